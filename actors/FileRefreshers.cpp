@@ -23,7 +23,8 @@ const TString& playerChangesEvent() {
 bool headUsesFile(TServerPlayer& player, const TString& lower) {
     const TString head = player.headimg.toLower();
     if (head == lower) return true;
-    if (head.startsWith("khead") || head.startsWith("zone_head")) return player.getParamOrAttr(false, 1) == lower;
+    if (head.startsWith("khead") || head.startsWith("zone_head"))
+        return player.getParamOrAttr(false, 1) == lower;
     return false;
 }
 
@@ -37,7 +38,8 @@ bool refreshPlayerHeads(const FileRefresh& file) {
     if (currentUniverse && currentUniverse->allPlayers) {
         TList* players = currentUniverse->allPlayers;
         // An event's script may change the list: the count is read anew each time.
-        for (int i = 0; i < players->count(); ++i) refreshHead(static_cast<TKelnoVar*>(players->get(i)), file.lower);
+        for (int i = 0; i < players->count(); ++i)
+            refreshHead(static_cast<TKelnoVar*>(players->get(i)), file.lower);
     }
     refreshHead(localPlayerObject(), file.lower);
     return false;
@@ -54,7 +56,8 @@ bool refreshNpcImages(const FileRefresh& file) {
     refreshImagesIn(npcList(), file.lower);
     for (TList* levels : {&levelList(), &mapList()}) {
         for (int i = 0; i < levels->count(); ++i) {
-            if (auto* level = static_cast<TServerLevel*>(levels->get(i))) refreshImagesIn(level->npcs, file.lower);
+            if (auto* level = static_cast<TServerLevel*>(levels->get(i)))
+                refreshImagesIn(level->npcs, file.lower);
         }
     }
     return false;

@@ -161,7 +161,8 @@ void TServerNPC::draw(TKelnoVar* viewer) {
     }
 
     // The label's x is the order point's, asked only when there is a label.
-    if (counterFrames > 0 || timeoutShown || (!isCharacter && !chat.isEmpty())) drawLabel(viewer, top, timeoutShown);
+    if (counterFrames > 0 || timeoutShown || (!isCharacter && !chat.isEmpty()))
+        drawLabel(viewer, top, timeoutShown);
 }
 
 void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {

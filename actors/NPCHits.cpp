@@ -69,8 +69,10 @@ RectF TServerNPC::getShapeRectangle() {
     if (shapeKind == ShapeKind::none && !hasPartSize(imagePart)) {
         if (TKelnoAni* animation = getAni()) {
             const KaniBounds& box = animation->bounds;
-            return {static_cast<float>(x + box.x / kPixelsPerTile), static_cast<float>(y + box.y / kPixelsPerTile),
-                    static_cast<float>(box.width / kPixelsPerTile), static_cast<float>(box.height / kPixelsPerTile)};
+            return {static_cast<float>(x + box.x / kPixelsPerTile),
+                    static_cast<float>(y + box.y / kPixelsPerTile),
+                    static_cast<float>(box.width / kPixelsPerTile),
+                    static_cast<float>(box.height / kPixelsPerTile)};
         }
     }
     const Point2I size = getPixelSize();
@@ -106,15 +108,16 @@ bool TServerNPC::testArea(double x, double y, double width, double height, bool 
         if (cells <= 0 || columns <= 0) return false;
         const int64_t firstColumn = std::max(truncatedTile(x), ceilTile(area.x));
         const int64_t firstRow = std::max(truncatedTile(y), ceilTile(area.y));
-        for (int64_t r = firstRow; static_cast<double>(r) < y + height && static_cast<double>(r) < area.y + area.height;
-             ++r) {
+        for (int64_t r = firstRow;
+             static_cast<double>(r) < y + height && static_cast<double>(r) < area.y + area.height; ++r) {
             if (std::floor(static_cast<double>(r) - worldY + kTolerance) * static_cast<double>(columns) >=
                 static_cast<double>(cells)) {
                 break;
             }
             for (int64_t c = firstColumn;
                  static_cast<double>(c) < x + width && static_cast<double>(c) < area.x + area.width; ++c) {
-                if (getShapeTileType(static_cast<double>(c), static_cast<double>(r)) >= threshold) return true;
+                if (getShapeTileType(static_cast<double>(c), static_cast<double>(r)) >= threshold)
+                    return true;
             }
         }
         return false;
@@ -144,8 +147,9 @@ bool TServerNPC::testArea(double x, double y, double width, double height, bool 
     auto zoomed = [this](int32_t value) { return saturateToInt32(value / zoom); };
     if (point) {
         if (animation) return !isTransparentAt(px, py);
-        if (unzoomed) return !isTexturePixelTransparent(getImageTexture(), saturateInt64ToInt32(int64_t(ox) + px),
-                                                        saturateInt64ToInt32(int64_t(oy) + py));
+        if (unzoomed)
+            return !isTexturePixelTransparent(getImageTexture(), saturateInt64ToInt32(int64_t(ox) + px),
+                                              saturateInt64ToInt32(int64_t(oy) + py));
         return !isTexturePixelTransparent(getImageTexture(), saturateInt64ToInt32(int64_t(ox) + zoomed(px)),
                                           saturateInt64ToInt32(int64_t(oy) + zoomed(py)));
     }
@@ -162,7 +166,8 @@ bool TServerNPC::testArea(double x, double y, double width, double height, bool 
                                               saturateInt64ToInt32(int64_t(oy) + py), pw, ph);
     }
     return !isTextureRectangleTransparent(getImageTexture(), saturateInt64ToInt32(int64_t(ox) + zoomed(px)),
-                                          saturateInt64ToInt32(int64_t(oy) + zoomed(py)), zoomed(pw), zoomed(ph));
+                                          saturateInt64ToInt32(int64_t(oy) + zoomed(py)), zoomed(pw),
+                                          zoomed(ph));
 }
 
 int32_t TServerNPC::getShapeTileType(double x, double y) {
@@ -171,7 +176,8 @@ int32_t TServerNPC::getShapeTileType(double x, double y) {
     const double row = std::floor(y - getWorldY() + kTolerance);
     const int64_t columns = shapeWidth / 16;
     const int64_t rows = shapeHeight / 16;
-    if (!(column >= 0 && column < static_cast<double>(columns) && row >= 0 && row < static_cast<double>(rows))) {
+    if (!(column >= 0 && column < static_cast<double>(columns) && row >= 0 &&
+          row < static_cast<double>(rows))) {
         return 0;
     }
     const int64_t index = columns * static_cast<int64_t>(row) + static_cast<int64_t>(column);
@@ -254,7 +260,8 @@ bool TServerNPC::isOnWall(TKelnoVar* viewer, double x, double y, double width, d
     if (!blocked && isCharacter) {
         auto* viewerObject = dynamic_cast<TLevelObject*>(viewer);
         if (viewerObject && viewerObject->layer == layer) {
-            blocked = rectangle ? playerTestBodyRect(viewer, x, y, width, height) : playerTestBodyRect(viewer, x, y, 0, 0);
+            blocked = rectangle ? playerTestBodyRect(viewer, x, y, width, height)
+                                : playerTestBodyRect(viewer, x, y, 0, 0);
         }
     }
     dontBlock = savedDontBlock;

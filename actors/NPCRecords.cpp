@@ -101,7 +101,8 @@ TString numberedImage(const char* stem, int n) {
 
 // The short form is a built-in image 1..last and the power; the long form a power offset by
 // longOffset and an image name.
-void readWeaponImage(RecordReader& in, const char* stem, int last, int longOffset, TString& image, int& power) {
+void readWeaponImage(RecordReader& in, const char* stem, int last, int longOffset, TString& image,
+                     int& power) {
     const int p = in.byte();
     if (p < 10) {
         power = p;
@@ -171,268 +172,268 @@ void TServerNPC::applyAttributes(TString& record) {
         const int id = in.byte();
         if (id < 0 || id > kLastId || (id >= kFirstUnusedId && id <= kLastUnusedId)) break;
         switch (id) {
-        case 0: {
-            static const TString& characterMark = *new TString("#c#");
-            const int n = in.byte();
-            if (in.charsEqual(n, characterMark)) {
-                in.skip(n);
-                if (!isCharacter) {
-                    onDeactivate();
-                    isCharacter = true;
-                    applyCharacterDefaults();
-                    onActivate();
-                }
-            } else {
-                if (in.charsEqual(n, image)) {
+            case 0: {
+                static const TString& characterMark = *new TString("#c#");
+                const int n = in.byte();
+                if (in.charsEqual(n, characterMark)) {
                     in.skip(n);
-                } else {
-                    TString name = withDefaultExtension(in.chars(n), ".gif");
-                    if (name != image) image = name;
-                }
-                if (visible) setActive(true);
-            }
-            bspPending = true;
-            break;
-        }
-        case 1:
-            // The script itself is not kept: it only tells whether the level is a sparring zone.
-            if (isSparringZoneScript(in.longText())) {
-                if (TServerLevel* level = levelOf(localPlayer())) level->isSparringZone = true;
-            }
-            break;
-        case 2:
-        case 3:
-        case 75:
-        case 76: {
-            const double value = (id == 2 || id == 3) ? in.halfByte() : in.pixelCoordinate();
-            const bool isX = id == 2 || id == 75;
-            const double old = isX ? getlocalx() : getlocaly();
-            if (isX) {
-                setlocalx(value);
-            } else {
-                setlocaly(value);
-            }
-            onServerMove(value != old);
-            break;
-        }
-        case 4: {
-            const double old = getHP();
-            setHP(in.halfByte());
-            if (const TClient* client = currentClient(); client && client->freezeIgnored) break;
-            if (!isCharacter && getHP() != old) {
-                counterKind = CounterKind::hearts;
-                counterValue = getHP();
-                counterFrames = kCounterFrames;
-            } else if (isCharacter && getHP() > 0) {
-                hpShowFrames = kHpShowFrames;
-            }
-            break;
-        }
-        case 5: {
-            const int old = getKelnats();
-            setKelnats(in.number3());
-            if (getKelnats() != old) {
-                counterKind = CounterKind::kelnats;
-                counterValue = getKelnats();
-                counterFrames = kCounterFrames;
-            }
-            break;
-        }
-        case 6: {
-            const int old = getArrows();
-            setArrows(in.byte());
-            if (getArrows() != old) {
-                counterKind = CounterKind::arrows;
-                counterValue = getArrows();
-                counterFrames = kCounterFrames;
-            }
-            break;
-        }
-        case 7: {
-            const int old = getBombsCount();
-            setBombsCount(in.byte());
-            if (getBombsCount() != old) {
-                counterKind = CounterKind::bombs;
-                counterValue = getBombsCount();
-                counterFrames = kCounterFrames;
-            }
-            break;
-        }
-        case 8:
-            setGlovePower(in.byte());
-            break;
-        case 9:
-            in.byte();
-            break;
-        case 10:
-        case 11: {
-            int power = 0;
-            if (id == 10) {
-                readWeaponImage(in, "sword", 4, 30, sword, power);
-                setSwordPower(power);
-            } else {
-                readWeaponImage(in, "shield", 3, 10, shield, power);
-                setShieldPower(power);
-            }
-            break;
-        }
-        case 12: {
-            const TString text = in.text();
-            const int comma = text.indexOf(',');
-            if (comma < 0) {
-                setAni(text, TString());
-            } else {
-                setAni(text.subString(0, comma), text.subString(comma + 1));
-            }
-            bspPending = true;
-            break;
-        }
-        case 13: {
-            const int f = in.byte();
-            const bool wasVisible = visible;
-            if (f & 2) layer = 1;
-            serverVisible = (f & 1) != 0;
-            if (f & 4) layer = -1;
-            setTimeoutFlag((f & 8) ? 1 : 0);
-            male = (f & 64) != 0;
-            if ((f & (2 | 4 | 32)) == 0) layer = 0;
-            if (!localVisibility && visible != serverVisible) {
-                visible = serverVisible;
-                if (active) {
-                    if (visible) {
-                        onActivate();
-                    } else {
+                    if (!isCharacter) {
                         onDeactivate();
+                        isCharacter = true;
+                        applyCharacterDefaults();
+                        onActivate();
                     }
-                    bspPending = true;
+                } else {
+                    if (in.charsEqual(n, image)) {
+                        in.skip(n);
+                    } else {
+                        TString name = withDefaultExtension(in.chars(n), ".gif");
+                        if (name != image) image = name;
+                    }
+                    if (visible) setActive(true);
                 }
+                bspPending = true;
+                break;
             }
-            if (!wasVisible && visible) setActive(true);
-            break;
-        }
-        case 14: {
-            const int f = in.byte();
-            serverDontBlock = (f & 1) != 0;
-            canBeCarried = (f & 2) != 0;
-            canBePulled = (f & 4) != 0;
-            canBePushed = (f & 8) != 0;
-            if (!localBlocking) dontBlock = serverDontBlock;
-            break;
-        }
-        case 15:
-            chat = in.text();
-            break;
-        case 16:
-            hurtDX = (in.code(in.pos) - 64) / 32.0;
-            hurtDY = (in.code(in.pos + 1) - 64) / 32.0;
-            in.pos += 2;
-            break;
-        case 17:
-            in.number3();
-            break;
-        case 18: {
-            const int s = in.byte();
-            const int step = s / 4;
-            TKelnoAni* ani = getAni();
-            if (ani && ani->name == defaultAnimationName() && step >= 0 && step < ani->stepCount()) {
-                anistep = step;
-                onKaniStepChanged();
+            case 1:
+                // The script itself is not kept: it only tells whether the level is a sparring zone.
+                if (isSparringZoneScript(in.longText())) {
+                    if (TServerLevel* level = levelOf(localPlayer())) level->isSparringZone = true;
+                }
+                break;
+            case 2:
+            case 3:
+            case 75:
+            case 76: {
+                const double value = (id == 2 || id == 3) ? in.halfByte() : in.pixelCoordinate();
+                const bool isX = id == 2 || id == 75;
+                const double old = isX ? getlocalx() : getlocaly();
+                if (isX) {
+                    setlocalx(value);
+                } else {
+                    setlocaly(value);
+                }
+                onServerMove(value != old);
+                break;
             }
-            setdir(s % 4);
-            break;
-        }
-        case 19:
-            for (int i = 0; i < 5; ++i) setColorValue(i, in.byte());
-            break;
-        case 20:
-            nick = in.text();
-            break;
-        case 21:
-            in.skipText();
-            break;
-        case 22: {
-            const int p = in.byte();
-            if (p < 0) {
-                headimg = "head0.png";
-            } else if (p < 100) {
-                headimg = numberedImage("head", p);
-            } else {
-                headimg = withDefaultExtension(in.chars(p - 100), ".png");
+            case 4: {
+                const double old = getHP();
+                setHP(in.halfByte());
+                if (const TClient* client = currentClient(); client && client->freezeIgnored) break;
+                if (!isCharacter && getHP() != old) {
+                    counterKind = CounterKind::hearts;
+                    counterValue = getHP();
+                    counterFrames = kCounterFrames;
+                } else if (isCharacter && getHP() > 0) {
+                    hpShowFrames = kHpShowFrames;
+                }
+                break;
             }
-            break;
-        }
-        case 33: {
-            int value = in.byte();
-            value = value < 0 ? 0 : value > 100 ? 100 : value;
-            setAlignment(value);
-            break;
-        }
-        case 34: {
-            auto clamp = [](int v, int top) { return v < 0 ? 0 : v > top ? top : v; };
-            imagePart[0] = clamp(in.number2(), kMaxImagePartPosition);
-            imagePart[1] = clamp(in.number2(), kMaxImagePartPosition);
-            imagePart[2] = clamp(in.byte(), kMaxImagePartSize);
-            imagePart[3] = clamp(in.byte(), kMaxImagePartSize);
-            bspPending = true;
-            break;
-        }
-        case 35:
-            setBodyImage(withDefaultExtension(in.text(), ".gif"), true);
-            break;
-        case 41:
-        case 42: {
-            const int value = in.byte();
-            if (id == 41) {
-                setMapX(value);
-            } else {
-                setMapY(value);
+            case 5: {
+                const int old = getKelnats();
+                setKelnats(in.number3());
+                if (getKelnats() != old) {
+                    counterKind = CounterKind::kelnats;
+                    counterValue = getKelnats();
+                    counterFrames = kCounterFrames;
+                }
+                break;
             }
-            // Only a rider needs the local player; plain map cells skip the lookup.
-            if (attachedPlayers.count() > 0) {
-                TKelnoVar* const local = localPlayer();
-                if (local && attachedPlayers.indexOf(local) >= 0) localRiderMoved = true;
+            case 6: {
+                const int old = getArrows();
+                setArrows(in.byte());
+                if (getArrows() != old) {
+                    counterKind = CounterKind::arrows;
+                    counterValue = getArrows();
+                    counterFrames = kCounterFrames;
+                }
+                break;
             }
-            break;
-        }
-        case 43: {
-            const int v = in.byte();
-            if (v < 221) {
-                setz(v - kHeightOffset);
-                zGiven = true;
-            } else {
-                zGiven = false;
+            case 7: {
+                const int old = getBombsCount();
+                setBombsCount(in.byte());
+                if (getBombsCount() != old) {
+                    counterKind = CounterKind::bombs;
+                    counterValue = getBombsCount();
+                    counterFrames = kCounterFrames;
+                }
+                break;
             }
-            break;
-        }
-        case 74: {
-            const TString classes = in.longText();
-            const bool handledBefore = hasEventHandler(kPlayerEntersEvent);
-            if (TScriptState* state = createScriptState()) state->setJoinedClasses(classes);
-            if (!handledBefore && hasEventHandler(kPlayerEntersEvent)) receiveEvent(kPlayerEntersEvent);
-            break;
-        }
-        case 77: {
-            const double value = in.pixelCoordinate();
-            if (value >= kMinHeight && value <= kMaxHeight) {
-                setz(value);
-                zGiven = true;
-            } else {
-                zGiven = false;
+            case 8:
+                setGlovePower(in.byte());
+                break;
+            case 9:
+                in.byte();
+                break;
+            case 10:
+            case 11: {
+                int power = 0;
+                if (id == 10) {
+                    readWeaponImage(in, "sword", 4, 30, sword, power);
+                    setSwordPower(power);
+                } else {
+                    readWeaponImage(in, "shield", 3, 10, shield, power);
+                    setShieldPower(power);
+                }
+                break;
             }
-            break;
-        }
-        default:
-            if (id >= 23 && id < 23 + kSaveCells) {
+            case 12: {
+                const TString text = in.text();
+                const int comma = text.indexOf(',');
+                if (comma < 0) {
+                    setAni(text, TString());
+                } else {
+                    setAni(text.subString(0, comma), text.subString(comma + 1));
+                }
+                bspPending = true;
+                break;
+            }
+            case 13: {
+                const int f = in.byte();
+                const bool wasVisible = visible;
+                if (f & 2) layer = 1;
+                serverVisible = (f & 1) != 0;
+                if (f & 4) layer = -1;
+                setTimeoutFlag((f & 8) ? 1 : 0);
+                male = (f & 64) != 0;
+                if ((f & (2 | 4 | 32)) == 0) layer = 0;
+                if (!localVisibility && visible != serverVisible) {
+                    visible = serverVisible;
+                    if (active) {
+                        if (visible) {
+                            onActivate();
+                        } else {
+                            onDeactivate();
+                        }
+                        bspPending = true;
+                    }
+                }
+                if (!wasVisible && visible) setActive(true);
+                break;
+            }
+            case 14: {
+                const int f = in.byte();
+                serverDontBlock = (f & 1) != 0;
+                canBeCarried = (f & 2) != 0;
+                canBePulled = (f & 4) != 0;
+                canBePushed = (f & 8) != 0;
+                if (!localBlocking) dontBlock = serverDontBlock;
+                break;
+            }
+            case 15:
+                chat = in.text();
+                break;
+            case 16:
+                hurtDX = (in.code(in.pos) - 64) / 32.0;
+                hurtDY = (in.code(in.pos + 1) - 64) / 32.0;
+                in.pos += 2;
+                break;
+            case 17:
+                in.number3();
+                break;
+            case 18: {
+                const int s = in.byte();
+                const int step = s / 4;
+                TKelnoAni* ani = getAni();
+                if (ani && ani->name == defaultAnimationName() && step >= 0 && step < ani->stepCount()) {
+                    anistep = step;
+                    onKaniStepChanged();
+                }
+                setdir(s % 4);
+                break;
+            }
+            case 19:
+                for (int i = 0; i < 5; ++i) setColorValue(i, in.byte());
+                break;
+            case 20:
+                nick = in.text();
+                break;
+            case 21:
+                in.skipText();
+                break;
+            case 22: {
+                const int p = in.byte();
+                if (p < 0) {
+                    headimg = "head0.png";
+                } else if (p < 100) {
+                    headimg = numberedImage("head", p);
+                } else {
+                    headimg = withDefaultExtension(in.chars(p - 100), ".png");
+                }
+                break;
+            }
+            case 33: {
+                int value = in.byte();
+                value = value < 0 ? 0 : value > 100 ? 100 : value;
+                setAlignment(value);
+                break;
+            }
+            case 34: {
+                auto clamp = [](int v, int top) { return v < 0 ? 0 : v > top ? top : v; };
+                imagePart[0] = clamp(in.number2(), kMaxImagePartPosition);
+                imagePart[1] = clamp(in.number2(), kMaxImagePartPosition);
+                imagePart[2] = clamp(in.byte(), kMaxImagePartSize);
+                imagePart[3] = clamp(in.byte(), kMaxImagePartSize);
+                bspPending = true;
+                break;
+            }
+            case 35:
+                setBodyImage(withDefaultExtension(in.text(), ".gif"), true);
+                break;
+            case 41:
+            case 42: {
                 const int value = in.byte();
-                if (saveValues) saveValues[id - 23] = value;
-            } else if (id >= 36 && id <= 40) {
-                setParamOrAttr(false, true, id - 35, in.text());
-            } else if (id >= 44 && id <= 47) {
-                setParamOrAttr(false, true, id - 38, in.text());
-            } else if (id >= 53 && id <= 73) {
-                setParamOrAttr(false, true, id - 43, in.text());
+                if (id == 41) {
+                    setMapX(value);
+                } else {
+                    setMapY(value);
+                }
+                // Only a rider needs the local player; plain map cells skip the lookup.
+                if (attachedPlayers.count() > 0) {
+                    TKelnoVar* const local = localPlayer();
+                    if (local && attachedPlayers.indexOf(local) >= 0) localRiderMoved = true;
+                }
+                break;
             }
-            break;
+            case 43: {
+                const int v = in.byte();
+                if (v < 221) {
+                    setz(v - kHeightOffset);
+                    zGiven = true;
+                } else {
+                    zGiven = false;
+                }
+                break;
+            }
+            case 74: {
+                const TString classes = in.longText();
+                const bool handledBefore = hasEventHandler(kPlayerEntersEvent);
+                if (TScriptState* state = createScriptState()) state->setJoinedClasses(classes);
+                if (!handledBefore && hasEventHandler(kPlayerEntersEvent)) receiveEvent(kPlayerEntersEvent);
+                break;
+            }
+            case 77: {
+                const double value = in.pixelCoordinate();
+                if (value >= kMinHeight && value <= kMaxHeight) {
+                    setz(value);
+                    zGiven = true;
+                } else {
+                    zGiven = false;
+                }
+                break;
+            }
+            default:
+                if (id >= 23 && id < 23 + kSaveCells) {
+                    const int value = in.byte();
+                    if (saveValues) saveValues[id - 23] = value;
+                } else if (id >= 36 && id <= 40) {
+                    setParamOrAttr(false, true, id - 35, in.text());
+                } else if (id >= 44 && id <= 47) {
+                    setParamOrAttr(false, true, id - 38, in.text());
+                } else if (id >= 53 && id <= 73) {
+                    setParamOrAttr(false, true, id - 43, in.text());
+                }
+                break;
         }
     }
     // Whatever is left (a lone id character, or the rest after an id that ends the record) is

@@ -256,7 +256,8 @@ void deleteAllNpcs() {
     std::vector<TVarHandle> left;
     TList& registered = npcList();
     left.reserve(static_cast<size_t>(registered.count()));
-    for (int i = 0; i < registered.count(); ++i) left.emplace_back(static_cast<TKelnoVar*>(registered.get(i)));
+    for (int i = 0; i < registered.count(); ++i)
+        left.emplace_back(static_cast<TKelnoVar*>(registered.get(i)));
     registered.clear();
     npcTable().clear(false);
     for (const TVarHandle& npc : left) {

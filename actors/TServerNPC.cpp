@@ -327,7 +327,8 @@ Point2I TServerNPC::getScreenCenter(TKelnoVar* viewer) {
 
 TString TServerNPC::getIdCode() {
     const int32_t packetId = id > kMaxPacketId ? kMaxPacketId : id;
-    const char code[3] = {static_cast<char>((packetId >> 14) + 32), static_cast<char>(((packetId >> 7) & 127) + 32),
+    const char code[3] = {static_cast<char>((packetId >> 14) + 32),
+                          static_cast<char>(((packetId >> 7) & 127) + 32),
                           static_cast<char>((packetId & 127) + 32)};
     return TString(code, 3);
 }

@@ -428,7 +428,8 @@ void TServerPlayer::setNick(const TString& text) {
         if (!q) continue;
         const bool left = !oldGuild.isEmpty() && q->guild == oldGuild;
         const bool joined = !guild.isEmpty() && q->guild == guild;
-        if (left || joined) universe->triggerEvent("onPlayerChanges", "oi", static_cast<TKelnoVar*>(q), q->id);
+        if (left || joined)
+            universe->triggerEvent("onPlayerChanges", "oi", static_cast<TKelnoVar*>(q), q->id);
     }
 }
 

@@ -17,7 +17,6 @@
 #include "client/settings/ClientOptions.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
-#include "net/TClient.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
 
@@ -220,7 +219,8 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
                 } else if (animatedDir == kLeft || animatedDir == kRight) {
                     drop = kHopSideDrop[static_cast<size_t>(kLastHopPhase - hopPhase)];
                 }
-                viewerDrawSpriteAt(viewer, kSpriteHopShadow, localx + columnX + 1.0, groundY + rowY - z + 2.0 + drop);
+                viewerDrawSpriteAt(viewer, kSpriteHopShadow, localx + columnX + 1.0,
+                                   groundY + rowY - z + 2.0 + drop);
             }
             if (this != viewer) classicSprite39 = sprite == kSprite39;
             drawFrame(viewer);
@@ -276,7 +276,8 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
             if (!cut && !paused) {
                 if (!name.isEmpty()) viewerDrawWorldText(viewer, name, lx, ly + 3.5 + rowY, colour, false);
             } else {
-                TString text = cut ? name.subString(0, options.nicknameLimit < 0 ? 0 : options.nicknameLimit) : name;
+                TString text =
+                    cut ? name.subString(0, options.nicknameLimit < 0 ? 0 : options.nicknameLimit) : name;
                 if (paused) {
                     if (!text.isEmpty()) text += " ";
                     text += textPaused();
@@ -289,7 +290,8 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
         if (talkFrames > 0) {
             --talkFrames;
             if (!statusimage.isEmpty() && !hiddenNow) {
-                viewerDrawWorldImage(viewer, statusimage, rx + columnX, ly + 1.5 + rowY, true, 204, 60, 14, 14, 1.0);
+                viewerDrawWorldImage(viewer, statusimage, rx + columnX, ly + 1.5 + rowY, true, 204, 60, 14,
+                                     14, 1.0);
             }
         }
     }
@@ -348,7 +350,8 @@ void TServerPlayer::drawCarriedObject(TKelnoVar* viewer) {
     const bool hiddenNow = getHidden();
     // Hidden under what it carries: the object bobs with the steps.
     if (hiddenNow) cy = y + 1.0 - 0.05 * stepParity;
-    if (liftPose && !hiddenNow) viewerDrawSpriteAt(viewer, kSpriteCarryShadow, cx + 0.25 + columnX, sy + 1.25 + rowY);
+    if (liftPose && !hiddenNow)
+        viewerDrawSpriteAt(viewer, kSpriteCarryShadow, cx + 0.25 + columnX, sy + 1.25 + rowY);
 
     if (!npc) {
         if (carried == 65 || carried == 66 || carried == 321) {
@@ -363,7 +366,8 @@ void TServerPlayer::drawCarriedObject(TKelnoVar* viewer) {
     auto* carriedPlayer = dynamic_cast<TServerPlayer*>(npc);
     if (!carriedPlayer || carriedPlayer == this) return;
     if (carryDepth >= kMaxCarryDepth) {
-        if (!carryDepthLogged) logError(TString("carried objects nest too deep to draw: ") + getLogName(), "players");
+        if (!carryDepthLogged)
+            logError(TString("carried objects nest too deep to draw: ") + getLogName(), "players");
         carryDepthLogged = true;
         return;
     }

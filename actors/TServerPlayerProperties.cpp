@@ -281,4 +281,3 @@ void registerServerPlayers() {
     TKaniObject::table();
     TServerPlayer::table()->resolveParent();
 }
-

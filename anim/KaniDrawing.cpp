@@ -229,12 +229,14 @@ void TKaniObject::addDrawObjects(TKelnoVar* viewer) {
     Nested nested(this);
     if (!nested.ok()) return;
     bool pushedTransform = false, pushedColor = false;
-    if (rotation != 0 || zoom != 1 || stretchx != 1 || stretchy != 1) pushedTransform = applyTransformEffect(viewer);
+    if (rotation != 0 || zoom != 1 || stretchx != 1 || stretchy != 1)
+        pushedTransform = applyTransformEffect(viewer);
     if (colorEffect.r != 1 || colorEffect.g != 1 || colorEffect.b != 1 || colorEffect.a != 1 || mode >= 2) {
         pushedColor = applyColorEffect(viewer);
     }
     viewerAddDrawObject(viewer, this);
-    if (auto* npc = dynamic_cast<TKaniObject*>(scriptNPC); npc && npc->isActive()) npc->addDrawObjects(viewer);
+    if (auto* npc = dynamic_cast<TKaniObject*>(scriptNPC); npc && npc->isActive())
+        npc->addDrawObjects(viewer);
 
     for (int i = 0; i < paramObjects.count(); ++i) {
         auto* object = static_cast<TKaniObject*>(paramObjects.get(i));
@@ -294,12 +296,14 @@ void TKaniObject::draw(TKelnoVar* viewer) {
             if (actorTextStyle.underline) style[letters++] = 'u';
             if (actorTextStyle.strikeout) style[letters++] = 's';
             style[letters] = 0;
-            const Point2I pixel = isWorldLayer() ? viewPixel(viewer, x, y - getz(), true) : viewPixel(viewer, x, y, false);
+            const Point2I pixel =
+                isWorldLayer() ? viewPixel(viewer, x, y - getz(), true) : viewPixel(viewer, x, y, false);
             const Point2I view = viewerViewSize(viewer);
             if (pixel.x < 1 || pixel.x > view.x - 1 || pixel.y < 1 || pixel.y > view.y - 1) break;
             // No box of its own: the text wraps and clips in the viewer's view.
-            drawWrappedText(actorText, actorFont, TString(style), pixel.x, pixel.y, 0, 0, 0, 0, actorTextColor, 1.0f,
-                            actorTextZoom, 0, actorTextStyle.wordwrap, actorTextStyle.shaded, false, 0, 0, 0);
+            drawWrappedText(actorText, actorFont, TString(style), pixel.x, pixel.y, 0, 0, 0, 0,
+                            actorTextColor, 1.0f, actorTextZoom, 0, actorTextStyle.wordwrap,
+                            actorTextStyle.shaded, false, 0, 0, 0);
             break;
         }
         default:  // SOUND actors show nothing
@@ -364,7 +368,8 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
     for (int i = sprite->attachmentCount() - 1; i >= 0; --i) {
         TKelnoSpriteAttachment* attachment = sprite->attachmentAt(i);
         if (attachment && attachment->behind) {
-            drawSprite(attachment->getSprite(), x + attachment->dx * unit, y + attachment->dy * unit, layer, viewer);
+            drawSprite(attachment->getSprite(), x + attachment->dx * unit, y + attachment->dy * unit, layer,
+                       viewer);
         }
     }
 
@@ -448,7 +453,8 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
     for (int i = 0; i < sprite->attachmentCount(); ++i) {
         TKelnoSpriteAttachment* attachment = sprite->attachmentAt(i);
         if (attachment && !attachment->behind) {
-            drawSprite(attachment->getSprite(), x + attachment->dx * unit, y + attachment->dy * unit, layer, viewer);
+            drawSprite(attachment->getSprite(), x + attachment->dx * unit, y + attachment->dy * unit, layer,
+                       viewer);
         }
     }
 }
@@ -516,7 +522,8 @@ TKelnoAniSprite* TKaniObject::getActorSprite() {
 TKaniObject* TKaniObject::getAttrAnimationObject(TKelnoAniSprite* sprite) {
     if (!sprite || !sprite->image.startsWith("ATTR")) return nullptr;
     TKaniObject* source = this;
-    for (int hops = 0; hops < kMaxOwnerHops && source->embedded && source->owner; ++hops) source = source->owner;
+    for (int hops = 0; hops < kMaxOwnerHops && source->embedded && source->owner; ++hops)
+        source = source->owner;
     TKaniParam* value = attrOf(source, numberAfter(sprite->image, 4));
     if (!value || value->paramKind != TKaniParam::kindAnimation || !value->subObject) return nullptr;
     // An animation never draws itself through its own attribute.

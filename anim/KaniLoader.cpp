@@ -172,7 +172,8 @@ void TKelnoAni::loadCachedScript() {
             checksum = crc32Checksum(code->data);
         } else {
             // Cut, damaged or written under another name's key: the server sends the code again.
-            logFailure(getLogName() + ": cached code in " + path + " is unreadable, asking for it again", "anim");
+            logFailure(getLogName() + ": cached code in " + path + " is unreadable, asking for it again",
+                       "anim");
         }
     }
     if (TClient* client = currentClient()) client->requestKani(name, checksum);

@@ -93,7 +93,9 @@ TString KaniReader::read(const TStringList& lines) {
     }
     if (openBlock) {
         logError(ani_.getLogName() + ": the file ends inside " +
-                     (inAni_ ? "an ANI block; its open step is dropped" : inScript_ ? "a SCRIPT block" : "an ACTOR"),
+                     (inAni_      ? "an ANI block; its open step is dropped"
+                      : inScript_ ? "a SCRIPT block"
+                                  : "an ACTOR"),
                  "anim");
     }
     if (firstCut_) {
@@ -172,9 +174,11 @@ void KaniReader::readHeader() {
         TKelnoAniSprite* sprite = ani.getSprite(word(1).toInt());
         if (!sprite) return;
         const double value = word(2).toDouble();
-        switch (keyword.charAt(0) == 'Z' ? 0 : keyword.charAt(0) == 'R' ? 1 : keyword.charAt(0) == 'E' ? 4
-                                            : keyword.charAt(7) == 'X'  ? 2
-                                                                        : 3) {
+        switch (keyword.charAt(0) == 'Z'   ? 0
+                : keyword.charAt(0) == 'R' ? 1
+                : keyword.charAt(0) == 'E' ? 4
+                : keyword.charAt(7) == 'X' ? 2
+                                           : 3) {
             case 0:
                 sprite->zoom = scriptNumberToFloat(value);
                 break;
@@ -240,7 +244,9 @@ void KaniReader::readAniLine(const TString& line) {
     trimRange(bytes, from, to);
     const int length = to - from;
     const char* trimmed = bytes + from;
-    auto startsWith = [&](const char* prefix, int n) { return length >= n && std::memcmp(trimmed, prefix, n) == 0; };
+    auto startsWith = [&](const char* prefix, int n) {
+        return length >= n && std::memcmp(trimmed, prefix, n) == 0;
+    };
 
     if (length == 6 && startsWith("ANIEND", 6)) {
         if (step_) {

@@ -213,7 +213,9 @@ public:
 
     void addFrame(TKelnoAniActorFrame* frame) { frames.add(frame); }
     int frameCount() const { return frames.count(); }
-    TKelnoAniActorFrame* frameAt(int index) const { return static_cast<TKelnoAniActorFrame*>(frames.get(index)); }
+    TKelnoAniActorFrame* frameAt(int index) const {
+        return static_cast<TKelnoAniActorFrame*>(frames.get(index));
+    }
     // previous: the last frame numbered ≤ frame that has the key; next: the first numbered above
     // it that has the key; either may be null.
     void findKeyFrames(int32_t frame, const TString& key, TKelnoAniActorFrame*& previous,

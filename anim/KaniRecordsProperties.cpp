@@ -28,57 +28,57 @@ float clampUnit(float v) {
 }
 
 // Getter and setter pairs over one field of a record type.
-#define RECORD_FIELD(Type, T, field)                                                       \
-    [](TKelnoVar* o) -> T {                                                                \
-        Type* r = recordOf<Type>(o);                                                       \
-        return r ? r->field : T();                                                         \
-    },                                                                                     \
-        [](TKelnoVar* o, T v) {                                                            \
-            if (Type* r = recordOf<Type>(o)) r->field = v;                                 \
+#define RECORD_FIELD(Type, T, field)                       \
+    [](TKelnoVar* o) -> T {                                \
+        Type* r = recordOf<Type>(o);                       \
+        return r ? r->field : T();                         \
+    },                                                     \
+        [](TKelnoVar* o, T v) {                            \
+            if (Type* r = recordOf<Type>(o)) r->field = v; \
         }
-#define RECORD_TEXT(Type, field)                                                           \
-    [](TKelnoVar* o) -> TString {                                                          \
-        Type* r = recordOf<Type>(o);                                                       \
-        return r ? r->field : TString();                                                   \
-    },                                                                                     \
-        [](TKelnoVar* o, const TString& v) {                                               \
-            if (Type* r = recordOf<Type>(o)) r->field = v;                                 \
+#define RECORD_TEXT(Type, field)                           \
+    [](TKelnoVar* o) -> TString {                          \
+        Type* r = recordOf<Type>(o);                       \
+        return r ? r->field : TString();                   \
+    },                                                     \
+        [](TKelnoVar* o, const TString& v) {               \
+            if (Type* r = recordOf<Type>(o)) r->field = v; \
         }
-#define RECORD_UNIT(Type, field)                                                           \
-    [](TKelnoVar* o) -> float {                                                            \
-        Type* r = recordOf<Type>(o);                                                       \
-        return r ? r->field : 0.0f;                                                        \
-    },                                                                                     \
-        [](TKelnoVar* o, float v) {                                                        \
-            if (Type* r = recordOf<Type>(o)) r->field = clampUnit(v);                      \
+#define RECORD_UNIT(Type, field)                                      \
+    [](TKelnoVar* o) -> float {                                       \
+        Type* r = recordOf<Type>(o);                                  \
+        return r ? r->field : 0.0f;                                   \
+    },                                                                \
+        [](TKelnoVar* o, float v) {                                   \
+            if (Type* r = recordOf<Type>(o)) r->field = clampUnit(v); \
         }
-#define RECORD_NON_NEGATIVE(Type, field)                                                   \
-    [](TKelnoVar* o) -> int {                                                              \
-        Type* r = recordOf<Type>(o);                                                       \
-        return r ? r->field : 0;                                                           \
-    },                                                                                     \
-        [](TKelnoVar* o, int v) {                                                          \
-            if (Type* r = recordOf<Type>(o)) r->field = v < 0 ? 0 : v;                     \
+#define RECORD_NON_NEGATIVE(Type, field)                               \
+    [](TKelnoVar* o) -> int {                                          \
+        Type* r = recordOf<Type>(o);                                   \
+        return r ? r->field : 0;                                       \
+    },                                                                 \
+        [](TKelnoVar* o, int v) {                                      \
+            if (Type* r = recordOf<Type>(o)) r->field = v < 0 ? 0 : v; \
         }
 // Seconds to scripts, ticks inside.
-#define RECORD_DELAY(Type)                                                                 \
-    [](TKelnoVar* o) -> double {                                                           \
-        Type* r = recordOf<Type>(o);                                                       \
-        return r ? r->delay / 20.0 : 0.0;                                                  \
-    },                                                                                     \
-        [](TKelnoVar* o, double v) {                                                       \
-            if (Type* r = recordOf<Type>(o)) r->delay = kaniSecondsToTicks(v);             \
+#define RECORD_DELAY(Type)                                                     \
+    [](TKelnoVar* o) -> double {                                               \
+        Type* r = recordOf<Type>(o);                                           \
+        return r ? r->delay / 20.0 : 0.0;                                      \
+    },                                                                         \
+        [](TKelnoVar* o, double v) {                                           \
+            if (Type* r = recordOf<Type>(o)) r->delay = kaniSecondsToTicks(v); \
         }
 // Only a sprite is taken; null or any other object keeps the old sprite.
-#define RECORD_SPRITE(Type)                                                                \
-    [](TKelnoVar* o) -> TKelnoVar* {                                                       \
-        Type* r = recordOf<Type>(o);                                                       \
-        return r ? r->getSprite() : nullptr;                                               \
-    },                                                                                     \
-        [](TKelnoVar* o, TKelnoVar* v) {                                                   \
-            Type* r = recordOf<Type>(o);                                                   \
-            auto* s = recordOf<TKelnoAniSprite>(v);                                        \
-            if (r && s) r->setSprite(s);                                                   \
+#define RECORD_SPRITE(Type)                         \
+    [](TKelnoVar* o) -> TKelnoVar* {                \
+        Type* r = recordOf<Type>(o);                \
+        return r ? r->getSprite() : nullptr;        \
+    },                                              \
+        [](TKelnoVar* o, TKelnoVar* v) {            \
+            Type* r = recordOf<Type>(o);            \
+            auto* s = recordOf<TKelnoAniSprite>(v); \
+            if (r && s) r->setSprite(s);            \
         }
 
 // --- sprite methods ------------------------------------------------------------------------
@@ -124,7 +124,8 @@ TProperties* makeSpriteTable() {
     t->addProperty("green", 'f', RECORD_UNIT(S, green));
     t->addProperty("height", 'i', RECORD_NON_NEGATIVE(S, height));
     t->addProperty(
-        "image", 's', [](TKelnoVar* o) -> TString {
+        "image", 's',
+        [](TKelnoVar* o) -> TString {
             S* r = recordOf<S>(o);
             return r ? r->image : TString();
         },

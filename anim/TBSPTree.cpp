@@ -56,7 +56,12 @@ int64_t alignUp(int64_t offset, int64_t grid) {
 }  // namespace
 
 TBSPTree::TBSPTree(TBSPTree* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool splitOnX)
-    : split(splitOf(x, y, width, height, splitOnX)), splitOnX(splitOnX), x(x), y(y), width(width), height(height),
+    : split(splitOf(x, y, width, height, splitOnX)),
+      splitOnX(splitOnX),
+      x(x),
+      y(y),
+      width(width),
+      height(height),
       parent(parent) {}
 
 TBSPItemList::~TBSPItemList() {
@@ -105,7 +110,8 @@ public:
     // Null when memory runs out.
     TBSPTree* make(TBSPTree* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool splitOnX) {
         if (blocks_.empty() || used_ == kBlock) {
-            auto* block = static_cast<TBSPTree*>(std::aligned_alloc(alignof(TBSPTree), sizeof(TBSPTree) * kBlock));
+            auto* block =
+                static_cast<TBSPTree*>(std::aligned_alloc(alignof(TBSPTree), sizeof(TBSPTree) * kBlock));
             if (!block) return nullptr;
             blocks_.push_back(block);
             used_ = 0;
@@ -296,7 +302,8 @@ void collectAt(const TBSPTree* node, TList* list, TBSPSeenSet& seen, const Span&
         if (node->low && node->low->itemsBelow > 0 && spanStart(node, r) < node->split) {
             collectAt(node->low, list, seen, r);
         }
-        node = node->high && node->high->itemsBelow > 0 && spanEnd(node, r) > node->split ? node->high : nullptr;
+        node =
+            node->high && node->high->itemsBelow > 0 && spanEnd(node, r) > node->split ? node->high : nullptr;
     }
 }
 
@@ -463,7 +470,8 @@ TBSPTree* TBSPTreeIterator::nextNode(TBSPTree* from) const {
     for (TBSPTree* child = from; child != root && child->parent; child = child->parent) {
         TBSPTree* parent = child->parent;
         const int64_t parentEnd = parent->splitOnX ? queryX1 : queryY1;
-        if (child == parent->low && parent->high && parent->high->itemsBelow > 0 && parent->split < parentEnd) {
+        if (child == parent->low && parent->high && parent->high->itemsBelow > 0 &&
+            parent->split < parentEnd) {
             return parent->high;
         }
     }

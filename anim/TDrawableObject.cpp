@@ -11,9 +11,7 @@
 #include "script/hooks.h"
 #include "scriptlib/TColorTransform.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TDrawableObject::TDrawableObject() : TKelnoVar(TString()) {
     initDrawable();
@@ -101,7 +99,8 @@ void TDrawableObject::repaintArea(const RectF& visible) {
     double width = visible.width;
     double height = visible.height;
     // A world object listed inside a screen context (a show-image) is known only in pixels.
-    const bool inScreenContext = isWorldLayer() && viewContextCopied && viewContext.layerBase > kLastWorldLayer;
+    const bool inScreenContext =
+        isWorldLayer() && viewContextCopied && viewContext.layerBase > kLastWorldLayer;
     if (inScreenContext) {
         double right = x + width;
         double bottom = y + height;

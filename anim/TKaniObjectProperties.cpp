@@ -279,7 +279,6 @@ TProperties* makeKaniObjectTable() {
     return t;
 }
 
-
 }  // namespace
 
 TProperties* TKaniObject::table() {

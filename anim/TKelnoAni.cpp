@@ -310,7 +310,10 @@ void TKelnoAni::computeBounds() {
             }
         }
     }
-    if (builder.cut) logError(getLogName() + ": sprite attachments form a cycle, nest too deep or fan out too far; bounds cut there", "anim");
+    if (builder.cut)
+        logError(getLogName() +
+                     ": sprite attachments form a cycle, nest too deep or fan out too far; bounds cut there",
+                 "anim");
     if (!builder.any) {
         bounds = {0, 0, 48, 48};
         return;

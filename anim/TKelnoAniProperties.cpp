@@ -19,13 +19,13 @@ int32_t intArg(std::span<const TNativeValue> args, size_t index) {
     return index < args.size() ? args[index].asInt() : -1;
 }
 
-#define ANI_FLAG(field)                                                                    \
-    [](TKelnoVar* o) -> bool {                                                             \
-        TKelnoAni* a = aniOf(o);                                                           \
-        return a && a->field;                                                              \
-    },                                                                                     \
-        [](TKelnoVar* o, bool v) {                                                         \
-            if (TKelnoAni* a = aniOf(o)) a->field = v;                                     \
+#define ANI_FLAG(field)                                \
+    [](TKelnoVar* o) -> bool {                         \
+        TKelnoAni* a = aniOf(o);                       \
+        return a && a->field;                          \
+    },                                                 \
+        [](TKelnoVar* o, bool v) {                     \
+            if (TKelnoAni* a = aniOf(o)) a->field = v; \
         }
 
 TNativeValue getspriteMethod(std::span<const TNativeValue> args) {

@@ -104,8 +104,8 @@ bool THashList::setCompactHead(uint32_t bucket, THashListNode* node) {
 
 bool THashList::makeChained() {
     // Everything is allocated before anything changes, so a failure leaves the table small.
-    auto** heads =
-        static_cast<THashListNode**>(std::malloc(static_cast<size_t>(firstHeadCapacity) * sizeof(THashListNode*)));
+    auto** heads = static_cast<THashListNode**>(
+        std::malloc(static_cast<size_t>(firstHeadCapacity) * sizeof(THashListNode*)));
     if (!heads) return false;
     THashListNode* nodes[smallCapacity];
     for (int i = 0; i < count_; ++i) {
@@ -263,8 +263,9 @@ THashListObject* THashList::findIn(uint32_t hash, const char* bytes, int length,
         if (name.length() != length) return false;
         // Names that came from the same text share its buffer: no bytes to compare.
         const char* text = name.text();
-        return text == bytes || (match == Match::exact ? std::memcmp(text, bytes, static_cast<size_t>(length)) == 0
-                                                       : sameBytesNoCase(text, bytes, length));
+        return text == bytes ||
+               (match == Match::exact ? std::memcmp(text, bytes, static_cast<size_t>(length)) == 0
+                                      : sameBytesNoCase(text, bytes, length));
     };
     if (small_) {
         for (int i = 0; i < count_; ++i) {

@@ -129,18 +129,26 @@ public:
     // reads. Does not detach a shared buffer: call makeUnique() or setLength() first.
     char& operator[](int position);
     // 0-based; 0 outside 0..length-1.
-    char charAt(int index) const { return (index >= 0 && index < length()) ? buf_->data[index] : 0; }
+    char charAt(int index) const {
+        return (index >= 0 && index < length()) ? buf_->data[index] : 0;
+    }
     // The writable bytes after makeUnique(); null for the empty string. For decoders that
     // size the string with setLength() and then fill it.
     char* mutableBytes();
     // True when both strings share one buffer (or are both empty).
-    bool sharesBufferWith(const TString& other) const { return buf_ == other.buf_; }
+    bool sharesBufferWith(const TString& other) const {
+        return buf_ == other.buf_;
+    }
     // True when this string is the only holder of its buffer (the interning table asks).
-    bool holdsOnlyReference() const { return buf_ && buf_->refCount == 1; }
+    bool holdsOnlyReference() const {
+        return buf_ && buf_->refCount == 1;
+    }
 
     // --- substrings ----------------------------------------------------------------------
     TString subString(int start, int end) const;
-    TString subString(int start) const { return subString(start, length()); }
+    TString subString(int start) const {
+        return subString(start, length());
+    }
 
     // --- changing in place ---------------------------------------------------------------
     void clear();
@@ -152,8 +160,12 @@ public:
     // --- comparisons ---------------------------------------------------------------------
     bool operator==(const TString& other) const;
     bool operator==(const char* text) const;
-    bool operator!=(const TString& other) const { return !(*this == other); }
-    bool operator!=(const char* text) const { return !(*this == text); }
+    bool operator!=(const TString& other) const {
+        return !(*this == other);
+    }
+    bool operator!=(const char* text) const {
+        return !(*this == text);
+    }
     bool equalsNoCase(const TString& other) const;
     int compareNoCase(const TString& other) const;
     bool isGreaterNoCase(const TString& other) const;

@@ -6,7 +6,8 @@
 #include "graphics/TFont.h"
 #include "startup/Startup.h"
 
-inline constexpr const char* kBenchFontPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+inline constexpr const char* kBenchFontPath =
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
 // The whole engine installed once, every font face answered by the bench font's file.
 inline void installEngineWithBenchFont() {

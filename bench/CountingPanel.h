@@ -18,9 +18,10 @@ public:
     void drawRectangle(double, double, double, double, bool) override {}
     void drawPolygon(int, const float*, int, const TString&, const float*) override {}
     void drawPanel(TPanelInterface*, double, double, double, double, int, int, int, int) override {}
-    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*, uint8_t) override {}
-    void drawText(const TString&, int, const TString&, int, int, const uint8_t*, int, int, const ColorF&, bool, int,
-                  int, const ColorF&) override {}
+    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*,
+                             uint8_t) override {}
+    void drawText(const TString&, int, const TString&, int, int, const uint8_t*, int, int, const ColorF&,
+                  bool, int, int, const ColorF&) override {}
     TPanelInterface* createPanel(int, int, int, int) override { return nullptr; }
     void setClipRect(double, double, double, double) override {}
     RectD getClipRect() const override { return RectD{0, 0, 480, 320}; }

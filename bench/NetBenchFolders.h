@@ -20,7 +20,8 @@ public:
     explicit NetBenchFolders(const char* name) {
         installEngine();
         setLogToConsole(false);
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) std::abort();
         folder_ = pattern + "/";
         savedBase_ = getBaseFolder();

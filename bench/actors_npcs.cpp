@@ -64,11 +64,11 @@ void listObject(TKelnoVar*, TKelnoVar* object) {
     drawList->push_back(static_cast<TDrawableObject*>(object));
 }
 
-void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy, int width,
-                    int height, double zoom) {
+void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy,
+                    int width, int height, double zoom) {
     const double px = world ? x * 16 : x, py = world ? y * 16 : y;
-    Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom, height * zoom, sx, sy,
-               width, height);
+    Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom, height * zoom,
+               sx, sy, width, height);
 }
 
 void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int, bool) {
@@ -130,7 +130,8 @@ void runFrame(Scene& scene, int phases = kWholeFrame) {
     }
     if (phases & kPhaseQueries) {
         for (int q = 0; q < kQueries; ++q) {
-            if (scene.level.findNPCInArea((q * 7) % 60 + 0.5, (q * 13) % 60 + 0.5, 0, 0, false)) ++scene.found;
+            if (scene.level.findNPCInArea((q * 7) % 60 + 0.5, (q * 13) % 60 + 0.5, 0, 0, false))
+                ++scene.found;
         }
     }
 }

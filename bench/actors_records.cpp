@@ -101,46 +101,57 @@ void decode(const std::string& r, Decoded& d) {
     while (n - at >= 2) {
         const int id = byte();
         switch (id) {
-        case 2: d.x = byte() / 2.0; break;
-        case 3: d.y = byte() / 2.0; break;
-        case 18: {
-            const int s = byte();
-            d.step = s / 4;
-            d.dir = s % 4;
-            break;
-        }
-        case 75:
-        case 76: {
-            const int v = byte() * 128;
-            const int c = v + byte();
-            const double t = (c >> 1) / 16.0;
-            (id == 75 ? d.x : d.y) = (c & 1) ? -t : t;
-            break;
-        }
-        case 13: d.flags = byte(); d.layer = (d.flags & 2) ? 1 : 0; break;
-        case 14: d.blocking = byte(); break;
-        case 16:
-            d.hurtX = (byte() + 32 - 64) / 32.0;
-            d.hurtY = (byte() + 32 - 64) / 32.0;
-            break;
-        case 19:
-            for (int& c : d.colors) c = byte();
-            break;
-        case 34:
-            d.part[0] = byte() * 128;
-            d.part[0] += byte();
-            d.part[1] = byte() * 128;
-            d.part[1] += byte();
-            d.part[2] = byte();
-            d.part[3] = byte();
-            break;
-        case 0: {
-            const int len = byte();
-            d.imageLength = len;
-            at += len > 0 ? len : 0;
-            break;
-        }
-        default: at = n; break;
+            case 2:
+                d.x = byte() / 2.0;
+                break;
+            case 3:
+                d.y = byte() / 2.0;
+                break;
+            case 18: {
+                const int s = byte();
+                d.step = s / 4;
+                d.dir = s % 4;
+                break;
+            }
+            case 75:
+            case 76: {
+                const int v = byte() * 128;
+                const int c = v + byte();
+                const double t = (c >> 1) / 16.0;
+                (id == 75 ? d.x : d.y) = (c & 1) ? -t : t;
+                break;
+            }
+            case 13:
+                d.flags = byte();
+                d.layer = (d.flags & 2) ? 1 : 0;
+                break;
+            case 14:
+                d.blocking = byte();
+                break;
+            case 16:
+                d.hurtX = (byte() + 32 - 64) / 32.0;
+                d.hurtY = (byte() + 32 - 64) / 32.0;
+                break;
+            case 19:
+                for (int& c : d.colors) c = byte();
+                break;
+            case 34:
+                d.part[0] = byte() * 128;
+                d.part[0] += byte();
+                d.part[1] = byte() * 128;
+                d.part[1] += byte();
+                d.part[2] = byte();
+                d.part[3] = byte();
+                break;
+            case 0: {
+                const int len = byte();
+                d.imageLength = len;
+                at += len > 0 ? len : 0;
+                break;
+            }
+            default:
+                at = n;
+                break;
         }
     }
 }

@@ -47,8 +47,8 @@ void appendFile(TStringList& lines, int copy) {
         std::snprintf(buffer, sizeof buffer, "ACTOR %s actor%d", a % 2 ? "SPRITE" : "CHAR", a);
         lines.add(buffer);
         for (int f = 0; f < kFramesPerActor; ++f) {
-            std::snprintf(buffer, sizeof buffer, "FRAME %d dx=%d, dy=%d, visible=1, sprite #=%d", f * 2, f, -f,
-                          f % kSprites);
+            std::snprintf(buffer, sizeof buffer, "FRAME %d dx=%d, dy=%d, visible=1, sprite #=%d", f * 2, f,
+                          -f, f % kSprites);
             lines.add(buffer);
         }
         lines.add("ACTOREND");
@@ -86,8 +86,9 @@ void BM_KaniReader(benchmark::State& state) {
     {
         TKelnoAni check("bench");
         check.loadFromText(&lines);
-        require(check.spriteCount() == kSprites && check.stepCount() == kSteps && check.actorCount() == kActors,
-                "the generated file did not read as written");
+        require(
+            check.spriteCount() == kSprites && check.stepCount() == kSteps && check.actorCount() == kActors,
+            "the generated file did not read as written");
     }
     for (auto _ : state) {
         TKelnoAni ani("bench");

@@ -44,11 +44,11 @@ bool worldView(TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
     return true;
 }
 
-void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy, int width,
-                    int height, double zoom) {
+void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy,
+                    int width, int height, double zoom) {
     const double px = world ? x * 16 : x, py = world ? y * 16 : y;
-    Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom, height * zoom, sx, sy,
-               width, height);
+    Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom, height * zoom,
+               sx, sy, width, height);
 }
 
 std::unique_ptr<TKelnoAni> walkerAnimation() {
@@ -64,8 +64,8 @@ std::unique_ptr<TKelnoAni> walkerAnimation() {
     for (int step = 0; step < 3; ++step) {
         for (int d = 0; d < 4; ++d) {
             char line[128];
-            std::snprintf(line, sizeof line, "0 4 40, 1 8 16, 3 %d 20, 4 %d 20, 2 8 %d, 5 %d %d", 2 + d, 30 - d,
-                          -step, 20 + d, 10 + step);
+            std::snprintf(line, sizeof line, "0 4 40, 1 8 16, 3 %d 20, 4 %d 20, 2 8 %d, 5 %d %d", 2 + d,
+                          30 - d, -step, 20 + d, 10 + step);
             lines.add(line);
         }
         lines.add("WAIT 1");
@@ -160,7 +160,8 @@ void BM_SortAndBlit(benchmark::State& state) {
     drawList = &scene.list;
     runFrame(scene);
     std::vector<Key> keys, scratch;
-    for (TDrawableObject* object : scene.list) keys.push_back({object->sortKeyY, object->sortKeyZ, object->sortKeyX, object});
+    for (TDrawableObject* object : scene.list)
+        keys.push_back({object->sortKeyY, object->sortKeyZ, object->sortKeyX, object});
     scratch.reserve(keys.size());
     const TString image("body.png");
     const int64_t sprites = hooks.panel.images;

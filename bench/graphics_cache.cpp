@@ -28,13 +28,15 @@ constexpr int kNames = 10000;
 
 std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (int i = 0; i < kNames; ++i) out.push_back("Levels/Tiles_" + std::to_string(i * 7919) + (i % 2 ? ".PNG" : ".png"));
+    for (int i = 0; i < kNames; ++i)
+        out.push_back("Levels/Tiles_" + std::to_string(i * 7919) + (i % 2 ? ".PNG" : ".png"));
     return out;
 }
 
 std::string lowered(const std::string& text) {
     std::string out = text;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return out;
 }
 
@@ -60,7 +62,8 @@ std::vector<TString> fillCache() {
 
 void BM_FindOrCreateTexture(benchmark::State& state) {
     const std::vector<TString> all = fillCache();
-    if (findOrCreateTexture(all[5]) != findOrCreateTexture(all[5].toLower())) state.SkipWithError("keys differ");
+    if (findOrCreateTexture(all[5]) != findOrCreateTexture(all[5].toLower()))
+        state.SkipWithError("keys differ");
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(findOrCreateTexture(all[i]));
@@ -127,7 +130,8 @@ void BM_PlainSweepLoop(benchmark::State& state) {
         for (Record* record : pointers) {
             const double limit = record->longLife ? 60.0 : 20.0;
             if (record->hasBitmap && now - record->lastUse > limit) record->hasBitmap = false;
-            if (!record->keep && record->hasBuffer && now - record->lastDrawn > limit) record->hasBuffer = false;
+            if (!record->keep && record->hasBuffer && now - record->lastDrawn > limit)
+                record->hasBuffer = false;
             benchmark::DoNotOptimize(record->hasBitmap);
         }
     }

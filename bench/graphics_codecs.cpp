@@ -68,7 +68,9 @@ std::string makeGif() {
     int error = 0;
     GifFileType* gif = EGifOpen(&bytes, appendGif, &error);
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
-    for (int i = 0; i < 256; ++i) map->Colors[i] = GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i), static_cast<GifByteType>(i * 3)};
+    for (int i = 0; i < 256; ++i)
+        map->Colors[i] = GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
+                                      static_cast<GifByteType>(i * 3)};
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, kGifSide, kGifSide, 8, 0, map);
     std::vector<GifPixelType> pixels(kGifSide * kGifSide);
@@ -92,14 +94,17 @@ std::vector<uint8_t> makeBlocks(int squishFlag) {
     std::vector<uint8_t> rgba(kDxtSide * kDxtSide * 4);
     for (int y = 0; y < kDxtSide; ++y)
         for (int x = 0; x < kDxtSide; ++x)
-            for (int c = 0; c < 4; ++c) rgba[(y * kDxtSide + x) * 4 + c] = c == 3 ? static_cast<uint8_t>(x ^ y) : sample(x, y, c);
+            for (int c = 0; c < 4; ++c)
+                rgba[(y * kDxtSide + x) * 4 + c] = c == 3 ? static_cast<uint8_t>(x ^ y) : sample(x, y, c);
     std::vector<uint8_t> blocks(squish::GetStorageRequirements(kDxtSide, kDxtSide, squishFlag));
-    squish::CompressImage(rgba.data(), kDxtSide, kDxtSide, blocks.data(), squishFlag | squish::kColourRangeFit);
+    squish::CompressImage(rgba.data(), kDxtSide, kDxtSide, blocks.data(),
+                          squishFlag | squish::kColourRangeFit);
     return blocks;
 }
 
 std::unique_ptr<TBitmap> readWith(bool (*reader)(TBitmap*, Stream*), const std::string& bytes) {
-    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false, false);
+    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false,
+                     false);
     auto bitmap = std::make_unique<TBitmap>(TString("bench"));
     if (!reader(bitmap.get(), &stream)) return nullptr;
     return bitmap;
@@ -110,8 +115,8 @@ void engineJpeg(benchmark::State& state, int components) {
     auto first = readWith(readJPEG, file);
     tjhandle tj = tjInitDecompress();
     std::vector<uint8_t> reference(kJpegSide * kJpegSide * components);
-    tjDecompress2(tj, reinterpret_cast<const unsigned char*>(file.data()), file.size(), reference.data(), kJpegSide, 0,
-                  kJpegSide, components == 3 ? TJPF_RGB : TJPF_GRAY, 0);
+    tjDecompress2(tj, reinterpret_cast<const unsigned char*>(file.data()), file.size(), reference.data(),
+                  kJpegSide, 0, kJpegSide, components == 3 ? TJPF_RGB : TJPF_GRAY, 0);
     tjDestroy(tj);
     if (!first || std::memcmp(first->data, reference.data(), reference.size()) != 0) {
         state.SkipWithError("readJPEG differs from tjDecompress2");
@@ -127,8 +132,8 @@ void turboJpeg(benchmark::State& state, int components) {
     for (auto _ : state) {
         // The engine allocates its bitmap per read: so does the reference.
         std::vector<uint8_t> out(kJpegSide * kJpegSide * components);
-        tjDecompress2(tj, reinterpret_cast<const unsigned char*>(file.data()), file.size(), out.data(), kJpegSide, 0,
-                      kJpegSide, components == 3 ? TJPF_RGB : TJPF_GRAY, 0);
+        tjDecompress2(tj, reinterpret_cast<const unsigned char*>(file.data()), file.size(), out.data(),
+                      kJpegSide, 0, kJpegSide, components == 3 ? TJPF_RGB : TJPF_GRAY, 0);
         benchmark::DoNotOptimize(out.data());
     }
     tjDestroy(tj);
@@ -206,10 +211,14 @@ const int registered = [] {
     benchmark::RegisterBenchmark("BM_TurboJPEG/grey1024", turboJpeg, 1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ReadGIF/20x256", engineGif)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_DGifSlurp/20x256", slurpGif)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_DecodeDXT/dxt1_1024", engineDxt, int(squish::kDxt1))->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Squish/dxt1_1024", squishDxt, int(squish::kDxt1))->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_DecodeDXT/dxt5_1024", engineDxt, int(squish::kDxt5))->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Squish/dxt5_1024", squishDxt, int(squish::kDxt5))->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DecodeDXT/dxt1_1024", engineDxt, int(squish::kDxt1))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Squish/dxt1_1024", squishDxt, int(squish::kDxt1))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DecodeDXT/dxt5_1024", engineDxt, int(squish::kDxt5))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Squish/dxt5_1024", squishDxt, int(squish::kDxt5))
+        ->Unit(benchmark::kMillisecond);
     return 0;
 }();
 

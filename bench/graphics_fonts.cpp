@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "MallocCounting.h"
-#include "bench/BenchFont.h"
 #include "base/THashList.h"
+#include "bench/BenchFont.h"
 #include "graphics/TFont.h"
 #include "graphics/TTexture.h"
 #include "graphics/images/TBitmap.h"

@@ -56,10 +56,13 @@ std::vector<uint8_t> content(int width, int height, int channels, uint32_t seed)
 
 BenchFile make(const char* name, int width, int height, int colorType, bool interlaced) {
     const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
-    PngFixture fixture{width, height, 8, colorType, interlaced, PNG_ALL_FILTERS, content(width, height, channels, 7), {}, {}};
+    PngFixture fixture{
+        width, height, 8, colorType, interlaced, PNG_ALL_FILTERS, content(width, height, channels, 7),
+        {},    {}};
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < 256; ++i) {
-            fixture.palette.push_back({static_cast<png_byte>(i), static_cast<png_byte>(255 - i), static_cast<png_byte>(i / 2)});
+            fixture.palette.push_back(
+                {static_cast<png_byte>(i), static_cast<png_byte>(255 - i), static_cast<png_byte>(i / 2)});
         }
     }
     return {name, width, height, colorType, interlaced, channels, image_test::writeWithLibpng(fixture)};
@@ -76,8 +79,8 @@ const std::vector<BenchFile>& files() {
 }
 
 std::unique_ptr<TBitmap> decodeKelno(const BenchFile& file) {
-    MemStream stream(static_cast<uint32_t>(file.bytes.size()), const_cast<char*>(file.bytes.data()), true, false,
-                     false);
+    MemStream stream(static_cast<uint32_t>(file.bytes.size()), const_cast<char*>(file.bytes.data()), true,
+                     false, false);
     auto bitmap = std::make_unique<TBitmap>(TString());
     if (!readPNGorMNG(bitmap.get(), &stream)) return nullptr;
     return bitmap;
@@ -88,10 +91,13 @@ bool decodeLibpng(const BenchFile& file, std::vector<uint8_t>& pixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.bytes.data(), file.bytes.size())) return false;
-    image.format = file.channels == 4 ? PNG_FORMAT_RGBA : file.channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGB_COLORMAP;
+    image.format = file.channels == 4   ? PNG_FORMAT_RGBA
+                   : file.channels == 3 ? PNG_FORMAT_RGB
+                                        : PNG_FORMAT_RGB_COLORMAP;
     pixels = std::vector<uint8_t>(PNG_IMAGE_SIZE(image));
     std::vector<uint8_t> colormap(file.channels == 1 ? PNG_IMAGE_COLORMAP_SIZE(image) : 0);
-    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, colormap.empty() ? nullptr : colormap.data());
+    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0,
+                                          colormap.empty() ? nullptr : colormap.data());
     png_image_free(&image);
     return ok;
 }
@@ -154,9 +160,12 @@ void BM_Stb(benchmark::State& state, const BenchFile* file) {
 [[maybe_unused]] const bool registered = [] {
     for (const BenchFile& file : files()) {
         const std::string name = file.name;
-        benchmark::RegisterBenchmark(("BM_" + name + "_Kelno").c_str(), BM_Kelno, &file)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BM_" + name + "_Libpng").c_str(), BM_Libpng, &file)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BM_" + name + "_Stb").c_str(), BM_Stb, &file)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_" + name + "_Kelno").c_str(), BM_Kelno, &file)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_" + name + "_Libpng").c_str(), BM_Libpng, &file)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_" + name + "_Stb").c_str(), BM_Stb, &file)
+            ->Unit(benchmark::kMicrosecond);
     }
     return true;
 }();

@@ -40,10 +40,14 @@ constexpr int kGlyph = 24;
 
 pixman_format_code_t pixmanFormat(int type) {
     switch (type) {
-        case kPixelRGBA: return PIXMAN_a8b8g8r8;
-        case kPixelBGRA: return PIXMAN_a8r8g8b8;
-        case kPixelRGB: return PIXMAN_b8g8r8;
-        default: return PIXMAN_c8;
+        case kPixelRGBA:
+            return PIXMAN_a8b8g8r8;
+        case kPixelBGRA:
+            return PIXMAN_a8r8g8b8;
+        case kPixelRGB:
+            return PIXMAN_b8g8r8;
+        default:
+            return PIXMAN_c8;
     }
 }
 
@@ -61,7 +65,8 @@ struct SourceImage {
     TPalette palette;
     pixman_indexed_t indexed{};
 
-    explicit SourceImage(int pixelType) : type(pixelType), stride(strideOf(kSide, pixelType)), words(stride / 4 * kSide) {
+    explicit SourceImage(int pixelType)
+        : type(pixelType), stride(strideOf(kSide, pixelType)), words(stride / 4 * kSide) {
         uint8_t* bytes = reinterpret_cast<uint8_t*>(words.data());
         for (int i = 0; i < 256; ++i) {
             const uint8_t alpha = i < 64 ? 0 : i < 192 ? 255 : static_cast<uint8_t>(i);
@@ -69,22 +74,32 @@ struct SourceImage {
             palette.colors[i][1] = static_cast<uint8_t>(i * 3);
             palette.colors[i][2] = static_cast<uint8_t>(255 - i);
             palette.colors[i][3] = alpha;
-            indexed.rgba[i] = static_cast<uint32_t>(alpha) << 24 | palette.colors[i][0] << 16 | palette.colors[i][1] << 8 |
-                              palette.colors[i][2];
+            indexed.rgba[i] = static_cast<uint32_t>(alpha) << 24 | palette.colors[i][0] << 16 |
+                              palette.colors[i][1] << 8 | palette.colors[i][2];
         }
         palette.hasTransparency = 1;
         indexed.color = false;
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
                 uint8_t* p = bytes + y * stride + x * getPixelTypeSize(type);
-                const uint8_t alpha = ((x / 32 + y / 32) % 3 == 0) ? 0 : ((x / 32 + y / 32) % 3 == 1) ? 255
-                                                                                                    : static_cast<uint8_t>(x ^ y);
-                const uint8_t r = static_cast<uint8_t>(x), g = static_cast<uint8_t>(y), b = static_cast<uint8_t>(x + y);
+                const uint8_t alpha = ((x / 32 + y / 32) % 3 == 0)   ? 0
+                                      : ((x / 32 + y / 32) % 3 == 1) ? 255
+                                                                     : static_cast<uint8_t>(x ^ y);
+                const uint8_t r = static_cast<uint8_t>(x), g = static_cast<uint8_t>(y),
+                              b = static_cast<uint8_t>(x + y);
                 switch (type) {
-                    case kPixelIndexed: p[0] = static_cast<uint8_t>((x / 32 + y / 32) * 37 + x); break;
-                    case kPixelRGB: p[0] = r, p[1] = g, p[2] = b; break;
-                    case kPixelRGBA: p[0] = r, p[1] = g, p[2] = b, p[3] = alpha; break;
-                    default: p[0] = b, p[1] = g, p[2] = r, p[3] = alpha; break;
+                    case kPixelIndexed:
+                        p[0] = static_cast<uint8_t>((x / 32 + y / 32) * 37 + x);
+                        break;
+                    case kPixelRGB:
+                        p[0] = r, p[1] = g, p[2] = b;
+                        break;
+                    case kPixelRGBA:
+                        p[0] = r, p[1] = g, p[2] = b, p[3] = alpha;
+                        break;
+                    default:
+                        p[0] = b, p[1] = g, p[2] = r, p[3] = alpha;
+                        break;
                 }
             }
     }
@@ -107,8 +122,8 @@ void timeKernel(benchmark::State& state, const Run& run, const void* pixels, int
         run();
         benchmark::DoNotOptimize(pixels);
     }
-    state.counters["allocs/run"] =
-        benchmark::Counter(static_cast<double>(allocationCount - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/run"] = benchmark::Counter(static_cast<double>(allocationCount - before) /
+                                                      static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations() * pixelsPerRun);
 }
 
@@ -118,21 +133,23 @@ struct BlitCase {
 };
 
 std::string caseName(const BlitCase& c) {
-    return std::to_string(c.sourceType) + "to" + std::to_string(c.destinationType) + (c.scaled ? "/x1.5" : "/x1") +
-           (c.blend ? "/blend" : "/store");
+    return std::to_string(c.sourceType) + "to" + std::to_string(c.destinationType) +
+           (c.scaled ? "/x1.5" : "/x1") + (c.blend ? "/blend" : "/store");
 }
 
 void kelnoBlit(benchmark::State& state, BlitCase c) {
     SourceImage source(c.sourceType);
     DestinationImage destination(c.destinationType, c.scaled ? kScaledSide : kSide);
     auto run = [&] {
-        blitScaled(destination.bytes(), c.destinationType, destination.stride, 0, 0, destination.side, destination.side,
-                   source.bytes(), c.sourceType, source.stride, 0, 0, kSide, kSide, &source.palette, c.blend, false);
+        blitScaled(destination.bytes(), c.destinationType, destination.stride, 0, 0, destination.side,
+                   destination.side, source.bytes(), c.sourceType, source.stride, 0, 0, kSide, kSide,
+                   &source.palette, c.blend, false);
     };
     run();
     // Source pixel (40, 40) of the checker square (1, 1) is transparent: the blend leaves the
     // destination, a store writes it.
-    const uint8_t* probe = destination.bytes() + (c.scaled ? 60 : 40) * destination.stride + (c.scaled ? 60 : 40) * 4;
+    const uint8_t* probe =
+        destination.bytes() + (c.scaled ? 60 : 40) * destination.stride + (c.scaled ? 60 : 40) * 4;
     const bool transparentLeft = std::memcmp(probe, "\x20\x40\x60\x80", 4) == 0;
     const bool blends = c.sourceType != kPixelRGB && (c.blend || c.scaled);
     if (c.sourceType != kPixelIndexed && transparentLeft != blends) {
@@ -150,14 +167,17 @@ struct PixmanBlit {
     pixman_image_t* src;
     pixman_image_t* dst;
 
-    PixmanBlit(BlitCase blitCase, SourceImage& s, DestinationImage& d) : c(blitCase), source(s), destination(d) {
-        src = pixman_image_create_bits(pixmanFormat(c.sourceType), kSide, kSide, source.words.data(), source.stride);
+    PixmanBlit(BlitCase blitCase, SourceImage& s, DestinationImage& d)
+        : c(blitCase), source(s), destination(d) {
+        src = pixman_image_create_bits(pixmanFormat(c.sourceType), kSide, kSide, source.words.data(),
+                                       source.stride);
         if (c.sourceType == kPixelIndexed) pixman_image_set_indexed(src, &source.indexed);
         dst = pixman_image_create_bits(pixmanFormat(c.destinationType), destination.side, destination.side,
                                        destination.words.data(), destination.stride);
         if (c.scaled) {
             pixman_transform_t transform;
-            pixman_transform_init_scale(&transform, pixman_double_to_fixed(2.0 / 3.0), pixman_double_to_fixed(2.0 / 3.0));
+            pixman_transform_init_scale(&transform, pixman_double_to_fixed(2.0 / 3.0),
+                                        pixman_double_to_fixed(2.0 / 3.0));
             pixman_image_set_transform(src, &transform);
             pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
         }
@@ -194,8 +214,8 @@ void pairedBlit(benchmark::State& state, BlitCase c) {
     DestinationImage theirs(c.destinationType, ours.side);
     const PixmanBlit reference(c, source, theirs);
     auto run = [&] {
-        blitScaled(ours.bytes(), c.destinationType, ours.stride, 0, 0, ours.side, ours.side, source.bytes(), c.sourceType,
-                   source.stride, 0, 0, kSide, kSide, &source.palette, c.blend, false);
+        blitScaled(ours.bytes(), c.destinationType, ours.stride, 0, 0, ours.side, ours.side, source.bytes(),
+                   c.sourceType, source.stride, 0, 0, kSide, kSide, &source.palette, c.blend, false);
     };
     run();
     reference.run();
@@ -209,7 +229,8 @@ void pairedBlit(benchmark::State& state, BlitCase c) {
         reference.run();
         benchmark::DoNotOptimize(theirs.words.data());
         const double end = threadSeconds();
-        if (ratios.size() < ratios.capacity() && end > middle) ratios.push_back((middle - start) / (end - middle));
+        if (ratios.size() < ratios.capacity() && end > middle)
+            ratios.push_back((middle - start) / (end - middle));
     }
     if (ratios.empty()) return;
     std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
@@ -233,7 +254,8 @@ void kelnoFill(benchmark::State& state, bool blend) {
 
 void pixmanFill(benchmark::State& state, bool blend) {
     DestinationImage destination(kPixelRGBA, kSide);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, destination.words.data(), destination.stride);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, destination.words.data(), destination.stride);
     const pixman_color_t colour = blend ? pixman_color_t{0x2000, 0x4000, 0x6000, 0x8000}
                                         : pixman_color_t{0x4000, 0x8000, 0xC000, 0xFFFF};
     const pixman_rectangle16_t rect{0, 0, kSide, kSide};
@@ -253,7 +275,8 @@ void kelnoSmooth(benchmark::State& state, bool inPlace) {
     const int outType = inPlace ? kPixelRGBA : kPixelBGRA;
     const int outStride = inPlace ? source.stride : destination.stride;
     auto run = [&] {
-        smoothCopyRect(out, outType, outStride, 0, 0, kSide, kSide, source.bytes(), kPixelRGBA, source.stride, 0, 0);
+        smoothCopyRect(out, outType, outStride, 0, 0, kSide, kSide, source.bytes(), kPixelRGBA, source.stride,
+                       0, 0);
     };
     if (!inPlace) {
         run();
@@ -271,8 +294,10 @@ void kelnoSmooth(benchmark::State& state, bool inPlace) {
 void pixmanCopy(benchmark::State& state) {
     SourceImage source(kPixelRGBA);
     DestinationImage destination(kPixelRGBA, kSide);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, source.words.data(), source.stride);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, destination.words.data(), destination.stride);
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, source.words.data(), source.stride);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, destination.words.data(), destination.stride);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kSide, kSide);
         benchmark::DoNotOptimize(destination.words.data());
@@ -301,8 +326,8 @@ void kelnoCoverage(benchmark::State& state) {
     auto run = [&] {
         for (int line = 0; line < kLines; ++line)
             for (int g = 0; g < kGlyphsPerLine; ++g)
-                blitCoverage(destination.bytes(), kPixelRGBA, destination.stride, g * kGlyph, line * kGlyph, kGlyph, kGlyph,
-                             glyph.coverage.data(), kGlyph, 0, 0, kGlyph, kGlyph, 1, 1, 1, 1);
+                blitCoverage(destination.bytes(), kPixelRGBA, destination.stride, g * kGlyph, line * kGlyph,
+                             kGlyph, kGlyph, glyph.coverage.data(), kGlyph, 0, 0, kGlyph, kGlyph, 1, 1, 1, 1);
     };
     run();
     timeKernel(state, run, destination.words.data(), kLines * kGlyphsPerLine * kGlyph * kGlyph);
@@ -311,14 +336,17 @@ void kelnoCoverage(benchmark::State& state) {
 void pixmanCoverage(benchmark::State& state) {
     GlyphRun glyph;
     DestinationImage destination(kPixelRGBA, kSide);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, destination.words.data(), destination.stride);
-    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kGlyph, kGlyph, reinterpret_cast<uint32_t*>(glyph.coverage.data()), kGlyph);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, destination.words.data(), destination.stride);
+    pixman_image_t* mask = pixman_image_create_bits(
+        PIXMAN_a8, kGlyph, kGlyph, reinterpret_cast<uint32_t*>(glyph.coverage.data()), kGlyph);
     const pixman_color_t white{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     pixman_image_t* solid = pixman_image_create_solid_fill(&white);
     for (auto _ : state) {
         for (int line = 0; line < kLines; ++line)
             for (int g = 0; g < kGlyphsPerLine; ++g)
-                pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, dst, 0, 0, 0, 0, g * kGlyph, line * kGlyph, kGlyph, kGlyph);
+                pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, dst, 0, 0, 0, 0, g * kGlyph,
+                                         line * kGlyph, kGlyph, kGlyph);
         benchmark::DoNotOptimize(destination.words.data());
     }
     state.SetItemsProcessed(state.iterations() * kLines * kGlyphsPerLine * kGlyph * kGlyph);
@@ -328,7 +356,10 @@ void pixmanCoverage(benchmark::State& state) {
 }
 
 const int registered = [] {
-    const int pairs[4][2] = {{kPixelRGBA, kPixelRGBA}, {kPixelRGBA, kPixelBGRA}, {kPixelRGB, kPixelRGBA}, {kPixelIndexed, kPixelRGBA}};
+    const int pairs[4][2] = {{kPixelRGBA, kPixelRGBA},
+                             {kPixelRGBA, kPixelBGRA},
+                             {kPixelRGB, kPixelRGBA},
+                             {kPixelIndexed, kPixelRGBA}};
     for (bool scaled : {false, true})
         for (bool blend : {false, true})
             for (const auto& pair : pairs) {
@@ -339,7 +370,8 @@ const int registered = [] {
             }
     for (bool blend : {false, true}) {
         benchmark::RegisterBenchmark(blend ? "BM_FillRect/blend" : "BM_FillRect/store", kelnoFill, blend);
-        benchmark::RegisterBenchmark(blend ? "BM_PixmanFill/blend" : "BM_PixmanFill/store", pixmanFill, blend);
+        benchmark::RegisterBenchmark(blend ? "BM_PixmanFill/blend" : "BM_PixmanFill/store", pixmanFill,
+                                     blend);
     }
     benchmark::RegisterBenchmark("BM_BlitCoverage/glyphs24", kelnoCoverage);
     benchmark::RegisterBenchmark("BM_PixmanCoverage/glyphs24", pixmanCoverage);

@@ -58,8 +58,9 @@ void panelFrame() {
         Draw_Image(i % 2 ? sprite : button, x, y, kImageW, kImageH, 0, 0, kImageW, kImageH);
     }
     for (int i = 0; i < 50; ++i) {
-        Draw_ShadowedText(face, 14, style, (i * 13) % 200, (i * 6) % 300, reinterpret_cast<const uint8_t*>(kLine), 30,
-                          1, ColorF{1, 1, 1, 1}, 1, 1, ColorF{0, 0, 0, 1});
+        Draw_ShadowedText(face, 14, style, (i * 13) % 200, (i * 6) % 300,
+                          reinterpret_cast<const uint8_t*>(kLine), 30, 1, ColorF{1, 1, 1, 1}, 1, 1,
+                          ColorF{0, 0, 0, 1});
     }
     pushColorEffect(ColorF{0.2f, 0.4f, 0.8f, 0.5f}, 1);
     for (int i = 0; i < 20; ++i) Draw_Rectangle((i * 23) % 400, (i * 17) % 250, 80, 60);
@@ -102,7 +103,8 @@ pixman_image_t* pixmanImageOf(const char* name) {
 void BM_PixmanFrame(benchmark::State& state) {
     static Scene scene;
     std::vector<uint32_t> pixels(kWidth * kHeight, 0);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight, pixels.data(), kWidth * 4);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight, pixels.data(), kWidth * 4);
     pixman_image_t* sprite = pixmanImageOf("sprite.png");
     pixman_image_t* button = pixmanImageOf("button.png");
     TFont* font = getFont("arial", 14, "");
@@ -114,9 +116,10 @@ void BM_PixmanFrame(benchmark::State& state) {
     TBitmap* atlas = font->atlas->bitmap;
     const int atlasStride = (atlas->width + 3) & ~3;
     std::vector<uint8_t> atlasBytes(atlasStride * atlas->height);
-    for (int y = 0; y < atlas->height; ++y) std::memcpy(&atlasBytes[y * atlasStride], atlas->data + y * atlas->width, atlas->width);
-    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, atlas->width, atlas->height,
-                                                    reinterpret_cast<uint32_t*>(atlasBytes.data()), atlasStride);
+    for (int y = 0; y < atlas->height; ++y)
+        std::memcpy(&atlasBytes[y * atlasStride], atlas->data + y * atlas->width, atlas->width);
+    pixman_image_t* mask = pixman_image_create_bits(
+        PIXMAN_a8, atlas->width, atlas->height, reinterpret_cast<uint32_t*>(atlasBytes.data()), atlasStride);
     pixman_color_t white = {0xffff, 0xffff, 0xffff, 0xffff}, black = {0, 0, 0, 0xffff};
     pixman_color_t blue = {0x1999 / 2, 0x3333 / 2, 0x6666 / 2, 0x8000};
     pixman_image_t* whiteFill = pixman_image_create_solid_fill(&white);
@@ -135,8 +138,8 @@ void BM_PixmanFrame(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
             const int x = (i * 37) % (kWidth - kImageW), y = (i * 53) % (kHeight - kImageH);
-            pixman_image_composite32(i % 2 ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, i % 2 ? sprite : button, nullptr, target,
-                                     0, 0, 0, 0, x, y, kImageW, kImageH);
+            pixman_image_composite32(i % 2 ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, i % 2 ? sprite : button, nullptr,
+                                     target, 0, 0, 0, 0, x, y, kImageW, kImageH);
         }
         for (int i = 0; i < 50; ++i) {
             glyphRun(blackFill, (i * 13) % 200 + 1, (i * 6) % 300 + 1);
@@ -148,7 +151,8 @@ void BM_PixmanFrame(benchmark::State& state) {
         }
         pixman_image_fill_rectangles(PIXMAN_OP_OVER, target, &blue, 20, rects);
         pixman_rectangle16_t lines[10];
-        for (int i = 0; i < 10; ++i) lines[i] = {0, static_cast<int16_t>(i * 30), static_cast<uint16_t>(kWidth), 1};
+        for (int i = 0; i < 10; ++i)
+            lines[i] = {0, static_cast<int16_t>(i * 30), static_cast<uint16_t>(kWidth), 1};
         pixman_image_fill_rectangles(PIXMAN_OP_OVER, target, &blue, 10, lines);
         benchmark::ClobberMemory();
     }

@@ -67,16 +67,24 @@ template <typename Run>
 void timeRuns(benchmark::State& state, const Run& run, int64_t itemsPerRun) {
     const size_t before = allocationCount;
     for (auto _ : state) run();
-    state.counters["allocs/run"] =
-        benchmark::Counter(static_cast<double>(allocationCount - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/run"] = benchmark::Counter(static_cast<double>(allocationCount - before) /
+                                                      static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations() * itemsPerRun);
 }
 
 // Tile i of 16: its place in the block and its source square.
-int placeX(int i) { return i % 4; }
-int placeY(int i) { return i / 4 % 4; }
-int squareX(int i) { return 16 * (i * 5 % 16); }
-int squareY(int i) { return 16 * (i * 3 % 16); }
+int placeX(int i) {
+    return i % 4;
+}
+int placeY(int i) {
+    return i / 4 % 4;
+}
+int squareX(int i) {
+    return 16 * (i * 5 % 16);
+}
+int squareY(int i) {
+    return 16 * (i * 3 % 16);
+}
 
 const uint8_t* blockPixel(const TTilesBuffer& buffer, int x, int y) {
     return buffer.blocks()[0]->pixels->pixels + y * 256 + 4 * x;
@@ -89,8 +97,9 @@ void kelnoTile(benchmark::State& state, int format) {
     buffer.setSize(4, 4);
     buffer.drawTile(1, 2, 32, 48, tileset.get());
     uint8_t expected[4] = {0, 0, 0, 255};
-    std::memcpy(expected, format == 0 ? tileset->palette->colors[tileset->data[48 * kTileset + 32]]
-                                      : tileset->data + (48 * kTileset + 32) * tileset->bytesPerPixel,
+    std::memcpy(expected,
+                format == 0 ? tileset->palette->colors[tileset->data[48 * kTileset + 32]]
+                            : tileset->data + (48 * kTileset + 32) * tileset->bytesPerPixel,
                 3);
     if (std::memcmp(blockPixel(buffer, 16, 32), expected, 4) != 0) {
         state.SkipWithError("the tile did not give the expected pixel");
@@ -115,8 +124,8 @@ void pixmanTile(benchmark::State& state, int format) {
             indexed.rgba[i] = uint32_t(c[3]) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
         }
     }
-    pixman_image_t* source = pixman_image_create_bits(format == 0 ? PIXMAN_c8 : PIXMAN_a8b8g8r8, kTileset, kTileset,
-                                                      reinterpret_cast<uint32_t*>(tileset->data),
+    pixman_image_t* source = pixman_image_create_bits(format == 0 ? PIXMAN_c8 : PIXMAN_a8b8g8r8, kTileset,
+                                                      kTileset, reinterpret_cast<uint32_t*>(tileset->data),
                                                       kTileset * tileset->bytesPerPixel);
     if (format == 0) pixman_image_set_indexed(source, &indexed);
     std::unique_ptr<uint32_t[]> block(new uint32_t[64 * 64]());
@@ -151,7 +160,8 @@ void kelnoTile3D(benchmark::State& state) {
     timeRuns(
         state,
         [&] {
-            buffer.drawTile3D(placeX(i), 4 + placeY(i), squareX(i), squareY(i), tileset.get(), heights, shades);
+            buffer.drawTile3D(placeX(i), 4 + placeY(i), squareX(i), squareY(i), tileset.get(), heights,
+                              shades);
             i = (i + 1) & 15;
         },
         256);

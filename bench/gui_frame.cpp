@@ -106,9 +106,10 @@ public:
     }
     void drawPolygon(int, const float*, int, const TString&, const float*) override {}
     void drawPanel(TPanelInterface*, double, double, double, double, int, int, int, int) override {}
-    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*, uint8_t) override {}
-    void drawText(const TString&, int, const TString&, int, int, const uint8_t*, int, int, const ColorF&, bool, int,
-                  int, const ColorF&) override {}
+    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*,
+                             uint8_t) override {}
+    void drawText(const TString&, int, const TString&, int, int, const uint8_t*, int, int, const ColorF&,
+                  bool, int, int, const ColorF&) override {}
     TPanelInterface* createPanel(int, int, int, int) override { return nullptr; }
     void setClipRect(double x, double y, double width, double height) override {
         clipRect = {x, y, width, height};
@@ -173,7 +174,10 @@ void BM_GuiFrame(benchmark::State& state) {
     for (auto _ : state) frame();
     state.counters["controls"] = static_cast<double>(scene.rects.size());
 }
-BENCHMARK(BM_GuiFrame)->ArgsProduct({{200, 1000}, {0, 1}})->ArgNames({"controls", "whole"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuiFrame)
+    ->ArgsProduct({{200, 1000}, {0, 1}})
+    ->ArgNames({"controls", "whole"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RectangleLoop(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)) / 25);

@@ -165,8 +165,8 @@ struct ListScene {
             const TString& text = texts[size_t(r)];
             const int tab = text.indexOf('\t');
             Draw_Text(fonts.profile.fontType, fonts.profile.fontSize, fonts.profile.fontStyle, 10 + 4,
-                      originY + r * h, reinterpret_cast<const uint8_t*>(text.text()), tab < 0 ? text.length() : tab,
-                      1, ColorF{0, 0, 0, 1});
+                      originY + r * h, reinterpret_cast<const uint8_t*>(text.text()),
+                      tab < 0 ? text.length() : tab, 1, ColorF{0, 0, 0, 1});
         }
     }
 

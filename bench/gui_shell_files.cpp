@@ -84,8 +84,7 @@ void BM_FillVsListAndSort(benchmark::State& state) {
     fillFileSelectorFiles();
     if (list->rowCount() != kNames) state.SkipWithError("the list does not hold every name");
     bench::runPairedRounds(
-        state, 1, [&] { fillFileSelectorFiles(); },
-        [&] { benchmark::DoNotOptimize(listAndSort(shown)); });
+        state, 1, [&] { fillFileSelectorFiles(); }, [&] { benchmark::DoNotOptimize(listAndSort(shown)); });
     world.universe()->removeObject(list);
     resetFileSelectorState();
 }

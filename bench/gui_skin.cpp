@@ -58,8 +58,9 @@ namespace fs = std::filesystem;
 
 // 100 sections of a header and 9 keys: 1,000 lines.
 std::string skinText() {
-    static const char* const sections[] = {"Buttons", "Scrollbar", "Tabs", "Progress", "SunkEdge",
-                                           "ComboButton", "Trackbar.Track", "Personality", "Colours", "Fonts"};
+    static const char* const sections[] = {"Buttons",  "Scrollbar",   "Tabs",           "Progress",
+                                           "SunkEdge", "ComboButton", "Trackbar.Track", "Personality",
+                                           "Colours",  "Fonts"};
     std::string text;
     for (int i = 0; i < 100; ++i) {
         text += "[" + std::string(sections[i % 10]) + (i < 10 ? "" : std::to_string(i)) + "]\r\n";
@@ -207,7 +208,8 @@ struct Scene {
 };
 
 void drawButtons(Scene& scene) {
-    for (int i = 0; i < kButtons; ++i) drawStylePart(scene.rects[i], scene.style, scene.section, 5, scene.frames[i], false);
+    for (int i = 0; i < kButtons; ++i)
+        drawStylePart(scene.rects[i], scene.style, scene.section, 5, scene.frames[i], false);
 }
 
 // One Draw_Image call as the panel received it.
@@ -219,10 +221,12 @@ struct ImageCall {
 // Takes down the image calls a frame hands its panel; nothing is drawn.
 class RecordingPanel : public CountingPanel {
 public:
-    void drawImage(const TString&, double x, double y, double w, double h, int sx, int sy, int sw, int sh) override {
+    void drawImage(const TString&, double x, double y, double w, double h, int sx, int sy, int sw,
+                   int sh) override {
         calls.push_back({x, y, w, h, sx, sy, sw, sh});
     }
-    void drawTiledImage(const TString&, double, double, double, double, int, int, int, int, int, int) override {
+    void drawTiledImage(const TString&, double, double, double, double, int, int, int, int, int,
+                        int) override {
         ++tiled;
     }
 

@@ -135,7 +135,8 @@ bool prepare(benchmark::State& state, Scene& scene, int images, bool fast) {
     const int draws = scene.draws(fast);
     const int expected = fast ? images : kChildren;
     if (draws != expected) {
-        state.SkipWithError(("draw calls " + std::to_string(draws) + ", expected " + std::to_string(expected)).c_str());
+        state.SkipWithError(
+            ("draw calls " + std::to_string(draws) + ", expected " + std::to_string(expected)).c_str());
         return false;
     }
     state.counters["gl_draws"] = draws;
@@ -174,12 +175,22 @@ void timeFrames(benchmark::State& state, bool fast) {
 void BM_StretchNormal(benchmark::State& state) {
     timeFrames(state, false);
 }
-BENCHMARK(BM_StretchNormal)->Arg(10)->Arg(100)->ArgName("images")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchNormal)
+    ->Arg(10)
+    ->Arg(100)
+    ->ArgName("images")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_StretchFast(benchmark::State& state) {
     timeFrames(state, true);
 }
-BENCHMARK(BM_StretchFast)->Arg(10)->Arg(100)->ArgName("images")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchFast)
+    ->Arg(10)
+    ->Arg(100)
+    ->ArgName("images")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_StretchFastVsNormal(benchmark::State& state) {
     if (!screen().failure.empty()) {

@@ -60,7 +60,6 @@ struct Scene : gui_list_bench::ScrollScene {
         Draw_Clip(v.x, v.y, v.width, v.height);
         scroll->renderChildControls({10, 10});
     }
-
 };
 
 GuiTreeViewCtrl* fillTree(Scene& scene, GuiControlProfile& profile, const std::vector<TString>& texts) {

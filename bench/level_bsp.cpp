@@ -87,7 +87,8 @@ Scenario makeScenario(int objects, int movesPerTen) {
             rects[i] = to;
         } else {
             const int size = uniform(0, 1) ? 1 : 3;
-            forward.push_back({false, -1, {}, {uniform(0, s.side - size), uniform(0, s.side - size), size, size}});
+            forward.push_back(
+                {false, -1, {}, {uniform(0, s.side - size), uniform(0, s.side - size), size, size}});
         }
     }
     s.ops = forward;
@@ -147,8 +148,10 @@ private:
 class GridWorld {
 public:
     explicit GridWorld(const Scenario& s)
-        : columns_((s.side + kCell - 1) / kCell), cells_(static_cast<size_t>(columns_) * columns_),
-          rects_(s.start), stamps_(s.start.size(), 0) {
+        : columns_((s.side + kCell - 1) / kCell),
+          cells_(static_cast<size_t>(columns_) * columns_),
+          rects_(s.start),
+          stamps_(s.start.size(), 0) {
         for (size_t i = 0; i < rects_.size(); ++i) add(static_cast<int32_t>(i), rects_[i]);
     }
     void run(const Op& op, Found& found) {

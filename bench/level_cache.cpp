@@ -142,7 +142,8 @@ void BM_ZlibInflateContent(benchmark::State& state) {
     std::vector<uint8_t> out(static_cast<size_t>(b.content.size));
     for (auto _ : state) {
         uLongf length = static_cast<uLongf>(out.size());
-        if (uncompress(out.data(), &length, b.deflated.data(), static_cast<uLong>(b.deflated.size())) != Z_OK) {
+        if (uncompress(out.data(), &length, b.deflated.data(), static_cast<uLong>(b.deflated.size())) !=
+            Z_OK) {
             state.SkipWithError("inflate failed");
             break;
         }

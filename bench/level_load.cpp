@@ -148,7 +148,8 @@ void loadLevels(benchmark::State& state, const std::string& bytes, int layers, i
         const auto begin = std::chrono::steady_clock::now();
         level->loadFromStream(&in);
         benchmark::DoNotOptimize(level->layerAt(0)->tiles[4095]);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
@@ -169,7 +170,8 @@ void inflateLevel(benchmark::State& state, const std::string& bytes) {
         uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
                    uLong(packed.size()));
         benchmark::DoNotOptimize(out.data());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }

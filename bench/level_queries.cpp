@@ -1,11 +1,11 @@
 // The level queries that every moving object, projectile step and drawn player asks, over the
 // local player's 3 x 3 neighbourhood of levels with 5 tile layers each: getTileAt,
 // isBlockingTileAt (the wall walk up the layers) and isWaterAt, each at 4096 map positions: 64
-// objects anywhere in the neighbourhood, each at 64 quarter-tile steps along its way. The reference is a raw read of the same int16 tile arrays at the same
-// positions, the level and cell found by the same floor arithmetic from a plain 3 x 3 table
-// (BM_RawTileRead; for the wall walk also BM_RawLayerWalk, which reads the layers up to the
-// first wall through the type table). The figure is each query's time over BM_RawTileRead
-// (goal at most 3). The counter "allocs" is the number of allocations one pass of 4096 queries
+// objects anywhere in the neighbourhood, each at 64 quarter-tile steps along its way. The reference is a raw
+// read of the same int16 tile arrays at the same positions, the level and cell found by the same floor
+// arithmetic from a plain 3 x 3 table (BM_RawTileRead; for the wall walk also BM_RawLayerWalk, which reads
+// the layers up to the first wall through the type table). The figure is each query's time over
+// BM_RawTileRead (goal at most 3). The counter "allocs" is the number of allocations one pass of 4096 queries
 // makes, counted once outside the timed loop: it must be 0.
 #include <benchmark/benchmark.h>
 
@@ -182,9 +182,11 @@ void BM_GetTileAtOwnBoard(benchmark::State& state) {
     World& w = world();
     auto* const saved = actorHooks().localPlayer.get();
     actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(nullptr); };
-    for (Point& p : w.points) require(w.levels[1][1]->getTileAt(std::fmod(p.x, 64), std::fmod(p.y, 64)) >= -1, "read");
+    for (Point& p : w.points)
+        require(w.levels[1][1]->getTileAt(std::fmod(p.x, 64), std::fmod(p.y, 64)) >= -1, "read");
     runQueries(state, [](World& world, const Point& p) -> long {
-        return world.levels[1][1]->getTileAt(p.x - 64 * static_cast<int>(p.x / 64), p.y - 64 * static_cast<int>(p.y / 64));
+        return world.levels[1][1]->getTileAt(p.x - 64 * static_cast<int>(p.x / 64),
+                                             p.y - 64 * static_cast<int>(p.y / 64));
     });
     actorHooks().localPlayer = saved;
 }
@@ -198,7 +200,8 @@ void BM_IsBlockingTileAt(benchmark::State& state) {
                     "isBlockingTileAt disagreed with the raw wall walk");
         }
     }
-    runQueries(state, [](World& w, const Point& p) -> long { return w.levels[1][1]->isBlockingTileAt(p.x, p.y); });
+    runQueries(state,
+               [](World& w, const Point& p) -> long { return w.levels[1][1]->isBlockingTileAt(p.x, p.y); });
 }
 BENCHMARK(BM_IsBlockingTileAt);
 

@@ -64,8 +64,8 @@ struct World {
             TString name = "overlay";
             name += i;
             name += ".png";
-            tiledefs::tileOverlays.push_back({name, x(random) * 16, y(random) * 16, side(random) * 16,
-                                              side(random) * 16});
+            tiledefs::tileOverlays.push_back(
+                {name, x(random) * 16, y(random) * 16, side(random) * 16, side(random) * 16});
         }
     }
 
@@ -96,9 +96,8 @@ inline long tileDefinitionsPosition(const Tile& tile) {
     int32_t x = at.x;
     int32_t y = at.y;
     const TString& image = tiledefs::getTileDefImage(x, y);
-    const Point2I terrain =
-        tiledefs::getHeightTerrainTile(tile.heights[0], tile.heights[1], tile.heights[2], tile.heights[3], tile.px,
-                                       tile.py);
+    const Point2I terrain = tiledefs::getHeightTerrainTile(tile.heights[0], tile.heights[1], tile.heights[2],
+                                                           tile.heights[3], tile.px, tile.py);
     return x + y + terrain.x + terrain.y + image.length();
 }
 
@@ -150,7 +149,8 @@ void BM_TileDefinitions(benchmark::State& state) {
         int32_t y = at.y;
         const TString& image = tiledefs::getTileDefImage(x, y);
         if (overlays == 0) {
-            require(&image == &tiledefs::mainTileset && x == at.x && y == at.y, "a tile left the main tileset");
+            require(&image == &tiledefs::mainTileset && x == at.x && y == at.y,
+                    "a tile left the main tileset");
         } else {
             require(x >= 0 && y >= 0, "a position outside its overlay");
         }

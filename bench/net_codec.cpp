@@ -27,15 +27,16 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "bench/MallocCounting.h"
 #include "net/TKelnoConnection.h"
 #include "net/Wire.h"
-#include "bench/MallocCounting.h"
 
 namespace {
 
 // Text-like packet data without line feeds.
 std::string packetText(size_t size, uint32_t seed) {
-    static const char* words[] = {"level", "npc", "weapon", "x=", "y=", "showimg", "player", "0.5", "chat", "ani"};
+    static const char* words[] = {
+        "level", "npc", "weapon", "x=", "y=", "showimg", "player", "0.5", "chat", "ani"};
     std::string out;
     while (out.size() < size) {
         seed = seed * 1103515245u + 12345u;
@@ -142,13 +143,13 @@ void encodeReference(benchmark::State& state) {
     for (auto _ : state) {
         if (bzip2) {
             unsigned produced = static_cast<unsigned>(out.size());
-            BZ2_bzBuffToBuffCompress(out.data(), &produced, mix.buffer.data(), static_cast<unsigned>(mix.buffer.size()),
-                                     5, 0, 0);
+            BZ2_bzBuffToBuffCompress(out.data(), &produced, mix.buffer.data(),
+                                     static_cast<unsigned>(mix.buffer.size()), 5, 0, 0);
             benchmark::DoNotOptimize(produced);
         } else {
             uLongf produced = out.size();
-            compress(reinterpret_cast<Bytef*>(out.data()), &produced, reinterpret_cast<const Bytef*>(mix.buffer.data()),
-                     mix.buffer.size());
+            compress(reinterpret_cast<Bytef*>(out.data()), &produced,
+                     reinterpret_cast<const Bytef*>(mix.buffer.data()), mix.buffer.size());
             benchmark::DoNotOptimize(produced);
         }
     }
@@ -167,8 +168,8 @@ std::string frameOf(const Mix& mix, std::string& payload) {
         payload.assign(out.data(), produced);
     } else {
         uLongf produced = out.size();
-        compress(reinterpret_cast<Bytef*>(out.data()), &produced, reinterpret_cast<const Bytef*>(mix.buffer.data()),
-                 mix.buffer.size());
+        compress(reinterpret_cast<Bytef*>(out.data()), &produced,
+                 reinterpret_cast<const Bytef*>(mix.buffer.data()), mix.buffer.size());
         payload.assign(out.data(), produced);
     }
     char header[wire::maxHeaderSize];
@@ -205,12 +206,13 @@ void decodeReference(benchmark::State& state) {
     for (auto _ : state) {
         if (bzip2) {
             unsigned produced = static_cast<unsigned>(out.size());
-            BZ2_bzBuffToBuffDecompress(out.data(), &produced, payload.data(), static_cast<unsigned>(payload.size()), 0, 0);
+            BZ2_bzBuffToBuffDecompress(out.data(), &produced, payload.data(),
+                                       static_cast<unsigned>(payload.size()), 0, 0);
             benchmark::DoNotOptimize(produced);
         } else {
             uLongf produced = out.size();
-            uncompress(reinterpret_cast<Bytef*>(out.data()), &produced, reinterpret_cast<const Bytef*>(payload.data()),
-                       payload.size());
+            uncompress(reinterpret_cast<Bytef*>(out.data()), &produced,
+                       reinterpret_cast<const Bytef*>(payload.data()), payload.size());
             benchmark::DoNotOptimize(produced);
         }
     }

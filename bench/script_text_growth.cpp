@@ -23,7 +23,8 @@ void growText(benchmark::State& state, const char* start) {
         var.writeString(start);
         for (int i = 0; i < n; ++i) var.appendString(piece);
         benchmark::DoNotOptimize(var.text.length());
-        if (var.arrayMarker != 0 || var.text.length() != static_cast<int>(std::char_traits<char>::length(start)) + 2 * n)
+        if (var.arrayMarker != 0 ||
+            var.text.length() != static_cast<int>(std::char_traits<char>::length(start)) + 2 * n)
             state.SkipWithError("the grown text is not the plain text expected");
     }
     state.SetComplexityN(state.range(0));

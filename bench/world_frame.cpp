@@ -74,8 +74,8 @@ public:
         operations.push_back({Operation::image, name, nullptr, x, y, w, h, sx, sy, sw, sh, 0, 0});
         inner_->drawImage(name, x, y, w, h, sx, sy, sw, sh);
     }
-    void drawTiledImage(const TString& name, double x, double y, double w, double h, int sx, int sy, int tw, int th,
-                        int ox, int oy) override {
+    void drawTiledImage(const TString& name, double x, double y, double w, double h, int sx, int sy, int tw,
+                        int th, int ox, int oy) override {
         operations.push_back({Operation::tiled, name, nullptr, x, y, w, h, sx, sy, tw, th, ox, oy});
         inner_->drawTiledImage(name, x, y, w, h, sx, sy, tw, th, ox, oy);
     }
@@ -87,7 +87,8 @@ public:
         operations.push_back({Operation::rectangle, TString(), nullptr, x, y, w, h, 0, 0, 0, 0, 0, 0});
         inner_->drawRectangle(x, y, w, h, replace);
     }
-    void drawPolygon(int mode, const float* vertices, int count, const TString& image, const float* uv) override {
+    void drawPolygon(int mode, const float* vertices, int count, const TString& image,
+                     const float* uv) override {
         ++others;
         inner_->drawPolygon(mode, vertices, count, image, uv);
     }
@@ -101,12 +102,12 @@ public:
         ++others;
         inner_->drawTexturedPolygon(source, vertices, count, row1, row2, flag);
     }
-    void drawText(const TString& font, int size, const TString& style, int x, int y, const uint8_t* characters,
-                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override {
+    void drawText(const TString& font, int size, const TString& style, int x, int y,
+                  const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override {
         ++others;
-        inner_->drawText(font, size, style, x, y, characters, count, effectMode, colour, shadow, shadowX, shadowY,
-                         shadowColour);
+        inner_->drawText(font, size, style, x, y, characters, count, effectMode, colour, shadow, shadowX,
+                         shadowY, shadowColour);
     }
     bool captureScreen(int x, int y, int w, int h, uint8_t* to, int pitch, int unused) override {
         return inner_->captureScreen(x, y, w, h, to, pitch, unused);
@@ -115,8 +116,8 @@ public:
         return inner_->createPanel(w, h, type, flags);
     }
     bool isNative() const override { return inner_->isNative(); }
-    void drawTextureStretched(TPixelBuffer* buffer, double x, double y, double w, double h, int sx, int sy, int sw,
-                              int sh) override {
+    void drawTextureStretched(TPixelBuffer* buffer, double x, double y, double w, double h, int sx, int sy,
+                              int sw, int sh) override {
         ++others;
         inner_->drawTextureStretched(buffer, x, y, w, h, sx, sy, sw, sh);
     }
@@ -125,7 +126,9 @@ public:
     void addModificationClipped(double x, double y, double w, double h) override {
         inner_->addModificationClipped(x, y, w, h);
     }
-    void addModification(double x, double y, double w, double h) override { inner_->addModification(x, y, w, h); }
+    void addModification(double x, double y, double w, double h) override {
+        inner_->addModification(x, y, w, h);
+    }
 
     std::vector<Operation> operations;
     int others = 0;
@@ -207,7 +210,8 @@ public:
         canvas->addObject(content);
         TObjectCreator* worldViewClass = TObjectCreator::find(TString("GuiKelnoCtrl"));
         GuiControl* view = nullptr;
-        if (worldViewClass) view = dynamic_cast<GuiControl*>(worldViewClass->function(TString("BenchWorldView")));
+        if (worldViewClass)
+            view = dynamic_cast<GuiControl*>(worldViewClass->function(TString("BenchWorldView")));
         // Without the world-view class (a tree built before it), the frame draws the view itself.
         drawsViewItself = view == nullptr;
         if (!view) view = new GuiControl();
@@ -325,8 +329,8 @@ void BM_RecordedReplay(benchmark::State& state) {
                                    static_cast<int>(op.height));
                     break;
                 case Operation::tiled:
-                    Draw_TiledImage(op.name, op.x, op.y, op.width, op.height, op.sx, op.sy, op.sw, op.sh, op.ox,
-                                    op.oy);
+                    Draw_TiledImage(op.name, op.x, op.y, op.width, op.height, op.sx, op.sy, op.sw, op.sh,
+                                    op.ox, op.oy);
                     break;
             }
         }

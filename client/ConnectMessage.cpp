@@ -13,7 +13,7 @@ TString getLanguageCode(const TString& name) {
         const char* prefix;
         const char* code;
     };
-    static constexpr Rule rules[] = {{"de", "de"}, {"ger", "de"}, {"fr", "fr"}, {"es", "es"}, {"po", "pt"},
+    static constexpr Rule rules[] = {{"de", "de"}, {"ger", "de"}, {"fr", "fr"}, {"es", "es"},  {"po", "pt"},
                                      {"it", "it"}, {"no", "no"},  {"ne", "nl"}, {"hol", "nl"}, {"sw", "se"},
                                      {"sv", "se"}, {"ko", "kr"},  {"co", "kr"}};
     for (const Rule& rule : rules) {

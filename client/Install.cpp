@@ -22,7 +22,6 @@ TNativeValue getBuildTimeFunction(std::span<const TNativeValue>) {
     return TNativeValue::ofText(buildTimeText());
 }
 
-
 TNativeValue setChatFunction(std::span<const TNativeValue> args) {
     setChat(args.empty() ? TString() : args[0].asText());
     return {};

@@ -24,11 +24,13 @@ bool runOn(TKelnoVar* object, const TString& code) {
 // The uncompressed code, or empty with one log line.
 TString uncompressed(const TString& name, const uint8_t* data, int length) {
     if (!currentUniverse) {
-        logMessage("The start script " + name + " was not run: there is no script universe.", 1, 0, 0, "scripts");
+        logMessage("The start script " + name + " was not run: there is no script universe.", 1, 0, 0,
+                   "scripts");
         return TString();
     }
     TString code = data && length > 0 ? zlibUncompress(data, length, nullptr, 0) : TString();
-    if (code.isEmpty()) logMessage("The start script " + name + " could not be uncompressed.", 1, 0, 0, "scripts");
+    if (code.isEmpty())
+        logMessage("The start script " + name + " could not be uncompressed.", 1, 0, 0, "scripts");
     return code;
 }
 

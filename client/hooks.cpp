@@ -549,19 +549,22 @@ bool viewerHasLevel(TKelnoVar* player) {
     return false;
 }
 
-void viewerDrawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
-                          int sy, int width, int height, double zoom) {
+void viewerDrawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
+                          int sx, int sy, int width, int height, double zoom) {
     if (!player) return;
-    if (auto* hook = localPlayerHooks().drawWorldImage) hook(player, image, x, y, worldLayer, sx, sy, width, height, zoom);
+    if (auto* hook = localPlayerHooks().drawWorldImage)
+        hook(player, image, x, y, worldLayer, sx, sy, width, height, zoom);
 }
 
 void viewerDrawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
                          int height, TKelnoVar* bodyColorOwner) {
     if (!player) return;
-    if (auto* hook = localPlayerHooks().drawImagePart) hook(player, image, x, y, sx, sy, width, height, bodyColorOwner);
+    if (auto* hook = localPlayerHooks().drawImagePart)
+        hook(player, image, x, y, sx, sy, width, height, bodyColorOwner);
 }
 
-void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour, bool deferred) {
+void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
+                         bool deferred) {
     if (!player) return;
     if (auto* hook = localPlayerHooks().drawWorldText) hook(player, text, x, y, colour, deferred);
 }
@@ -638,4 +641,3 @@ bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::Spri
     if (auto* hook = displayHooks().spriteLook) return hook(scriptObject, spriteIndex, look);
     return false;
 }
-

@@ -344,7 +344,8 @@ struct LocalPlayerHooks {
     // and a rotation by -angle about the object's screen centre, and onto its colour-transform
     // stack the given transform, each combined with the top; whether an entry was pushed (a full
     // stack refuses). The pops remove the top entries. Defaults: false, false, nothing, nothing.
-    bool (*pushObjectTransform)(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle) = nullptr;
+    bool (*pushObjectTransform)(TKelnoVar* player, TKelnoVar* object, double sx, double sy,
+                                double angle) = nullptr;
     bool (*pushObjectColorTransform)(TKelnoVar* player, const TColorTransform& transform) = nullptr;
     void (*popObjectTransform)(TKelnoVar* player) = nullptr;
     void (*popObjectColorTransform)(TKelnoVar* player) = nullptr;
@@ -357,8 +358,8 @@ struct LocalPlayerHooks {
     // Draws the part (sx, sy, width, height) of an image at a position (tiles through the view
     // transform on world layers, view pixels on screen layers), zoomed about its centre, with
     // Draw_Image under the current stacks. Default: nothing.
-    void (*drawWorldImage)(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
-                           int sy, int width, int height, double zoom) = nullptr;
+    void (*drawWorldImage)(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
+                           int sx, int sy, int width, int height, double zoom) = nullptr;
     // Draws the part of an image at a pixel of the view, clipped to the view and to the image;
     // with a body-colour owner (a kani object) the image is coloured with its body colours.
     // Default: nothing.
@@ -455,7 +456,6 @@ struct GuiCoreHooks {
     // Hands the named GUI control to the world view as the script function addcontrol does,
     // makes it visible and raises it to the top of its parent. Default: nothing.
     void (*showNamedControlInWorldView)(const TString& name) = nullptr;
-
 };
 
 GuiCoreHooks& guiCoreHooks();
@@ -621,11 +621,12 @@ void viewerPopObjectColorTransform(TKelnoVar* player);
 int viewerFrameCounter(TKelnoVar* player);
 Point2I viewerViewSize(TKelnoVar* player);
 bool viewerHasLevel(TKelnoVar* player);
-void viewerDrawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
-                          int sy, int width, int height, double zoom);
+void viewerDrawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
+                          int sx, int sy, int width, int height, double zoom);
 void viewerDrawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
                          int height, TKelnoVar* bodyColorOwner);
-void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour, bool deferred);
+void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
+                         bool deferred);
 // players: drawing (nothing, or the defaults above, for a null viewer or without the hook)
 void viewerDrawSpriteAt(TKelnoVar* player, int sprite, double x, double y);
 void viewerDrawSpriteCentered(TKelnoVar* player, int sprite, double x, double y);

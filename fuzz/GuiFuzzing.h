@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "client/settings/InputEvent.h"
 #include "fuzz/FuzzSupport.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
@@ -16,7 +17,6 @@
 #include "graphics/images/TBitmap.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
-#include "client/settings/InputEvent.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
@@ -145,7 +145,8 @@ inline TNativeValue callScriptMethod(TProperties* table, TKelnoVar* object, cons
     args.insert(args.begin(), TNativeValue::ofObject(object));
     return method->function(std::span<const TNativeValue>(args.data(), args.size()));
 }
-inline void writeScriptProperty(TKelnoVar* object, TProperties* table, const char* name, const TString& value) {
+inline void writeScriptProperty(TKelnoVar* object, TProperties* table, const char* name,
+                                const TString& value) {
     scriptProperty(table, name)->writeString(object, value);
 }
 

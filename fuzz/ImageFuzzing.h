@@ -31,7 +31,8 @@ inline int readImage(ImageReader reader, const char* name, const uint8_t* data, 
     auto bitmap = std::make_unique<TBitmap>(TString(name));
     if (!reader(bitmap.get(), &stream)) return 0;
     if (!bitmap->data || bitmap->size < bitmap->levelZeroBytes()) {
-        fail("bitmap smaller than its sides", std::to_string(bitmap->width) + "x" + std::to_string(bitmap->height));
+        fail("bitmap smaller than its sides",
+             std::to_string(bitmap->width) + "x" + std::to_string(bitmap->height));
     }
     // One pass over the frames and back to the first, whatever their delays.
     const int frames = bitmap->frameCount();

@@ -20,7 +20,9 @@ inline void useFixedMetrics() {
     RichTextLayoutServices& services = richTextLayoutServices();
     services.fontAscent = [](const TString&, int size, const TString&) { return 3 * heldSize(size) / 4; };
     services.fontDescent = [](const TString&, int size, const TString&) { return heldSize(size) / 4; };
-    services.fontTextHeight = [](const TString&, int size, const TString&) { return 3 * heldSize(size) / 4 + 3; };
+    services.fontTextHeight = [](const TString&, int size, const TString&) {
+        return 3 * heldSize(size) / 4 + 3;
+    };
     services.fontCharWidths = [](const TString&, int size, const TString&) -> const int32_t* {
         static int32_t table[256];
         for (int32_t& advance : table) advance = heldSize(size) / 2;

@@ -81,14 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (TServerLevel* cell : w.cells) {
         const int layers = cell->getLayerCount();
-        if (layers < 1 || layers > TServerLevel::kMaxLayers) fuzz_support::fail("layers", "a layer count out of range");
+        if (layers < 1 || layers > TServerLevel::kMaxLayers)
+            fuzz_support::fail("layers", "a layer count out of range");
         // A write a little past a layer's tiles would land in its own fields, where the sanitizer
         // does not look.
         for (int i = 0; i < layers; ++i) {
             const TTilesLayer* layer = cell->layerAt(i);
-            if (layer->level != cell || layer->layerindex != i || layer->x != 0 || layer->y != 0 || layer->z != 0 ||
-                layer->red != 1 || layer->green != 1 || layer->blue != 1 || layer->alpha != 1 ||
-                layer->effectMode != 1) {
+            if (layer->level != cell || layer->layerindex != i || layer->x != 0 || layer->y != 0 ||
+                layer->z != 0 || layer->red != 1 || layer->green != 1 || layer->blue != 1 ||
+                layer->alpha != 1 || layer->effectMode != 1) {
                 fuzz_support::fail("layer", "a layer's fields changed");
             }
         }

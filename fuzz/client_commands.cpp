@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (cookie == std::string::npos || uname == std::string::npos)
                 fuzz_support::fail("no account or page in the address", text);
             const std::string values = text.substr(uname + 7, cookie - uname - 7) + text.substr(cookie + 20);
-            if (values.find_first_of("+/=") != std::string::npos) fuzz_support::fail("unescaped base64", text);
+            if (values.find_first_of("+/=") != std::string::npos)
+                fuzz_support::fail("unescaped base64", text);
             break;
         }
     }

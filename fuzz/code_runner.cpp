@@ -1,9 +1,9 @@
 // Compiled script bytes of any contents, run with the whole engine installed (natives, calls
 // into objects, object creation, events): the main code and then every function of the class,
 // each from its start (the functions as the handlers of an event named like one of the code's own
-// texts, which then reads as the event before any variable), by an object whose loop limit is 100, whose element budget is 100000,
-// whose text budget is 1 MiB and whose call budget is 100000, then a few ticks of the universe. No input may crash the interpreter or make the sanitizers
-// report.
+// texts, which then reads as the event before any variable), by an object whose loop limit is 100, whose
+// element budget is 100000, whose text budget is 1 MiB and whose call budget is 100000, then a few ticks of
+// the universe. No input may crash the interpreter or make the sanitizers report.
 //
 // Each input runs twice, with the name and call caches on and then off, in a fresh universe each
 // time, and both passes must give the same statuses, stacks and log lines: the caches may change
@@ -119,7 +119,8 @@ std::string describe(const TScriptStackCell* cell) {
     }
     if (cell->kind >= TScriptStackCell::kindObject) {
         const TKelnoVar* object = cell->object();
-        line += object ? " object " + std::string(object->name.text()) + " #" + std::to_string(object->creationSerial)
+        line += object ? " object " + std::string(object->name.text()) + " #" +
+                             std::to_string(object->creationSerial)
                        : " null";
         if (cell->property) line += " property " + std::string(cell->property->getName().text());
     }
@@ -196,7 +197,8 @@ std::vector<std::string> runPass(const uint8_t* data, size_t size, bool caches, 
     runFrom(runner, script->mainFunction, TString());
     const TString eventName = middleText(script);
     for (TScriptFunction* function : script->tableOrder()) {
-        if (runner->scriptState && runner->scriptState->compiledScript == script) runFrom(runner, function, eventName);
+        if (runner->scriptState && runner->scriptState->compiledScript == script)
+            runFrom(runner, function, eventName);
     }
 
     // Whatever the runs queued, scheduled or suspended gets its turn.
@@ -230,8 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cached == searched) return 0;
     size_t i = 0;
     while (i < cached.size() && i < searched.size() && cached[i] == searched[i]) ++i;
-    std::fprintf(stderr, "code_runner: the caches change a result at line %zu of %zu / %zu\n  on:  %s\n  off: %s\n", i,
-                 cached.size(), searched.size(), i < cached.size() ? cached[i].c_str() : "(end)",
+    std::fprintf(stderr,
+                 "code_runner: the caches change a result at line %zu of %zu / %zu\n  on:  %s\n  off: %s\n",
+                 i, cached.size(), searched.size(), i < cached.size() ? cached[i].c_str() : "(end)",
                  i < searched.size() ? searched[i].c_str() : "(end)");
     std::abort();
 }

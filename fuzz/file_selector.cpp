@@ -2,8 +2,8 @@
 // choice. Every text goes through getFolderPrefixes, which must give ascending prefixes of it,
 // each ending at a '/' but the last, which is the whole text; then, as a choice made in a small
 // temporary tree, the name the dialog would use (getSelectorChoiceName: whole when the tree lists
-// it, otherwise its name part) is either refused or names an entry directly inside the tree's folder shown, and a
-// folder it enters resolves to a folder inside the tree.
+// it, otherwise its name part) is either refused or names an entry directly inside the tree's folder shown,
+// and a folder it enters resolves to a folder inside the tree.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -38,7 +38,8 @@ void checkPrefixes(const TString& text) {
     int previous = 0;
     for (int i = 0; i < prefixes->count(); ++i) {
         const TString& prefix = prefixes->get(i);
-        if (prefix.length() <= previous || prefix.length() > text.length() || text.subString(0, prefix.length()) != prefix)
+        if (prefix.length() <= previous || prefix.length() > text.length() ||
+            text.subString(0, prefix.length()) != prefix)
             fuzz_support::fail("a prefix that is not a longer prefix", prefix.text());
         const bool last = i + 1 == prefixes->count();
         if (!prefix.endsWith("/") && !(last && prefix == text))

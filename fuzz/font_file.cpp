@@ -26,12 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int code = 0; code < 256; ++code) {
         const TFontGlyph& glyph = font.glyph(uint8_t(code));
         if (glyph.advance < 0 || glyph.advance > fontSize) {
-            fuzz_support::fail("advance outside 0..size", std::to_string(code) + ": " + std::to_string(glyph.advance));
+            fuzz_support::fail("advance outside 0..size",
+                               std::to_string(code) + ": " + std::to_string(glyph.advance));
         }
         if (glyph.coverage) fuzz_support::fail("coverage kept after packing", std::to_string(code));
         // Glyphs without an 8-bit image are not placed and keep (0, 0).
         const bool placed = glyph.atlasX > 0 || glyph.atlasY > 0;
-        if (placed && (glyph.atlasX + glyph.width > atlas->width || glyph.atlasY + glyph.height > atlas->height)) {
+        if (placed &&
+            (glyph.atlasX + glyph.width > atlas->width || glyph.atlasY + glyph.height > atlas->height)) {
             fuzz_support::fail("glyph outside the atlas", std::to_string(code));
         }
     }

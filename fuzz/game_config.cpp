@@ -1,6 +1,6 @@
 // The options file and the stored passwords, both files anyone may edit: any bytes load as
-// "game_config.txt", and once saved and loaded again, two saves write the same bytes; the same bytes read as a
-// stored password give a text, never a crash.
+// "game_config.txt", and once saved and loaded again, two saves write the same bytes; the same bytes read as
+// a stored password give a text, never a crash.
 
 #include <cstddef>
 #include <cstdint>

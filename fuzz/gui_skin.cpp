@@ -28,10 +28,22 @@
 
 namespace {
 
-const char* const namedParts[] = {"Buttons", "Taskbar.Button", "SunkEdge", "ComboButton", "Progress",
-                                  "progress", "HorzScroll", "VertScroll", "HorzScrollThumb",
-                                  "VertScrollThumb", "Trackbar.Track", "Tabs", "StartPanel.UserPane",
-                                  "Taskbar.Horz", "Taskbar.TrayHorz", "Taskbar.RebarHorz"};
+const char* const namedParts[] = {"Buttons",
+                                  "Taskbar.Button",
+                                  "SunkEdge",
+                                  "ComboButton",
+                                  "Progress",
+                                  "progress",
+                                  "HorzScroll",
+                                  "VertScroll",
+                                  "HorzScrollThumb",
+                                  "VertScrollThumb",
+                                  "Trackbar.Track",
+                                  "Tabs",
+                                  "StartPanel.UserPane",
+                                  "Taskbar.Horz",
+                                  "Taskbar.TrayHorz",
+                                  "Taskbar.RebarHorz"};
 
 // Every image a skin names: 30 x 20 pixels, so that margins and frame counts from the file meet
 // an image smaller than they are.
@@ -40,7 +52,8 @@ TBitmap* loadAnyImage(const TString&) {
     return bitmap;
 }
 
-const RectI destinations[] = {{2, 3, 40, 30}, {5, 5, 3, 2}, {0, 0, 0, 0}, {10, 10, -8, 12}, {-20, -20, 90, 70}};
+const RectI destinations[] = {
+    {2, 3, 40, 30}, {5, 5, 3, 2}, {0, 0, 0, 0}, {10, 10, -8, 12}, {-20, -20, 90, 70}};
 
 void checkPart(TGUIStyle* style, const TString& section) {
     TGUIStyleInfo::Button* part = TGUIStyle::getButton(style, section);
@@ -83,22 +96,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             names += 1 + (section->variables ? section->variables->count() : 0);
         });
     }
-    if (names > TGUIStyle::maxSkinNames) fuzz_support::fail("sections and keys past the bound", std::to_string(names));
+    if (names > TGUIStyle::maxSkinNames)
+        fuzz_support::fail("sections and keys past the bound", std::to_string(names));
 
     const TGUIStyleInfo& info = style->info;
-    if (info.titleButtons.count() > TGUIStyle::maxTitleButtons) fuzz_support::fail("too many title buttons", "");
+    if (info.titleButtons.count() > TGUIStyle::maxTitleButtons)
+        fuzz_support::fail("too many title buttons", "");
     if (info.scrollbarFrames != 23 || info.trackFrames != 5 || info.thumbDownFrames != 5 ||
         info.thumbLeftFrames != 5)
         fuzz_support::fail("a fixed frame count changed", "");
     if (info.comboGlyphFrames != 4 && info.comboGlyphFrames != 5) fuzz_support::fail("combo frames", "");
     for (const auto& part : info.frameParts) {
-        if (!part.image.isEmpty() && part.frameCount < 1) fuzz_support::fail("a frame part without frames", "");
+        if (!part.image.isEmpty() && part.frameCount < 1)
+            fuzz_support::fail("a frame part without frames", "");
     }
 
     // Every section the file made, then the names the controls ask for.
     std::vector<TString> sections;
     if (style->variables) {
-        style->variables->forEachObject([&sections](THashListObject* object) { sections.push_back(object->name); });
+        style->variables->forEachObject(
+            [&sections](THashListObject* object) { sections.push_back(object->name); });
     }
     for (const TString& section : sections) checkPart(style, section);
     for (const char* section : namedParts) checkPart(style, TString(section));

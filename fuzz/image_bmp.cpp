@@ -1,5 +1,5 @@
-// BMP files: headers, colour tables and rows; then every frame of the bitmap shown once through the animation, never reading or
-// writing outside a buffer. A decoded bitmap must be as large as its sides say.
+// BMP files: headers, colour tables and rows; then every frame of the bitmap shown once through the
+// animation, never reading or writing outside a buffer. A decoded bitmap must be as large as its sides say.
 
 #include "fuzz/ImageFuzzing.h"
 

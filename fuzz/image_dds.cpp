@@ -1,5 +1,6 @@
-// DDS files: the header, the level sizes and the DXT decoding; then every frame of the bitmap shown once through the animation, never reading or
-// writing outside a buffer. A decoded bitmap must be as large as its sides say.
+// DDS files: the header, the level sizes and the DXT decoding; then every frame of the bitmap shown once
+// through the animation, never reading or writing outside a buffer. A decoded bitmap must be as large as its
+// sides say.
 
 #include "fuzz/ImageFuzzing.h"
 

@@ -1,5 +1,5 @@
-// JPEG files: the reader with libjpeg's errors caught; then every frame of the bitmap shown once through the animation, never reading or
-// writing outside a buffer. A decoded bitmap must be as large as its sides say.
+// JPEG files: the reader with libjpeg's errors caught; then every frame of the bitmap shown once through the
+// animation, never reading or writing outside a buffer. A decoded bitmap must be as large as its sides say.
 
 #include "fuzz/ImageFuzzing.h"
 

@@ -1,7 +1,7 @@
-// TGA files: plain and run-length pixels in every origin; then every frame of the bitmap shown once through the animation, never reading or
-// writing outside a buffer. A decoded bitmap must be as large as its sides say. Files declaring
-// more than 4 Mpixels are skipped: a cut run-length file is read to its declared end with zeros,
-// so a 23-byte file declaring 8192 x 8192 would take seconds.
+// TGA files: plain and run-length pixels in every origin; then every frame of the bitmap shown once through
+// the animation, never reading or writing outside a buffer. A decoded bitmap must be as large as its sides
+// say. Files declaring more than 4 Mpixels are skipped: a cut run-length file is read to its declared end
+// with zeros, so a 23-byte file declaring 8192 x 8192 would take seconds.
 
 #include "fuzz/ImageFuzzing.h"
 

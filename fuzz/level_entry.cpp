@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz_support::fail("links", "a link led out of the level without a file");
     } else {
         if (player->level) fuzz_support::fail("refused", "the player entered a level");
-        if (!player->levelFailed || player->levelFailedFrames != 40) fuzz_support::fail("refused", "no notice");
+        if (!player->levelFailed || player->levelFailedFrames != 40)
+            fuzz_support::fail("refused", "no notice");
         if (player->getlocalx() != 30.5) fuzz_support::fail("refused", "the player moved");
     }
 

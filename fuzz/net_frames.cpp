@@ -32,7 +32,8 @@ private:
 class FuzzConnection : public TKelnoConnection {
 public:
     void handlePacket(int id, const TString& data) override {
-        if (id < 0 || id > wire::maxPacketId) fuzz_support::fail("packet id out of range", std::to_string(id));
+        if (id < 0 || id > wire::maxPacketId)
+            fuzz_support::fail("packet id out of range", std::to_string(id));
         if (inRawBlock_) {
             inRawBlock_ = false;
         } else if (data.indexOf('\n') >= 0) {

@@ -52,10 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!record.isEmpty()) fuzz_support::fail("record", "the record was not consumed");
     if (!npc->attributesReceived) fuzz_support::fail("received", "attributesReceived not set");
     for (int i = 0; i < 2; ++i) {
-        if (npc->imagePart[i] < 0 || npc->imagePart[i] > 16000) fuzz_support::fail("part", "image part position");
-        if (npc->imagePart[i + 2] < 0 || npc->imagePart[i + 2] > 220) fuzz_support::fail("part", "image part size");
+        if (npc->imagePart[i] < 0 || npc->imagePart[i] > 16000)
+            fuzz_support::fail("part", "image part position");
+        if (npc->imagePart[i + 2] < 0 || npc->imagePart[i + 2] > 220)
+            fuzz_support::fail("part", "image part size");
     }
-    if (npc->getAlignment() < 0 || npc->getAlignment() > 100) fuzz_support::fail("alignment", "out of 0..100");
+    if (npc->getAlignment() < 0 || npc->getAlignment() > 100)
+        fuzz_support::fail("alignment", "out of 0..100");
     if (npc->moveQueue && npc->moveQueue->count() != 0) fuzz_support::fail("moves", "a record queued moves");
 
     if (borrowed) npc->saveValues = nullptr;

@@ -36,8 +36,8 @@
 
 #include "base/hooks.h"
 #include "fuzz/FuzzSupport.h"
-#include "fuzz/MarkupFuzzing.h"
 #include "fuzz/GuiFuzzing.h"
+#include "fuzz/MarkupFuzzing.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/GuiEvents.h"

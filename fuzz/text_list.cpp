@@ -88,9 +88,10 @@ void writeProperty(TKelnoVar* object, TProperties* table, const char* name, cons
 }
 
 std::string describe(GuiTextListCtrl* list) {
-    std::string out = "rows " + std::to_string(list->rowCount()) + " grid " + std::to_string(list->gridSize.y) +
-                      " selection";
-    for (const Point2I& cell : list->selection) out += " " + std::to_string(cell.x) + "," + std::to_string(cell.y);
+    std::string out = "rows " + std::to_string(list->rowCount()) + " grid " +
+                      std::to_string(list->gridSize.y) + " selection";
+    for (const Point2I& cell : list->selection)
+        out += " " + std::to_string(cell.x) + "," + std::to_string(cell.y);
     return out;
 }
 
@@ -128,8 +129,9 @@ void rowField(GuiTextListCtrl* list, fuzz_support::ByteReader& in) {
     const int field = in.byte() % 11;
     GuiTextListEntry* row = list->getRow(list->rowCount() > 0 ? index % list->rowCount() : 0);
     TProperties* table = GuiTextListEntry::table();
-    static const char* const names[] = {"text",          "id",     "sortgroup", "sortvalue", "flickertime", "active",
-                                        "image",         "selectedimage", "hint", "useownprofile", "flickering"};
+    static const char* const names[] = {"text",      "id",    "sortgroup",     "sortvalue", "flickertime",
+                                        "active",    "image", "selectedimage", "hint",      "useownprofile",
+                                        "flickering"};
     TString value;
     if (field == 0 || field == 8) {
         value = in.text();
@@ -221,7 +223,8 @@ void checkCombo(GuiCanvas* canvas, const Combo& combo) {
     if (!box->dropList) fuzz_support::fail("a combo box without its drop list", "");
     GuiDropList* drop = box->dropList;
     if (drop->getOwner() != box) fuzz_support::fail("a drop list of another owner", "");
-    if (drop->isOpen && drop->getParent() != canvas) fuzz_support::fail("an open drop list off the canvas", "");
+    if (drop->isOpen && drop->getParent() != canvas)
+        fuzz_support::fail("an open drop list off the canvas", "");
     if (!drop->isOpen && drop->getParent()) fuzz_support::fail("a closed drop list on a canvas", "");
     if (GuiTextListCtrl* list = box->getList()) checkList(list);
 }
@@ -274,7 +277,8 @@ void comboStep(GuiCanvas* canvas, Combo& combo, uint8_t op, fuzz_support::ByteRe
             joinedStep(box, in);
             break;
         case 32:
-            if (GuiTextListCtrl* list = box->getList()) list->setScriptAccessRestricted(!list->scriptAccessRestricted);
+            if (GuiTextListCtrl* list = box->getList())
+                list->setScriptAccessRestricted(!list->scriptAccessRestricted);
             break;
         case 33:
             delete box;
@@ -358,8 +362,8 @@ void step(GuiCanvas* canvas, GuiTextListCtrl* list, Combo& combo, fuzz_support::
         case 13: {
             const TNativeValue w = i32();
             callMethod(list, "setIconSize", {w, i32()});
-            if (list->iconWidth < 0 || list->iconWidth > 64 || list->iconHeight < 0 || list->iconHeight > 64 ||
-                (list->iconWidth == 0) != (list->iconHeight == 0)) {
+            if (list->iconWidth < 0 || list->iconWidth > 64 || list->iconHeight < 0 ||
+                list->iconHeight > 64 || (list->iconWidth == 0) != (list->iconHeight == 0)) {
                 fuzz_support::fail("an icon size out of its range", describe(list));
             }
             break;

@@ -35,7 +35,8 @@ using Reader = fuzz_support::ByteReader;
 TBitmap* makeTileset(int width, int height, int format, bool withPalette) {
     auto* bitmap = new TBitmap(width, height, false, format);
     if (!bitmap->data) return bitmap;
-    for (uint32_t i = 0; i < bitmap->levelZeroBytes(); ++i) bitmap->data[i] = static_cast<uint8_t>(i * 29 + 3);
+    for (uint32_t i = 0; i < bitmap->levelZeroBytes(); ++i)
+        bitmap->data[i] = static_cast<uint8_t>(i * 29 + 3);
     if (withPalette) {
         auto* palette = new TPalette;
         for (int i = 0; i < 256; ++i) {

@@ -65,12 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.size() != rules.size())
         fuzz_support::fail("the written rules read back as another count", std::to_string(again.size()));
     for (size_t i = 0; i < rules.size(); ++i) {
-        if (!(again[i] == rules[i])) fuzz_support::fail("a rule changed on its way through the file",
-                                                        describe(rules[i]) + "\nbecame\n" + describe(again[i]));
+        if (!(again[i] == rules[i]))
+            fuzz_support::fail("a rule changed on its way through the file",
+                               describe(rules[i]) + "\nbecame\n" + describe(again[i]));
     }
 
-    for (const auto& [x, y] : {std::pair{0, 0}, {2147483647, 2147483647}, {-2147483647 - 1, -2147483647 - 1},
-                               {128, 256}, {2147483632, 0}}) {
+    for (const auto& [x, y] : {std::pair{0, 0},
+                               {2147483647, 2147483647},
+                               {-2147483647 - 1, -2147483647 - 1},
+                               {128, 256},
+                               {2147483632, 0}}) {
         int32_t ix = x;
         int32_t iy = y;
         const TString& image = tiledefs::getTileDefImage(ix, iy);

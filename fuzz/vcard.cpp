@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (value.isEmpty()) fuzz_support::fail("an empty entry", show(entries));
         for (int c = 0; c < value.length(); ++c) {
             const auto byte = static_cast<unsigned char>(value.charAt(c));
-            if (byte < 0x20 || byte == 0x7F) fuzz_support::fail("a control character in an entry", show(entries));
+            if (byte < 0x20 || byte == 0x7F)
+                fuzz_support::fail("a control character in an entry", show(entries));
         }
     }
 
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readBack.loadTokens(entries.joinTokens());
     if (readBack.count() != entries.count()) fuzz_support::fail("the token list lost entries", show(entries));
     for (int i = 0; i < entries.count(); ++i) {
-        if (!(readBack.at(i) == entries.at(i))) fuzz_support::fail("the token list changed an entry", show(entries));
+        if (!(readBack.at(i) == entries.at(i)))
+            fuzz_support::fail("the token list changed an entry", show(entries));
     }
     return 0;
 }

@@ -31,11 +31,13 @@ bool setUp() {
 }
 
 void checkSameLevel(TServerLevel& first, TServerLevel& second) {
-    if (second.modTime != first.modTime) fuzz_support::fail("the time changed", std::to_string(second.modTime));
+    if (second.modTime != first.modTime)
+        fuzz_support::fail("the time changed", std::to_string(second.modTime));
     if (second.getLayerCount() != first.getLayerCount())
         fuzz_support::fail("the layer count changed", std::to_string(second.getLayerCount()));
     for (int i = 0; i < first.getLayerCount(); ++i) {
-        if (std::memcmp(first.layerAt(i)->tiles, second.layerAt(i)->tiles, sizeof(first.layerAt(i)->tiles)) != 0)
+        if (std::memcmp(first.layerAt(i)->tiles, second.layerAt(i)->tiles, sizeof(first.layerAt(i)->tiles)) !=
+            0)
             fuzz_support::fail("the tiles of a layer changed", std::to_string(i));
     }
     if (second.links.count() != first.links.count())

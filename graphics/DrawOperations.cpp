@@ -35,7 +35,8 @@ void Draw_TiledImage(const TString& imageName, double x, double y, double width,
     TPanelInterface* panel = currentDrawingPanel();
     if (!panel) return;
     PROFILE_SECTION("Draw_TiledImage");
-    panel->drawTiledImage(imageName, x, y, width, height, sourceX, sourceY, tileWidth, tileHeight, offsetX, offsetY);
+    panel->drawTiledImage(imageName, x, y, width, height, sourceX, sourceY, tileWidth, tileHeight, offsetX,
+                          offsetY);
 }
 
 void Draw_Rectangle(int x, int y, int width, int height) {
@@ -62,11 +63,12 @@ void Draw_Polygon(int mode, const float* vertices, int count, const TString& ima
         return;
     }
     const TString noImage;
-    splitPolygon(vertices, count, [&](const float triangle[6]) { panel->drawPolygon(5, triangle, 3, noImage, nullptr); });
+    splitPolygon(vertices, count,
+                 [&](const float triangle[6]) { panel->drawPolygon(5, triangle, 3, noImage, nullptr); });
 }
 
-void Draw_Text(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
-               int count, int effectMode, const ColorF& colour) {
+void Draw_Text(const TString& fontName, int size, const TString& style, int x, int y,
+               const uint8_t* characters, int count, int effectMode, const ColorF& colour) {
     TPanelInterface* panel = currentDrawingPanel();
     if (!panel) return;
     PROFILE_SECTION("Draw_Text");
@@ -74,13 +76,13 @@ void Draw_Text(const TString& fontName, int size, const TString& style, int x, i
 }
 
 void Draw_ShadowedText(const TString& fontName, int size, const TString& style, int x, int y,
-                       const uint8_t* characters, int count, int effectMode, const ColorF& colour, int shadowX,
-                       int shadowY, const ColorF& shadowColour) {
+                       const uint8_t* characters, int count, int effectMode, const ColorF& colour,
+                       int shadowX, int shadowY, const ColorF& shadowColour) {
     TPanelInterface* panel = currentDrawingPanel();
     if (!panel) return;
     PROFILE_SECTION("Draw_ShadowedText");
-    panel->drawText(fontName, size, style, x, y, characters, count, effectMode, colour, true, shadowX, shadowY,
-                    shadowColour);
+    panel->drawText(fontName, size, style, x, y, characters, count, effectMode, colour, true, shadowX,
+                    shadowY, shadowColour);
 }
 
 void Draw_Clip(double x, double y, double width, double height) {
@@ -149,8 +151,8 @@ void Draw_Panel(TPanelInterface* source, double x, double y, double width, doubl
         height -= height * (sh - fitted) / sh;
         sh = fitted;
     }
-    panel->drawPanel(source, x, y, width, height, static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
-                     static_cast<int>(sh));
+    panel->drawPanel(source, x, y, width, height, static_cast<int>(sx), static_cast<int>(sy),
+                     static_cast<int>(sw), static_cast<int>(sh));
 }
 
 int getStyleAlignment(const TString& style) {
@@ -240,8 +242,8 @@ void curvePiece(TPanelInterface* panel, const CurveView& view, double x0, double
 
 }  // namespace
 
-void drawQuadraticCurve(TPanelInterface* panel, double x0, double y0, double cx, double cy, double x1, double y1,
-                        double lineWidth) {
+void drawQuadraticCurve(TPanelInterface* panel, double x0, double y0, double cx, double cy, double x1,
+                        double y1, double lineWidth) {
     if (!panel) return;
     for (double v : {x0, y0, cx, cy, x1, y1}) {
         if (!std::isfinite(v)) return;

@@ -26,11 +26,11 @@ void Draw_Line(float x1, float y1, float x2, float y2, float width);
 // 3-vertex strip (mode 5); everything else is forwarded as it is.
 void Draw_Polygon(int mode, const float* vertices, int count, const TString& imageName,
                   const float* textureCoordinates);
-void Draw_Text(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
-               int count, int effectMode, const ColorF& colour);
+void Draw_Text(const TString& fontName, int size, const TString& style, int x, int y,
+               const uint8_t* characters, int count, int effectMode, const ColorF& colour);
 void Draw_ShadowedText(const TString& fontName, int size, const TString& style, int x, int y,
-                       const uint8_t* characters, int count, int effectMode, const ColorF& colour, int shadowX,
-                       int shadowY, const ColorF& shadowColour);
+                       const uint8_t* characters, int count, int effectMode, const ColorF& colour,
+                       int shadowX, int shadowY, const ColorF& shadowColour);
 // Sets the clip from caller coordinates: the box spanned by the two mapped corners (under a
 // rotation that is not the bounding box of the turned rectangle). Negative sides count as 0.
 void Draw_Clip(double x, double y, double width, double height);
@@ -48,10 +48,10 @@ int getStyleAlignment(const TString& style);
 
 // Draws text in a box, broken into lines of 16 pixels each (see WrappedText.cpp). colour and
 // customShadowColour pack red in bits 0-7, green 8-15, blue 16-23.
-void drawWrappedText(const TString& text, const TString& fontName, const TString& style, int x, int y, int boxX,
-                     int boxY, int boxWidth, int boxHeight, int colour, float alpha, double zoom, int effectMode,
-                     bool wrap, bool shadow, bool customShadow, int customShadowX, int customShadowY,
-                     int customShadowColour);
+void drawWrappedText(const TString& text, const TString& fontName, const TString& style, int x, int y,
+                     int boxX, int boxY, int boxWidth, int boxHeight, int colour, float alpha, double zoom,
+                     int effectMode, bool wrap, bool shadow, bool customShadow, int customShadowX,
+                     int customShadowY, int customShadowColour);
 
 // The single-precision limit above which a red or green text gets a black shadow.
 constexpr float kShadowBrightnessLimit = 0.8785314f;
@@ -61,6 +61,6 @@ constexpr float kShadowBrightnessLimit = 0.8785314f;
 // pixel of the panel, after the drawing transform, or down to depth 16, where it is drawn as a
 // line; a piece whose three points lie beyond one side of the panel's clip (widened by the line)
 // is left out whole. Non-finite points draw nothing.
-void drawQuadraticCurve(TPanelInterface* panel, double x0, double y0, double cx, double cy, double x1, double y1,
-                        double lineWidth);
+void drawQuadraticCurve(TPanelInterface* panel, double x0, double y0, double cx, double cy, double x1,
+                        double y1, double lineWidth);
 constexpr int kMaxCurveDepth = 16;

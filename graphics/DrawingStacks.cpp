@@ -153,7 +153,8 @@ void getColorEffect(float& red, float& green, float& blue, float& alpha, int& mo
     mode = 1;
     const TColorTransform* top = getCurrentColorTransform();
     if (!top) return;
-    if (top->redMultiplier < 0 || top->greenMultiplier < 0 || top->blueMultiplier < 0 || top->alphaMultiplier < 0) {
+    if (top->redMultiplier < 0 || top->greenMultiplier < 0 || top->blueMultiplier < 0 ||
+        top->alphaMultiplier < 0) {
         TColorTransform negated = *top;
         negated.redMultiplier = -negated.redMultiplier;
         negated.greenMultiplier = -negated.greenMultiplier;

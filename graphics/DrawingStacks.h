@@ -65,7 +65,8 @@ void pushColorTransformFromDoubles(const double* values);
 void popColorTransform();
 inline TColorTransform* getCurrentColorTransform() {
     const TList* stack = colorTransformStack();
-    return stack && stack->count() > 0 ? static_cast<TColorTransform*>(stack->get(stack->count() - 1)) : nullptr;
+    return stack && stack->count() > 0 ? static_cast<TColorTransform*>(stack->get(stack->count() - 1))
+                                       : nullptr;
 }
 void clearColorTransforms();
 

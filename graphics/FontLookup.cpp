@@ -46,8 +46,8 @@ TFont* nearestFont(const TString& face, int size) {
 }
 
 bool isGenericFamily(const std::string& family) {
-    static const char* const generics[] = {"sans-serif", "sans", "serif", "monospace", "mono",
-                                           "cursive", "fantasy", "system-ui", "emoji", "math"};
+    static const char* const generics[] = {"sans-serif", "sans",    "serif",     "monospace", "mono",
+                                           "cursive",    "fantasy", "system-ui", "emoji",     "math"};
     for (const char* generic : generics) {
         if (strcasecmp(family.c_str(), generic) == 0) return true;
     }
@@ -232,7 +232,8 @@ TFont* getFont(const TString& face, int size, const TString& style) {
 }
 
 void freeUnusedFonts() {
-    deleteFontsWhere([](TFont* font, const TString&) { return font->lastUse + 20.0 <= frameTime; }, TString());
+    deleteFontsWhere([](TFont* font, const TString&) { return font->lastUse + 20.0 <= frameTime; },
+                     TString());
 }
 
 void clearFonts() {

@@ -1,6 +1,7 @@
 // Thin wrappers over the OpenGL ES 1.1 calls the texture and screen code makes. Every texture
 // call and every draw call of graphics/ goes through them, so tests can count the calls and make
-// a creation fail without a broken driver. The wrappers cost one counter increment each; the real call follows unchanged.
+// a creation fail without a broken driver. The wrappers cost one counter increment each; the real call
+// follows unchanged.
 //
 // Game thread only (the thread that owns the GL context).
 #pragma once

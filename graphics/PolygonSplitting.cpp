@@ -28,7 +28,7 @@ void APIENTRY onVertex(void* vertex, void* data) {
 void APIENTRY onEnd(void*) {}
 
 // A new vertex where edges cross.
-void APIENTRY onCombine(const GLdouble coords[3], void*[4], const GLfloat[4], void** out, void* data) {
+void APIENTRY onCombine(const GLdouble coords[3], void* [4], const GLfloat[4], void** out, void* data) {
     auto* tessellation = static_cast<Tessellation*>(data);
     tessellation->points.push_back({coords[0], coords[1], coords[2]});
     *out = tessellation->points.back().data();
@@ -42,7 +42,8 @@ using Callback = void(APIENTRY*)();
 
 }  // namespace
 
-void splitPolygon(const float* vertices, int count, const std::function<void(const float triangle[6])>& triangle) {
+void splitPolygon(const float* vertices, int count,
+                  const std::function<void(const float triangle[6])>& triangle) {
     if (!vertices || count < 3) return;
     for (int i = 0; i < count * 2; ++i) {
         if (!std::isfinite(vertices[i])) return;

@@ -7,4 +7,5 @@
 // Calls `triangle` with each triangle's three float x, y pairs. Fewer than 3 vertices, a null
 // array and any non-finite coordinate give no triangle (the tessellator never sees a NaN).
 // Allocates for the call; not for hot paths.
-void splitPolygon(const float* vertices, int count, const std::function<void(const float triangle[6])>& triangle);
+void splitPolygon(const float* vertices, int count,
+                  const std::function<void(const float triangle[6])>& triangle);

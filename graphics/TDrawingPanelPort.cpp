@@ -126,9 +126,10 @@ void TDrawingPanelPort::setSize(int newWidth, int newHeight) {
 bool TDrawingPanelPort::clipPixels(int& left, int& top, int& right, int& bottom) const {
     left = static_cast<int>(std::max<int64_t>(coverStart(clip.x), 0));
     top = static_cast<int>(std::max<int64_t>(coverStart(clip.y), 0));
-    right = static_cast<int>(std::min<int64_t>(saturateToInt32(std::floor(clip.x + clip.width - 1 + 0.0001)), width - 1));
-    bottom =
-        static_cast<int>(std::min<int64_t>(saturateToInt32(std::floor(clip.y + clip.height - 1 + 0.0001)), height - 1));
+    right = static_cast<int>(
+        std::min<int64_t>(saturateToInt32(std::floor(clip.x + clip.width - 1 + 0.0001)), width - 1));
+    bottom = static_cast<int>(
+        std::min<int64_t>(saturateToInt32(std::floor(clip.y + clip.height - 1 + 0.0001)), height - 1));
     return left <= right && top <= bottom;
 }
 
@@ -161,8 +162,8 @@ bool TDrawingPanelPort::clipSegment(double& x1, double& y1, double& x2, double& 
     }
     // A segment that only passes a corner ends outside after the moves; huge values can lose
     // their precision on the way.
-    if (!finite({x1, y1, x2, y2}) || x1 < left - 0.5 || x1 > right + 0.5 || x2 < left - 0.5 || x2 > right + 0.5 ||
-        y1 < top - 0.5 || y1 > bottom + 0.5 || y2 < top - 0.5 || y2 > bottom + 0.5) {
+    if (!finite({x1, y1, x2, y2}) || x1 < left - 0.5 || x1 > right + 0.5 || x2 < left - 0.5 ||
+        x2 > right + 0.5 || y1 < top - 0.5 || y1 > bottom + 0.5 || y2 < top - 0.5 || y2 > bottom + 0.5) {
         return false;
     }
     x1 = std::clamp(x1, left, right);
@@ -195,8 +196,8 @@ void TDrawingPanelPort::drawLine(double x1, double y1, double x2, double y2, dou
                            std::fabs(y2 - y1) + w);
 }
 
-void TDrawingPanelPort::rasterizeLine(double x1, double y1, double x2, double y2, double lineWidth, double red,
-                                      double green, double blue, double alpha) {
+void TDrawingPanelPort::rasterizeLine(double x1, double y1, double x2, double y2, double lineWidth,
+                                      double red, double green, double blue, double alpha) {
     if (!(lineWidth >= 1.5)) {
         strokeClipped(x1, y1, x2, y2, red, green, blue, alpha);
         return;
@@ -212,7 +213,8 @@ void TDrawingPanelPort::rasterizeLine(double x1, double y1, double x2, double y2
     double ax = x1 + ox, ay = y1 + oy, bx = x2 + ox, by = y2 + oy;
     double cx = x2 - ox, cy = y2 - oy, ex = x1 - ox, ey = y1 - oy;  // C and D
     auto edge = [&](double xa, double ya, double xb, double yb) {
-        strokeClipped(std::trunc(xa), std::trunc(ya), std::trunc(xb), std::trunc(yb), red, green, blue, alpha);
+        strokeClipped(std::trunc(xa), std::trunc(ya), std::trunc(xb), std::trunc(yb), red, green, blue,
+                      alpha);
     };
     edge(ax, ay, bx, by);
     edge(bx, by, cx, cy);
@@ -233,9 +235,9 @@ void TDrawingPanelPort::rasterizeLine(double x1, double y1, double x2, double y2
 }
 
 void TDrawingPanelPort::rasterTriangle(const Point2I points[3], const uint8_t* source, int sourceType,
-                                       int sourcePitch, const TPalette* palette, int sourceWidth, int sourceHeight,
-                                       const TTransform2D* mapping, double red, double green, double blue,
-                                       double alpha) {
+                                       int sourcePitch, const TPalette* palette, int sourceWidth,
+                                       int sourceHeight, const TTransform2D* mapping, double red,
+                                       double green, double blue, double alpha) {
     uint8_t* pixels = getPixels();
     int left, top, right, bottom;
     if (!pixels || !clipPixels(left, top, right, bottom)) return;
@@ -250,7 +252,8 @@ void TDrawingPanelPort::rasterTriangle(const Point2I points[3], const uint8_t* s
     };
     bool inside = true;
     for (int i = 0; i < 3; ++i) {
-        inside = inside && points[i].x >= left && points[i].x <= right && points[i].y >= top && points[i].y <= bottom;
+        inside = inside && points[i].x >= left && points[i].x <= right && points[i].y >= top &&
+                 points[i].y <= bottom;
     }
     if (inside) {
         Point2I corners[3] = {points[0], points[1], points[2]};
@@ -264,14 +267,18 @@ void TDrawingPanelPort::rasterTriangle(const Point2I points[3], const uint8_t* s
     int n = 3;
     for (int i = 0; i < 3; ++i) a[i] = {static_cast<double>(points[i].x), static_cast<double>(points[i].y)};
     const double l = left, t = top, r = right, btm = bottom;
-    n = clipPolygon(a, n, b, [&](const ClipPoint& p) { return p.x >= l; },
-                    [&](const ClipPoint& p, const ClipPoint& q) { return crossX(p, q, l); });
-    n = clipPolygon(b, n, a, [&](const ClipPoint& p) { return p.x <= r; },
-                    [&](const ClipPoint& p, const ClipPoint& q) { return crossX(p, q, r); });
-    n = clipPolygon(a, n, b, [&](const ClipPoint& p) { return p.y >= t; },
-                    [&](const ClipPoint& p, const ClipPoint& q) { return crossY(p, q, t); });
-    n = clipPolygon(b, n, a, [&](const ClipPoint& p) { return p.y <= btm; },
-                    [&](const ClipPoint& p, const ClipPoint& q) { return crossY(p, q, btm); });
+    n = clipPolygon(
+        a, n, b, [&](const ClipPoint& p) { return p.x >= l; },
+        [&](const ClipPoint& p, const ClipPoint& q) { return crossX(p, q, l); });
+    n = clipPolygon(
+        b, n, a, [&](const ClipPoint& p) { return p.x <= r; },
+        [&](const ClipPoint& p, const ClipPoint& q) { return crossX(p, q, r); });
+    n = clipPolygon(
+        a, n, b, [&](const ClipPoint& p) { return p.y >= t; },
+        [&](const ClipPoint& p, const ClipPoint& q) { return crossY(p, q, t); });
+    n = clipPolygon(
+        b, n, a, [&](const ClipPoint& p) { return p.y <= btm; },
+        [&](const ClipPoint& p, const ClipPoint& q) { return crossY(p, q, btm); });
     if (n < 3) return;
     Point2I corners[9];
     for (int i = 0; i < n; ++i) {
@@ -284,8 +291,8 @@ void TDrawingPanelPort::rasterTriangle(const Point2I points[3], const uint8_t* s
     }
 }
 
-void TDrawingPanelPort::fillTriangle(const Point2I points[3], const TBitmap* bitmap, TDrawingPanelPort* sourcePanel,
-                                     const TTransform2D* mapping) {
+void TDrawingPanelPort::fillTriangle(const Point2I points[3], const TBitmap* bitmap,
+                                     TDrawingPanelPort* sourcePanel, const TTransform2D* mapping) {
     if (!getPixels()) return;
     if (bitmap && mapping) {
         const int sourceType = bitmapFormatToPixelType(bitmap->format);
@@ -296,8 +303,8 @@ void TDrawingPanelPort::fillTriangle(const Point2I points[3], const TBitmap* bit
         uint8_t* source = sourcePanel->getPixels();
         if (!source) return;
         // The block may be a borrowed one larger than the panel; the panel's own size bounds it.
-        rasterTriangle(points, source, sourcePanel->pixelType, sourcePanel->getPitch(), nullptr, sourcePanel->width,
-                       sourcePanel->height, mapping, 0, 0, 0, 0);
+        rasterTriangle(points, source, sourcePanel->pixelType, sourcePanel->getPitch(), nullptr,
+                       sourcePanel->width, sourcePanel->height, mapping, 0, 0, 0, 0);
     } else {
         // Flat strips, fans and split polygons: pixels by their centres, so that neighbouring
         // triangles share their edges without a gap or a twice-blended line, as on the GL screen.
@@ -307,16 +314,16 @@ void TDrawingPanelPort::fillTriangle(const Point2I points[3], const TBitmap* bit
         getColorEffect(red, green, blue, alpha, mode);
         int left, top, right, bottom;
         if (clipPixels(left, top, right, bottom)) {
-            fillTriangleByCentres(getPixels(), pixelType, getPitch(), points, left, top, right, bottom, red, green,
-                                  blue, alpha);
+            fillTriangleByCentres(getPixels(), pixelType, getPitch(), points, left, top, right, bottom, red,
+                                  green, blue, alpha);
         }
     }
     const int64_t minX = std::min({points[0].x, points[1].x, points[2].x});
     const int64_t maxX = std::max({points[0].x, points[1].x, points[2].x});
     const int64_t minY = std::min({points[0].y, points[1].y, points[2].y});
     const int64_t maxY = std::max({points[0].y, points[1].y, points[2].y});
-    addModificationClipped(static_cast<double>(minX), static_cast<double>(minY), static_cast<double>(maxX - minX + 1),
-                           static_cast<double>(maxY - minY + 1));
+    addModificationClipped(static_cast<double>(minX), static_cast<double>(minY),
+                           static_cast<double>(maxX - minX + 1), static_cast<double>(maxY - minY + 1));
 }
 
 void TDrawingPanelPort::drawRectangle(double x, double y, double w, double h, bool replace) {
@@ -337,16 +344,18 @@ void TDrawingPanelPort::drawRectangle(double x, double y, double w, double h, bo
     const double right = std::min(x1, clip.x + clip.width), bottom = std::min(y1, clip.y + clip.height);
     if (!(right > left) || !(bottom > top)) return;
     const int64_t ix0 = std::max<int64_t>(coverStart(left), 0), iy0 = std::max<int64_t>(coverStart(top), 0);
-    const int64_t ix1 = std::min<int64_t>(coverStart(right), width), iy1 = std::min<int64_t>(coverStart(bottom), height);
+    const int64_t ix1 = std::min<int64_t>(coverStart(right), width),
+                  iy1 = std::min<int64_t>(coverStart(bottom), height);
     if (ix1 <= ix0 || iy1 <= iy0) return;
-    fillRect(pixels, pixelType, getPitch(), static_cast<int>(ix0), static_cast<int>(iy0), static_cast<int>(ix1 - ix0),
-             static_cast<int>(iy1 - iy0), red, green, blue, alpha, replace);
+    fillRect(pixels, pixelType, getPitch(), static_cast<int>(ix0), static_cast<int>(iy0),
+             static_cast<int>(ix1 - ix0), static_cast<int>(iy1 - iy0), red, green, blue, alpha, replace);
     addModification(left, top, right - left, bottom - top);
 }
 
-void TDrawingPanelPort::blitPixels(double dx, double dy, double dw, double dh, const uint8_t* source, int sourceType,
-                                   int sourcePitch, double sx, double sy, double sw, double sh,
-                                   const TPalette* palette, bool blend, int sourceImageWidth, int sourceImageHeight) {
+void TDrawingPanelPort::blitPixels(double dx, double dy, double dw, double dh, const uint8_t* source,
+                                   int sourceType, int sourcePitch, double sx, double sy, double sw,
+                                   double sh, const TPalette* palette, bool blend, int sourceImageWidth,
+                                   int sourceImageHeight) {
     uint8_t* pixels = getPixels();
     if (!pixels || !source || !finite({dx, dy, dw, dh, sx, sy, sw, sh})) return;
     // A negative extent mirrors: the source is read from its far end backwards. The start is
@@ -391,21 +400,24 @@ void TDrawingPanelPort::blitPixels(double dx, double dy, double dw, double dh, c
         sh = dh * scaleY;
     }
     const int64_t ix0 = std::max<int64_t>(coverStart(dx), 0), iy0 = std::max<int64_t>(coverStart(dy), 0);
-    const int64_t ix1 = std::min<int64_t>(coverStart(dx + dw), width), iy1 = std::min<int64_t>(coverStart(dy + dh), height);
+    const int64_t ix1 = std::min<int64_t>(coverStart(dx + dw), width),
+                  iy1 = std::min<int64_t>(coverStart(dy + dh), height);
     if (ix1 <= ix0 || iy1 <= iy0) return;
     const int pixelWidth = static_cast<int>(ix1 - ix0), pixelHeight = static_cast<int>(iy1 - iy0);
-    const double moveX = scaleX * (static_cast<double>(ix0) - dx), moveY = scaleY * (static_cast<double>(iy0) - dy);
+    const double moveX = scaleX * (static_cast<double>(ix0) - dx),
+                 moveY = scaleY * (static_cast<double>(iy0) - dy);
     sx = scaleX > 0 ? std::max(sx + moveX, 0.0) : sx + moveX;
     sy = scaleY > 0 ? std::max(sy + moveY, 0.0) : sy + moveY;
     sw = scaleX * pixelWidth;
     sh = scaleY * pixelHeight;
     if (sourceImageWidth >= 0 && sourceImageHeight >= 0) {
-        if (!fitSource(sx, sw, pixelWidth, sourceImageWidth) || !fitSource(sy, sh, pixelHeight, sourceImageHeight)) {
+        if (!fitSource(sx, sw, pixelWidth, sourceImageWidth) ||
+            !fitSource(sy, sh, pixelHeight, sourceImageHeight)) {
             return;
         }
     }
-    blitScaled(pixels, pixelType, getPitch(), static_cast<int>(ix0), static_cast<int>(iy0), pixelWidth, pixelHeight,
-               source, sourceType, sourcePitch, sx, sy, sw, sh, palette, blend, false);
+    blitScaled(pixels, pixelType, getPitch(), static_cast<int>(ix0), static_cast<int>(iy0), pixelWidth,
+               pixelHeight, source, sourceType, sourcePitch, sx, sy, sw, sh, palette, blend, false);
     addModification(dx, dy, dw, dh);
 }
 
@@ -416,7 +428,8 @@ void TDrawingPanelPort::blitGlyph(double x, double y, double w, double h, const 
     if (!pixels || !coverage || !finite({x, y, w, h})) return;
     // Glyphs are drawn at scale 1: whole pixels from the coverage rule, cut to the clip.
     const int64_t left = coverStart(x), top = coverStart(y);
-    const int64_t clipLeft = std::max<int64_t>(coverStart(clip.x), 0), clipTop = std::max<int64_t>(coverStart(clip.y), 0);
+    const int64_t clipLeft = std::max<int64_t>(coverStart(clip.x), 0),
+                  clipTop = std::max<int64_t>(coverStart(clip.y), 0);
     const int64_t clipRight = std::min<int64_t>(coverStart(clip.x + clip.width), width);
     const int64_t clipBottom = std::min<int64_t>(coverStart(clip.y + clip.height), height);
     const int64_t x0 = std::max(left, clipLeft), y0 = std::max(top, clipTop);
@@ -425,8 +438,8 @@ void TDrawingPanelPort::blitGlyph(double x, double y, double w, double h, const 
     if (x1 <= x0 || y1 <= y0) return;
     const int cw = static_cast<int>(x1 - x0), ch = static_cast<int>(y1 - y0);
     blitCoverage(pixels, pixelType, getPitch(), static_cast<int>(x0), static_cast<int>(y0), cw, ch, coverage,
-                 coveragePitch, coverageX + static_cast<int>(x0 - left), coverageY + static_cast<int>(y0 - top), cw, ch,
-                 colour.r, colour.g, colour.b, colour.a);
+                 coveragePitch, coverageX + static_cast<int>(x0 - left),
+                 coverageY + static_cast<int>(y0 - top), cw, ch, colour.r, colour.g, colour.b, colour.a);
     addModification(static_cast<double>(x0), static_cast<double>(y0), cw, ch);
 }
 
@@ -451,7 +464,8 @@ bool TDrawingPanelPort::saveImage(TDrawingPanelPort* panel, const TString& fileN
 
 // --- TDrawingPanelPixelBuffer -------------------------------------------------------------------
 
-TDrawingPanelPixelBuffer::TDrawingPanelPixelBuffer(TWindow* window, int width, int height, int pixelType, int flags)
+TDrawingPanelPixelBuffer::TDrawingPanelPixelBuffer(TWindow* window, int width, int height, int pixelType,
+                                                   int flags)
     : TDrawingPanelPort(window, width, height, pixelType, flags) {}
 
 TDrawingPanelPixelBuffer::~TDrawingPanelPixelBuffer() {
@@ -467,7 +481,8 @@ void TDrawingPanelPixelBuffer::freeOwnedPixels() {
     pixels = nullptr;
 }
 
-bool TDrawingPanelPixelBuffer::captureScreen(int x, int y, int w, int h, uint8_t* destination, int pitch, int) {
+bool TDrawingPanelPixelBuffer::captureScreen(int x, int y, int w, int h, uint8_t* destination, int pitch,
+                                             int) {
     if (!destination) return false;
     uint8_t* block = getPixels();
     // Only the part inside the panel is copied, to the same place of the destination.
@@ -476,9 +491,9 @@ bool TDrawingPanelPixelBuffer::captureScreen(int x, int y, int w, int h, uint8_t
     const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + h, height);
     if (block && x1 > x0 && y1 > y0) {
         uint8_t* out = destination + (y0 - y) * pitch + (x0 - x) * 3;
-        blitScaled(out, kPixelRGB, pitch, 0, 0, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), block, pixelType,
-                   getPitch(), static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1 - x0),
-                   static_cast<double>(y1 - y0), nullptr, false, false);
+        blitScaled(out, kPixelRGB, pitch, 0, 0, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), block,
+                   pixelType, getPitch(), static_cast<double>(x0), static_cast<double>(y0),
+                   static_cast<double>(x1 - x0), static_cast<double>(y1 - y0), nullptr, false, false);
     }
     return true;
 }

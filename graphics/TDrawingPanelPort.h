@@ -36,8 +36,9 @@ public:
 
     void drawImage(const TString& imageName, double x, double y, double width, double height, int sourceX,
                    int sourceY, int sourceWidth, int sourceHeight) override;
-    void drawTiledImage(const TString& imageName, double x, double y, double width, double height, int sourceX,
-                        int sourceY, int tileWidth, int tileHeight, int offsetX, int offsetY) override;
+    void drawTiledImage(const TString& imageName, double x, double y, double width, double height,
+                        int sourceX, int sourceY, int tileWidth, int tileHeight, int offsetX,
+                        int offsetY) override;
     void drawLine(double x1, double y1, double x2, double y2, double lineWidth) override;
     void drawRectangle(double x, double y, double width, double height, bool replace) override;
     void drawPolygon(int mode, const float* vertices, int count, const TString& imageName,
@@ -46,9 +47,9 @@ public:
                    int sourceY, int sourceWidth, int sourceHeight) override;
     void drawTexturedPolygon(TPanelInterface* source, const float* vertices, int count, const double* row1,
                              const double* row2, uint8_t flag) override;
-    void drawText(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
-                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override;
+    void drawText(const TString& fontName, int size, const TString& style, int x, int y,
+                  const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override;
     TPanelInterface* createPanel(int width, int height, int pixelType, int flags) override;
     void setClipRect(double x, double y, double width, double height) override;
     RectD getClipRect() const override { return clip; }
@@ -79,18 +80,20 @@ public:
     // source rectangle so that no pixel outside the source block is read.
     void blitPixels(double x, double y, double width, double height, const uint8_t* source, int sourceType,
                     int sourcePitch, double sourceX, double sourceY, double sourceWidth, double sourceHeight,
-                    const TPalette* palette, bool blend, int sourceImageWidth = -1, int sourceImageHeight = -1);
+                    const TPalette* palette, bool blend, int sourceImageWidth = -1,
+                    int sourceImageHeight = -1);
     // A triangle of whole panel pixels: textured from a bitmap or a panel through a transform
     // from panel pixels to source pixels, else flat in the effect colour. Cut to the clip.
     void fillTriangle(const Point2I points[3], const TBitmap* bitmap, TDrawingPanelPort* sourcePanel,
                       const TTransform2D* mapping);
     // A run of glyphs with its top-left at (x, y), in the colour; underline and strike-through
     // from the style.
-    void drawGlyphs(TFont* font, double x, double y, const uint8_t* characters, int count, int size, int effectMode,
-                    const ColorF& colour, const TString& style);
+    void drawGlyphs(TFont* font, double x, double y, const uint8_t* characters, int count, int size,
+                    int effectMode, const ColorF& colour, const TString& style);
     // A glyph's coverage rectangle blended in the colour, clipped like a blit.
-    void blitGlyph(double x, double y, double width, double height, const uint8_t* coverage, int coveragePitch,
-                   int coverageX, int coverageY, int coverageWidth, int coverageHeight, const ColorF& colour);
+    void blitGlyph(double x, double y, double width, double height, const uint8_t* coverage,
+                   int coveragePitch, int coverageX, int coverageY, int coverageWidth, int coverageHeight,
+                   const ColorF& colour);
 
     // Saves a type-2 panel as an RGB picture; other panels are left unsaved. False when nothing
     // was written.
@@ -112,8 +115,8 @@ private:
     // Cuts a segment to the clip's whole pixels; false when nothing is left.
     bool clipSegment(double& x1, double& y1, double& x2, double& y2) const;
     void rasterTriangle(const Point2I points[3], const uint8_t* source, int sourceType, int sourcePitch,
-                        const TPalette* palette, int sourceWidth, int sourceHeight, const TTransform2D* mapping,
-                        double red, double green, double blue, double alpha);
+                        const TPalette* palette, int sourceWidth, int sourceHeight,
+                        const TTransform2D* mapping, double red, double green, double blue, double alpha);
     void strokeClipped(double x1, double y1, double x2, double y2, double red, double green, double blue,
                        double alpha);
     void drawTriangles(int mode, const float* vertices, int count, const TBitmap* bitmap,
@@ -127,7 +130,8 @@ public:
     // Frees the block only when it owns it.
     ~TDrawingPanelPixelBuffer() override;
 
-    bool captureScreen(int x, int y, int width, int height, uint8_t* destination, int pitch, int unused) override;
+    bool captureScreen(int x, int y, int width, int height, uint8_t* destination, int pitch,
+                       int unused) override;
     // Adopts a block the panel will not free. An owned block held before is freed first
     // (reported as "freepanelbuffer"), so it is never lost.
     void setPixels(uint8_t* pixels, int width, int height) override;

@@ -62,8 +62,8 @@ bool coversNothing(const Point2I points[3]) {
 
 }  // namespace
 
-void TDrawingPanelPort::drawImage(const TString& imageName, double x, double y, double w, double h, int sourceX,
-                                  int sourceY, int sourceWidth, int sourceHeight) {
+void TDrawingPanelPort::drawImage(const TString& imageName, double x, double y, double w, double h,
+                                  int sourceX, int sourceY, int sourceWidth, int sourceHeight) {
     if (sourceWidth <= 0 || sourceHeight <= 0 || !(w > 0) || !(h > 0) || sourceX < 0 || sourceY < 0 ||
         imageName.isEmpty()) {
         return;
@@ -78,8 +78,8 @@ void TDrawingPanelPort::drawImage(const TString& imageName, double x, double y, 
     if (top && top->hasRotation()) {
         // Two textured triangles; panel pixels go back through the inverse, then into the image.
         TTransform2D mapping;
-        mapping.setRectMapping(RectD{x, y, w, h}, RectD{static_cast<double>(sourceX), static_cast<double>(sourceY),
-                                                         sw - 1, sh - 1});
+        mapping.setRectMapping(RectD{x, y, w, h}, RectD{static_cast<double>(sourceX),
+                                                        static_cast<double>(sourceY), sw - 1, sh - 1});
         TTransform2D inverse;
         top->getInverse(inverse);
         mapping.multiply(inverse);
@@ -97,25 +97,31 @@ void TDrawingPanelPort::drawImage(const TString& imageName, double x, double y, 
         top->transformPoint(x1, y1);
     }
     blitPixels(x0, y0, x1 - x0, y1 - y0, bitmapPixels(bitmap), bitmapFormatToPixelType(bitmap->format),
-               bitmapPitch(bitmap), sourceX, sourceY, sw, sh, bitmap->palette, true, bitmap->width, bitmap->height);
+               bitmapPitch(bitmap), sourceX, sourceY, sw, sh, bitmap->palette, true, bitmap->width,
+               bitmap->height);
 }
 
-void TDrawingPanelPort::drawTiledImage(const TString& imageName, double x, double y, double w, double h, int sourceX,
-                                       int sourceY, int tileWidth, int tileHeight, int offsetX, int offsetY) {
-    if (tileWidth <= 0 || tileHeight <= 0 || !(w > 0) || !(h > 0) || effectHides(false) || !getPixels()) return;
+void TDrawingPanelPort::drawTiledImage(const TString& imageName, double x, double y, double w, double h,
+                                       int sourceX, int sourceY, int tileWidth, int tileHeight, int offsetX,
+                                       int offsetY) {
+    if (tileWidth <= 0 || tileHeight <= 0 || !(w > 0) || !(h > 0) || effectHides(false) || !getPixels())
+        return;
     double ax = x, ay = y, bx = x + w, by = y + h;
     if (const TTransform2D* top = getCurrentTransform()) {
         top->transformPoint(ax, ay);
         top->transformPoint(bx, by);
     }
     const int64_t x0 = saturateToInt32(std::min(ax, bx)), y0 = saturateToInt32(std::min(ay, by));
-    const int64_t x1 = x0 + saturateToInt32(std::fabs(bx - ax)), y1 = y0 + saturateToInt32(std::fabs(by - ay));
-    if (!(x1 > clip.x) || !(y1 > clip.y) || !(x0 < clip.x + clip.width) || !(y0 < clip.y + clip.height)) return;
+    const int64_t x1 = x0 + saturateToInt32(std::fabs(bx - ax)),
+                  y1 = y0 + saturateToInt32(std::fabs(by - ay));
+    if (!(x1 > clip.x) || !(y1 > clip.y) || !(x0 < clip.x + clip.width) || !(y0 < clip.y + clip.height))
+        return;
     TBitmap* bitmap = getImageBitmap(imageName, false);
     if (!bitmap || !bitmapPixels(bitmap)) return;
     const int sourceType = bitmapFormatToPixelType(bitmap->format);
     // Only the tiles that meet the clip rectangle are visited, however large the rectangle.
-    const int64_t clipLeft = static_cast<int64_t>(std::floor(clip.x)), clipTop = static_cast<int64_t>(std::floor(clip.y));
+    const int64_t clipLeft = static_cast<int64_t>(std::floor(clip.x)),
+                  clipTop = static_cast<int64_t>(std::floor(clip.y));
     const int64_t clipRight = static_cast<int64_t>(std::ceil(clip.x + clip.width));
     const int64_t clipBottom = static_cast<int64_t>(std::ceil(clip.y + clip.height));
     int64_t firstRow = y0 - offsetY % tileHeight, firstColumn = x0 - offsetX % tileWidth;
@@ -147,14 +153,14 @@ void TDrawingPanelPort::drawTiledImage(const TString& imageName, double x, doubl
     }
 }
 
-void TDrawingPanelPort::drawPanel(TPanelInterface* source, double x, double y, double w, double h, int sourceX,
-                                  int sourceY, int sourceWidth, int sourceHeight) {
+void TDrawingPanelPort::drawPanel(TPanelInterface* source, double x, double y, double w, double h,
+                                  int sourceX, int sourceY, int sourceWidth, int sourceHeight) {
     auto* panel = dynamic_cast<TDrawingPanelPort*>(source);
     if (!panel || effectHides(false)) return;
     const uint8_t* pixels = panel->getPixels();
     if (!pixels) return;
-    blitPixels(x, y, w, h, pixels, panel->pixelType, panel->getPitch(), sourceX, sourceY, sourceWidth, sourceHeight,
-               nullptr, true, std::max(panel->width, 0), std::max(panel->height, 0));
+    blitPixels(x, y, w, h, pixels, panel->pixelType, panel->getPitch(), sourceX, sourceY, sourceWidth,
+               sourceHeight, nullptr, true, std::max(panel->width, 0), std::max(panel->height, 0));
 }
 
 void TDrawingPanelPort::drawTriangles(int mode, const float* vertices, int count, const TBitmap* bitmap,
@@ -167,8 +173,12 @@ void TDrawingPanelPort::drawTriangles(int mode, const float* vertices, int count
         if (bitmap && textureCoordinates) {
             if (coversNothing(points)) return;
             TTransform2D mapping;
-            auto panelPoint = [](const Point2I& p) { return Point2D{static_cast<double>(p.x), static_cast<double>(p.y)}; };
-            auto texturePoint = [&](int k) { return Point2D{textureCoordinates[2 * k], textureCoordinates[2 * k + 1]}; };
+            auto panelPoint = [](const Point2I& p) {
+                return Point2D{static_cast<double>(p.x), static_cast<double>(p.y)};
+            };
+            auto texturePoint = [&](int k) {
+                return Point2D{textureCoordinates[2 * k], textureCoordinates[2 * k + 1]};
+            };
             mapping.setTriangleMapping(panelPoint(points[0]), panelPoint(points[1]), panelPoint(points[2]),
                                        texturePoint(a), texturePoint(b), texturePoint(c));
             fillTriangle(points, bitmap, nullptr, &mapping);
@@ -216,14 +226,17 @@ bool TDrawingPanelPort::prepareAsTexture() {
     return getPixels() != nullptr;
 }
 
-void TDrawingPanelPort::drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) {
+void TDrawingPanelPort::drawPanelGeometry(int mode, const float* vertexPairs, int count,
+                                          TPanelInterface* texture) {
     auto* source = dynamic_cast<TDrawingPanelPort*>(texture);
     if (!source || !vertexPairs || (mode != 4 && mode != 6) || count < 3) return;
     if (effectHides(false) || !getPixels() || !source->getPixels()) return;
     const TTransform2D* top = getCurrentTransform();
     auto corner = [&](int i) { return mappedPoint(top, vertexPairs[4 * i], vertexPairs[4 * i + 1]); };
     auto texturePoint = [&](int i) { return Point2D{vertexPairs[4 * i + 2], vertexPairs[4 * i + 3]}; };
-    auto panelPoint = [](const Point2I& p) { return Point2D{static_cast<double>(p.x), static_cast<double>(p.y)}; };
+    auto panelPoint = [](const Point2I& p) {
+        return Point2D{static_cast<double>(p.x), static_cast<double>(p.y)};
+    };
     forEachTriangle(mode, count, [&](int a, int b, int c) {
         const Point2I points[3] = {corner(a), corner(b), corner(c)};
         if (coversNothing(points)) return;
@@ -257,13 +270,14 @@ void TDrawingPanelPort::drawText(const TString& fontName, int size, const TStrin
     if (!(px < width) || !(py < height) || !(px + textWidth > 0) || !(py + textHeight > 0)) return;
     font->lastUse = frameTime;
     if (shadow) {
-        drawGlyphs(font, px + shadowX, py + shadowY, characters, count, font->size, effectMode, shadowColour, style);
+        drawGlyphs(font, px + shadowX, py + shadowY, characters, count, font->size, effectMode, shadowColour,
+                   style);
     }
     drawGlyphs(font, px, py, characters, count, font->size, effectMode, colour, style);
 }
 
-void TDrawingPanelPort::drawGlyphs(TFont* font, double x, double y, const uint8_t* characters, int count, int size,
-                                   int effectMode, const ColorF& colour, const TString& style) {
+void TDrawingPanelPort::drawGlyphs(TFont* font, double x, double y, const uint8_t* characters, int count,
+                                   int size, int effectMode, const ColorF& colour, const TString& style) {
     if (!font || !characters || count <= 0 || size <= 0) return;
     font->keepAtlasImage();
     const TBitmap* atlas = font->atlas ? font->atlas->bitmap : nullptr;
@@ -301,8 +315,8 @@ void TDrawingPanelPort::drawGlyphs(TFont* font, double x, double y, const uint8_
                     const int cw = static_cast<int>(x1 - x0), ch = static_cast<int>(y1 - y0);
                     blitCoverage(pixels, pixelType, pitch, static_cast<int>(x0), static_cast<int>(y0), cw, ch,
                                  coverage, coveragePitch, glyph.atlasX + static_cast<int>(x0 - left),
-                                 glyph.atlasY + static_cast<int>(y0 - top), cw, ch, colour.r, colour.g, colour.b,
-                                 colour.a);
+                                 glyph.atlasY + static_cast<int>(y0 - top), cw, ch, colour.r, colour.g,
+                                 colour.b, colour.a);
                     if (unchanged.holds(x0, y0, cw, ch)) {
                         stamped = true;
                     } else {
@@ -323,9 +337,9 @@ void TDrawingPanelPort::drawGlyphs(TFont* font, double x, double y, const uint8_
         for (int i = 0; i < count; ++i) {
             const TFontGlyph& glyph = font->glyph(characters[i]);
             if (glyph.width > 0) {
-                blitGlyph(pen + scale * glyph.left, y + scale * (font->ascent - glyph.top), scale * glyph.width,
-                          scale * glyph.height, coverage, coveragePitch, glyph.atlasX, glyph.atlasY, glyph.width,
-                          glyph.height, colour);
+                blitGlyph(pen + scale * glyph.left, y + scale * (font->ascent - glyph.top),
+                          scale * glyph.width, scale * glyph.height, coverage, coveragePitch, glyph.atlasX,
+                          glyph.atlasY, glyph.width, glyph.height, colour);
             }
             pen += std::ceil(scale * glyph.advance - 0.0001);
         }

@@ -71,8 +71,14 @@ bool layOut(TFontGlyph* glyphs, int atlasWidth, bool place, int& totalHeight) {
 
 // --- TFont ---------------------------------------------------------------------------------
 
-TFont::TFont(const TString& key, const TString& fileName, const TString& faceName, int size, const TString& style)
-    : THashListObject(key), fileName(fileName), faceName(faceName), size(size), style(style), lastUse(frameTime) {}
+TFont::TFont(const TString& key, const TString& fileName, const TString& faceName, int size,
+             const TString& style)
+    : THashListObject(key),
+      fileName(fileName),
+      faceName(faceName),
+      size(size),
+      style(style),
+      lastUse(frameTime) {}
 
 TFont::~TFont() {
     delete atlas;
@@ -123,7 +129,8 @@ void TFont::setGlyph(int code, int width, int rows, int pitch, const uint8_t* bu
     for (int row = 0; row < rows; ++row) {
         // A negative pitch stores the rows bottom-up: the top row is the last in memory.
         const int sourceRow = pitch < 0 ? rows - 1 - row : row;
-        std::memcpy(glyph.coverage + size_t(row) * width, buffer + size_t(sourceRow) * stride, size_t(copied));
+        std::memcpy(glyph.coverage + size_t(row) * width, buffer + size_t(sourceRow) * stride,
+                    size_t(copied));
     }
 }
 
@@ -136,8 +143,8 @@ void TFont::loadGlyphs(bool force) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return;
     FT_Face face = nullptr;
-    bool usable = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.text()), bytes.length(), 0,
-                                     &face) == 0;
+    bool usable = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.text()), bytes.length(),
+                                     0, &face) == 0;
     if (usable) usable = FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 4096 / 72, 72, 72) == 0;
     int rendered = 0;
     if (usable) {

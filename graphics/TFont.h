@@ -25,15 +25,16 @@ struct TFontGlyph {
     int32_t atlasY = 0;
     int32_t width = 0;
     int32_t height = 0;
-    int32_t left = 0;     // image offset from the pen position
-    int32_t top = 0;      // image top above the baseline
-    int32_t advance = 0;  // whole pixels, 0 .. the font's size
+    int32_t left = 0;             // image offset from the pen position
+    int32_t top = 0;              // image top above the baseline
+    int32_t advance = 0;          // whole pixels, 0 .. the font's size
     uint8_t* coverage = nullptr;  // width × height bytes, only between rendering and packing
 };
 
 class TFont : public THashListObject {
 public:
-    TFont(const TString& key, const TString& fileName, const TString& faceName, int size, const TString& style);
+    TFont(const TString& key, const TString& fileName, const TString& faceName, int size,
+          const TString& style);
     ~TFont() override;
 
     // Size at least 1 and an atlas.
@@ -66,7 +67,8 @@ public:
     // Stores a rendered glyph: its metrics (the advance clamped to 0 .. size) and a copy of its
     // coverage rows when 0 < width, rows ≤ 256. Rows are read only inside FreeType's buffer of
     // rows × |pitch| bytes; a negative pitch stores them bottom-up.
-    void setGlyph(int code, int width, int rows, int pitch, const uint8_t* buffer, int left, int top, int advance);
+    void setGlyph(int code, int width, int rows, int pitch, const uint8_t* buffer, int left, int top,
+                  int advance);
 
 private:
     void freeCoverage();

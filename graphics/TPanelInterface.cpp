@@ -14,9 +14,9 @@ TPanelInterface* currentPanel = nullptr;
 
 TPanelInterface::~TPanelInterface() = default;
 
-void TPanelInterface::drawTiledImage(const TString& imageName, double x, double y, double width, double height,
-                                     int sourceX, int sourceY, int tileWidth, int tileHeight, int offsetX,
-                                     int offsetY) {
+void TPanelInterface::drawTiledImage(const TString& imageName, double x, double y, double width,
+                                     double height, int sourceX, int sourceY, int tileWidth, int tileHeight,
+                                     int offsetX, int offsetY) {
     if (tileWidth <= 0 || tileHeight <= 0 || !(width > 0) || !(height > 0)) return;
     const int64_t x0 = saturateToInt32(x), y0 = saturateToInt32(y);
     const int64_t x1 = x0 + saturateToInt32(width), y1 = y0 + saturateToInt32(height);
@@ -26,8 +26,9 @@ void TPanelInterface::drawTiledImage(const TString& imageName, double x, double 
         const int64_t h = std::min<int64_t>(tileHeight, y1 - row);
         for (int64_t column = x0 - offsetX % tileWidth; column < x1; column += tileWidth) {
             const int64_t w = std::min<int64_t>(tileWidth, x1 - column);
-            drawImage(imageName, static_cast<double>(column), static_cast<double>(row), static_cast<double>(w),
-                      static_cast<double>(h), sourceX, sourceY, static_cast<int>(w), static_cast<int>(h));
+            drawImage(imageName, static_cast<double>(column), static_cast<double>(row),
+                      static_cast<double>(w), static_cast<double>(h), sourceX, sourceY, static_cast<int>(w),
+                      static_cast<int>(h));
         }
     }
 }
@@ -40,7 +41,8 @@ bool TPanelInterface::isNative() const {
     return false;
 }
 
-void TPanelInterface::drawTextureStretched(TPixelBuffer*, double, double, double, double, int, int, int, int) {}
+void TPanelInterface::drawTextureStretched(TPixelBuffer*, double, double, double, double, int, int, int,
+                                           int) {}
 
 void TPanelInterface::addModificationClipped(double, double, double, double) {}
 
@@ -66,10 +68,11 @@ TList& drawingPanelList() {
 }
 
 TPanelInterface* createDrawingPanel(int width, int height, int bitsPerPixel, int flags) {
-    if (!currentPanel || drawingPanelList().count() >= kMaxDrawingPanels || width < 0 || height < 0) return nullptr;
-    TPanelInterface* panel = currentPanel->createPanel(std::min(width, kMaxDrawingPanelSide),
-                                                       std::min(height, kMaxDrawingPanelSide),
-                                                       bitsPerPixel == 24 ? 1 : 2, flags);
+    if (!currentPanel || drawingPanelList().count() >= kMaxDrawingPanels || width < 0 || height < 0)
+        return nullptr;
+    TPanelInterface* panel =
+        currentPanel->createPanel(std::min(width, kMaxDrawingPanelSide),
+                                  std::min(height, kMaxDrawingPanelSide), bitsPerPixel == 24 ? 1 : 2, flags);
     if (panel) drawingPanelList().add(panel);
     return panel;
 }
@@ -89,11 +92,12 @@ void flushDrawingPanels() {
     }
 }
 
-void drawPixelsOnPanel(TDrawingPanelPort* panel, int x, int y, int width, int height, int sourceX, int sourceY,
-                       int sourceWidth, int sourceHeight, const uint8_t* pixels, int bitsPerPixel, int pitch) {
+void drawPixelsOnPanel(TDrawingPanelPort* panel, int x, int y, int width, int height, int sourceX,
+                       int sourceY, int sourceWidth, int sourceHeight, const uint8_t* pixels,
+                       int bitsPerPixel, int pitch) {
     if (!panel || (bitsPerPixel != 24 && bitsPerPixel != 32)) return;
-    panel->blitPixels(x, y, width, height, pixels, bitsPerPixel == 24 ? 1 : 2, pitch, sourceX, sourceY, sourceWidth,
-                      sourceHeight, nullptr, false);
+    panel->blitPixels(x, y, width, height, pixels, bitsPerPixel == 24 ? 1 : 2, pitch, sourceX, sourceY,
+                      sourceWidth, sourceHeight, nullptr, false);
 }
 
 void drawTexturedPolygonOnCurrentPanel(TPanelInterface* source, const float* vertices, int count,

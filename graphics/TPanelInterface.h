@@ -44,11 +44,12 @@ public:
     TPanelInterface(const TPanelInterface&) = delete;
     TPanelInterface& operator=(const TPanelInterface&) = delete;
 
-    virtual void drawImage(const TString& imageName, double x, double y, double width, double height, int sourceX,
-                           int sourceY, int sourceWidth, int sourceHeight) = 0;
+    virtual void drawImage(const TString& imageName, double x, double y, double width, double height,
+                           int sourceX, int sourceY, int sourceWidth, int sourceHeight) = 0;
     // Default: one drawImage per tile (see the .cpp).
     virtual void drawTiledImage(const TString& imageName, double x, double y, double width, double height,
-                                int sourceX, int sourceY, int tileWidth, int tileHeight, int offsetX, int offsetY);
+                                int sourceX, int sourceY, int tileWidth, int tileHeight, int offsetX,
+                                int offsetY);
     virtual void drawLine(double x1, double y1, double x2, double y2, double lineWidth) = 0;
     // replace: write the colour instead of blending it, even at alpha 0.
     virtual void drawRectangle(double x, double y, double width, double height, bool replace) = 0;
@@ -57,17 +58,18 @@ public:
     // vertex.
     virtual void drawPolygon(int mode, const float* vertices, int count, const TString& imageName,
                              const float* textureCoordinates) = 0;
-    virtual void drawPanel(TPanelInterface* source, double x, double y, double width, double height, int sourceX,
-                           int sourceY, int sourceWidth, int sourceHeight) = 0;
+    virtual void drawPanel(TPanelInterface* source, double x, double y, double width, double height,
+                           int sourceX, int sourceY, int sourceWidth, int sourceHeight) = 0;
     // rows 1 and 2 of a 4x4 matrix mapping panel coordinates to texture coordinates.
-    virtual void drawTexturedPolygon(TPanelInterface* source, const float* vertices, int count, const double* row1,
-                                     const double* row2, uint8_t flag) = 0;
+    virtual void drawTexturedPolygon(TPanelInterface* source, const float* vertices, int count,
+                                     const double* row1, const double* row2, uint8_t flag) = 0;
     // x, y: left end and top of the line. effectMode 0 counts as 1.
     virtual void drawText(const TString& fontName, int size, const TString& style, int x, int y,
-                          const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
-                          int shadowX, int shadowY, const ColorF& shadowColour) = 0;
+                          const uint8_t* characters, int count, int effectMode, const ColorF& colour,
+                          bool shadow, int shadowX, int shadowY, const ColorF& shadowColour) = 0;
     // Copies a rectangle into 3-byte RGB memory; default: false (nothing copied).
-    virtual bool captureScreen(int x, int y, int width, int height, uint8_t* destination, int pitch, int unused);
+    virtual bool captureScreen(int x, int y, int width, int height, uint8_t* destination, int pitch,
+                               int unused);
     // A new panel of this panel's family, owned by the caller.
     virtual TPanelInterface* createPanel(int width, int height, int pixelType, int flags) = 0;
     virtual bool isNative() const;
@@ -108,8 +110,9 @@ void destroyDrawingPanel(TPanelInterface* panel);
 // flushTexture on every listed software panel, in list order.
 void flushDrawingPanels();
 // Stretches raw 24-bit RGB or 32-bit RGBA pixels onto a software panel, no palette, no blend.
-void drawPixelsOnPanel(TDrawingPanelPort* panel, int x, int y, int width, int height, int sourceX, int sourceY,
-                       int sourceWidth, int sourceHeight, const uint8_t* pixels, int bitsPerPixel, int pitch);
+void drawPixelsOnPanel(TDrawingPanelPort* panel, int x, int y, int width, int height, int sourceX,
+                       int sourceY, int sourceWidth, int sourceHeight, const uint8_t* pixels,
+                       int bitsPerPixel, int pitch);
 // Forwards unless vertices is null, count < 2 or there is no current panel.
 void drawTexturedPolygonOnCurrentPanel(TPanelInterface* source, const float* vertices, int count,
                                        const double* row1, const double* row2, uint8_t flag);

@@ -123,7 +123,8 @@ int TPixelBuffer::bytesPerPixel() const {
 
 // --- TPixelBufferOpenGL --------------------------------------------------------------------
 
-TPixelBufferOpenGL::TPixelBufferOpenGL(TWindow* window, const TString& name, int width, int height, int pixelType)
+TPixelBufferOpenGL::TPixelBufferOpenGL(TWindow* window, const TString& name, int width, int height,
+                                       int pixelType)
     : TPixelBuffer(window, name, width, height, pixelType) {
     TPixelBufferOpenGL::attachPixels(nullptr, width, height);
 }
@@ -147,7 +148,8 @@ void TPixelBufferOpenGL::attachPixels(uint8_t* newPixels, int width, int height)
     const int largest = getMaxTextureSize();
     storageWidth = textureSide(width, largest);
     storageHeight = textureSide(height, largest);
-    textureMapping.setRectMapping(RectD{0, 0, double(storageWidth), double(storageHeight)}, RectD{0, 0, 1, 1});
+    textureMapping.setRectMapping(RectD{0, 0, double(storageWidth), double(storageHeight)},
+                                  RectD{0, 0, 1, 1});
 }
 
 bool TPixelBufferOpenGL::hasTexture() const {
@@ -171,14 +173,14 @@ void TPixelBufferOpenGL::createTexture() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     uint8_t* block = getPixels();
     if (block && rowWidth == storageWidth && rowCount >= storageHeight) {
-        kgl::texImage2D(GL_TEXTURE_2D, 0, GLint(format), storageWidth, storageHeight, 0, format, GL_UNSIGNED_BYTE,
-                        block);
+        kgl::texImage2D(GL_TEXTURE_2D, 0, GLint(format), storageWidth, storageHeight, 0, format,
+                        GL_UNSIGNED_BYTE, block);
     } else {
         // The block does not cover the storage (a lent block smaller than the texture, or one
         // cut by the largest side): the texture starts zeroed and gets only the block's texels.
         void* zero = std::calloc(size_t(storageWidth) * bytesPerPixel() * size_t(storageHeight), 1);
-        kgl::texImage2D(GL_TEXTURE_2D, 0, GLint(format), storageWidth, storageHeight, 0, format, GL_UNSIGNED_BYTE,
-                        zero);
+        kgl::texImage2D(GL_TEXTURE_2D, 0, GLint(format), storageWidth, storageHeight, 0, format,
+                        GL_UNSIGNED_BYTE, zero);
         std::free(zero);
         uploadBlock();
     }

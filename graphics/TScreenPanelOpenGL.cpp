@@ -95,16 +95,25 @@ TPixelBuffer* drawableBuffer(const TString& name, TWindow* window) {
 void setGLBlendMode(int mode) {
     glEnable(GL_BLEND);
     switch (mode) {
-        case 0: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
-        case 1: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
-        case 2: glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR); break;
-        case 3: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
-        default: break;
+        case 0:
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            break;
+        case 1:
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case 2:
+            glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+            break;
+        case 3:
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        default:
+            break;
     }
 }
 
-void setGLArrays(const float* textureCoordinates, const float* normals, const float* vertices, int, int vertexSize,
-                 int stride) {
+void setGLArrays(const float* textureCoordinates, const float* normals, const float* vertices, int,
+                 int vertexSize, int stride) {
     if (textureCoordinates) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, stride, textureCoordinates);
@@ -142,8 +151,8 @@ void drawGLLine(double x1, double y1, double x2, double y2, double lineWidth) {
     // take for its own: such lines are drawn 1 pixel wide.
     glLineWidth(lineWidth > 0 ? static_cast<GLfloat>(lineWidth) : 1.0f);
     const bool pushed = pushTransformGL();
-    const float points[] = {static_cast<float>(x1 + 0.5), static_cast<float>(y1 + 0.5), static_cast<float>(x2 + 0.5),
-                            static_cast<float>(y2 + 0.5)};
+    const float points[] = {static_cast<float>(x1 + 0.5), static_cast<float>(y1 + 0.5),
+                            static_cast<float>(x2 + 0.5), static_cast<float>(y2 + 0.5)};
     setGLArrays(nullptr, nullptr, points, 2, 2, 0);
     kgl::drawArrays(GL_LINES, 0, 2);
     kgl::drawArrays(GL_POINTS, 1, 1);
@@ -200,10 +209,10 @@ TScreenPanelOpenGL::~TScreenPanelOpenGL() {
     if (currentDrawingPanel() == this) setCurrentDrawingPanel(nullptr);
 }
 
-void TScreenPanelOpenGL::drawImage(const TString& imageName, double x, double y, double w, double h, int sourceX,
-                                   int sourceY, int sourceWidth, int sourceHeight) {
-    if (sourceWidth <= 0 || sourceHeight <= 0 || !(w > 0) || !(h > 0) || int64_t(sourceX) + sourceWidth <= 0 ||
-        int64_t(sourceY) + sourceHeight <= 0) {
+void TScreenPanelOpenGL::drawImage(const TString& imageName, double x, double y, double w, double h,
+                                   int sourceX, int sourceY, int sourceWidth, int sourceHeight) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || !(w > 0) || !(h > 0) ||
+        int64_t(sourceX) + sourceWidth <= 0 || int64_t(sourceY) + sourceHeight <= 0) {
         return;
     }
     TPixelBuffer* buffer = drawableBuffer(imageName, window);
@@ -230,9 +239,9 @@ void TScreenPanelOpenGL::drawTextureStretched(TPixelBuffer* buffer, double x, do
     const bool pushed = pushTransformGL();
     glDisable(GL_LIGHTING);
     setGLColorEffect();
-    drawTexturedQuad(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h),
-                     static_cast<float>(s0), static_cast<float>(t0), static_cast<float>(s1 - s0),
-                     static_cast<float>(t1 - t0));
+    drawTexturedQuad(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                     static_cast<float>(h), static_cast<float>(s0), static_cast<float>(t0),
+                     static_cast<float>(s1 - s0), static_cast<float>(t1 - t0));
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
     popTransformGL(pushed);
@@ -278,7 +287,8 @@ void TScreenPanelOpenGL::drawTiledImage(const TString& imageName, double x, doub
     int64_t tiles = 0;
     for (int64_t row = row0; row < rowEnd && tiles < kMaxTransformedTiles; row += tileHeight) {
         const int64_t th = std::min<int64_t>(tileHeight, y1 - row);
-        for (int64_t column = column0; column < columnEnd && tiles < kMaxTransformedTiles; column += tileWidth) {
+        for (int64_t column = column0; column < columnEnd && tiles < kMaxTransformedTiles;
+             column += tileWidth) {
             const int64_t tw = std::min<int64_t>(tileWidth, x1 - column);
             double s1 = double(sourceX) + double(tw), t1 = double(sourceY) + double(th);
             buffer->textureMapping.transformPoint(s1, t1);
@@ -375,14 +385,15 @@ void TScreenPanelOpenGL::drawGLPrimitive(int mode, const float* vertices, int co
     popTransformGL(pushed);
 }
 
-void TScreenPanelOpenGL::drawPanel(TPanelInterface* source, double x, double y, double w, double h, int sourceX,
-                                   int sourceY, int sourceWidth, int sourceHeight) {
+void TScreenPanelOpenGL::drawPanel(TPanelInterface* source, double x, double y, double w, double h,
+                                   int sourceX, int sourceY, int sourceWidth, int sourceHeight) {
     auto* panel = dynamic_cast<TDrawingPanelTexture*>(source);
     if (!panel) return;
     drawTextureStretched(panel->getPixelBuffer(), x, y, w, h, sourceX, sourceY, sourceWidth, sourceHeight);
 }
 
-void TScreenPanelOpenGL::drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) {
+void TScreenPanelOpenGL::drawPanelGeometry(int mode, const float* vertexPairs, int count,
+                                           TPanelInterface* texture) {
     auto* panel = dynamic_cast<TDrawingPanelTexture*>(texture);
     if (!panel || !vertexPairs || count < 3 || (mode != GL_TRIANGLES && mode != GL_TRIANGLE_FAN)) return;
     if (mode == GL_TRIANGLES) count -= count % 3;
@@ -403,8 +414,8 @@ void TScreenPanelOpenGL::drawPanelGeometry(int mode, const float* vertexPairs, i
     drawGLPrimitive(mode, positions.data(), count, buffer, points.data(), false);
 }
 
-void TScreenPanelOpenGL::drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*,
-                                             uint8_t) {}
+void TScreenPanelOpenGL::drawTexturedPolygon(TPanelInterface*, const float*, int, const double*,
+                                             const double*, uint8_t) {}
 
 void TScreenPanelOpenGL::drawText(const TString& fontName, int size, const TString& style, int x, int y,
                                   const uint8_t* characters, int count, int effectMode, const ColorF& colour,

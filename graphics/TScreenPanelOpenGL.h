@@ -29,8 +29,9 @@ public:
     void drawImage(const TString& imageName, double x, double y, double width, double height, int sourceX,
                    int sourceY, int sourceWidth, int sourceHeight) override;
     // Every tile in one glDrawArrays.
-    void drawTiledImage(const TString& imageName, double x, double y, double width, double height, int sourceX,
-                        int sourceY, int tileWidth, int tileHeight, int offsetX, int offsetY) override;
+    void drawTiledImage(const TString& imageName, double x, double y, double width, double height,
+                        int sourceX, int sourceY, int tileWidth, int tileHeight, int offsetX,
+                        int offsetY) override;
     void drawLine(double x1, double y1, double x2, double y2, double lineWidth) override;
     void drawRectangle(double x, double y, double width, double height, bool replace) override;
     void drawPolygon(int mode, const float* vertices, int count, const TString& imageName,
@@ -41,16 +42,16 @@ public:
     // Nothing: the screen draws no panel-mapped polygons.
     void drawTexturedPolygon(TPanelInterface* source, const float* vertices, int count, const double* row1,
                              const double* row2, uint8_t flag) override;
-    void drawText(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
-                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override;
+    void drawText(const TString& fontName, int size, const TString& style, int x, int y,
+                  const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override;
     // Texture panels only, in one glDrawArrays, sampled by the nearest texel like drawPanel.
     void drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) override;
     // A texture panel of this panel's window.
     TPanelInterface* createPanel(int width, int height, int pixelType, int flags) override;
     bool isNative() const override;
-    void drawTextureStretched(TPixelBuffer* buffer, double x, double y, double width, double height, int sourceX,
-                              int sourceY, int sourceWidth, int sourceHeight) override;
+    void drawTextureStretched(TPixelBuffer* buffer, double x, double y, double width, double height,
+                              int sourceX, int sourceY, int sourceWidth, int sourceHeight) override;
     void setClipRect(double x, double y, double width, double height) override;
     RectD getClipRect() const override;
 
@@ -60,7 +61,8 @@ public:
                          const float* textureCoordinates, bool smooth);
     // Glyph quads of the font's atlas (bound by the caller) in one glDrawArrays; underline and
     // strike-through as 1-pixel lines.
-    void drawGLGlyphs(TFont* font, double x, double y, const uint8_t* characters, int count, const TString& style);
+    void drawGLGlyphs(TFont* font, double x, double y, const uint8_t* characters, int count,
+                      const TString& style);
 };
 
 // The OpenGL ES state functions the screen panel shares with the display objects and controls.

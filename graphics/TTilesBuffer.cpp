@@ -6,8 +6,8 @@
 
 #include "base/Log.h"
 #include "base/MathUtil.h"
-#include "base/TStringFormat.h"
 #include "base/Profiler.h"
+#include "base/TStringFormat.h"
 #include "graphics/CoveringRegion.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
@@ -156,8 +156,8 @@ TTilesBuffer::~TTilesBuffer() {
 void TTilesBuffer::setSize(int width, int height) {
     if (width > kMaxSide || height > kMaxSide) {
         TString line;
-        line.format(false, "A tile buffer of %d x %d tiles is larger than %d on a side; size kept", width, height,
-                    kMaxSide);
+        line.format(false, "A tile buffer of %d x %d tiles is larger than %d on a side; size kept", width,
+                    height, kMaxSide);
         logError(line, "graphics");
         return;
     }
@@ -192,7 +192,8 @@ void TTilesBuffer::freeBlocks() {
 
 TTilesBuffer::Block* TTilesBuffer::blockOfTile(int tileX, int tileY, int& column, int& row) const {
     // Without a main window no pixels can be made, so tiles are not drawn at all.
-    if (!mainWindow() || tileX < 0 || tileY < 0 || tileX / kTilesPerBlock >= across_ || tileY / kTilesPerBlock >= down_) {
+    if (!mainWindow() || tileX < 0 || tileY < 0 || tileX / kTilesPerBlock >= across_ ||
+        tileY / kTilesPerBlock >= down_) {
         return nullptr;
     }
     const int bx = tileX / kTilesPerBlock, by = tileY / kTilesPerBlock;
@@ -434,8 +435,8 @@ void TTilesBuffer::draw(int x, int y) {
             TPixelBuffer* buffer = getBlockTexture(block);
             if (!buffer || (!buffer->pixels && !buffer->hasTexture())) continue;
             if (!software) {
-                panel->drawTextureStretched(buffer, double(cornerX), double(cornerY), kBlock, kBlock, 0, 0, kBlock,
-                                            kBlock);
+                panel->drawTextureStretched(buffer, double(cornerX), double(cornerY), kBlock, kBlock, 0, 0,
+                                            kBlock, kBlock);
             } else if (buffer->pixels) {
                 uint8_t* target = direct ? software->getPixels() : nullptr;
                 if (target && buffer->getPitch() == kBlockPitch && buffer->rowCount >= kBlock &&

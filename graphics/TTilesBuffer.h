@@ -5,8 +5,9 @@
 //
 // A block whose 16 tiles are all plain black keeps no pixel buffer and draws as one black
 // rectangle in an opaque buffer (the ground) and as nothing in a transparent one (a layer above
-// it, whose black tiles are empty and let the ground show). A block is uploaded to its texture only when it changed, and at most once per frame
-// (frameTime); an upload that had to allocate the block's pixel memory drops it again.
+// it, whose black tiles are empty and let the ground show). A block is uploaded to its texture only when it
+// changed, and at most once per frame (frameTime); an upload that had to allocate the block's pixel memory
+// drops it again.
 //
 // Tile positions are in tiles of the whole buffer; a position outside the blocks changes nothing.
 // Source squares are read only where they lie inside the tileset bitmap: a flat tile whose square
@@ -67,8 +68,8 @@ public:
     // top-left, top-right, bottom-left, bottom-right. Lit pixels are darkened by the shade, pixels
     // below the water level are tinted by their depth, and each picture column is projected to
     // its heights, possibly into the blocks above.
-    void drawTile3D(int tileX, int tileY, int sourceX, int sourceY, const TBitmap* tileset, const float heights[4],
-                    const float shades[4]);
+    void drawTile3D(int tileX, int tileY, int sourceX, int sourceY, const TBitmap* tileset,
+                    const float heights[4], const float shades[4]);
     // Sets the tile's pixels to transparent black and marks the block modified; the black mask
     // stays as it was.
     void clearTile(int tileX, int tileY);

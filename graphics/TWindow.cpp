@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 #include <numbers>
+#include <span>
 
 #include "base/Log.h"
 #include "base/TList.h"
@@ -254,7 +254,8 @@ void TWindow::updatePanels() {
         return;
     }
     if (auto* port = dynamic_cast<TDrawingPanelPort*>(screenPanel)) port->setSize(width, height);
-    if (auto* port = dynamic_cast<TDrawingPanelPort*>(rotationPanel)) port->setSize(rotatedWidth, rotatedHeight);
+    if (auto* port = dynamic_cast<TDrawingPanelPort*>(rotationPanel))
+        port->setSize(rotatedWidth, rotatedHeight);
 }
 
 void TWindow::updateScreenTransform() {
@@ -379,7 +380,8 @@ void applyPendingWindowResizes() {
 
 void setCurrentDrawingWindow(TWindow* window) {
     if (!window || !isListed(window)) window = mainWindowPointer;
-    TPanelInterface* target = window ? (window->renderPanel ? window->renderPanel : window->screenPanel) : nullptr;
+    TPanelInterface* target =
+        window ? (window->renderPanel ? window->renderPanel : window->screenPanel) : nullptr;
     TPanelInterface* current = currentDrawingPanel();
     if (target != current && current) {
         TList* windows = windowList();

@@ -8,10 +8,10 @@
 #include "graphics/TFont.h"
 #include "graphics/hooks.h"
 
-void drawWrappedText(const TString& text, const TString& fontName, const TString& style, int x, int y, int boxX,
-                     int boxY, int boxWidth, int boxHeight, int colour, float alpha, double zoom, int effectMode,
-                     bool wrap, bool shadow, bool customShadow, int customShadowX, int customShadowY,
-                     int customShadowColour) {
+void drawWrappedText(const TString& text, const TString& fontName, const TString& style, int x, int y,
+                     int boxX, int boxY, int boxWidth, int boxHeight, int colour, float alpha, double zoom,
+                     int effectMode, bool wrap, bool shadow, bool customShadow, int customShadowX,
+                     int customShadowY, int customShadowColour) {
     const TString face = fontName.isEmpty() ? graphicsClient().defaultFontName() : fontName;
     const int alignment = getStyleAlignment(style);
     const int size = saturateToInt32(std::floor(kBaseTextSize * zoom + 0.0001));
@@ -40,12 +40,13 @@ void drawWrappedText(const TString& text, const TString& fontName, const TString
     if (!(right - left > 0) || !(bottom - top > 0)) return;
     Draw_Clip(left, top, right - left, bottom - top);
 
-    const ColorF textColour{(colour & 255) / 255.0f, ((colour >> 8) & 255) / 255.0f, ((colour >> 16) & 255) / 255.0f,
-                            alpha};
+    const ColorF textColour{(colour & 255) / 255.0f, ((colour >> 8) & 255) / 255.0f,
+                            ((colour >> 16) & 255) / 255.0f, alpha};
     ColorF shadowColour;
     int shadowX = 1, shadowY = 1;
     if (shadow) {
-        const float s = textColour.r > kShadowBrightnessLimit || textColour.g > kShadowBrightnessLimit ? 0.0f : 1.0f;
+        const float s =
+            textColour.r > kShadowBrightnessLimit || textColour.g > kShadowBrightnessLimit ? 0.0f : 1.0f;
         shadowColour = ColorF{s, s, textColour.b, 1.0f};
     } else if (customShadow) {
         shadowColour = ColorF{(customShadowColour & 255) / 255.0f, ((customShadowColour >> 8) & 255) / 255.0f,
@@ -74,8 +75,8 @@ void drawWrappedText(const TString& text, const TString& fontName, const TString
         }
         const auto* characters = reinterpret_cast<const uint8_t*>(line.text());
         if (shadow || customShadow) {
-            Draw_ShadowedText(face, size, style, lineX, lineY, characters, line.length(), effectMode, textColour,
-                              shadowX, shadowY, shadowColour);
+            Draw_ShadowedText(face, size, style, lineX, lineY, characters, line.length(), effectMode,
+                              textColour, shadowX, shadowY, shadowColour);
         } else {
             Draw_Text(face, size, style, lineX, lineY, characters, line.length(), effectMode, textColour);
         }

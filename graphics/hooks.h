@@ -33,7 +33,9 @@ public:
     // getWidth() x getHeight(), (0, 0) without one.
     virtual Point2I screenSize();
 };
-inline GraphicsClient& graphicsClient() { return Seam<GraphicsClient>::get(); }
+inline GraphicsClient& graphicsClient() {
+    return Seam<GraphicsClient>::get();
+}
 
 // --- the game session -------------------------------------------------------------------------
 
@@ -47,7 +49,9 @@ public:
     // Closes the window control shown in the window's canvas. Default: nothing (there is none).
     virtual void closeWindowControl(TWindow* window, bool flag) {}
 };
-inline GraphicsSession& graphicsSession() { return Seam<GraphicsSession>::get(); }
+inline GraphicsSession& graphicsSession() {
+    return Seam<GraphicsSession>::get();
+}
 
 // --- the world view ---------------------------------------------------------------------------
 
@@ -62,7 +66,9 @@ public:
     // 0x400 is set. Default: none, so tiles are not drawn.
     virtual bool statisticsMask(uint32_t& mask) { return false; }
 };
-inline LocalPlayerView& localPlayerView() { return Seam<LocalPlayerView>::get(); }
+inline LocalPlayerView& localPlayerView() {
+    return Seam<LocalPlayerView>::get();
+}
 
 // --- the client settings ----------------------------------------------------------------------
 
@@ -75,7 +81,9 @@ public:
     // Writes the options file. Default: nothing.
     virtual void saveGameConfig() {}
 };
-inline GraphicsSettings& graphicsSettings() { return Seam<GraphicsSettings>::get(); }
+inline GraphicsSettings& graphicsSettings() {
+    return Seam<GraphicsSettings>::get();
+}
 
 // --- the GUI core -----------------------------------------------------------------------------
 
@@ -92,4 +100,6 @@ public:
     virtual void processTimer(GuiCanvas* canvas) {}
     virtual void renderFrame(GuiCanvas* canvas) {}
 };
-inline WindowCanvases& windowCanvases() { return Seam<WindowCanvases>::get(); }
+inline WindowCanvases& windowCanvases() {
+    return Seam<WindowCanvases>::get();
+}

@@ -62,7 +62,8 @@ void guiPlaySoundPanned(const TString& name, float pan) {
 }
 
 int guiRestrictionValue() {
-    return guiClientServices().restrictionValue ? guiClientServices().restrictionValue() : profileRestriction();
+    return guiClientServices().restrictionValue ? guiClientServices().restrictionValue()
+                                                : profileRestriction();
 }
 
 void guiQuitProgram() {

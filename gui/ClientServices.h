@@ -1,6 +1,6 @@
 // What the GUI core uses of the client application: the game's frame driver and key handler
-// (the session's Game_Timer and Game_onKeyDown, set by installSession()), the screen size, the host's answers, the
-// connection's restriction value, the program's end, and the button sounds.
+// (the session's Game_Timer and Game_onKeyDown, set by installSession()), the screen size, the host's
+// answers, the connection's restriction value, the program's end, and the button sounds.
 //
 // Each forwarding function calls the client (client/, below gui/) directly unless its slot below
 // is set: tests set the slots to fakes (testing/ScopedHooks.h); the two game slots have no

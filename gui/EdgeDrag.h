@@ -18,8 +18,8 @@ struct EdgeSpan {
 // size stops at the minimum. With `confine` the span stays inside a parent of `parentSize`: the
 // size is at most the parent's, and a near edge stops at the parent's start; a span wider than
 // the parent sits at 0.
-inline EdgeSpan dragEdge(int mode, EdgeSpan start, int64_t delta, int64_t minSize, int64_t parentSize, bool confine,
-                         EdgeSpan current) {
+inline EdgeSpan dragEdge(int mode, EdgeSpan start, int64_t delta, int64_t minSize, int64_t parentSize,
+                         bool confine, EdgeSpan current) {
     const int64_t minimum = std::max<int64_t>(0, minSize);
     if (mode == 2) {
         int64_t size = start.size + delta;

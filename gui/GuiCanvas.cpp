@@ -184,7 +184,8 @@ void GuiCanvas::resizeModalChildren() {
         GuiControlProfile* profile = child->getProfile();
         if (!profile || !profile->modal || !child->visible || !child->awake) continue;
         const RectI& b = child->bounds;
-        if (b.x == bounds.x && b.y == bounds.y && b.width == bounds.width && b.height == bounds.height) continue;
+        if (b.x == bounds.x && b.y == bounds.y && b.width == bounds.width && b.height == bounds.height)
+            continue;
         const Point2I m = child->getMinExtent();
         const bool keepsWidth = b.width == m.x && m.x > bounds.width;
         const bool keepsHeight = b.height == m.y && m.y > bounds.height;

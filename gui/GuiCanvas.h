@@ -67,7 +67,9 @@ public:
     void mouseUnlock(int id, GuiControl* control);
     bool isHintControl(GuiControl* control) const;
     int pointerCount() const { return pointers->count(); }
-    GuiCanvasPointer* pointerAt(int index) const { return static_cast<GuiCanvasPointer*>(pointers->get(index)); }
+    GuiCanvasPointer* pointerAt(int index) const {
+        return static_cast<GuiCanvasPointer*>(pointers->get(index));
+    }
 
     // --- dispatch ---------------------------------------------------------------------------------
     bool processInputEvent(const InputEvent* event);

@@ -59,7 +59,8 @@ void GuiCanvas::updateHint() {
     if (getAbsoluteTime() < hintRequestTime + hintDelay) return;
     hintRequestTime = 0;
     Point2I at;
-    if (const GuiCanvasPointer* record = findPointer(0)) at = {truncateToInt32(record->x), truncateToInt32(record->y)};
+    if (const GuiCanvasPointer* record = findPointer(0))
+        at = {truncateToInt32(record->x), truncateToInt32(record->y)};
     // Below the cursor image rather than under it.
     if (GuiCursor* c = getCursor()) at.y = saturateInt32(int64_t(at.y) + c->extent.y - 10);
     hintPosition = at;

@@ -53,7 +53,8 @@ bool GuiCanvas::processPointerEvent(const InputEvent& ev) {
             look = false;
         }
         if (look) {
-            if (TScriptUniverse* universe = defaultUniverse()) universe->triggerEvent("onMouseYawPitch", "ii", yaw, pitch);
+            if (TScriptUniverse* universe = defaultUniverse())
+                universe->triggerEvent("onMouseYawPitch", "ii", yaw, pitch);
         }
         return false;
     }

@@ -277,7 +277,8 @@ GuiControlProfile* GuiControl::readProfile() {
     auto* profile = dynamic_cast<GuiControlProfile*>(profileVar->readObject());
     // Kept only for a profile that stands for itself: one that refers on is read afresh each time.
     if (profile && profileVar->valueKind == valueObject && profileVar->reference &&
-        profileVar->reference->target == profile && !(profile->valueKind == valueObject && profile->reference)) {
+        profileVar->reference->target == profile &&
+        !(profile->valueKind == valueObject && profile->reference)) {
         profileLinkSeen = profileVar->reference;
         profileSeen = profile;
     }

@@ -160,7 +160,8 @@ public:
         // its target turns null when the object is destroyed.
         if (profileLinkSeen) {
             const TKelnoVar* target = profileLinkSeen->target;
-            if (target == profileSeen && !(target->valueKind == valueObject && target->reference)) return profileSeen;
+            if (target == profileSeen && !(target->valueKind == valueObject && target->reference))
+                return profileSeen;
         }
         return readProfile();
     }
@@ -217,7 +218,8 @@ public:
     // are drawn in colour effect mode 1; colours are bytes turned into 0..1 floats.
     // A run of characters at a point, with the profile's text shadow when it has one. Nothing
     // without a profile or characters, or for a count below 1.
-    void drawText(GuiControlProfile* profile, Point2I point, const uint8_t* characters, int count, ColorI colour);
+    void drawText(GuiControlProfile* profile, Point2I point, const uint8_t* characters, int count,
+                  ColorI colour);
     void drawTextString(GuiControlProfile* profile, Point2I point, const TString& text, ColorI colour);
     // The text placed in the box (origin, extent) by the profile's `justify`, centred vertically.
     // With accelerator, the first "&" that is not the last character is left out and the
@@ -370,7 +372,6 @@ private:
     // Draws through the off-screen copy, refreshing the collected rectangles first.
     void renderThroughCache(Point2I offset);
     void deleteAnimations();
-
 };
 
 // The creator of the type name "GuiControl".

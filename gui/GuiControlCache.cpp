@@ -116,7 +116,8 @@ void GuiControl::releaseCachePanel() {
 RectD GuiControl::drawnRectGlobal() {
     // The panel the control was last drawn into: its own render root's copy, or, for a control
     // that is a render root itself, the one its copy is shown in.
-    GuiControl* drawnIn = isRenderRoot() ? (parentControl ? parentControl->getRenderRoot() : nullptr) : getRenderRoot();
+    GuiControl* drawnIn =
+        isRenderRoot() ? (parentControl ? parentControl->getRenderRoot() : nullptr) : getRenderRoot();
     if (!drawnIn || !drawnIn->isRenderRoot()) return screenRect;
     const Point2D origin = drawnIn->localToGlobal({0, 0}, true, false);
     return {screenRect.x + origin.x, screenRect.y + origin.y, screenRect.width, screenRect.height};
@@ -169,7 +170,8 @@ void GuiControl::renderThroughCache(Point2I offset) {
         cachePanel = createDrawingPanel(size.x, size.y, 32, 1);
         // No panel: nothing drawn this frame; the next frame tries again.
         if (!cachePanel) return;
-        cacheExtent = {std::clamp(size.x, 0, kMaxDrawingPanelSide), std::clamp(size.y, 0, kMaxDrawingPanelSide)};
+        cacheExtent = {std::clamp(size.x, 0, kMaxDrawingPanelSide),
+                       std::clamp(size.y, 0, kMaxDrawingPanelSide)};
         updateRegion.addRect({0, 0, double(cacheExtent.x), double(cacheExtent.y)});
     } else if (running) {
         refresh = false;
@@ -210,6 +212,7 @@ void GuiControl::renderThroughCache(Point2I offset) {
         TGUIAnimation::delayAll(getAbsoluteTime() - started);
         TGUIAnimation::renderControl(this, RectI{offset.x, offset.y, bounds.width, bounds.height});
     } else {
-        Draw_Panel(cachePanel, offset.x, offset.y, bounds.width, bounds.height, 0, 0, cacheExtent.x, cacheExtent.y);
+        Draw_Panel(cachePanel, offset.x, offset.y, bounds.width, bounds.height, 0, 0, cacheExtent.x,
+                   cacheExtent.y);
     }
 }

@@ -56,10 +56,11 @@ GuiControl* GuiControl::findHitControl(Point2I point, int hitLayer, int toleranc
     GuiCanvas* root = dynamic_cast<GuiCanvas*>(top);
     if (root && root->isHintControl(this)) return nullptr;
     if (childCount() == 0) return this;
-    const HitSearch search{point, tolerance,
-                           RectI{saturateInt32(int64_t(point.x) - tolerance), saturateInt32(int64_t(point.y) - tolerance),
-                                 saturateInt32(2 * int64_t(tolerance)), saturateInt32(2 * int64_t(tolerance))},
-                           root};
+    const HitSearch search{
+        point, tolerance,
+        RectI{saturateInt32(int64_t(point.x) - tolerance), saturateInt32(int64_t(point.y) - tolerance),
+              saturateInt32(2 * int64_t(tolerance)), saturateInt32(2 * int64_t(tolerance))},
+        root};
     // Plain controls and canvases place their children by offsets alone.
     bool plain = true;
     for (GuiControl* c = this; c && plain; c = c->parentControl) plain = c->getClassKind() != 3;
@@ -89,12 +90,14 @@ GuiControl* GuiControl::findHitChild(const HitSearch& search, int hitLayer, bool
         bool inside;
         if (direct) {
             local = {client.x - child->bounds.x, client.y - child->bounds.y};
-            inside = local.x >= 0 && local.x < child->bounds.width && local.y >= 0 && local.y < child->bounds.height;
+            inside = local.x >= 0 && local.x < child->bounds.width && local.y >= 0 &&
+                     local.y < child->bounds.height;
         } else {
             inside = child->pointInControl(point);
         }
         if (!inside && !(tolerance > 0 && child->overlapsRect(search.square))) continue;
-        GuiControl* c = direct ? child->findHitPlain(search, local) : child->findHitControl(point, -1, tolerance);
+        GuiControl* c =
+            direct ? child->findHitPlain(search, local) : child->findHitControl(point, -1, tolerance);
         if (!c || !takesInput(c)) continue;
         if (inside && (tolerance <= 0 || c->areaclickpriority == 2)) return c;
         if (best && c->areaclickpriority == 0 && best->areaclickpriority == 2) continue;
@@ -253,8 +256,8 @@ bool GuiControl::onInputEvent(const InputEvent&) {
 }
 
 void GuiControl::triggerMouseEvent(const char* eventName, const GuiEvent& event) {
-    triggerEvent(eventName, "iiiii", int(event.modifiers), event.point.x, event.point.y, int(event.clickCount),
-                 event.pointerId);
+    triggerEvent(eventName, "iiiii", int(event.modifiers), event.point.x, event.point.y,
+                 int(event.clickCount), event.pointerId);
 }
 
 // --- keys ------------------------------------------------------------------------------------------

@@ -67,7 +67,8 @@ void GuiControl::resize(Point2I position, Point2I extent) {
         positionChanged();
     }
     // The requested numbers, before the minimum: a request below it still reports itself.
-    if (extent.x != oldExtent.x || extent.y != oldExtent.y) triggerEvent("onResize", "ii", extent.x, extent.y);
+    if (extent.x != oldExtent.x || extent.y != oldExtent.y)
+        triggerEvent("onResize", "ii", extent.x, extent.y);
 }
 
 void GuiControl::resizeChildren(Point2I oldExtent, Point2I newExtent) {
@@ -192,7 +193,8 @@ bool GuiControl::pointInControl(Point2I global) {
 
 bool GuiControl::overlapsRect(RectI global) {
     const Point2D a = globalToLocal({double(global.x), double(global.y)}, true);
-    const Point2D b = globalToLocal({double(global.x) + global.width, double(global.y) + global.height}, true);
+    const Point2D b =
+        globalToLocal({double(global.x) + global.width, double(global.y) + global.height}, true);
     const double left = std::max(a.x, 0.0);
     const double top = std::max(a.y, 0.0);
     const double right = std::min(double(bounds.width), a.x + (b.x - a.x));

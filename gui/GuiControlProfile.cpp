@@ -4,8 +4,8 @@
 #include "base/TList.h"
 #include "graphics/BitmapArray.h"
 #include "graphics/TFont.h"
-#include "script/TObjectCreator.h"
 #include "script/TKelnoVarProperties.h"
+#include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
 
@@ -146,45 +146,45 @@ GuiControlProfile* profileOf(TKelnoVar* obj) {
     return dynamic_cast<GuiControlProfile*>(obj);
 }
 
-#define PROFILE_BOOL(field)                                                                 \
-    [](TKelnoVar* o) -> bool {                                                              \
-        GuiControlProfile* p = profileOf(o);                                                \
-        return p && p->field;                                                               \
-    },                                                                                      \
-        [](TKelnoVar* o, bool v) {                                                          \
-            if (GuiControlProfile* p = profileOf(o)) p->field = v;                          \
+#define PROFILE_BOOL(field)                                        \
+    [](TKelnoVar* o) -> bool {                                     \
+        GuiControlProfile* p = profileOf(o);                       \
+        return p && p->field;                                      \
+    },                                                             \
+        [](TKelnoVar* o, bool v) {                                 \
+            if (GuiControlProfile* p = profileOf(o)) p->field = v; \
         }
-#define PROFILE_INT(field)                                                                  \
-    [](TKelnoVar* o) -> int {                                                               \
-        GuiControlProfile* p = profileOf(o);                                                \
-        return p ? p->field : 0;                                                            \
-    },                                                                                      \
-        [](TKelnoVar* o, int v) {                                                           \
-            if (GuiControlProfile* p = profileOf(o)) p->field = v;                          \
+#define PROFILE_INT(field)                                         \
+    [](TKelnoVar* o) -> int {                                      \
+        GuiControlProfile* p = profileOf(o);                       \
+        return p ? p->field : 0;                                   \
+    },                                                             \
+        [](TKelnoVar* o, int v) {                                  \
+            if (GuiControlProfile* p = profileOf(o)) p->field = v; \
         }
-#define PROFILE_TEXT(field)                                                                 \
-    [](TKelnoVar* o) -> TString {                                                           \
-        GuiControlProfile* p = profileOf(o);                                                \
-        return p ? p->field : TString();                                                    \
-    },                                                                                      \
-        [](TKelnoVar* o, const TString& v) {                                                \
-            if (GuiControlProfile* p = profileOf(o)) p->field = v;                          \
+#define PROFILE_TEXT(field)                                        \
+    [](TKelnoVar* o) -> TString {                                  \
+        GuiControlProfile* p = profileOf(o);                       \
+        return p ? p->field : TString();                           \
+    },                                                             \
+        [](TKelnoVar* o, const TString& v) {                       \
+            if (GuiControlProfile* p = profileOf(o)) p->field = v; \
         }
-#define PROFILE_COLOR(field)                                                                \
-    [](TKelnoVar* o) -> TString {                                                           \
-        GuiControlProfile* p = profileOf(o);                                                \
-        return p ? formatColorI(p->field) : TString();                                      \
-    },                                                                                      \
-        [](TKelnoVar* o, const TString& v) {                                                \
-            if (GuiControlProfile* p = profileOf(o)) parseColorI(v, p->field);              \
+#define PROFILE_COLOR(field)                                                   \
+    [](TKelnoVar* o) -> TString {                                              \
+        GuiControlProfile* p = profileOf(o);                                   \
+        return p ? formatColorI(p->field) : TString();                         \
+    },                                                                         \
+        [](TKelnoVar* o, const TString& v) {                                   \
+            if (GuiControlProfile* p = profileOf(o)) parseColorI(v, p->field); \
         }
-#define PROFILE_POINT(field)                                                                \
-    [](TKelnoVar* o) -> TString {                                                           \
-        GuiControlProfile* p = profileOf(o);                                                \
-        return p ? formatPoint2I(p->field) : TString();                                     \
-    },                                                                                      \
-        [](TKelnoVar* o, const TString& v) {                                                \
-            if (GuiControlProfile* p = profileOf(o)) parsePoint2I(v, p->field);             \
+#define PROFILE_POINT(field)                                                    \
+    [](TKelnoVar* o) -> TString {                                               \
+        GuiControlProfile* p = profileOf(o);                                    \
+        return p ? formatPoint2I(p->field) : TString();                         \
+    },                                                                          \
+        [](TKelnoVar* o, const TString& v) {                                    \
+            if (GuiControlProfile* p = profileOf(o)) parsePoint2I(v, p->field); \
         }
 
 TString justifyName(TKelnoVar* o) {

@@ -27,33 +27,33 @@ GuiControl* controlArg(std::span<const TNativeValue> args, size_t index) {
     return index < args.size() ? controlOf(args[index].asObject()) : nullptr;
 }
 
-#define CONTROL_BOOL_STORE(field)                                                            \
-    [](TKelnoVar* o) -> bool {                                                               \
-        GuiControl* c = controlOf(o);                                                        \
-        return c && c->field;                                                                \
-    },                                                                                       \
-        [](TKelnoVar* o, bool v) {                                                           \
-            if (GuiControl* c = controlOf(o)) c->field = v;                                  \
+#define CONTROL_BOOL_STORE(field)                           \
+    [](TKelnoVar* o) -> bool {                              \
+        GuiControl* c = controlOf(o);                       \
+        return c && c->field;                               \
+    },                                                      \
+        [](TKelnoVar* o, bool v) {                          \
+            if (GuiControl* c = controlOf(o)) c->field = v; \
         }
-#define CONTROL_FLOAT_STORE(field)                                                           \
-    [](TKelnoVar* o) -> float {                                                              \
-        GuiControl* c = controlOf(o);                                                        \
-        return c ? c->field : 0.0f;                                                          \
-    },                                                                                       \
-        [](TKelnoVar* o, float v) {                                                          \
-            if (GuiControl* c = controlOf(o)) c->field = v;                                  \
+#define CONTROL_FLOAT_STORE(field)                          \
+    [](TKelnoVar* o) -> float {                             \
+        GuiControl* c = controlOf(o);                       \
+        return c ? c->field : 0.0f;                         \
+    },                                                      \
+        [](TKelnoVar* o, float v) {                         \
+            if (GuiControl* c = controlOf(o)) c->field = v; \
         }
 // Stores a different value and marks the control dirty.
-#define CONTROL_FLOAT_DIRTY(field)                                                           \
-    [](TKelnoVar* o) -> float {                                                              \
-        GuiControl* c = controlOf(o);                                                        \
-        return c ? c->field : 0.0f;                                                          \
-    },                                                                                       \
-        [](TKelnoVar* o, float v) {                                                          \
-            GuiControl* c = controlOf(o);                                                    \
-            if (!c || c->field == v) return;                                                 \
-            c->field = v;                                                                    \
-            c->dirty = true;                                                                 \
+#define CONTROL_FLOAT_DIRTY(field)           \
+    [](TKelnoVar* o) -> float {              \
+        GuiControl* c = controlOf(o);        \
+        return c ? c->field : 0.0f;          \
+    },                                       \
+        [](TKelnoVar* o, float v) {          \
+            GuiControl* c = controlOf(o);    \
+            if (!c || c->field == v) return; \
+            c->field = v;                    \
+            c->dirty = true;                 \
         }
 
 uint8_t channelByte(float channel) {
@@ -300,8 +300,8 @@ TProperties* makeTable() {
         [](TKelnoVar* o, int v) {
             GuiControl* c = controlOf(o);
             if (!c) return;
-            c->resize(c->getPosition(),
-                      {c->bounds.width, saturateInt32(int64_t(c->bounds.height) - c->clientBounds.height + v)});
+            c->resize(c->getPosition(), {c->bounds.width, saturateInt32(int64_t(c->bounds.height) -
+                                                                        c->clientBounds.height + v)});
         });
     t->addProperty(
         "clientwidth", 'i',
@@ -312,8 +312,8 @@ TProperties* makeTable() {
         [](TKelnoVar* o, int v) {
             GuiControl* c = controlOf(o);
             if (!c) return;
-            c->resize(c->getPosition(),
-                      {saturateInt32(int64_t(c->bounds.width) - c->clientBounds.width + v), c->bounds.height});
+            c->resize(c->getPosition(), {saturateInt32(int64_t(c->bounds.width) - c->clientBounds.width + v),
+                                         c->bounds.height});
         });
     t->addProperty("clipchildren", 'b', CONTROL_BOOL_STORE(clipchildren));
     t->addProperty("clipMove", 'b', CONTROL_BOOL_STORE(clipMove));
@@ -323,7 +323,8 @@ TProperties* makeTable() {
         [](TKelnoVar* o) -> TString {
             GuiControl* c = controlOf(o);
             if (!c) return TString();
-            return formatColorI({channelByte(c->red), channelByte(c->green), channelByte(c->blue), channelByte(c->alpha)});
+            return formatColorI(
+                {channelByte(c->red), channelByte(c->green), channelByte(c->blue), channelByte(c->alpha)});
         },
         [](TKelnoVar* o, const TString& v) {
             GuiControl* c = controlOf(o);

@@ -235,12 +235,14 @@ void GuiControl::onRender(Point2I offset) {
                 const int64_t ch = first->bounds.height;
                 if (cy >= 1) fillRect(profile->fillColor, x, y, w, saturateInt32(std::min<int64_t>(cy, h)));
                 const int64_t below = cy + ch;
-                if (below < h) fillRect(profile->fillColor, x, saturateInt32(y + below), w, saturateInt32(h - below));
+                if (below < h)
+                    fillRect(profile->fillColor, x, saturateInt32(y + below), w, saturateInt32(h - below));
                 const int64_t bandTop = std::max<int64_t>(cy, 0);
                 const int64_t bandBottom = std::min<int64_t>(below, h);
                 if (bandBottom > bandTop) {
                     if (cx > 0)
-                        fillRect(profile->fillColor, x, saturateInt32(y + bandTop), saturateInt32(std::min<int64_t>(cx, w)),
+                        fillRect(profile->fillColor, x, saturateInt32(y + bandTop),
+                                 saturateInt32(std::min<int64_t>(cx, w)),
                                  saturateInt32(bandBottom - bandTop));
                     const int64_t right = cx + cw;
                     if (right < w)
@@ -262,8 +264,9 @@ void GuiControl::onRender(Point2I offset) {
 void GuiControl::renderChildControls(Point2I offset) {
     const int64_t originX = int64_t(offset.x) + clientBounds.x;
     const int64_t originY = int64_t(offset.y) + clientBounds.y;
-    renderChildrenAt(originX, originY, {double(originX), double(originY), double(clientBounds.width),
-                                        double(clientBounds.height)});
+    renderChildrenAt(
+        originX, originY,
+        {double(originX), double(originY), double(clientBounds.width), double(clientBounds.height)});
 }
 
 void GuiControl::renderChildrenAt(int64_t originX, int64_t originY, const RectD& area) {

@@ -31,21 +31,22 @@ void GuiControl::drawText(GuiControlProfile* profile, Point2I point, const uint8
     if (!profile || !characters || count < 1) return;
     const ColorF textColour = toColorF(colour);
     if (profile->textshadow) {
-        Draw_ShadowedText(profile->fontType, profile->fontSize, profile->fontStyle, point.x, point.y, characters,
-                          count, kTextEffectMode, textColour, profile->shadowOffset.x, profile->shadowOffset.y,
-                          toColorF(profile->shadowColor));
+        Draw_ShadowedText(profile->fontType, profile->fontSize, profile->fontStyle, point.x, point.y,
+                          characters, count, kTextEffectMode, textColour, profile->shadowOffset.x,
+                          profile->shadowOffset.y, toColorF(profile->shadowColor));
     } else {
-        Draw_Text(profile->fontType, profile->fontSize, profile->fontStyle, point.x, point.y, characters, count,
-                  kTextEffectMode, textColour);
+        Draw_Text(profile->fontType, profile->fontSize, profile->fontStyle, point.x, point.y, characters,
+                  count, kTextEffectMode, textColour);
     }
 }
 
-void GuiControl::drawTextString(GuiControlProfile* profile, Point2I point, const TString& text, ColorI colour) {
+void GuiControl::drawTextString(GuiControlProfile* profile, Point2I point, const TString& text,
+                                ColorI colour) {
     drawText(profile, point, reinterpret_cast<const uint8_t*>(text.text()), text.length(), colour);
 }
 
-void GuiControl::drawJustifiedText(GuiControlProfile* profile, Point2I origin, Point2I extent, const TString& text,
-                                   ColorI colour, bool accelerator) {
+void GuiControl::drawJustifiedText(GuiControlProfile* profile, Point2I origin, Point2I extent,
+                                   const TString& text, ColorI colour, bool accelerator) {
     if (!profile || text.isEmpty()) return;
     const auto* chars = reinterpret_cast<const uint8_t*>(text.text());
     const int length = text.length();
@@ -69,16 +70,16 @@ void GuiControl::drawJustifiedText(GuiControlProfile* profile, Point2I origin, P
 
     int64_t dx = 0;
     switch (profile->justify) {
-    case 1:
-        dx = (int64_t(extent.x) - width) / 2;
-        break;
-    case 2:
-        // An italic font leans out to the right.
-        if (profile->fontStyle.indexOf('i') >= 0) width += 2;
-        dx = int64_t(extent.x) - width;
-        break;
-    default:
-        break;
+        case 1:
+            dx = (int64_t(extent.x) - width) / 2;
+            break;
+        case 2:
+            // An italic font leans out to the right.
+            if (profile->fontStyle.indexOf('i') >= 0) width += 2;
+            dx = int64_t(extent.x) - width;
+            break;
+        default:
+            break;
     }
     // Text wider than its box starts at the box's left edge.
     if (width > extent.x) dx = 0;
@@ -111,12 +112,13 @@ void GuiControl::drawBitmapBorder(RectI rect, int base, bool drawFrame, bool dra
     // Piece numbers from base: the nine-piece form has the centre at 4, the eight-piece form none.
     const int n = ninePieces ? 1 : 0;
     const RectI topLeft = piece(0), top = piece(1), topRight = piece(2), left = piece(3);
-    const RectI right = piece(4 + n), bottomLeft = piece(5 + n), bottom = piece(6 + n), bottomRight = piece(7 + n);
+    const RectI right = piece(4 + n), bottomLeft = piece(5 + n), bottom = piece(6 + n),
+                bottomRight = piece(7 + n);
 
     const int64_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
     if (drawCentre && ninePieces) {
-        drawPiece(image, x + left.width, y + top.height, w - left.width - right.width, h - top.height - bottom.height,
-                  piece(4));
+        drawPiece(image, x + left.width, y + top.height, w - left.width - right.width,
+                  h - top.height - bottom.height, piece(4));
     }
     if (!drawFrame) return;
     drawPiece(image, x + topLeft.width, y, w - topLeft.width - topRight.width, top.height, top);
@@ -126,15 +128,16 @@ void GuiControl::drawBitmapBorder(RectI rect, int base, bool drawFrame, bool dra
               bottomHeight, bottom);
     drawPiece(image, x, y + topLeft.height, left.width, h - topLeft.height - bottomLeft.height, left);
     const int64_t rightWidth = std::min<int64_t>(right.width, w);
-    drawPiece(image, x + w - rightWidth, y + topRight.height, rightWidth, h - topRight.height - bottomRight.height,
-              right);
+    drawPiece(image, x + w - rightWidth, y + topRight.height, rightWidth,
+              h - topRight.height - bottomRight.height, right);
 
     drawPiece(image, x, y, topLeft.width, topLeft.height, topLeft);
     // Corners too large for the rectangle keep their outer side: the right-most columns, the
     // bottom-most rows.
     const int64_t trWidth = std::min<int64_t>(topRight.width, w);
-    drawPiece(image, x + w - trWidth, y, trWidth, topRight.height,
-              {sat(int64_t(topRight.x) + topRight.width - trWidth), topRight.y, sat(trWidth), topRight.height});
+    drawPiece(
+        image, x + w - trWidth, y, trWidth, topRight.height,
+        {sat(int64_t(topRight.x) + topRight.width - trWidth), topRight.y, sat(trWidth), topRight.height});
     const int64_t blHeight = std::min<int64_t>(bottomLeft.height, h);
     drawPiece(image, x, y + h - blHeight, bottomLeft.width, blHeight,
               {bottomLeft.x, sat(int64_t(bottomLeft.y) + bottomLeft.height - blHeight), bottomLeft.width,

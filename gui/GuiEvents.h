@@ -52,7 +52,6 @@ constexpr int32_t kKeyDelete = 46;
 constexpr int32_t kKeyF1 = 112;
 constexpr int32_t kKeyF24 = 135;
 
-
 struct GuiEvent {
     TString text;
     uint8_t modifiers = 0;

@@ -86,7 +86,8 @@ void showGuiControlInWorldView(const TString& name) {
         GuiControl* container = nullptr;
         GuiControl* view2D = settingsWorldView().worldView2D();
         GuiControl* view3D = settingsWorldView().worldView3D();
-        if (guiGameExists() && control != view2D && control != view3D) container = hostedMode() ? view3D : view2D;
+        if (guiGameExists() && control != view2D && control != view3D)
+            container = hostedMode() ? view3D : view2D;
         if (!container && isExternalWindow(control)) container = mainCanvas();
         if (container) {
             if (container != control) container->addObject(control);

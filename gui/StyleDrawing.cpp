@@ -46,11 +46,14 @@ void drawTiled(const TString& image, const RectI& source, const RectD& dest, Poi
     const double restW = dest.width - leadW, restH = dest.height - leadH;
     const int32_t cutX = sat(source.x + mx), cutY = sat(source.y + my);
     const int32_t cutW = sat(sw - mx), cutH = sat(sh - my);
-    if (leadW > 0 && leadH > 0) Draw_TiledImage(image, dest.x, dest.y, leadW, leadH, cutX, cutY, cutW, cutH, 0, 0);
+    if (leadW > 0 && leadH > 0)
+        Draw_TiledImage(image, dest.x, dest.y, leadW, leadH, cutX, cutY, cutW, cutH, 0, 0);
     if (leadH > 0 && restW > 0)
-        Draw_TiledImage(image, dest.x + leadW, dest.y, restW, leadH, source.x, cutY, source.width, cutH, 0, 0);
+        Draw_TiledImage(image, dest.x + leadW, dest.y, restW, leadH, source.x, cutY, source.width, cutH, 0,
+                        0);
     if (leadW > 0 && restH > 0)
-        Draw_TiledImage(image, dest.x, dest.y + leadH, leadW, restH, cutX, source.y, cutW, source.height, 0, 0);
+        Draw_TiledImage(image, dest.x, dest.y + leadH, leadW, restH, cutX, source.y, cutW, source.height, 0,
+                        0);
     if (restW > 0 && restH > 0)
         Draw_TiledImage(image, dest.x + leadW, dest.y + leadH, restW, restH, source.x, source.y, source.width,
                         source.height, 0, 0);
@@ -76,21 +79,23 @@ void fill(const ColorF& colour, const RectI& r) {
 
 // The destination's edges in 64 bits.
 struct Edges {
-    explicit Edges(const RectI& r) : x0(r.x), y0(r.y), x1(int64_t(r.x) + r.width), y1(int64_t(r.y) + r.height) {}
+    explicit Edges(const RectI& r)
+        : x0(r.x), y0(r.y), x1(int64_t(r.x) + r.width), y1(int64_t(r.y) + r.height) {}
     int64_t x0, y0, x1, y1;
 };
 
 }  // namespace
 
-void drawStyleImage(const TString& image, RectI source, RectD destination, bool tile, Point2I origin, float alpha) {
+void drawStyleImage(const TString& image, RectI source, RectD destination, bool tile, Point2I origin,
+                    float alpha) {
     if (image.isEmpty()) return;
     const bool faded = alpha < 1.0f;
     if (faded) pushColorEffect(ColorF{1, 1, 1, alpha}, kFillMode);
     if (tile && source.width > 1 && source.height > 1) {
         drawTiled(image, source, destination, origin);
     } else {
-        Draw_Image(image, destination.x, destination.y, destination.width, destination.height, source.x, source.y,
-                   source.width, source.height);
+        Draw_Image(image, destination.x, destination.y, destination.width, destination.height, source.x,
+                   source.y, source.width, source.height);
     }
     if (faded) popColorTransform();
 }
@@ -129,7 +134,8 @@ void drawStylePart(RectI dest, TGUIStyle* style, const TString& section, int def
     constexpr Point2I origin{0, 0};
 
     // Corners: pixel for pixel, cut to the destination.
-    auto corner = [&](int64_t sourceX, int64_t sourceY, int64_t x, int64_t y, int64_t margin, int64_t height) {
+    auto corner = [&](int64_t sourceX, int64_t sourceY, int64_t x, int64_t y, int64_t margin,
+                      int64_t height) {
         const int64_t w = std::min(margin, dw), h = std::min(height, dh);
         if (w <= 0 || h <= 0) return;
         Draw_Image(image, sat(x), sat(y), sat(w), sat(h), sat(sourceX), sat(sourceY), sat(w), sat(h));
@@ -146,11 +152,14 @@ void drawStylePart(RectI dest, TGUIStyle* style, const TString& section, int def
     if (R > 0 && T > 0) corner(sx + partW - R, 0, rightX, dy, R, T);
     if (T > 0) piece(sx + L, 0, middleSourceW, T, dx + L, dy, middleW, std::min(T, dh), part->tileTop);
     if (L > 0) piece(sx, T, L, middleSourceH, dx, dy + T, std::min(L, dw), middleH, part->tileLeft);
-    if (R > 0) piece(sx + partW - R, T, R, middleSourceH, rightX, dy + T, std::min(R, dw), middleH, part->tileRight);
-    if (!skipCentre) piece(sx + L, T, middleSourceW, middleSourceH, dx + L, dy + T, middleW, middleH, part->tile);
+    if (R > 0)
+        piece(sx + partW - R, T, R, middleSourceH, rightX, dy + T, std::min(R, dw), middleH, part->tileRight);
+    if (!skipCentre)
+        piece(sx + L, T, middleSourceW, middleSourceH, dx + L, dy + T, middleW, middleH, part->tile);
     if (L > 0 && B > 0) corner(sx, H - B, dx, bottomY, L, B);
     if (R > 0 && B > 0) corner(sx + partW - R, H - B, rightX, bottomY, R, B);
-    if (B > 0) piece(sx + L, H - B, middleSourceW, B, dx + L, bottomY, middleW, std::min(B, dh), part->tileBottom);
+    if (B > 0)
+        piece(sx + L, H - B, middleSourceW, B, dx + L, bottomY, middleW, std::min(B, dh), part->tileBottom);
 }
 
 void drawProfileBorder(RectI dest, GuiControlProfile* profile) {
@@ -158,37 +167,38 @@ void drawProfileBorder(RectI dest, GuiControlProfile* profile) {
     const Edges e(dest);
     const int64_t x0 = e.x0, y0 = e.y0, x1 = e.x1, y1 = e.y1;
     switch (profile->border) {
-    case 1:
-        paintLines(scaledColorF(profile->borderColor),
-                   {Line{x0, y0, x1 - 1, y0}, Line{x0, y0, x0, y1 - 1}, Line{x0, y1 - 1, x1 - 1, y1 - 1},
-                    Line{x1 - 1, y0, x1 - 1, y1 - 1}});
-        break;
-    case 2:
-        // Etched groove.
-        paintLines(kWhite, {Line{x0 + 1, y0 + 1, x0 + 1, y1 - 2}, Line{x0 + 2, y0 + 1, x1 - 3, y0 + 1},
-                            Line{x1 - 1, y0, x1 - 1, y1 - 1}, Line{x0, y1 - 1, x1 - 2, y1 - 1}});
-        paintLines(scaledColorF(profile->borderColorNA),
-                   {Line{x0, y0, x1 - 2, y0}, Line{x0, y0 + 1, x0, y1 - 2}, Line{x0 + 1, y1 - 2, x1 - 2, y1 - 2},
-                    Line{x1 - 2, y0 + 1, x1 - 2, y1 - 3}});
-        break;
-    case 3:
-        // Sunken edge.
-        paintLines(kWhite, {Line{x0, y1 - 1, x1 - 1, y1 - 1}, Line{x1 - 1, y0, x1 - 1, y1 - 1}});
-        paintLines(scaledColorF(profile->fillColor),
-                   {Line{x0 + 1, y1 - 2, x1 - 2, y1 - 2}, Line{x1 - 2, y0 + 1, x1 - 2, y1 - 2}});
-        paintLines(scaledColorF(profile->borderColorNA), {Line{x0, y0, x0, y1 - 2}, Line{x0 + 1, y0, x1 - 2, y0}});
-        paintLines(kBlack, {Line{x0 + 1, y0 + 1, x0 + 1, y1 - 3}, Line{x0 + 2, y0 + 1, x1 - 3, y0 + 1}});
-        break;
-    case 4:
-        // Raised edge.
-        paintLines(kWhite, {Line{x0, y0, x0, y1 - 1}, Line{x0, y0, x1 - 1, y0}});
-        paintLines(kBlack, {Line{x0, y1 - 1, x1 - 1, y1 - 1}, Line{x1 - 1, y0, x1 - 1, y1 - 1}});
-        paintLines(scaledColorF(profile->borderColor),
-                   {Line{x0 + 1, y1 - 2, x1 - 2, y1 - 2}, Line{x1 - 2, y0 + 1, x1 - 2, y1 - 2}});
-        break;
-    default:
-        // 5 is the skin's, drawn by the caller; the rest have no border.
-        break;
+        case 1:
+            paintLines(scaledColorF(profile->borderColor),
+                       {Line{x0, y0, x1 - 1, y0}, Line{x0, y0, x0, y1 - 1}, Line{x0, y1 - 1, x1 - 1, y1 - 1},
+                        Line{x1 - 1, y0, x1 - 1, y1 - 1}});
+            break;
+        case 2:
+            // Etched groove.
+            paintLines(kWhite, {Line{x0 + 1, y0 + 1, x0 + 1, y1 - 2}, Line{x0 + 2, y0 + 1, x1 - 3, y0 + 1},
+                                Line{x1 - 1, y0, x1 - 1, y1 - 1}, Line{x0, y1 - 1, x1 - 2, y1 - 1}});
+            paintLines(scaledColorF(profile->borderColorNA),
+                       {Line{x0, y0, x1 - 2, y0}, Line{x0, y0 + 1, x0, y1 - 2},
+                        Line{x0 + 1, y1 - 2, x1 - 2, y1 - 2}, Line{x1 - 2, y0 + 1, x1 - 2, y1 - 3}});
+            break;
+        case 3:
+            // Sunken edge.
+            paintLines(kWhite, {Line{x0, y1 - 1, x1 - 1, y1 - 1}, Line{x1 - 1, y0, x1 - 1, y1 - 1}});
+            paintLines(scaledColorF(profile->fillColor),
+                       {Line{x0 + 1, y1 - 2, x1 - 2, y1 - 2}, Line{x1 - 2, y0 + 1, x1 - 2, y1 - 2}});
+            paintLines(scaledColorF(profile->borderColorNA),
+                       {Line{x0, y0, x0, y1 - 2}, Line{x0 + 1, y0, x1 - 2, y0}});
+            paintLines(kBlack, {Line{x0 + 1, y0 + 1, x0 + 1, y1 - 3}, Line{x0 + 2, y0 + 1, x1 - 3, y0 + 1}});
+            break;
+        case 4:
+            // Raised edge.
+            paintLines(kWhite, {Line{x0, y0, x0, y1 - 1}, Line{x0, y0, x1 - 1, y0}});
+            paintLines(kBlack, {Line{x0, y1 - 1, x1 - 1, y1 - 1}, Line{x1 - 1, y0, x1 - 1, y1 - 1}});
+            paintLines(scaledColorF(profile->borderColor),
+                       {Line{x0 + 1, y1 - 2, x1 - 2, y1 - 2}, Line{x1 - 2, y0 + 1, x1 - 2, y1 - 2}});
+            break;
+        default:
+            // 5 is the skin's, drawn by the caller; the rest have no border.
+            break;
     }
 }
 

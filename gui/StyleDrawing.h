@@ -23,7 +23,8 @@ class TGUIStyle;
 // the source width) pixels left of the destination and rows likewise, every copy cut to the
 // destination on all four sides; otherwise it is stretched. An alpha below 1 fades the drawing
 // (one colour effect in mode 1). An empty image name draws nothing.
-void drawStyleImage(const TString& image, RectI source, RectD destination, bool tile, Point2I origin, float alpha);
+void drawStyleImage(const TString& image, RectI source, RectD destination, bool tile, Point2I origin,
+                    float alpha);
 // drawStyleImage with the whole image as source; nothing while the image cache knows no size.
 void drawStyleImageWhole(const TString& image, RectD destination, bool tile, Point2I origin, float alpha);
 // One frame of the skin part of `section` as nine pieces (corners copied, edges and centre

@@ -13,9 +13,9 @@
 namespace {
 
 constexpr const char* kNames[TGUIAnimation::kKindCount] = {
-    "fadeout",     "fadein",       "moveoutleft",   "moveinleft",    "moveoutright", "moveinright",
-    "moveouttop",  "moveintop",    "moveoutbottom", "moveinbottom",  "flipoutleft",  "flipinleft",
-    "flipoutright", "flipinright", "rotateoutleft", "rotateinleft",  "rotateoutright", "rotateinright",
+    "fadeout",      "fadein",      "moveoutleft",   "moveinleft",   "moveoutright",   "moveinright",
+    "moveouttop",   "moveintop",   "moveoutbottom", "moveinbottom", "flipoutleft",    "flipinleft",
+    "flipoutright", "flipinright", "rotateoutleft", "rotateinleft", "rotateoutright", "rotateinright",
 };
 
 // The longest step one frame may add.
@@ -160,16 +160,36 @@ void TGUIAnimation::renderControl(GuiControl* c, RectI where) {
         if (!(a->duration > 0) || (a->delay > 0 && a->delay > a->currentTime)) continue;
         const float t = std::max((a->currentTime - a->delay) / a->duration, 0.0f);
         switch (a->transition) {
-            case kFadeOut: alpha = 1 - t; break;
-            case kFadeIn: alpha = t; break;
-            case kMoveOutLeft: x += truncatedProduct(t, -cx - w); break;
-            case kMoveInLeft: x += -w + truncatedProduct(t, cx + w) - cx; break;
-            case kMoveOutRight: x += truncatedProduct(t, pw - cx); break;
-            case kMoveInRight: x += pw + truncatedProduct(t, cx - pw) - cx; break;
-            case kMoveOutTop: y += truncatedProduct(t, -cy - h); break;
-            case kMoveInTop: y += -h + truncatedProduct(t, cy + h) - cy; break;
-            case kMoveOutBottom: y += truncatedProduct(t, ph - cy); break;
-            case kMoveInBottom: y += ph + truncatedProduct(t, cy - ph) - cy; break;
+            case kFadeOut:
+                alpha = 1 - t;
+                break;
+            case kFadeIn:
+                alpha = t;
+                break;
+            case kMoveOutLeft:
+                x += truncatedProduct(t, -cx - w);
+                break;
+            case kMoveInLeft:
+                x += -w + truncatedProduct(t, cx + w) - cx;
+                break;
+            case kMoveOutRight:
+                x += truncatedProduct(t, pw - cx);
+                break;
+            case kMoveInRight:
+                x += pw + truncatedProduct(t, cx - pw) - cx;
+                break;
+            case kMoveOutTop:
+                y += truncatedProduct(t, -cy - h);
+                break;
+            case kMoveInTop:
+                y += -h + truncatedProduct(t, cy + h) - cy;
+                break;
+            case kMoveOutBottom:
+                y += truncatedProduct(t, ph - cy);
+                break;
+            case kMoveInBottom:
+                y += ph + truncatedProduct(t, cy - ph) - cy;
+                break;
             default:
                 if (a->transition > 10 && a->transition <= kKindCount) {
                     // Without the off-screen copy a flip or a rotation has nothing to show.

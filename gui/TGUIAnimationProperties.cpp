@@ -9,13 +9,13 @@ TGUIAnimation* animationOf(TKelnoVar* o) {
     return dynamic_cast<TGUIAnimation*>(o);
 }
 
-#define ANIMATION_FLOAT(field)                                                               \
-    [](TKelnoVar* o) -> float {                                                              \
-        TGUIAnimation* a = animationOf(o);                                                   \
-        return a ? a->field : 0.0f;                                                          \
-    },                                                                                       \
-        [](TKelnoVar* o, float v) {                                                          \
-            if (TGUIAnimation* a = animationOf(o)) a->field = v;                             \
+#define ANIMATION_FLOAT(field)                                   \
+    [](TKelnoVar* o) -> float {                                  \
+        TGUIAnimation* a = animationOf(o);                       \
+        return a ? a->field : 0.0f;                              \
+    },                                                           \
+        [](TKelnoVar* o, float v) {                              \
+            if (TGUIAnimation* a = animationOf(o)) a->field = v; \
         }
 
 }  // namespace

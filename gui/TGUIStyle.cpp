@@ -1,8 +1,8 @@
 #include "gui/TGUIStyle.h"
 
 #include "base/FileIndex.h"
-#include "base/FileUpdates.h"
 #include "base/FileSystem.h"
+#include "base/FileUpdates.h"
 #include "base/Log.h"
 #include "base/TResourceObject.h"
 #include "script/VarImportExport.h"
@@ -129,7 +129,8 @@ TString TGUIStyle::getValue(const TString& section, const TString& key) {
 
 TGUIStyleInfo::Button* TGUIStyle::getButton(TGUIStyle* style, const TString& section) {
     if (!style) return nullptr;
-    if (auto* found = static_cast<TGUIStyleInfo::Button*>(style->info.parts.findNoCase(section))) return found;
+    if (auto* found = static_cast<TGUIStyleInfo::Button*>(style->info.parts.findNoCase(section)))
+        return found;
     auto* button = new TGUIStyleInfo::Button(section);
     style->info.parts.add(button);
     style->decodeButton(*button);

@@ -217,7 +217,8 @@ void TGUIStyle::readFrame() {
         // Without an image the part's numbers stay as the last load left them.
         if (image.isEmpty()) continue;
         part.image = image;
-        const int32_t frames = static_cast<int32_t>(getValue(personality, joined(partName, "Frame")).toUInt());
+        const int32_t frames =
+            static_cast<int32_t>(getValue(personality, joined(partName, "Frame")).toUInt());
         part.frameCount = frames <= 0 ? 2 : frames;
         part.topHeight = static_cast<int32_t>(getValue(personality, joined(partName, "TopHeight")).toUInt());
         part.botHeight = static_cast<int32_t>(getValue(personality, joined(partName, "BotHeight")).toUInt());

@@ -5,8 +5,8 @@
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
-#include "level/TileDefinitions.h"
 #include "level/TTilesLayer.h"
+#include "level/TileDefinitions.h"
 #include "level/WebLevelCache.h"
 #include "net/hooks.h"
 

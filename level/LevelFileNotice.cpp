@@ -28,7 +28,8 @@ TString levelFileNoticeText(const TString& fileName, LevelFileProblem problem) {
         case LevelFileProblem::damaged:
             return "The level " + name + " is damaged: only part of it could be read.";
         case LevelFileProblem::cachedCopy:
-            return "The saved copy of the level " + name + " was damaged, so it is loaded from the server again.";
+            return "The saved copy of the level " + name +
+                   " was damaged, so it is loaded from the server again.";
     }
     return TString();
 }

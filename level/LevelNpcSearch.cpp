@@ -45,7 +45,8 @@ struct AreaTest {
 
 // Walks a shape tree over the search rectangle; every NPC that passes its area test goes to
 // `found` (when given). Returns the first one.
-TKelnoVar* searchTree(TBSPTree* tree, const TServerLevel::SearchRect& rect, const AreaTest& test, TList* found) {
+TKelnoVar* searchTree(TBSPTree* tree, const TServerLevel::SearchRect& rect, const AreaTest& test,
+                      TList* found) {
     if (!tree) return nullptr;
     TBSPTreeIterator it;
     it.start(tree, rect.x, rect.y, rect.width, rect.height);

@@ -47,7 +47,8 @@ bool isPlainLevelName(const char* bytes, int length, bool blanksSeparate) {
         // A name (or, in a link's text, any word) that starts at the root.
         if (i < length && isSlash(bytes[i]) && (i == 0 || isBlank(bytes[i - 1]))) return false;
         if (i == length || isSlash(bytes[i]) || isBlank(bytes[i])) {
-            if (i - segmentStart == 2 && bytes[segmentStart] == '.' && bytes[segmentStart + 1] == '.') return false;
+            if (i - segmentStart == 2 && bytes[segmentStart] == '.' && bytes[segmentStart + 1] == '.')
+                return false;
             segmentStart = i + 1;
         }
     }

@@ -60,8 +60,8 @@ TileSpot locate(TServerLevel* self, const LocalView* view, double x, double y) {
     const int64_t column = cellOf(x);
     const int64_t row = cellOf(y);
     if (view) {
-        if (TServerLevel* level =
-                neighbourhoodLevelAt(*view, column - kSize * int64_t{view->gridColumn}, row - kSize * int64_t{view->gridRow})) {
+        if (TServerLevel* level = neighbourhoodLevelAt(*view, column - kSize * int64_t{view->gridColumn},
+                                                       row - kSize * int64_t{view->gridRow})) {
             return {level, static_cast<int>((column & 63) + kSize * (row & 63))};
         }
     }
@@ -342,7 +342,8 @@ bool TServerLevel::isWallInArea(double x, double y, double width, double height,
     const Steps rows = liveSteps(firstRow, y + height, liveRows);
     for (int64_t i = columns.first; i <= columns.last; ++i) {
         for (int64_t j = rows.first; j <= rows.last; ++j) {
-            if (blockingTileAt(this, view, firstColumn + static_cast<double>(i), firstRow + static_cast<double>(j))) {
+            if (blockingTileAt(this, view, firstColumn + static_cast<double>(i),
+                               firstRow + static_cast<double>(j))) {
                 return true;
             }
         }

@@ -16,14 +16,14 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
-#include "scriptlib/TColorTransform.h"
 #include "level/LocalView.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "script/TKelnoListArrayVar.h"
 #include "script/TKelnoVarProperties.h"
-#include "script/TProperties.h"
 #include "script/TNumberArrayVar.h"
+#include "script/TProperties.h"
+#include "scriptlib/TColorTransform.h"
 
 namespace {
 
@@ -262,7 +262,8 @@ void TServerLevel::attachToMap() {
     }
     const int64_t slot = int64_t{map->mapWidth} * mapY + mapX;
     if (map->levelHeightRecords && slot < map->levelHeightRecords->count()) {
-        if (auto* record = static_cast<LevelHeightRecord*>(map->levelHeightRecords->get(static_cast<int>(slot)))) {
+        if (auto* record =
+                static_cast<LevelHeightRecord*>(map->levelHeightRecords->get(static_cast<int>(slot)))) {
             delete heightRecord;
             heightRecord = record;
             map->levelHeightRecords->set(static_cast<int>(slot), nullptr);
@@ -353,7 +354,8 @@ TPanelInterface* TServerLevel::getMapPartImage(int32_t column, int32_t row, bool
             if (!record->panel) record->panel = newBlackMapPart();
             if (record->panel) {
                 const Point2I size = getImageSize(record->fileName);
-                record->panel->drawImage(record->fileName, 0, 0, kMapPartSide, kMapPartSide, 0, 0, size.x, size.y);
+                record->panel->drawImage(record->fileName, 0, 0, kMapPartSide, kMapPartSide, 0, 0, size.x,
+                                         size.y);
             }
         }
         // A missing part is never looked for again.

@@ -228,9 +228,9 @@ public:
     // --- projectiles (TProjectile.cpp) ------------------------------------------------------------
     // A new projectile in this level, already stepped once and in the projectile list; x and y
     // are world-map positions in tiles. With report set and a network client, the shot is sent.
-    TProjectile* shoot(double x, double y, double z, double angle, double zangle, double speed, double gravity,
-                       bool hasOwnGravity, const TString& ani, const TString& aniParams, const TString& paramsText,
-                       bool report);
+    TProjectile* shoot(double x, double y, double z, double angle, double zangle, double speed,
+                       double gravity, bool hasOwnGravity, const TString& ani, const TString& aniParams,
+                       const TString& paramsText, bool report);
 
     // --- script interface (LevelScript.cpp) -------------------------------------------------------
     // On a map, the name of the member level at a world position (x / 64 and y / 64 cut toward

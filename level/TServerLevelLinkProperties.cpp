@@ -22,11 +22,11 @@ double scriptDestination(const TString& text) {
     return text.toDouble();
 }
 
-#define LINK_NUMBER(field)                          \
-    [](TKelnoVar* o) -> double {                    \
-        TServerLevelLink* link = linkOf(o);         \
-        return link ? link->field : 0.0;            \
-    },                                              \
+#define LINK_NUMBER(field)                  \
+    [](TKelnoVar* o) -> double {            \
+        TServerLevelLink* link = linkOf(o); \
+        return link ? link->field : 0.0;    \
+    },                                      \
         nullptr
 
 TProperties* makeTable() {

@@ -4,7 +4,8 @@
 
 #include "level/TilesArrays.h"
 
-TTilesLayer::TTilesLayer(TServerLevel* level, int32_t index) : TKelnoVar(TString()), level(level), layerindex(index) {
+TTilesLayer::TTilesLayer(TServerLevel* level, int32_t index)
+    : TKelnoVar(TString()), level(level), layerindex(index) {
     objectKind = objectNative;
     valueKind = valueObject;
     classTable = table();

@@ -18,13 +18,13 @@ int32_t intArg(std::span<const TNativeValue> args, size_t index) {
 }
 
 // Values are stored as given: a layer may be placed and coloured freely.
-#define LAYER_FLOAT(field)                                                                 \
-    [](TKelnoVar* o) -> float {                                                            \
-        TTilesLayer* l = layerOf(o);                                                       \
-        return l ? l->field : 0.0f;                                                        \
-    },                                                                                     \
-        [](TKelnoVar* o, float v) {                                                        \
-            if (TTilesLayer* l = layerOf(o)) l->field = v;                                 \
+#define LAYER_FLOAT(field)                                 \
+    [](TKelnoVar* o) -> float {                            \
+        TTilesLayer* l = layerOf(o);                       \
+        return l ? l->field : 0.0f;                        \
+    },                                                     \
+        [](TKelnoVar* o, float v) {                        \
+            if (TTilesLayer* l = layerOf(o)) l->field = v; \
         }
 
 TNativeValue updateboardMethod(std::span<const TNativeValue> args) {

@@ -25,7 +25,8 @@ bool saveFailing = false;
 void appendField(TString& line, const TString& field) {
     const char* bytes = field.text();
     const int length = field.length();
-    const bool plain = (length == 0 || bytes[0] != '"') && !std::memchr(bytes, ',', static_cast<size_t>(length)) &&
+    const bool plain = (length == 0 || bytes[0] != '"') &&
+                       !std::memchr(bytes, ',', static_cast<size_t>(length)) &&
                        !std::memchr(bytes, '\n', static_cast<size_t>(length));
     if (plain) {
         line += field;
@@ -91,7 +92,8 @@ TString tileDefinitionText(const std::vector<TTileDefinition>& rules) {
 
 void loadTileDefinitions() {
     const TString& server = currentServerName();
-    logMessage("Loading tile definitions for " + (server == "Offline" ? TString("offline mode") : "server " + server),
+    logMessage("Loading tile definitions for " +
+                   (server == "Offline" ? TString("offline mode") : "server " + server),
                0, 0.5, 0, "tiles");
     tileDefinitions.clear();
     TStringList lines;

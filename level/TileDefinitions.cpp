@@ -65,7 +65,8 @@ struct OverlayKey {
 
 struct OverlayKeyHash {
     size_t operator()(const OverlayKey& key) const {
-        return std::hash<std::string_view>()(key.image) ^ (std::hash<uint64_t>()(positionKey(key.x, key.y)) * 31);
+        return std::hash<std::string_view>()(key.image) ^
+               (std::hash<uint64_t>()(positionKey(key.x, key.y)) * 31);
     }
 };
 
@@ -198,7 +199,8 @@ bool updateTileOverlays(const TString& levelName) {
     // Reserved first: the keys of `present` point into the overlays, which must not move.
     tileOverlays.reserve(tileOverlays.size() + collected.size());
     std::unordered_set<OverlayKey, OverlayKeyHash> present;
-    for (const TTileOverlay& overlay : tileOverlays) present.insert({overlay.x, overlay.y, bytesOf(overlay.image)});
+    for (const TTileOverlay& overlay : tileOverlays)
+        present.insert({overlay.x, overlay.y, bytesOf(overlay.image)});
     for (const TTileDefinition* rule : collected) {
         if (!present.insert({rule->x, rule->y, bytesOf(rule->image)}).second) continue;
         tileOverlays.push_back(TTileOverlay{rule->image, rule->x, rule->y, 0, 0});
@@ -257,8 +259,9 @@ void redrawTilesUsingImage(TKelnoVar* player, const TString& image) {
                 const int32_t tile = board->tiles[i];
                 if (tile < 0) continue;
                 const Point2I at = tilesetPosition(tile);
-                const bool covered = std::any_of(areas.begin(), areas.end(),
-                                                 [&](const PixelRect& area) { return area.holdsTile(at.x, at.y); });
+                const bool covered = std::any_of(areas.begin(), areas.end(), [&](const PixelRect& area) {
+                    return area.holdsTile(at.x, at.y);
+                });
                 if (!covered) continue;
                 redrawTilesArea(player, 0, i % TServerLevel::kSize + TServerLevel::kSize * (column - 1),
                                 i / TServerLevel::kSize + TServerLevel::kSize * (row - 1), 1, 1);

@@ -21,7 +21,7 @@ bool insideLevel(int x, int y) {
 bool levelCovers(TServerLevel* level, int x, int y) {
     LocalView view;
     if (localView(view) && neighbourhoodLevelAt(view, int64_t{x} - 64 * int64_t{view.gridColumn},
-                                                 int64_t{y} - 64 * int64_t{view.gridRow})) {
+                                                int64_t{y} - 64 * int64_t{view.gridRow})) {
         return true;
     }
     return !level->ownerObject && insideLevel(x, y);
@@ -79,7 +79,9 @@ void TTilesVar::writeTile(int x, int y, int16_t tile) {
 // --- one layer ----------------------------------------------------------------------------------
 
 TLayerTilesVar::TLayerTilesVar(TTilesLayer* layer, const TString& name)
-    : TDoubleArrayVar(name, CellKind::number), layer(layer), mapFlag(layer && layer->level && layer->level->isMap) {
+    : TDoubleArrayVar(name, CellKind::number),
+      layer(layer),
+      mapFlag(layer && layer->level && layer->level->isMap) {
     markNative(this);
 }
 

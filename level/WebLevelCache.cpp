@@ -258,9 +258,12 @@ bool TServerLevel::readWebLevelCache(TByteBuffer* data, const char** reason) {
     if (!data) return fail("no content");
     if (!readMatching(data, kCacheMagic, kMagicLength)) return fail("not a cache file");
     switch (readCounted(data, lastServerHost())) {
-        case Counted::same: break;
-        case Counted::other: return fail(kAnotherServer);
-        case Counted::cut: return fail("cut short");
+        case Counted::same:
+            break;
+        case Counted::other:
+            return fail(kAnotherServer);
+        case Counted::cut:
+            return fail("cut short");
     }
 
     const int high = readByte(data);
@@ -278,9 +281,12 @@ bool TServerLevel::readWebLevelCache(TByteBuffer* data, const char** reason) {
     data->position += kTimeLength;
 
     switch (readCounted(data, levelName)) {
-        case Counted::same: break;
-        case Counted::other: return fail(kAnotherLevel);
-        case Counted::cut: return fail("cut short");
+        case Counted::same:
+            break;
+        case Counted::other:
+            return fail(kAnotherLevel);
+        case Counted::cut:
+            return fail("cut short");
     }
 
     const bool layered = readMatching(data, kLayersMagic, kMagicLength);
@@ -338,4 +344,3 @@ void TServerLevel::loadFromWebLevelCache() {
     logFailure("Cached level " + path + " not used (" + reason + "), deleted", "levels");
     if (!isOutdatedCopy(reason)) tellLevelFileProblem(levelName, LevelFileProblem::cachedCopy);
 }
-

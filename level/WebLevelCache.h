@@ -48,4 +48,3 @@ uint32_t webLevelNameSeed(const TString& levelName);
 TString encodeWebLevelTime(uint32_t time);
 // The value of five such characters (modulo 2^32); 0 for another length.
 uint32_t decodeWebLevelTime(const TString& time);
-

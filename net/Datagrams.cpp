@@ -162,7 +162,8 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
         if (levelName.isEmpty()) continue;
         for (int n = 0; n < nameCount; ++n) {
             if (names[n] != levelName) continue;
-            if (n == 0 || !(playerStatusAttribute(player) & statusOwnLevelOnly)) sendUDPToPlayer(player, message);
+            if (n == 0 || !(playerStatusAttribute(player) & statusOwnLevelOnly))
+                sendUDPToPlayer(player, message);
             break;
         }
     }
@@ -201,7 +202,9 @@ void TClient::getNearbyPlayers(TList& nearby) {
         return !player || player == localPlayer || (playerStatusAttribute(player) & statusSkipped) ||
                playerIsMuted(player) || playerIsMuting(player);
     };
-    auto near = [](double dx, double dy) { return std::fabs(dx) <= nearbyRange && std::fabs(dy) <= nearbyRange; };
+    auto near = [](double dx, double dy) {
+        return std::fabs(dx) <= nearbyRange && std::fabs(dy) <= nearbyRange;
+    };
     const double x = objectLocalX(localPlayer);
     const double y = objectLocalY(localPlayer);
     if (const TList* map = mapPlayers(localPlayer)) {

@@ -173,7 +173,9 @@ bool fillSlot(Handler* slot, int index, Handler handler, const char* what) {
     }
     TString line;
     line.format(false, "Handler of %s %d not registered: %s", what, index,
-                !slot ? "no such id" : !handler ? "none given" : "it already has one");
+                !slot      ? "no such id"
+                : !handler ? "none given"
+                           : "it already has one");
     logError(line, "net");
     return false;
 }

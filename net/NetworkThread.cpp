@@ -138,7 +138,8 @@ void startNetworkThread() {
     g_stopRequested = false;
     g_started = false;
     g_running = true;
-    if (networkThreadTesting().failCreation || pthread_create(&g_thread, nullptr, networkThreadMain, nullptr) != 0) {
+    if (networkThreadTesting().failCreation ||
+        pthread_create(&g_thread, nullptr, networkThreadMain, nullptr) != 0) {
         g_running = false;
         logError("Error creating network thread", "net");
         return;

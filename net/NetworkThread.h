@@ -32,9 +32,9 @@ void setCurrentConnection(TKelnoConnection* connection);
 TKelnoConnection* getCurrentConnection();
 
 // Starts the thread (when the switch is on). A thread that was stopped before it had begun, or
-// one still running, is ended and joined first, so two threads never serve connections at once. When no thread can be made:
-// "Error creating network thread", and the thread counts as not running, so the caller handles
-// packets directly on the game thread.
+// one still running, is ended and joined first, so two threads never serve connections at once. When no
+// thread can be made: "Error creating network thread", and the thread counts as not running, so the caller
+// handles packets directly on the game thread.
 void startNetworkThread();
 // Stops and joins the thread and empties both queues, deleting every record. A thread that has
 // not begun yet: "Error: problems running network thread", the queues are emptied, and that

@@ -35,7 +35,8 @@ public:
     bool next(size_t& offset, int& id, const char*& data, int& length) const {
         return readRecord(bytes_, size_, offset, id, data, length);
     }
-    static bool readRecord(const char* bytes, size_t size, size_t& offset, int& id, const char*& data, int& length) {
+    static bool readRecord(const char* bytes, size_t size, size_t& offset, int& id, const char*& data,
+                           int& length) {
         int32_t header[2];
         if (offset > size || size - offset < headerSize) return false;
         std::memcpy(header, bytes + offset, headerSize);

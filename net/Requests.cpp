@@ -308,7 +308,8 @@ void TClient::requestLevelUpdate(TKelnoVar* level) {
     sendPacket(packetId(ClientPacket::levelUpdate), data);
 }
 
-void TClient::requestFileDownloadTo(const TString& folder, const TString& serverFile, const TString& localName) {
+void TClient::requestFileDownloadTo(const TString& folder, const TString& serverFile,
+                                    const TString& localName) {
     downloadTargets().push_back(TDownloadTarget{serverFile, folder, localName});
     sendPacket(packetId(ClientPacket::fileDownloadTo), serverFile);
 }

@@ -232,7 +232,8 @@ void TClient::flush() {
     }
 }
 
-void TClient::sendText(const TString& type, const TString& target, const TString& option, const TString& data) {
+void TClient::sendText(const TString& type, const TString& target, const TString& option,
+                       const TString& data) {
     TStringList texts;
     texts.add(type);
     texts.add(target);

@@ -112,11 +112,12 @@ public:
     // Packet 38 (datagram kind 26 to the level first, unless the action begins with "server"):
     // the NPC's encoded id or three blanks, x and y clamped to 0..110, the action, and ","
     // with the parameters when there are any.
-    void sendTriggerAction(TKelnoVar* npc, double x, double y, const TString& action, const TString& parameters);
+    void sendTriggerAction(TKelnoVar* npc, double x, double y, const TString& action,
+                           const TString& parameters);
     // Packet 48 (datagram kind 30 to the neighbourhood first): a shot from x, y, z (tiles,
     // relative to the local player's map), angles in radians.
-    void sendShoot(double x, double y, double z, double angle, double verticalAngle, double speed, double gravity,
-                   const TString& kani, const TString& parameters);
+    void sendShoot(double x, double y, double z, double angle, double verticalAngle, double speed,
+                   double gravity, const TString& kani, const TString& parameters);
     // Packet 35: a neighbouring level built from the web-level cache asks whether it is current.
     void requestLevelUpdate(TKelnoVar* level);
     // Packet 43: the user muted or unmuted a player.

@@ -106,8 +106,9 @@ void TKelnoConnection::encodeFrame() {
         char* payload = outgoing_.data();
         int payloadLength = length;
         if (treatment >= wire::zlib) {
-            const int produced = treatment <= wire::zlibScrambled ? zlibCompress(payload, length, nullptr, 0)
-                                                                  : bzip2Compress(payload, length, nullptr, 0);
+            const int produced = treatment <= wire::zlibScrambled
+                                     ? zlibCompress(payload, length, nullptr, 0)
+                                     : bzip2Compress(payload, length, nullptr, 0);
             if (produced > 0) {
                 payload = getScratchBuffer();
                 payloadLength = produced;
@@ -141,7 +142,8 @@ void TKelnoConnection::encodeFrame() {
     if (compressionMode_ == 3) compressionMode_ = 0;
 }
 
-void TKelnoConnection::queueFrame(const char* header, int headerLength, const char* payload, int payloadLength) {
+void TKelnoConnection::queueFrame(const char* header, int headerLength, const char* payload,
+                                  int payloadLength) {
     int done = 0;
     bool first = true;
     while (done < payloadLength) {
@@ -342,7 +344,8 @@ void TKelnoConnection::splitPackets(const char* data, int64_t length) {
         }
         // A byte below 32 would give a negative id, which no handler expects.
         if (static_cast<unsigned char>(*start) < wire::idOffset) return dropRestOfFrame("packet id below 0");
-        handlePacketBytes(static_cast<unsigned char>(*start) - wire::idOffset, start + 1, static_cast<int>(dataLength));
+        handlePacketBytes(static_cast<unsigned char>(*start) - wire::idOffset, start + 1,
+                          static_cast<int>(dataLength));
         at += step;
         if (failed_ || generation != generation_) return;
     }

@@ -40,11 +40,9 @@ bool levelNoPlayerKilling(TKelnoVar* level) {
 
 // outgoing requests and datagrams
 
-
 uint32_t levelModificationTime(TKelnoVar* level) {
     return level && levels.levelModificationTime ? levels.levelModificationTime(level) : 0;
 }
-
 
 TString currentShootParams() {
     return levels.shootParams ? levels.shootParams() : TString();
@@ -185,7 +183,8 @@ void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile
 }
 
 void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) {
-    if (player && localPlayer.redrawTilesArea) localPlayer.redrawTilesArea(player, layer, x, y, width, height);
+    if (player && localPlayer.redrawTilesArea)
+        localPlayer.redrawTilesArea(player, layer, x, y, width, height);
 }
 
 // player packets
@@ -206,9 +205,11 @@ void hurtLocalPlayer(TKelnoVar* player, double power, double pushX, double pushY
     if (player && localPlayer.hurt) localPlayer.hurt(player, power, pushX, pushY);
 }
 
-bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power, TKelnoVar* attacker) {
-    return player && localPlayer.testSwordHit ? localPlayer.testSwordHit(player, sprite, dir, x, y, power, attacker)
-                                              : false;
+bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
+                  TKelnoVar* attacker) {
+    return player && localPlayer.testSwordHit
+               ? localPlayer.testSwordHit(player, sprite, dir, x, y, power, attacker)
+               : false;
 }
 
 void queueClientSideAction(TKelnoVar* player, const TString& parameters) {

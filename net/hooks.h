@@ -63,7 +63,6 @@ bool levelNoPlayerKilling(TKelnoVar* level);
 uint32_t levelModificationTime(TKelnoVar* level);
 TString currentShootParams();
 
-
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
 
 struct NetActorHooks {
@@ -157,7 +156,6 @@ void applyPlayerAttributes(TKelnoVar* player, const TString& attributes);
 void applyShowImgAttributes(TKelnoVar* object, const TString& data);
 void setPeerIndicatorCounter(TKelnoVar* player, int frames);
 
-
 // --- the local player (installPlayer) --------------------------------------------------------
 // Each entry does nothing, or answers null, for a null player.
 
@@ -172,7 +170,8 @@ struct NetLocalPlayerHooks {
 
     // --- level and board packets, the level warp ---
     // Sets the minimap: its image, its text file and the position. Default: nothing.
-    void (*setMinimap)(TKelnoVar* player, const TString& image, const TString& textFile, double x, double y) = nullptr;
+    void (*setMinimap)(TKelnoVar* player, const TString& image, const TString& textFile, double x,
+                       double y) = nullptr;
     // Redraws a rectangle (tiles, relative to the view's level) of a layer of the player's tile
     // buffer. Default: nothing.
     void (*redrawTilesArea)(TKelnoVar* player, int layer, int x, int y, int width, int height) = nullptr;
@@ -225,7 +224,8 @@ void applyOwnAttributes(TKelnoVar* player, const TString& data);
 void setActionState(TKelnoVar* player, int state);
 bool canBeHurt(TKelnoVar* player);
 void hurtLocalPlayer(TKelnoVar* player, double power, double pushX, double pushY);
-bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power, TKelnoVar* attacker);
+bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
+                  TKelnoVar* attacker);
 void queueClientSideAction(TKelnoVar* player, const TString& parameters);
 void triggerLocalAction(TKelnoVar* player, double x, double y, TKelnoVar* parameters, const TString& action,
                         TKelnoVar* sender, bool fromServer);

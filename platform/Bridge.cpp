@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -115,7 +115,6 @@ std::unique_ptr<TInputEvent> pickRecord(int type, const TString& text) {
     return record;
 }
 
-
 // An RGB copy the JPEG writer takes: level 0 only, every pixel format read through getPixel,
 // scaled down by a whole factor when it has more rows than the writer takes. Null when the
 // bitmap's pixels cannot be read.
@@ -217,8 +216,9 @@ void registerBridgeScriptFunctions() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    new TScriptProperty("selectAddressBookContact", 'v', "", selectAddressBookContactFunction,
-                        "opens the address book people picker; when finished will invoke an onSelectedContact event");
+    new TScriptProperty(
+        "selectAddressBookContact", 'v', "", selectAddressBookContactFunction,
+        "opens the address book people picker; when finished will invoke an onSelectedContact event");
     new TScriptProperty("setAutoSuspendEnabled", 'v', "b", setAutoSuspendEnabledFunction,
                         "enables or disables the auto-suspend mode on iPhone, by default disabled");
 }

@@ -97,9 +97,8 @@ struct ModifierBit {
 };
 
 constexpr ModifierBit modifierBits[] = {
-    {KMOD_LSHIFT, 0x01}, {KMOD_RSHIFT, 0x02}, {KMOD_LCTRL, 0x04},
-    {KMOD_RCTRL, 0x08},  {KMOD_LALT, 0x10},   {KMOD_RALT, 0x20},
-    {KMOD_LGUI, 0x40},   {KMOD_RGUI, 0x80},
+    {KMOD_LSHIFT, 0x01}, {KMOD_RSHIFT, 0x02}, {KMOD_LCTRL, 0x04}, {KMOD_RCTRL, 0x08},
+    {KMOD_LALT, 0x10},   {KMOD_RALT, 0x20},   {KMOD_LGUI, 0x40},  {KMOD_RGUI, 0x80},
 };
 
 struct FingerSlot {

@@ -101,9 +101,8 @@ void deliverRunning(const TInputEvent& record) {
             engine.raiseUniverseText("onSelectedContact", record.text);
             break;
         case InputKeyDown:
-            engine.deliverKey(
-                record.repeat ? InputEvent::actionRepeat : InputEvent::actionPress,
-                record.key, record.text, record.modifiers);
+            engine.deliverKey(record.repeat ? InputEvent::actionRepeat : InputEvent::actionPress, record.key,
+                              record.text, record.modifiers);
             break;
         case InputKeyUp:
             engine.deliverKey(InputEvent::actionRelease, record.key, record.text, record.modifiers);

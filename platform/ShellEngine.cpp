@@ -18,7 +18,9 @@
 
 ShellEngine::ShellEngine() {
     installEngine = [] {};
-    setupDataDirectories = [](const TString& data, const TString& user) { ::setupDataDirectories(data, user); };
+    setupDataDirectories = [](const TString& data, const TString& user) {
+        ::setupDataDirectories(data, user);
+    };
     setLoginServers = [](const TString& a, const TString& b, const TString& c, int port) {
         ::setLoginServers(a, b, c, port);
     };
@@ -64,7 +66,8 @@ ShellEngine::ShellEngine() {
         if (canvas->canDropFilesAt(at)) canvas->dropFiles(at, names);
     };
     raiseAccelerator = [](double x, double y, double z) {
-        if (TScriptUniverse* universe = currentUniverse) universe->triggerEvent("onAccelerator", "fff", x, y, z);
+        if (TScriptUniverse* universe = currentUniverse)
+            universe->triggerEvent("onAccelerator", "fff", x, y, z);
     };
 
     engineUpdate = [] { ::engineUpdate(); };

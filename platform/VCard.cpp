@@ -152,8 +152,8 @@ Latin1Result utf8ToLatin1(std::string_view in, std::string& out) {
 
 // One property line taken apart.
 struct Property {
-    std::string name;  // upper case, group prefix removed
-    std::string value;  // after quoted-printable decoding, still escaped
+    std::string name;     // upper case, group prefix removed
+    std::string value;    // after quoted-printable decoding, still escaped
     bool latin1 = false;  // the charset parameter names Latin-1: the bytes are the text
 };
 
@@ -186,13 +186,16 @@ bool parseProperty(const std::string& line, Property& property) {
     property.latin1 = false;
     while (semicolon != std::string_view::npos) {
         const size_t next = head.find(';', semicolon + 1);
-        const std::string_view parameter =
-            trimmed(head.substr(semicolon + 1, next == std::string_view::npos ? std::string_view::npos : next - semicolon - 1));
+        const std::string_view parameter = trimmed(head.substr(
+            semicolon + 1, next == std::string_view::npos ? std::string_view::npos : next - semicolon - 1));
         semicolon = next;
         const size_t equals = parameter.find('=');
-        const std::string_view key = equals == std::string_view::npos ? parameter : parameter.substr(0, equals);
-        std::string_view value = equals == std::string_view::npos ? std::string_view() : parameter.substr(equals + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        const std::string_view key =
+            equals == std::string_view::npos ? parameter : parameter.substr(0, equals);
+        std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : parameter.substr(equals + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         if (equalsNoCase(key, "QUOTED-PRINTABLE") ||
             (equalsNoCase(key, "ENCODING") && equalsNoCase(value, "QUOTED-PRINTABLE"))) {
             quotedPrintable = true;
@@ -287,7 +290,8 @@ void readProperty(const Property& property, Card& card) {
         for (int field = 0; field < 3; ++field) card.names[field] = texts[field];
         card.nameTaken = true;
     } else if (property.name == "FN" && !card.formattedTaken) {
-        card.formattedTaken = takeField(components(property.value, kWhole)[0], property.latin1, card.formatted);
+        card.formattedTaken =
+            takeField(components(property.value, kWhole)[0], property.latin1, card.formatted);
     } else if (property.name == "NICKNAME" && !card.nickTaken) {
         card.nickTaken = takeField(components(property.value, ',')[0], property.latin1, card.nick);
     } else if (property.name == "EMAIL" && !card.emailTaken) {

@@ -30,13 +30,14 @@ const SpriteRect& builtInSprite(int n);
 // built-in sprite that pictures it.
 constexpr int kItemKindCount = 24;
 inline constexpr const char* kItemNames[kItemKindCount] = {
-    "greenrupee", "bluerupee",    "redrupee", "bombs",        "darts",       "heart",
-    "glove1",     "bow",          "bomb",     "shield",       "sword",       "fullheart",
-    "superbomb",  "battleaxe",    "goldensword", "mirrorshield", "glove2",   "lizardshield",
-    "lizardsword", "goldrupee",   "fireball", "fireblast",    "nukeshot",    "joltbomb",
+    "greenrupee",  "bluerupee", "redrupee",    "bombs",        "darts",    "heart",
+    "glove1",      "bow",       "bomb",        "shield",       "sword",    "fullheart",
+    "superbomb",   "battleaxe", "goldensword", "mirrorshield", "glove2",   "lizardshield",
+    "lizardsword", "goldrupee", "fireball",    "fireblast",    "nukeshot", "joltbomb",
 };
 inline constexpr int16_t kItemSprites[kItemKindCount] = {
-    136, 137, 138, 67, 143, 139, 145, 351, 65, 350, 314, 315, 321, 323, 322, 324, 325, 328, 329, 330, 331, 332, 333, 334,
+    136, 137, 138, 67,  143, 139, 145, 351, 65,  350, 314, 315,
+    321, 323, 322, 324, 325, 328, 329, 330, 331, 332, 333, 334,
 };
 // The item kinds the status bar names.
 constexpr int kItemShield = 9;

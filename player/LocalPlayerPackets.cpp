@@ -191,8 +191,8 @@ struct Shot {
 void shootInto(TServerLevel* level, const Shot& shot, TKelnoVar* shooter) {
     if (!level) return;
     TProjectile* projectile =
-        level->shoot(shot.x, shot.y, shot.z, shot.angle, shot.verticalAngle, shot.speed, shot.extra, shot.precise,
-                     shot.animation, shot.animationParameters, shot.shootParameters, false);
+        level->shoot(shot.x, shot.y, shot.z, shot.angle, shot.verticalAngle, shot.speed, shot.extra,
+                     shot.precise, shot.animation, shot.animationParameters, shot.shootParameters, false);
     if (projectile && shooter) projectile->setFromPlayer(shooter);
 }
 
@@ -396,7 +396,8 @@ void installLocalPlayerPackets() {
     installed = true;
     setPacketHandler(ServerPacket::ownAttributes, onOwnAttributes);
     setPacketHandler(ServerPacket::hurtDirection, onHurtDirection);
-    setPacketHandler(ServerPacket::playerHit, [](TClient& client, const TString& data) { onPlayerHit(client, data, 0); });
+    setPacketHandler(ServerPacket::playerHit,
+                     [](TClient& client, const TString& data) { onPlayerHit(client, data, 0); });
     setPacketHandler(ServerPacket::playerHitFromPoint,
                      [](TClient& client, const TString& data) { onPlayerHit(client, data, 1); });
     setPacketHandler(ServerPacket::triggerAction, onTriggerAction);
@@ -527,8 +528,8 @@ void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
     const TServerLevel* level = levelOfPlayer(localPlayer);
     if (!level || localPlayer->levelLoading || !canBeHurt(localPlayer) || client.clientMode != 0) return;
     if (!playerMayHurt(*localPlayer, *level, *other)) return;
-    const bool reached = testSwordHit(localPlayer, sprite, other->getAnimatedDir(), worldX(other), worldY(other),
-                                      other->getSwordPower() * 0.5, other);
+    const bool reached = testSwordHit(localPlayer, sprite, other->getAnimatedDir(), worldX(other),
+                                      worldY(other), other->getSwordPower() * 0.5, other);
     // Only a sword that reached may be named as the cause of death.
     if (reached && localPlayer->getHP() <= 0) {
         client.sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(other));

@@ -150,10 +150,12 @@ void TPlayer::applyBoardLayerData(TServerLevel* target, const TString& block, bo
         if (TTilesLayer* tiles = growToLayer(target, layer)) {
             const unsigned char* p = data + pos + 5;
             for (int r = 0; r < height; ++r) {
-                for (int c = 0; c < width; ++c, p += 2) tiles->tiles[(x + c) + kSize * (y + r)] = littleEndianTile(p);
+                for (int c = 0; c < width; ++c, p += 2)
+                    tiles->tiles[(x + c) + kSize * (y + r)] = littleEndianTile(p);
             }
             if (layer == 0) clearBoardChanges(target);
-            if (redraw) redrawTilesArea(layer, x + kSize * column - kSize, y + kSize * row - kSize, width, height);
+            if (redraw)
+                redrawTilesArea(layer, x + kSize * column - kSize, y + kSize * row - kSize, width, height);
         }
         pos += 5 + 2 * width * height;
     }
@@ -191,10 +193,11 @@ void TPlayer::setBoardTiles(TServerLevel* target, int32_t layer, int32_t x, int3
     }
     if (!changed || !redrawable) return;
 
-    redrawTilesArea(layer, x + kSize * (target->mapX - mapLevelX), y + kSize * (target->mapY - mapLevelY), width,
-                    height);
+    redrawTilesArea(layer, x + kSize * (target->mapX - mapLevelX), y + kSize * (target->mapY - mapLevelY),
+                    width, height);
     if (!send) return;
-    if (TClient* client = currentClient()) client->sendBoardModify(layer, x, y, width, height, tiles, width * height);
+    if (TClient* client = currentClient())
+        client->sendBoardModify(layer, x, y, width, height, tiles, width * height);
 }
 
 void TPlayer::clearBoardChanges(TServerLevel* level) {

@@ -169,7 +169,8 @@ void TPlayer::draw(TKelnoVar* viewer) {
             view->drawSpriteCentered(sprite, textX, mapY);
             if (covered) {
                 const SpriteRect& r = builtInSprite(sprite);
-                uniteArea(labels, RectD{textX - r.width / 32.0, mapY - r.height / 32.0, r.width / 16.0, r.height / 16.0});
+                uniteArea(labels, RectD{textX - r.width / 32.0, mapY - r.height / 32.0, r.width / 16.0,
+                                        r.height / 16.0});
             }
         }
     } else if (chat == showApText()) {

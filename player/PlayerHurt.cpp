@@ -45,10 +45,18 @@ constexpr double kNudge = 0.0001;
 // Around the position a push-back would take: three points each on the top, left, bottom and
 // right of the body.
 constexpr std::array<Offset, 12> kPushProbes{{
-    {0.6, 1.1}, {1.5, 1.1}, {2.4, 1.1},
-    {0.6, 1.1}, {0.6, 2.0}, {0.6, 2.9},
-    {0.6, 2.9}, {1.5, 2.9}, {2.4, 2.9},
-    {2.4, 1.1}, {2.4, 2.0}, {2.4, 2.9},
+    {0.6, 1.1},
+    {1.5, 1.1},
+    {2.4, 1.1},
+    {0.6, 1.1},
+    {0.6, 2.0},
+    {0.6, 2.9},
+    {0.6, 2.9},
+    {1.5, 2.9},
+    {2.4, 2.9},
+    {2.4, 1.1},
+    {2.4, 2.0},
+    {2.4, 2.9},
 }};
 
 // A local player of a ghost or observer connection is neither hurt nor swims.

@@ -51,7 +51,8 @@ bool TPlayer::canJump() {
     // every jump in any level but the map's first column and row.
     const double levelEdgeX = edgeX - offsetX;
     const double levelEdgeY = edgeY - offsetY;
-    if (!(levelEdgeX >= 0 && levelEdgeX < kLevelSize && levelEdgeY >= 0 && levelEdgeY < kLevelSize)) return false;
+    if (!(levelEdgeX >= 0 && levelEdgeX < kLevelSize && levelEdgeY >= 0 && levelEdgeY < kLevelSize))
+        return false;
     if (jumpLevel->getTileTypeAt(edgeX, edgeY) != tiletypes::kLedge) return false;
     const Offset landing = kLanding[static_cast<size_t>(direction)];
     return !jumpLevel->isWallAt(centreX + landing.x, centreY + landing.y, true);

@@ -3,10 +3,10 @@
 // web-level cache time that waits for the awaited level, and the minimap.
 //
 // The handlers decide which operation of the levels and of the local player runs, on which level
-// and with which part of the data. Data is checked here before any of it is handed on: a short or out-of-range packet is dropped silently,
-// and what would reach a file name or a fixed-size grid only from a hostile server (a level name
-// that could leave the cache folder, a board chunk or a height corner outside the board or the
-// grid) is refused with one "net" line.
+// and with which part of the data. Data is checked here before any of it is handed on: a short or
+// out-of-range packet is dropped silently, and what would reach a file name or a fixed-size grid only from a
+// hostile server (a level name that could leave the cache folder, a board chunk or a height corner outside
+// the board or the grid) is refused with one "net" line.
 #include "player/PlayerLevelPackets.h"
 
 #include <algorithm>

@@ -132,7 +132,8 @@ void TPlayer::enterLevel(const TString& board, bool raw) {
         levelList().add(target);
         target->loadFromWebLevelCache();
     }
-    if (client && !client->currentLevelName.isEmpty() && levelFileName(levelName) == client->currentLevelName) {
+    if (client && !client->currentLevelName.isEmpty() &&
+        levelFileName(levelName) == client->currentLevelName) {
         client->currentLevel = target;
     }
     // The player is in the level before its board is drawn: the board steps draw the player's
@@ -141,7 +142,8 @@ void TPlayer::enterLevel(const TString& board, bool raw) {
 
     if (raw) {
         // The links of a raw board arrive in a packet of their own.
-        for (int i = target->links.count() - 1; i >= 0; --i) delete static_cast<TServerLevelLink*>(target->links.get(i));
+        for (int i = target->links.count() - 1; i >= 0; --i)
+            delete static_cast<TServerLevelLink*>(target->links.get(i));
         target->links.clear();
         applyFullBoard(target, board, false);
         if (candidateMap) {
@@ -215,7 +217,8 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
 
     const bool candidateChanged = selectMapForLevel(*this, levelFileName(levelName));
     if (candidateChanged && mapPlayers) {
-        for (int i = 0; i < mapPlayers->count(); ++i) setObjectActive(static_cast<TKelnoVar*>(mapPlayers->get(i)), false);
+        for (int i = 0; i < mapPlayers->count(); ++i)
+            setObjectActive(static_cast<TKelnoVar*>(mapPlayers->get(i)), false);
         mapPlayers->clear();
     }
 
@@ -227,7 +230,8 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
     TServerLevel* oldMap = currentMap;
     updateMapMembership();
     if (oldMap && oldMap != currentMap) {
-        for (int i = 0; i < oldMap->npcs.count(); ++i) setObjectActive(static_cast<TKelnoVar*>(oldMap->npcs.get(i)), false);
+        for (int i = 0; i < oldMap->npcs.count(); ++i)
+            setObjectActive(static_cast<TKelnoVar*>(oldMap->npcs.get(i)), false);
     }
     if (currentMap) {
         for (int i = 0; i < currentMap->npcs.count(); ++i) {
@@ -262,14 +266,16 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
     testSeats();
     notifyLevelEntered();
 
-    if (!tiledefs::updateTileset() && (!movedWithinMap || forceRedraw || candidateChanged)) redrawPending = true;
+    if (!tiledefs::updateTileset() && (!movedWithinMap || forceRedraw || candidateChanged))
+        redrawPending = true;
 
     const bool inMapList = candidateMap && indexOfLevelFileName(levelName, candidateMap->levelNames) >= 0;
     offViewerMap = !inMapList;
     offViewerMinimap = indexOfLevelFileName(levelName, minimapLevels) < 0;
 
     // The respawn point follows the player across the border of its map, not within it.
-    const bool oldInMapList = candidateMap && indexOfLevelFileName(oldLevelName, candidateMap->levelNames) >= 0;
+    const bool oldInMapList =
+        candidateMap && indexOfLevelFileName(oldLevelName, candidateMap->levelNames) >= 0;
     if (oldLevelName.isEmpty() || oldInMapList != inMapList) {
         respawnLevel = levelName;
         respawnX = getlocalx();

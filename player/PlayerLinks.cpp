@@ -150,7 +150,8 @@ bool TPlayer::testMapEdges() {
 
 bool TPlayer::warpToMapPosition(bool translate, bool deferred) {
     if (!level || !currentMap || !currentMap->levelNames) return false;
-    if (mapLevelX < 0 || mapLevelX >= currentMap->mapWidth || mapLevelY < 0 || mapLevelY >= currentMap->mapHeight)
+    if (mapLevelX < 0 || mapLevelX >= currentMap->mapWidth || mapLevelY < 0 ||
+        mapLevelY >= currentMap->mapHeight)
         return false;
     const int64_t index = static_cast<int64_t>(mapLevelY) * currentMap->mapWidth + mapLevelX;
     if (index >= currentMap->levelNames->count()) return false;

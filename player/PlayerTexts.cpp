@@ -129,11 +129,12 @@ int32_t TPlayer::drawTextBlock(const TString& text, int32_t x, int32_t y, int32_
     const float s = colourF.r > kShadowBrightnessLimit || colourF.g > kShadowBrightnessLimit ? 0.0f : 1.0f;
     const ColorF shadow{s, s, colourF.b, 1.0f};
 
-    return placeTextBlock(text, x, y, viewX, viewWidth, [&](const TString& line, int64_t lineX, int64_t lineY, int) {
-        Draw_ShadowedText(font, size, boldStyle(), saturateInt64ToInt32(lineX), saturateInt64ToInt32(lineY),
-                          reinterpret_cast<const uint8_t*>(line.text()), line.length(), 0, colourF, kShadowOffset,
-                          kShadowOffset, shadow);
-    });
+    return placeTextBlock(
+        text, x, y, viewX, viewWidth, [&](const TString& line, int64_t lineX, int64_t lineY, int) {
+            Draw_ShadowedText(font, size, boldStyle(), saturateInt64ToInt32(lineX),
+                              saturateInt64ToInt32(lineY), reinterpret_cast<const uint8_t*>(line.text()),
+                              line.length(), 0, colourF, kShadowOffset, kShadowOffset, shadow);
+        });
 }
 
 RectD TPlayer::textBlockArea(const TString& text, int32_t x, int32_t y) {
@@ -143,22 +144,24 @@ RectD TPlayer::textBlockArea(const TString& text, int32_t x, int32_t y) {
     const int size = options.defaultFontSize;
     // A line's glyphs reach from its top down to the descent below the baseline, which may lie
     // lower than the line height the block steps by.
-    const int cell = std::max(getFontTextHeight(font, size, boldStyle()),
-                              getFontAscent(font, size, boldStyle()) + getFontDescent(font, size, boldStyle()));
+    const int cell =
+        std::max(getFontTextHeight(font, size, boldStyle()),
+                 getFontAscent(font, size, boldStyle()) + getFontDescent(font, size, boldStyle()));
     double left = 0, top = 0, right = 0, bottom = 0;
     bool any = false;
-    placeTextBlock(text, x, y, viewX, viewWidth, [&](const TString&, int64_t lineX, int64_t lineY, int lineWidth) {
-        if (lineWidth <= 0) return;
-        const double l = static_cast<double>(lineX) - kGlyphOverhang;
-        const double t = static_cast<double>(lineY) - kGlyphOverhang;
-        const double r = static_cast<double>(lineX) + lineWidth + kGlyphOverhang + kShadowOffset;
-        const double b = static_cast<double>(lineY) + cell + kGlyphOverhang + kShadowOffset;
-        left = any ? std::min(left, l) : l;
-        top = any ? std::min(top, t) : t;
-        right = any ? std::max(right, r) : r;
-        bottom = any ? std::max(bottom, b) : b;
-        any = true;
-    });
+    placeTextBlock(
+        text, x, y, viewX, viewWidth, [&](const TString&, int64_t lineX, int64_t lineY, int lineWidth) {
+            if (lineWidth <= 0) return;
+            const double l = static_cast<double>(lineX) - kGlyphOverhang;
+            const double t = static_cast<double>(lineY) - kGlyphOverhang;
+            const double r = static_cast<double>(lineX) + lineWidth + kGlyphOverhang + kShadowOffset;
+            const double b = static_cast<double>(lineY) + cell + kGlyphOverhang + kShadowOffset;
+            left = any ? std::min(left, l) : l;
+            top = any ? std::min(top, t) : t;
+            right = any ? std::max(right, r) : r;
+            bottom = any ? std::max(bottom, b) : b;
+            any = true;
+        });
     return any ? RectD{left, top, right - left, bottom - top} : RectD{};
 }
 

@@ -149,8 +149,8 @@ void TPlayer::redrawTileBuffers() {
 
 void TPlayer::scrollTileBuffers() {
     if (!level || redrawPending) return;
-    if (bufferOriginX <= viewOriginX && viewOriginX <= bufferOriginX + kBlock && bufferOriginY <= viewOriginY &&
-        viewOriginY <= bufferOriginY + kBlock) {
+    if (bufferOriginX <= viewOriginX && viewOriginX <= bufferOriginX + kBlock &&
+        bufferOriginY <= viewOriginY && viewOriginY <= bufferOriginY + kBlock) {
         return;
     }
     const int32_t oldX = bufferOriginX;
@@ -162,7 +162,8 @@ void TPlayer::scrollTileBuffers() {
     const int32_t dx = saturateInt64ToInt32(int64_t{newX} - oldX);
     const int32_t dy = saturateInt64ToInt32(int64_t{newY} - oldY);
     if (dx != 0 || dy != 0) {
-        for (int i = 0; i < tileBuffers.count(); ++i) static_cast<TTilesBuffer*>(tileBuffers.get(i))->scroll(dx, dy);
+        for (int i = 0; i < tileBuffers.count(); ++i)
+            static_cast<TTilesBuffer*>(tileBuffers.get(i))->scroll(dx, dy);
     }
     bufferOriginX = newX;
     bufferOriginY = newY;
@@ -273,7 +274,8 @@ void TPlayer::drawBufferTile(int32_t layer, int32_t x, int32_t y) {
     TServerLevel* tileLevel = getLevelAtTile(x, y);
     int32_t code = layer > 0 ? -1 : defaultTile();
     if (tileLevel && layer < tileLevel->getLayerCount()) {
-        code = tileLevel->layerAt(layer)->tiles[positiveMod(x, kBoardSide) + kBoardSide * positiveMod(y, kBoardSide)];
+        code = tileLevel->layerAt(layer)
+                   ->tiles[positiveMod(x, kBoardSide) + kBoardSide * positiveMod(y, kBoardSide)];
     }
 
     if (levelUsesHeights(tileLevel)) {
@@ -295,8 +297,8 @@ void TPlayer::drawBufferTile(int32_t layer, int32_t x, int32_t y) {
         const TBitmap* bitmap = getImageBitmap(image.isEmpty() ? tiledefs::defaultTileset() : image, false);
         if (!bitmap) return;
         const int64_t by = int64_t{y} - bufferOriginY;
-        getTileBuffer(layer)->drawTile3D(static_cast<int>(bx), saturateInt64ToInt32(by), square.x, square.y, bitmap,
-                                         heights, gradients);
+        getTileBuffer(layer)->drawTile3D(static_cast<int>(bx), saturateInt64ToInt32(by), square.x, square.y,
+                                         bitmap, heights, gradients);
         return;
     }
 
@@ -305,7 +307,8 @@ void TPlayer::drawBufferTile(int32_t layer, int32_t x, int32_t y) {
     if (code < 0) {
         // An empty cell of an upper layer lets the layers below show through.
         if (layer < tileBuffers.count()) {
-            static_cast<TTilesBuffer*>(tileBuffers.get(layer))->clearTile(static_cast<int>(bx), static_cast<int>(by));
+            static_cast<TTilesBuffer*>(tileBuffers.get(layer))
+                ->clearTile(static_cast<int>(bx), static_cast<int>(by));
         }
         return;
     }
@@ -360,7 +363,8 @@ void TPlayer::updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, in
             int64_t x1 = lx + width;
             int64_t y0 = ly;
             int64_t y1 = ly + height;
-            if (!clipRange(x0, x1, cellX, cellX + kBoardSide) || !clipRange(y0, y1, cellY, cellY + kBoardSide)) {
+            if (!clipRange(x0, x1, cellX, cellX + kBoardSide) ||
+                !clipRange(y0, y1, cellY, cellY + kBoardSide)) {
                 continue;
             }
             if (cell->getLayerCount() < layer + 1) cell->setLayerCount(layer + 1);
@@ -372,7 +376,8 @@ void TPlayer::updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, in
             const int32_t ph = static_cast<int32_t>(y1 - y0);
             int n = 0;
             for (int c = 0; c < pw; ++c) {
-                for (int r = 0; r < ph; ++r) codes[static_cast<size_t>(n++)] = tiles->tiles[(px + c) + kBoardSide * (py + r)];
+                for (int r = 0; r < ph; ++r)
+                    codes[static_cast<size_t>(n++)] = tiles->tiles[(px + c) + kBoardSide * (py + r)];
             }
             if (column == 1 && row == 1) {
                 client->sendBoardModify(layer, px, py, pw, ph, codes.data(), n);
@@ -407,7 +412,8 @@ void TPlayer::drawTileLayers() {
         const bool pushed = pushLayerEffect(layer);
         const int64_t x = int64_t{viewX} + floorToInt(16.0 * layer->x) - scrollX;
         const int64_t y = int64_t{viewY} + floorToInt(16.0 * (double{layer->y} - layer->z)) - scrollY;
-        static_cast<TTilesBuffer*>(tileBuffers.get(i))->draw(saturateInt64ToInt32(x), saturateInt64ToInt32(y));
+        static_cast<TTilesBuffer*>(tileBuffers.get(i))
+            ->draw(saturateInt64ToInt32(x), saturateInt64ToInt32(y));
         if (pushed) ::popColorTransform();
     }
 }

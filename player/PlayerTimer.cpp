@@ -113,7 +113,8 @@ void TPlayer::onFrame() {
     const int rememberedDir = getdir();
     movedFlag = false;
 
-    // The name and chat counters: a counter above 60 is a chat held until the player moves (the key step lowers it).
+    // The name and chat counters: a counter above 60 is a chat held until the player moves (the key step
+    // lowers it).
     if (apFrames >= 0) {
         --apFrames;
         // The name below the feet goes: the view shows it gone, also where nothing else moves.

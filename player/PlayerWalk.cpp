@@ -23,17 +23,16 @@
 
 namespace {
 
+using player_rules::connectionClientType;
 using player_rules::kActionStateAttribute;
 using player_rules::kDirection;
-using player_rules::Offset;
-using player_rules::connectionClientType;
 using player_rules::kFeatureItemList;
 using player_rules::kFeatureMap;
 using player_rules::kFeaturePause;
+using player_rules::Offset;
 
 // The script event raised when the player closes a sign.
 constexpr auto kPlayerEndsReading = static_cast<script_event>(7);
-
 
 // The map page draws each level of the map this many pixels wide and high.
 constexpr int kMapPixelsPerLevel = 56;
@@ -44,7 +43,6 @@ constexpr int kEmoticonLifetime = 50;
 
 constexpr double kNudge = 0.0001;
 constexpr double kSnap = 0.0625;
-
 
 // The six probe points per direction on the edge of the body box facing the motion.
 constexpr std::array<std::array<Offset, 6>, 4> kProbes{{
@@ -184,11 +182,20 @@ void scrollMapPage(TPlayer& player, int action) {
     int64_t x = player.mapScrollX;
     int64_t y = player.mapScrollY;
     switch (action) {
-        case kActionUp: y -= kMapScrollStep; break;
-        case kActionLeft: x -= kMapScrollStep; break;
-        case kActionDown: y += kMapScrollStep; break;
-        case kActionRight: x += kMapScrollStep; break;
-        default: return;
+        case kActionUp:
+            y -= kMapScrollStep;
+            break;
+        case kActionLeft:
+            x -= kMapScrollStep;
+            break;
+        case kActionDown:
+            y += kMapScrollStep;
+            break;
+        case kActionRight:
+            x += kMapScrollStep;
+            break;
+        default:
+            return;
     }
     player.mapScrollX = clampMapScroll(x, width, player.viewWidth);
     player.mapScrollY = clampMapScroll(y, height, player.viewHeight);
@@ -224,7 +231,8 @@ void readSign(TPlayer& player, int action) {
 void removeEmoticonOnKey(TPlayer& player) {
     TKelnoVar* emoticon = player.emoticon;
     if (!emoticon) return;
-    if (player.emoticonFrames >= kEmoticonLifetime - 5 && emoticon->readString().indexOf(texts().stay) < 0) return;
+    if (player.emoticonFrames >= kEmoticonLifetime - 5 && emoticon->readString().indexOf(texts().stay) < 0)
+        return;
     player.emoticon = nullptr;
     player.emoticonFrames = 0;
     machineServices().releaseVar(emoticon);
@@ -248,8 +256,12 @@ void TPlayer::processKeys() {
     const bool serverControlled = serverControlsMovement();
     const bool dead = playState == PlayState::dead;
     const bool frozen = freezetime >= 0;
-    const auto wentUp = [&](int i) { return previous[static_cast<size_t>(i)] && !keys[static_cast<size_t>(i)]; };
-    const auto wentDown = [&](int i) { return !previous[static_cast<size_t>(i)] && keys[static_cast<size_t>(i)]; };
+    const auto wentUp = [&](int i) {
+        return previous[static_cast<size_t>(i)] && !keys[static_cast<size_t>(i)];
+    };
+    const auto wentDown = [&](int i) {
+        return !previous[static_cast<size_t>(i)] && keys[static_cast<size_t>(i)];
+    };
 
     if (!serverControlled && !dead && !frozen && defaultMovement) {
         if (!(playState == PlayState::menuOpen && menuPage == MenuPage::map) &&
@@ -428,7 +440,8 @@ void TPlayer::walk(int action) {
                 actionCounter = 2;
                 setStandardAnimation(*this, standard_ani::pull);
             }
-            if (actionCounter == 19 && pull() && standard) playSound(*this, male ? texts().lift : texts().lift2);
+            if (actionCounter == 19 && pull() && standard)
+                playSound(*this, male ? texts().lift : texts().lift2);
             if (actionState == ActionState::grabbing) return;
         }
         if (standard && normalClient() &&

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "actors/TServerPlayer.h"
-#include "scriptlib/Geometry.h"
-#include "scriptlib/TColorTransform.h"
 #include "base/TList.h"
 #include "base/TString.h"
+#include "scriptlib/Geometry.h"
+#include "scriptlib/TColorTransform.h"
 #include "scriptlib/TTransform2D.h"
 
 class TByteBuffer;
@@ -139,9 +139,9 @@ public:
     // Once per local player while the game world is cleared, after the levels were deleted.
     void resetForNewWorld();
 
-    // --- the per-frame timer, frame scripts and respawn (PlayerTimer.cpp, PlayerRespawn.cpp) -----------------------
-    // The per-frame timer: keys, movement, the action step, the level animation, client-side
-    // actions, frame scripts, edges and links, sending.
+    // --- the per-frame timer, frame scripts and respawn (PlayerTimer.cpp, PlayerRespawn.cpp)
+    // ----------------------- The per-frame timer: keys, movement, the action step, the level animation,
+    // client-side actions, frame scripts, edges and links, sending.
     void onFrame() override;
     // The script universes with the script-visible players filled, a pending warp, the NPC hits.
     void runFrameScripts();
@@ -176,8 +176,8 @@ public:
     // Replaces the chat text; with send, it goes to the nearby players and marks attribute 12.
     void setChat(const TString& text, bool send);
 
-    // --- the level animation pass and the universe's lists (PlayerLevelPass.cpp) -----------------------------------------
-    // Animates every level of the 3 x 3 grid, then the current map.
+    // --- the level animation pass and the universe's lists (PlayerLevelPass.cpp)
+    // ----------------------------------------- Animates every level of the 3 x 3 grid, then the current map.
     void animateLevels();
     // Takes the NPCs of other levels out of the universe's run list after a level change.
     void deactivateOtherLevelNPCs();
@@ -245,7 +245,8 @@ public:
     // Leaves the old level's player list for the target's; the script names see the change.
     void moveIntoLevel(TServerLevel* target);
 
-    // --- view areas, coordinates and the neighbourhood (PlayerView.cpp) --------------------------------------------
+    // --- view areas, coordinates and the neighbourhood (PlayerView.cpp)
+    // --------------------------------------------
     void updateViewArea();
     // The level holding a tile (level tiles relative to the current level), or null.
     TServerLevel* getLevelAtTile(int32_t x, int32_t y);
@@ -309,8 +310,8 @@ public:
     // Packet 107's blocks of raw chunks.
     void applyBoardLayerData(TServerLevel* level, const TString& data, bool redraw);
     // tiles: width x height values column by column (column c, row r at c x height + r).
-    void setBoardTiles(TServerLevel* level, int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height,
-                       const int32_t* tiles, bool send);
+    void setBoardTiles(TServerLevel* level, int32_t layer, int32_t x, int32_t y, int32_t width,
+                       int32_t height, const int32_t* tiles, bool send);
     // The level's record of board changes is void once the server replaced its layer 0; virtual
     // so that a test sees when it is due.
     virtual void clearBoardChanges(TServerLevel* level);
@@ -359,7 +360,6 @@ private:
     static void keyAndSort(void** entries, int count);
 
 public:
-
     // --- the world view frame (PlayerFrame.cpp) -------------------------------------------------
     // One frame of this player's view, called by Game_Draw. Virtual so that the session's tests
     // can watch the frame's order without drawing a world.

@@ -34,7 +34,8 @@ struct ClipBox {
 
 void fillRectangle(int64_t x, int64_t y, int64_t width, int64_t height, ColorI colour) {
     pushColorEffect(toColorF(colour), 1);
-    Draw_Rectangle(saturateInt64ToInt32(x), saturateInt64ToInt32(y), saturateInt64ToInt32(std::max<int64_t>(width, 0)),
+    Draw_Rectangle(saturateInt64ToInt32(x), saturateInt64ToInt32(y),
+                   saturateInt64ToInt32(std::max<int64_t>(width, 0)),
                    saturateInt64ToInt32(std::max<int64_t>(height, 0)));
     popColorTransform();
 }
@@ -58,7 +59,9 @@ void THTMLLayout::render(Point2I origin) {
             // Tiles anchored at the origin, whatever part of the document the clip shows.
             drawStyleImageWhole(
                 bgImage, RectD{double(clipX), double(clipY), double(clipWidth), double(clipHeight)}, true,
-                Point2I{saturateInt64ToInt32(int64_t(clipX) - origin.x), saturateInt64ToInt32(int64_t(clipY) - origin.y)}, 1.0f);
+                Point2I{saturateInt64ToInt32(int64_t(clipX) - origin.x),
+                        saturateInt64ToInt32(int64_t(clipY) - origin.y)},
+                1.0f);
         }
     }
 
@@ -201,8 +204,9 @@ THTMLItem* THTMLLayout::findItemAt(Point2I point) {
     if (dirty) reflow();
     for (THTMLBox* box = boxes; box; box = box->next) {
         if (!box->subLayout) continue;
-        THTMLItem* inner = box->subLayout->findItemAt(
-            Point2I{saturateInt64ToInt32(int64_t(point.x) - box->x), saturateInt64ToInt32(int64_t(point.y) - box->y)});
+        THTMLItem* inner =
+            box->subLayout->findItemAt(Point2I{saturateInt64ToInt32(int64_t(point.x) - box->x),
+                                               saturateInt64ToInt32(int64_t(point.y) - box->y)});
         if (inner) return inner;
     }
     const THTMLLine* line = lineAtY(point.y);
@@ -219,8 +223,8 @@ THTMLBox* THTMLLayout::findBoxAt(Point2I point) {
     for (THTMLBox* box = boxes; box; box = box->next) {
         THTMLBox* inner = nullptr;
         if (box->subLayout) {
-            inner = box->subLayout->findBoxAt(
-                Point2I{saturateInt64ToInt32(int64_t(point.x) - box->x), saturateInt64ToInt32(int64_t(point.y) - box->y)});
+            inner = box->subLayout->findBoxAt(Point2I{saturateInt64ToInt32(int64_t(point.x) - box->x),
+                                                      saturateInt64ToInt32(int64_t(point.y) - box->y)});
             // A linked or named inner box wins over its page, so a linked image inside a named
             // sub-page still opens its own link.
             if (inner && (inner->link || !inner->id.isEmpty() || box->id.isEmpty())) return inner;

@@ -305,7 +305,8 @@ const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_
     const char* name = at + 1;
     const auto first = static_cast<unsigned char>(name[0]);
     const auto last = static_cast<unsigned char>(name[length - 1]);
-    KnownEntity& slot = knownEntities_[(first * 31u + last * 7u + static_cast<unsigned>(length)) % kKnownEntitySlots];
+    KnownEntity& slot =
+        knownEntities_[(first * 31u + last * 7u + static_cast<unsigned>(length)) % kKnownEntitySlots];
     // Names are a few bytes: compared here rather than by a library call.
     bool same = slot.nameLength == length;
     for (int32_t i = 0; same && i < length; ++i) same = slot.name[i] == name[i];
@@ -332,7 +333,8 @@ int32_t THTMLLayout::findTagClose(int32_t from) {
     const __m128i zero = _mm_setzero_si128();
     while (at + 16 <= textLength) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, greater), _mm_cmpeq_epi8(block, zero)))) {
+        if (const int mask = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, greater), _mm_cmpeq_epi8(block, zero)))) {
             at += std::countr_zero(static_cast<unsigned>(mask));
             found = true;
             break;
@@ -520,8 +522,10 @@ void THTMLLayout::addSubPage(const char* content, int length, int breakPosition,
     const int64_t contentWidth = width >= 1 ? width : page->contentWidth;
     const int64_t contentHeight = height >= 1 ? height : page->contentHeight;
     // A box side counts at most kMaxBoxSide, as an image's does.
-    box->contentWidth = saturateInt64ToInt32(std::min<int64_t>(std::max<int64_t>(contentWidth, 0), kMaxBoxSide));
-    box->contentHeight = saturateInt64ToInt32(std::min<int64_t>(std::max<int64_t>(contentHeight, 0), kMaxBoxSide));
+    box->contentWidth =
+        saturateInt64ToInt32(std::min<int64_t>(std::max<int64_t>(contentWidth, 0), kMaxBoxSide));
+    box->contentHeight =
+        saturateInt64ToInt32(std::min<int64_t>(std::max<int64_t>(contentHeight, 0), kMaxBoxSide));
     box->width = saturateInt64ToInt32(std::min<int64_t>(box->contentWidth, room));
     box->height = box->contentHeight;
     box->id = id;

@@ -397,12 +397,13 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
             if (const THTMLTagParam* href = tag.findParam("href")) {
                 addLink();
                 if (currentLink) {
-                    currentLink->hrefStart = saturateInt64ToInt32(static_cast<int64_t>(parsePos) + href->position);
+                    currentLink->hrefStart =
+                        saturateInt64ToInt32(static_cast<int64_t>(parsePos) + href->position);
                     currentLink->hrefLength = href->value.length();
                     // Compared in place: a literal made into a string would cost an allocation.
                     constexpr char kGameLink[] = "gamelink";
-                    currentLink->gameLink = href->value.length() >= 8 &&
-                                            std::memcmp(href->value.text(), kGameLink, 8) == 0;
+                    currentLink->gameLink =
+                        href->value.length() >= 8 && std::memcmp(href->value.text(), kGameLink, 8) == 0;
                 }
             }
             if (const THTMLTagParam* name = tag.findParam("name")) addAnchor(name->value);

@@ -504,7 +504,7 @@ bool THTMLLayout::endLine(int breakPosition) {
     // A negative line spacing must not hold the pen still: flushing ends lines until the pen has
     // passed the obstacles.
     penY = saturateInt64ToInt32(static_cast<int64_t>(penY) +
-                    std::max<int64_t>(1, static_cast<int64_t>(line->height) + lineSpacing));
+                                std::max<int64_t>(1, static_cast<int64_t>(line->height) + lineSpacing));
     lineItems = lineItemsTail_ = nullptr;
     takeOutPassedObstacles();
     contentHeight = std::max(contentHeight, penY);

@@ -400,7 +400,7 @@ private:
     struct KnownEntity {
         int32_t nameLength = 0;  // 0: the slot holds no answer
         char name[8] = {};
-        TString replacement;     // empty: no entity of that name
+        TString replacement;  // empty: no entity of that name
     };
     static constexpr int32_t kKnownEntitySlots = 32;
     KnownEntity knownEntities_[kKnownEntitySlots];

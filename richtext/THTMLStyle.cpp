@@ -118,7 +118,8 @@ void THTMLStyle::setFont(const TString& name, int size) {
     if (name == fontName && size == fontSize) return;
     fontName = name;
     fontSize = size;
-    if (const THTMLStyleMetrics::Entry* known = metrics ? metrics->find(fontName, fontSize, fontStyle, 0) : nullptr) {
+    if (const THTMLStyleMetrics::Entry* known =
+            metrics ? metrics->find(fontName, fontSize, fontStyle, 0) : nullptr) {
         ascent = known->ascent;
         descent = known->descent;
         textHeight = known->textHeight;
@@ -132,7 +133,8 @@ void THTMLStyle::setFont(const TString& name, int size) {
 
 void THTMLStyle::setFontStyle(const TString& letters) {
     if (letters == fontStyle) return;
-    if (const THTMLStyleMetrics::Entry* known = metrics ? metrics->find(fontName, fontSize, letters, 0) : nullptr) {
+    if (const THTMLStyleMetrics::Entry* known =
+            metrics ? metrics->find(fontName, fontSize, letters, 0) : nullptr) {
         fontStyle = known->letters;
         textHeight = known->textHeight;
         takeAdvances(known->advances);
@@ -144,7 +146,8 @@ void THTMLStyle::setFontStyle(const TString& letters) {
 
 void THTMLStyle::addFontStyleLetter(char letter) {
     if (fontStyle.indexOf(letter) >= 0) return;
-    if (const THTMLStyleMetrics::Entry* known = metrics ? metrics->find(fontName, fontSize, fontStyle, letter) : nullptr) {
+    if (const THTMLStyleMetrics::Entry* known =
+            metrics ? metrics->find(fontName, fontSize, fontStyle, letter) : nullptr) {
         fontStyle = known->letters;
         textHeight = known->textHeight;
         takeAdvances(known->advances);

@@ -112,15 +112,15 @@ bool spendSplit(const TString& value) {
 namespace TextScan {
 
 constexpr uint8_t unknown = 0;
-constexpr uint8_t tokenStart = 1;     // before a token: the start, or just after a comma
-constexpr uint8_t quoted = 2;         // inside a quoted token
-constexpr uint8_t quotedEscape = 3;   // inside a quoted token, just after a backslash
-constexpr uint8_t quotedQuote = 4;    // inside a quoted token, just after a quote: closed unless
-                                      // another quote doubles it
-constexpr uint8_t unquoted = 5;       // inside an unquoted token
-constexpr uint8_t notList = 6;        // a byte no token list holds there: never a list again
+constexpr uint8_t tokenStart = 1;    // before a token: the start, or just after a comma
+constexpr uint8_t quoted = 2;        // inside a quoted token
+constexpr uint8_t quotedEscape = 3;  // inside a quoted token, just after a backslash
+constexpr uint8_t quotedQuote = 4;   // inside a quoted token, just after a quote: closed unless
+                                     // another quote doubles it
+constexpr uint8_t unquoted = 5;      // inside an unquoted token
+constexpr uint8_t notList = 6;       // a byte no token list holds there: never a list again
 constexpr uint8_t stateMask = 0x0f;
-constexpr uint8_t flag = 0x10;        // a quoted token closed or a comma seen
+constexpr uint8_t flag = 0x10;  // a quoted token closed or a comma seen
 
 // The state after the bytes [bytes, bytes + n) read from state.
 uint8_t advance(uint8_t state, const char* bytes, int n) {

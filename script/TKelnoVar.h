@@ -164,7 +164,9 @@ public:
     }
     // The object's own table when it has one, else null (nothing to remove or clear): for changes
     // that only take variables away, which make no table.
-    THashList* ownVariablesIfMade() { return hasOwnVariables() ? const_cast<THashList*>(variables.get()) : nullptr; }
+    THashList* ownVariablesIfMade() {
+        return hasOwnVariables() ? const_cast<THashList*>(variables.get()) : nullptr;
+    }
     // Whether the object has a variable table of its own (made), not the shared empty one or none:
     // two objects that share the empty table are told apart by their address alone.
     bool hasOwnVariables() const { return variables && variables != sharedEmptyVariables(); }
@@ -317,7 +319,8 @@ public:
     // native (its class may keep its elements elsewhere): then setArrayCellFloat decides.
     bool setNumberCellAt(int index, double value) {
         TNumberCells* cells = elementStore.cells();
-        if (!cells || objectKind == objectNative || static_cast<uint32_t>(index) >= static_cast<uint32_t>(cells->count))
+        if (!cells || objectKind == objectNative ||
+            static_cast<uint32_t>(index) >= static_cast<uint32_t>(cells->count))
             return false;
         cells->values()[index] = value;
         for (TKelnoVar* var = this; var; var = var->parent) var->textValid = 0;
@@ -564,6 +567,7 @@ public:
     Stamped<TProperties*> classTable;
     // The array holding this object as an element.
     TKelnoVar* parent = nullptr;
+
 protected:
     // The elements: TKelnoVar* objects in order in a TList, or an all-number array's numbers in a
     // TNumberCells block, never both (see elementList), in one word; owned; empty until the first
@@ -582,6 +586,7 @@ public:
     // The object's identity for script comparisons: a creation serial counted from 1, so that
     // results repeat from run to run; never 0, which stands for null.
     uint32_t creationSerial = nextCreationSerial();
+
 private:
     // See tickStamp: every object stepped by the universe reads and writes it each tick.
     int32_t lastStepTick = -1;

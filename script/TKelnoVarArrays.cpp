@@ -183,7 +183,8 @@ bool TKelnoVar::reserveNumberCell() {
 
 bool TKelnoVar::insertNumber(int index, double value) {
     // Native objects keep their own elements, and element objects once made stay objects.
-    if (objectKind == objectNative || elementStore.list()) return insertArrayCellFloat(index, value) != nullptr;
+    if (objectKind == objectNative || elementStore.list())
+        return insertArrayCellFloat(index, value) != nullptr;
     if (isReadOnly() || !reserveNumberCell()) return false;
     valueKind = valueObject;
     arrayMarker = arrayMarkerArray;

@@ -89,8 +89,7 @@ bool isPlainLeaf(const TKelnoVar* object) {
 bool holdsAnything(const TKelnoVar* object) {
     // Number cells hold no objects.
     const TList* objects = object->elementObjects();
-    return (objects && objects->count() > 0) ||
-           (object->variables && object->variables->count() > 0);
+    return (objects && objects->count() > 0) || (object->variables && object->variables->count() > 0);
 }
 
 // True when object lies anywhere below root, among its elements or variables at any depth.

@@ -65,7 +65,7 @@ void unpoison(void* slot) {
 }
 
 void* newBlock() {
-    void* block = ::operator new(linkSlot * linksPerBlock);
+    void* block = ::operator new(linkSlot* linksPerBlock);
 #ifdef KELNO_POISON_LINKS
     // Slots not handed out yet read as freed memory.
     ASAN_POISON_MEMORY_REGION(block, linkSlot * linksPerBlock);

@@ -152,16 +152,17 @@ double TScriptProperty::readFloat(TKelnoVar* obj) {
     // A getter of another type than the letter is never called: the entry reads as nothing.
     if (getter.kind() != typeLetter) return 0;
     TKelnoVar* self = accessorObject(obj);
-    return getter.visit(self, Overloaded{
-                                  [](bool value) -> double { return value ? 1 : 0; },
-                                  [](const char* chars) -> double { return chars ? TString(chars).toDouble() : 0; },
-                                  [](double value) { return value; },
-                                  [](float value) -> double { return value; },
-                                  [](int value) -> double { return value; },
-                                  [](TKelnoVar* value) -> double { return value ? value->readFloat() : 0; },
-                                  [](const TString& value) { return value.toDouble(); },
-                                  [](unsigned value) -> double { return value; },
-                              });
+    return getter.visit(self,
+                        Overloaded{
+                            [](bool value) -> double { return value ? 1 : 0; },
+                            [](const char* chars) -> double { return chars ? TString(chars).toDouble() : 0; },
+                            [](double value) { return value; },
+                            [](float value) -> double { return value; },
+                            [](int value) -> double { return value; },
+                            [](TKelnoVar* value) -> double { return value ? value->readFloat() : 0; },
+                            [](const TString& value) { return value.toDouble(); },
+                            [](unsigned value) -> double { return value; },
+                        });
 }
 
 TString TScriptProperty::readString(TKelnoVar* obj) {

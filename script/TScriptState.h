@@ -39,7 +39,15 @@ public:
     // user why (krun does): the loop limit, the element, text and call budgets, the value stack (which
     // a recursion fills as it nears the frame cap: every pending call keeps a marker on it) and
     // an allocation that failed.
-    enum class RunLimit : uint8_t { none, loopLimit, elementBudget, textBudget, callDepth, outOfMemory, callBudget };
+    enum class RunLimit : uint8_t {
+        none,
+        loopLimit,
+        elementBudget,
+        textBudget,
+        callDepth,
+        outOfMemory,
+        callBudget
+    };
     struct LimitStop {
         RunLimit limit = RunLimit::none;
         // What the limit allowed: passes, elements, bytes or calls; for callDepth the frames the run

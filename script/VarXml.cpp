@@ -57,7 +57,9 @@ TString latin1Of(const char* utf8, bool& dropped) {
 TString condensedSpaces(const TString& text) {
     const char* bytes = text.text();
     const int n = text.length();
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     bool settled = n == 0 || (!isSpace(bytes[0]) && !isSpace(bytes[n - 1]));
     for (int i = 0; settled && i < n; ++i) {
         if (isSpace(bytes[i]) && (bytes[i] != ' ' || isSpace(bytes[i + 1]))) settled = false;
@@ -410,7 +412,8 @@ private:
             addElements(element, object, depth + 1);
         } else if (object->valueKind == TKelnoVar::valueNumber || object->valueKind == TKelnoVar::valueText) {
             const TString content = object->readString();
-            if (!content.isEmpty() && take(content.length())) element->LinkEndChild(new TiXmlText(forPrinter(content)));
+            if (!content.isEmpty() && take(content.length()))
+                element->LinkEndChild(new TiXmlText(forPrinter(content)));
         }
         addAttributes(element, object, textChildren);
     }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 void TTransform2D::assign(const TTransform2D* source) {
     if (!source) return;
     *this = *source;

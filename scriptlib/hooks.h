@@ -41,4 +41,6 @@ public:
         return kept;
     }
 };
-inline RichText& richText() { return Seam<RichText>::get(); }
+inline RichText& richText() {
+    return Seam<RichText>::get();
+}

@@ -50,10 +50,14 @@ TString urlSafeBase64(const TString& bytes) {
     TString out;
     for (int i = 0; i < encoded.length(); i++) {
         char c = encoded.charAt(i);
-        if (c == '+') out += "%2B";
-        else if (c == '/') out += "%2F";
-        else if (c == '=') out += "%3D";
-        else out += c;
+        if (c == '+')
+            out += "%2B";
+        else if (c == '/')
+            out += "%2F";
+        else if (c == '=')
+            out += "%3D";
+        else
+            out += c;
     }
     return out;
 }
@@ -61,9 +65,12 @@ TString urlSafeBase64(const TString& bytes) {
 // The host of an "http://" (or "https://") URL, else empty.
 TString httpHost(const TString& url) {
     int start = 0;
-    if (url.startsWithNoCase("http://")) start = 7;
-    else if (url.startsWithNoCase("https://")) start = 8;
-    else return TString();
+    if (url.startsWithNoCase("http://"))
+        start = 7;
+    else if (url.startsWithNoCase("https://"))
+        start = 8;
+    else
+        return TString();
     int end = url.indexOf('/', start);
     return url.subString(start, end < 0 ? url.length() : end);
 }
@@ -72,8 +79,10 @@ TString httpHost(const TString& url) {
 
 void handleUrlScheme(const TString& url) {
     TString s = url;
-    if (s.startsWith("kelno://")) s = s.subString(8);
-    else if (s.startsWith("kelno3://")) s = s.subString(9);
+    if (s.startsWith("kelno://"))
+        s = s.subString(8);
+    else if (s.startsWith("kelno3://"))
+        s = s.subString(9);
     int slash = s.indexOf('/');
     if (slash >= 0) {
         serverstartparams = s.subString(slash + 1).trim();
@@ -120,9 +129,12 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     serverstartconnect = "";
 
     TString text;
-    if (!serverMessage.isEmpty()) text = serverMessage;
-    else if (state == 2) text = translate("Couldn't connect to the server");
-    else text = translateText(defaultDisconnectText);
+    if (!serverMessage.isEmpty())
+        text = serverMessage;
+    else if (state == 2)
+        text = translate("Couldn't connect to the server");
+    else
+        text = translateText(defaultDisconnectText);
 
     if (notifyHost) host_setConnectionMessage(text);
     hideConnectMessage();

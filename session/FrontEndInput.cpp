@@ -13,7 +13,6 @@
 #include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
 
-
 namespace {
 
 uint16_t objectCodeOfKind(int kind) {

@@ -15,7 +15,6 @@
 
 class TWindow;
 
-
 namespace front_end {
 
 // One pointer event for the window's canvas (null: the main window). kind: 2 horizontal axis, 3

@@ -33,7 +33,6 @@
 #include "session/Connection.h"
 #include "session/Session.h"
 
-
 namespace {
 
 // Seconds a connect may stay in the connecting state.

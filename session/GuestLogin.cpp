@@ -35,8 +35,9 @@ void setGuestPassword() {
     uint8_t plain[guestPasswordBlockLength + 1] = {};
     std::memcpy(plain, guestSettings().block, guestPasswordBlockLength);
     desDecryptBlock(guestSettings().key, plain);
-    TString password(reinterpret_cast<const char*>(plain),
-                     static_cast<int>(strnlen(reinterpret_cast<const char*>(plain), guestPasswordBlockLength)));
+    TString password(
+        reinterpret_cast<const char*>(plain),
+        static_cast<int>(strnlen(reinterpret_cast<const char*>(plain), guestPasswordBlockLength)));
     explicit_bzero(plain, sizeof plain);
     setLoginPassword(password);
     // The record copied what it keeps, so this buffer is ours alone.

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "actors/TServerPlayer.h"
 #include "base/MathUtil.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
-#include "actors/TServerPlayer.h"
 #include "base/hooks.h"
 #include "client/ClampedInt.h"
 #include "client/hooks.h"
@@ -221,8 +221,8 @@ void Game_warpToMapPoint(int x, int y) {
     if (!local || !mapViewOf(local, map) || !map.levelNames) return;
     const int64_t tileX = (static_cast<int64_t>(x) + map.scrollX) * 64 / bigMapPixels;
     int64_t tileY = (static_cast<int64_t>(y) + map.scrollY) * 64 / bigMapPixels;
-    tileY += saturateToInt32(
-        std::floor(getPlayerMapHeightAt(local, static_cast<double>(tileX), static_cast<double>(tileY)) + 0.0001));
+    tileY += saturateToInt32(std::floor(
+        getPlayerMapHeightAt(local, static_cast<double>(tileX), static_cast<double>(tileY)) + 0.0001));
     const int64_t column = static_cast<int64_t>(std::floor(tileX / 64.0));
     const int64_t row = static_cast<int64_t>(std::floor(tileY / 64.0));
     if (column < 0 || row < 0 || column >= map.columns || row >= map.rows) return;
@@ -283,7 +283,8 @@ void Game_updateMapTooltip(TGame* game) {
         const GuiCursor* cursor = canvas ? canvas->getCursor() : nullptr;
         const int cursorHeight = cursor ? cursor->extent.y : 0;
         if (canvas)
-            canvas->showHint(text, {pointer.x, clampedInt(static_cast<int64_t>(pointer.y) + cursorHeight - 10)});
+            canvas->showHint(text,
+                             {pointer.x, clampedInt(static_cast<int64_t>(pointer.y) + cursorHeight - 10)});
         game->mapTooltipShown = true;
         return;
     }

@@ -1,11 +1,11 @@
 #include "session/Session.h"
 
+#include "anim/StandardAnimations.h"
 #include "base/Clock.h"
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
 #include "base/Log.h"
 #include "base/TList.h"
-#include "anim/StandardAnimations.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
@@ -96,7 +96,8 @@ void initGameDefaults() {
 
 void rebuildPlayerViews(TGame*) {
     for (int i = 0; i < localPlayers().count(); ++i) {
-        if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(localPlayers().get(i)))) player->initTileBuffers();
+        if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(localPlayers().get(i))))
+            player->initTileBuffers();
     }
 }
 

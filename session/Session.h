@@ -1,7 +1,7 @@
 // The start-up and the session: the data folders, the one-time session set-up with its steps,
 // the local player(s) and the defaults the game object applies. The state these set, which the
-// world's folders read, is client/SessionState.h. Game thread only; everything here runs before the first frame
-// unless it says otherwise.
+// world's folders read, is client/SessionState.h. Game thread only; everything here runs before the first
+// frame unless it says otherwise.
 #pragma once
 
 #include "base/TString.h"

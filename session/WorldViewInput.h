@@ -11,7 +11,6 @@
 
 class TKelnoVar;
 
-
 // +1 per wheel step up, -1 down; zeroed after each script tick (script variable mousewheeldelta).
 extern int mouseWheelDelta;
 // The middle button's state, written on every middle-button event.

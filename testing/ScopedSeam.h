@@ -27,7 +27,9 @@ public:
     Interface& previous() const { return saved_ ? *saved_ : Seam<Interface>::defaults(); }
 
 private:
-    explicit ScopedSeam(Interface* provider) : saved_(Seam<Interface>::installed()) { Seam<Interface>::install(provider); }
+    explicit ScopedSeam(Interface* provider) : saved_(Seam<Interface>::installed()) {
+        Seam<Interface>::install(provider);
+    }
 
     Interface* saved_;
 };

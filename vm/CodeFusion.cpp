@@ -20,7 +20,8 @@ constexpr size_t maxEntryParameters = 16;
 int entryParameters(std::span<const TScriptCom> code, size_t i) {
     if (code[i].opcode != opMark) return -1;
     size_t names = 0;
-    while (names <= maxEntryParameters && i + 1 + names < code.size() && code[i + 1 + names].opcode == opName) ++names;
+    while (names <= maxEntryParameters && i + 1 + names < code.size() && code[i + 1 + names].opcode == opName)
+        ++names;
     if (names > maxEntryParameters || i + 2 + names >= code.size()) return -1;
     if (code[i + 1 + names].opcode != opBind || code[i + 2 + names].opcode != opBase) return -1;
     return static_cast<int>(names);
@@ -39,13 +40,14 @@ void vm::markPairs(std::span<TScriptCom> code) {
             command.text == code[i + 4].text && code[i + 2].text == code[i + 6].text) {
             // A.B = A.B op K, each part fused already.
             command.alsoRuns = code[i + 9].opcode;
-        } else if (command.opcode == opName && next == opName && i + 5 < code.size() && code[i + 2].opcode == opNum &&
-            code[i + 3].opcode >= opAddConstAssign && code[i + 3].opcode <= opLorConstAssign &&
-            command.text == code[i + 1].text) {
+        } else if (command.opcode == opName && next == opName && i + 5 < code.size() &&
+                   code[i + 2].opcode == opNum && code[i + 3].opcode >= opAddConstAssign &&
+                   code[i + 3].opcode <= opLorConstAssign && command.text == code[i + 1].text) {
             // The constant's command was fused with its operation and the assign.
             command.alsoRuns = code[i + 3].opcode;
-        } else if (command.opcode == opName && next == opNum && i + 4 < code.size() && code[i + 2].opcode >= opLtConst &&
-                   code[i + 2].opcode <= opGeConst && code[i + 4].opcode == opJf) {
+        } else if (command.opcode == opName && next == opNum && i + 4 < code.size() &&
+                   code[i + 2].opcode >= opLtConst && code[i + 2].opcode <= opGeConst &&
+                   code[i + 4].opcode == opJf) {
             // "name X; num; pushn K; compare; jf": the name read and compared with K, and the jump
             // taken on it, without a cell.
             command.alsoRuns = code[i + 2].opcode;
@@ -63,8 +65,9 @@ void vm::markPairs(std::span<TScriptCom> code) {
             // pushn K; elem; num: the fused constant read also does the num after the elem.
             command.alsoRuns = opNum;
         } else if (command.opcode == opName && next == opName && i + 10 < code.size() &&
-                   code[i + 2].opcode == opNum && code[i + 3].opcode == opNameObj && code[i + 5].opcode == opName &&
-                   code[i + 6].opcode == opNum && code[i + 7].opcode == opElem && code[i + 8].opcode == opNum &&
+                   code[i + 2].opcode == opNum && code[i + 3].opcode == opNameObj &&
+                   code[i + 5].opcode == opName && code[i + 6].opcode == opNum &&
+                   code[i + 7].opcode == opElem && code[i + 8].opcode == opNum &&
                    code[i + 9].opcode >= opAddAssign && code[i + 9].opcode <= opMulAssign &&
                    command.text == code[i + 1].text) {
             // X = X op A[I]: "name X; name X; num; name A; obj; name I; num; elem; num; op; assign"
@@ -139,8 +142,9 @@ void vm::markElementUpdates(std::span<TScriptCom> code) {
         TScriptCom& target = code[i];
         target.updateForm = 0;
         if (i + 24 > size || !isElementMember(code, i, opNameMember) ||
-            !isElementMember(code, i + 7, opNameMemberNum) || !isElementMember(code, i + 15, opNameMemberNum) ||
-            code[i + 23].opcode < opAddAssign || code[i + 23].opcode > opMulAssign)
+            !isElementMember(code, i + 7, opNameMemberNum) ||
+            !isElementMember(code, i + 15, opNameMemberNum) || code[i + 23].opcode < opAddAssign ||
+            code[i + 23].opcode > opMulAssign)
             continue;
         if (code[i + 7].text != target.text || code[i + 15].text != target.text ||
             code[i + 9].text != code[i + 2].text || code[i + 17].text != code[i + 2].text)
@@ -209,7 +213,8 @@ size_t vm::fuseStep(std::span<TScriptCom> code, size_t i) {
         bool matches = true;
         for (size_t k = 2; k < length && matches; ++k) matches = code[i + k].opcode == facts.sequence[k];
         if (!matches) continue;
-        if (facts.unlessFollowedBy != 0 && i + length < n && code[i + length].opcode == facts.unlessFollowedBy)
+        if (facts.unlessFollowedBy != 0 && i + length < n &&
+            code[i + length].opcode == facts.unlessFollowedBy)
             continue;
         if (facts.takesLastOperand) code[i].setNumber(code[i + length - 1].number);
         code[i].fusedFrom = first;

@@ -78,7 +78,8 @@ void CodeReader::read(const TString& bytes, TCompiledScript& script) {
         TScriptCom& command = code[i];
         if (command.operandKind == TScriptCom::operandText && command.storedOpcode() == vm::opName)
             command.nameFlags = TScriptCom::namesSomething;
-        if (vm::opcodeFacts(command.opcode).jumps && vm::operandIndex(command.number) <= static_cast<int64_t>(i))
+        if (vm::opcodeFacts(command.opcode).jumps &&
+            vm::operandIndex(command.number) <= static_cast<int64_t>(i))
             script.loopCounterPositions.push_back(static_cast<int32_t>(i));
     }
 }

@@ -198,7 +198,8 @@ public:
             if (member->loopCounterPositions.empty()) continue;
             Saved saved{TVarHandle(member), {}};
             saved.values.reserve(member->loopCounterPositions.size());
-            for (int32_t position : member->loopCounterPositions) saved.values.push_back(member->loopCounter(position));
+            for (int32_t position : member->loopCounterPositions)
+                saved.values.push_back(member->loopCounter(position));
             saved_.push_back(std::move(saved));
         }
     }
@@ -259,9 +260,11 @@ bool hasClassSeparator(const TString& name) {
 // (vm::markPairs marks it on its mark); -1 when no entry begins there.
 int32_t entryParametersOf(const TCompiledScript& script, int32_t position) {
     const auto size = static_cast<int32_t>(script.code.size());
-    if (position < 0 || position >= size || script.code[static_cast<size_t>(position)].alsoRuns != opBind) return -1;
+    if (position < 0 || position >= size || script.code[static_cast<size_t>(position)].alsoRuns != opBind)
+        return -1;
     int32_t count = 0;
-    while (position + 1 + count < size && script.code[static_cast<size_t>(position + 1 + count)].opcode == opName)
+    while (position + 1 + count < size &&
+           script.code[static_cast<size_t>(position + 1 + count)].opcode == opName)
         ++count;
     return count;
 }
@@ -294,13 +297,14 @@ bool publishesOwnFunction(TKelnoVar* variable, TScriptFunction* own, const TKeln
 // A call of a name that no script function has (a native's, as a rule) is kept too, while the
 // target's code joins no class, whose functions the guards do not cover: missing is then set on
 // a hit, and the code waits for no class either.
-TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCompiledScript::CallSiteCache* site,
-                                    bool& missing) {
+TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name,
+                                    TCompiledScript::CallSiteCache* site, bool& missing) {
     missing = false;
     TCompiledScript* script = codeOf(target);
     if (!script || !site || !resolutionCaches()) return target->findFunction(name);
     const bool joinsNothing = !script->joinedClasses || script->joinedClasses->count() == 0;
-    if (cachedCallHolds(*site, name, target, script) && (site->function || (joinsNothing && !script->pending))) {
+    if (cachedCallHolds(*site, name, target, script) &&
+        (site->function || (joinsNothing && !script->pending))) {
         missing = !site->function;
         return site->function;
     }
@@ -380,7 +384,8 @@ void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScrip
         saved.frameDepth = machine.frameCount();
         saved.script = member;
         saved.values.reserve(member->loopCounterPositions.size());
-        for (int32_t position : member->loopCounterPositions) saved.values.push_back(member->loopCounter(position));
+        for (int32_t position : member->loopCounterPositions)
+            saved.values.push_back(member->loopCounter(position));
         machine.saveLoopCounters(std::move(saved));
     }
     script->resetLoopCounters();
@@ -431,7 +436,8 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
             if (markerIndex >= 0) {
                 // A method of thiso, "thiso; name X; member; call": the member cell goes and the
                 // function is entered and bound as the pair "name X; call" enters it.
-                const TScriptCom* nameCommand = top->objectHandle.isSet() ? vm::methodNameOf(*this, site) : nullptr;
+                const TScriptCom* nameCommand =
+                    top->objectHandle.isSet() ? vm::methodNameOf(*this, site) : nullptr;
                 if (nameCommand && frameCount() < maxFrames && vm::profilerLeavesCallsAlone()) {
                     pop();
                     const TCompiledScript* running = vm::asCompiledScript(function->script);
@@ -492,8 +498,8 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
         vm::ScriptErrorDetail detail;
         if (target != owner) detail.name = target->getLogName() + ".";
         detail.name += name;
-        errorText = vm::scriptErrorText(found ? vm::ScriptError::functionNotAccessible : vm::ScriptError::functionNotFound,
-                                        detail);
+        errorText = vm::scriptErrorText(
+            found ? vm::ScriptError::functionNotAccessible : vm::ScriptError::functionNotFound, detail);
     }
     vm::endCallWithZero(*this, markerIndex);
     return false;
@@ -513,7 +519,8 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
     arguments->objectKind = TKelnoVar::objectTemporary;
     TScriptStackCell value;
     bool copied = true;
-    for (int i = topIndex; i > markerIndex && copied; --i) copied = vm::appendArgument(*this, arguments, cellAt(i), value);
+    for (int i = topIndex; i > markerIndex && copied; --i)
+        copied = vm::appendArgument(*this, arguments, cellAt(i), value);
     vm::cutStackTo(*this, markerIndex);
     vm::clearCell(&value);
     if (!copied) {
@@ -616,8 +623,8 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
     TScriptFunction* const called = site.function;
     // Past the refusals' limit the call command ends the run (callFunction).
     if (!vm::resolutionCachesOnFlag || !called || !function ||
-        static_cast<uint32_t>(topIndex) >= static_cast<uint32_t>(cellsMade - 1) || vm::refusedCallsPastLimit() ||
-        vm::callsLeft <= 0)
+        static_cast<uint32_t>(topIndex) >= static_cast<uint32_t>(cellsMade - 1) ||
+        vm::refusedCallsPastLimit() || vm::callsLeft <= 0)
         return -1;
     TKelnoVar* owner = thiso();
     TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
@@ -721,7 +728,8 @@ void bindArgument(TScriptMachineImpl& machine, TKelnoVar* variable, bool plainCl
     if (argumentCell && argumentCell->kind == TScriptStackCell::kindNumber) {
         // A number argument needs no resolving: written straight into the variable.
         --argument;
-        if (!writePlainNumber(variable, argumentCell->number, plainClass)) variable->writeFloat(argumentCell->number);
+        if (!writePlainNumber(variable, argumentCell->number, plainClass))
+            variable->writeFloat(argumentCell->number);
         return;
     }
     if (argumentCell) {
@@ -828,13 +836,14 @@ void TScriptMachineImpl::bindNames(TCallStackEntry* frame, const TScriptCom* nam
     frame->noteBindingClean();
 }
 
-void TScriptMachineImpl::bindNamesFrom(TCallStackEntry* frame, const TScriptCom* names, int count, int position,
-                                       int argument, int lower) {
+void TScriptMachineImpl::bindNamesFrom(TCallStackEntry* frame, const TScriptCom* names, int count,
+                                       int position, int argument, int lower) {
     TScriptStackCell value;
     // After a copy that a budget refused (reported) the run ends: nothing more is bound.
     for (; position < count && !budgetRefused; ++position) {
         bool plainClass = false;
-        TKelnoVar* variable = vm::parameterVariable(frame, position, names[count - 1 - position].text, plainClass);
+        TKelnoVar* variable =
+            vm::parameterVariable(frame, position, names[count - 1 - position].text, plainClass);
         if (variable) vm::bindArgument(*this, variable, plainClass, argument, lower, value);
     }
 }

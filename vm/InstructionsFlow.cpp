@@ -46,7 +46,7 @@ RunStatus jumpTo(M& m, C& c) {
     // The number operand as a command index, converted when the operand was set.
     const int32_t target = c.jumpTarget;
     if (target < 0) return failRun(m);
-    if (target < m.instructionIndex && static_cast<int64_t>(++c.jumpCount) > m.loopLimit)
+    if (target<m.instructionIndex&& static_cast<int64_t>(++c.jumpCount)> m.loopLimit)
         return loopLimitExceeded(m);
     m.instructionIndex = target;
     return keepRunning;
@@ -93,8 +93,9 @@ RunStatus runCall(M& m, C& c) {
     // A native whose copy or text passed a budget was reported, as was an argument's copy that
     // passed one, the calls refused at the depth cap passed their limit, or the call budget is
     // spent; the run ends.
-    return m.nativeOverBudget || m.budgetRefused || m.callsRefusedPastLimit || m.callsOverBudget ? failRun(m)
-                                                                                                : runSuspended;
+    return m.nativeOverBudget || m.budgetRefused || m.callsRefusedPastLimit || m.callsOverBudget
+               ? failRun(m)
+               : runSuspended;
 }
 
 // A returned object that the frame holds would die with the frame: a temporary clone goes back.

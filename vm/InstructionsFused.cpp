@@ -484,7 +484,8 @@ RunStatus runNameUpdate(M& m, C& c) {
 namespace {
 
 // B of holder made (when missing) and written, as the assignment's member write does.
-void writeMemberNumber(M& m, TKelnoVar* holder, const TString& memberName, uint32_t memberHash, double result) {
+void writeMemberNumber(M& m, TKelnoVar* holder, const TString& memberName, uint32_t memberHash,
+                       double result) {
     if (!holder) return;
     TScriptProperty* memberProperty = nullptr;
     TKelnoVar* memberObject = nullptr;
@@ -529,7 +530,8 @@ namespace {
         // object that nothing can delete before B is written.
         const uint64_t stamp = lastStamp();
         TKelnoVar* holder = objectOfVariable(object);
-        if (lastStamp() != stamp) [[unlikely]] return stopAfterObject(m, holder);
+        if (lastStamp() != stamp) [[unlikely]]
+            return stopAfterObject(m, holder);
         if (!holder) return skipping(m, 11);
         TScriptProperty* memberProperty = nullptr;
         TKelnoVar* memberObject = nullptr;
@@ -577,15 +579,18 @@ RunStatus runNameMemberUpdate(M& m, C& c) {
     // written in place. The interpreter loop does the same for add, sub and mul.
     TScriptProperty* property = nullptr;
     TKelnoVar* variable = bareVariableHit(&m, c);
-    if (!variable && (!takeCommandNameQuick(&m, c, nullptr, property, variable) || property)) variable = nullptr;
+    if (!variable && (!takeCommandNameQuick(&m, c, nullptr, property, variable) || property))
+        variable = nullptr;
     if (variable) {
         const uint64_t stamp = lastStamp();
         TKelnoVar* holder = objectOfVariable(variable);
-        if (lastStamp() != stamp) [[unlikely]] return stopAfterObject(m, holder);
+        if (lastStamp() != stamp) [[unlikely]]
+            return stopAfterObject(m, holder);
         if (holder) {
             if (TKelnoVar* member = memberVariableHit((&c)[2], holder)) {
                 // The loader saw the constant's command nine places on (vm::markPairs).
-                const double result = arithmeticAt(c.alsoRuns - opAddConstAssign, member->number, (&c)[9].number);
+                const double result =
+                    arithmeticAt(c.alsoRuns - opAddConstAssign, member->number, (&c)[9].number);
                 if (writePlainNumber(member, result, true)) return skipping(m, 11);
             }
         }

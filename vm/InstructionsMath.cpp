@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/MathUtil.h"
-#include "script/ScriptConversions.h"
 #include "base/hooks.h"
+#include "script/ScriptConversions.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
@@ -459,7 +459,8 @@ bool mayPassTextBudget(const M& m, const TString& format, int marker) {
 // the text passes what the run may still build: formatting the pieces in turn writes what
 // formatting the whole would (the arguments are taken from the stack as they go either way).
 // False when the budget stopped it.
-bool formatWithinBudget(M& m, TString& result, const TString& format, TScriptMachine_FormatParameters& arguments) {
+bool formatWithinBudget(M& m, TString& result, const TString& format,
+                        TScriptMachine_FormatParameters& arguments) {
     TString pieces(format.text(), static_cast<int>(std::strlen(format.text())));
     char* p = pieces.mutableBytes();
     while (p && *p) {

@@ -5,9 +5,10 @@
 
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
-#include "script/TScriptProperty.h"
 #include "script/TScriptMachine.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "vm/Interpreter.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
@@ -17,7 +18,6 @@
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
-#include "script/hooks.h"
 #include "vm/hooks.h"
 
 namespace vm {

@@ -17,7 +17,6 @@
 #include "script/hooks.h"
 #include "vm/FunctionCalls.h"
 #include "vm/MemberCache.h"
-#include "vm/TScriptStateImpl.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/RunningCode.h"
@@ -27,6 +26,7 @@
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
+#include "vm/TScriptStateImpl.h"
 
 namespace vm {
 
@@ -66,7 +66,8 @@ DispatchTable makeDispatchTable() {
     static constexpr DispatchTable checked = checkedOperations(std::make_index_sequence<256>());
     DispatchTable table;
     for (size_t opcode = 0; opcode < 256; ++opcode) {
-        table[opcode] = opcodeFacts(static_cast<uint8_t>(opcode)).stackDepth > 0 ? checked[opcode] : operations[opcode];
+        table[opcode] =
+            opcodeFacts(static_cast<uint8_t>(opcode)).stackDepth > 0 ? checked[opcode] : operations[opcode];
     }
     return table;
 }
@@ -86,7 +87,8 @@ namespace {
 
 // Notes on thiso's script state which limit ended the run, for its host; the command is the
 // running one unless given.
-void noteLimitStop(TScriptMachineImpl& machine, TScriptState::RunLimit limit, int64_t allowed, int32_t command) {
+void noteLimitStop(TScriptMachineImpl& machine, TScriptState::RunLimit limit, int64_t allowed,
+                   int32_t command) {
     TKelnoVar* owner = machine.thiso();
     if (!owner || !owner->scriptState) return;
     owner->scriptState->lastLimitStop = {limit, allowed, command};
@@ -174,7 +176,8 @@ RunStatus stopRun(TScriptMachineImpl& machine, ScriptError error) {
                                              scriptErrorText(error) + machine.getPositionText());
     }
     if (error == ScriptError::loopLimitExceeded) {
-        noteLimitStop(machine, TScriptState::RunLimit::loopLimit, machine.loopLimit, machine.instructionIndex - 1);
+        noteLimitStop(machine, TScriptState::RunLimit::loopLimit, machine.loopLimit,
+                      machine.instructionIndex - 1);
     } else if (error == ScriptError::outOfMemory) {
         noteLimitStop(machine, TScriptState::RunLimit::outOfMemory, 0, machine.instructionIndex - 1);
     }
@@ -192,7 +195,8 @@ void reportBudget(TScriptMachineImpl& machine, ScriptError error, const char* na
     } else if (error == ScriptError::callBudgetExceeded) {
         noteLimitStop(machine, TScriptState::RunLimit::callBudget, callBudgetOfNest, command);
     } else {
-        noteLimitStop(machine, TScriptState::RunLimit::elementBudget, std::max(state->elementBudget, 0), command);
+        noteLimitStop(machine, TScriptState::RunLimit::elementBudget, std::max(state->elementBudget, 0),
+                      command);
     }
 }
 
@@ -271,7 +275,8 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 
 // knownFrameParameter past the frame's kept read: the caches asked, then the frame's record. Out
 // of line, so that the interpreter's loop holds only the kept read's test.
-KELNO_CALL_OUTLINE TKelnoVar* recordedFrameParameter(const TCallStackEntry* frame, const TScriptCom& command) {
+KELNO_CALL_OUTLINE TKelnoVar* recordedFrameParameter(const TCallStackEntry* frame,
+                                                     const TScriptCom& command) {
     if (!resolutionCachesOnFlag) return nullptr;
     const NameCache* entry = command.nameCache;
     return frame->recordedPlainParameterChecked(entry->parameterPosition, command.text);
@@ -297,7 +302,8 @@ KELNO_CALL_INLINE bool parameterReadsHoldFor(TScriptMachineImpl& machine, const 
             return false;
         // With an event name, only while the running code names it nowhere (its commands' names
         // are then never the event's); the flag goes whenever another code takes over.
-        if (machine.eventName.isEmpty() || machine.runningCodeLacksEventName()) machine.parameterReadsHold = true;
+        if (machine.eventName.isEmpty() || machine.runningCodeLacksEventName())
+            machine.parameterReadsHold = true;
     }
     return true;
 }
@@ -409,10 +415,12 @@ inline bool numbersHold(uint8_t opcode, double left, double right) {
 // handed on); null when the cache does not give a variable.
 inline TKelnoVar* cachedVariable(TScriptMachineImpl& machine, const TScriptCom& command) {
     if (TKelnoVar* variable = bareVariableHit(&machine, command)) return variable;
-    if (TKelnoVar* variable = bareVariableAfterCall(&machine, command, THashList::lastStamp())) return variable;
+    if (TKelnoVar* variable = bareVariableAfterCall(&machine, command, THashList::lastStamp()))
+        return variable;
     TScriptProperty* property = nullptr;
     TKelnoVar* variable = nullptr;
-    return takeCommandNameQuick(&machine, command, nullptr, property, variable) && !property ? variable : nullptr;
+    return takeCommandNameQuick(&machine, command, nullptr, property, variable) && !property ? variable
+                                                                                             : nullptr;
 }
 
 // The element object that "name A; obj; name I; num; elem" from command reads, when A and I come
@@ -440,7 +448,8 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
         command[2].alsoRuns != opNum || command[4].opcode != opElem || command[4].alsoRuns != 0 ||
         command[5].opcode != opNameMemberNum)
         return nullptr;
-    if (target && command->text.sharesBufferWith(target->text) && command[2].text.sharesBufferWith(target[2].text)) {
+    if (target && command->text.sharesBufferWith(target->text) &&
+        command[2].text.sharesBufferWith(target[2].text)) {
         if (command[5].text.sharesBufferWith(target[5].text)) return written;
         return memberVariableInPlace(&machine, command[5], holder);
     }
@@ -488,13 +497,15 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
                             ? written
                             : memberVariableInPlace(&machine, command[20], holder, THashList::lastStamp());
     if (!second) return 0;
-    return writePlainNumber(written, plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number),
+    return writePlainNumber(written,
+                            plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number),
                             true)
                ? 24
                : 0;
 }
 
-[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command, int32_t left) {
+[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command,
+                                        int32_t left) {
     if (command->updateForm && resolutionCachesOnFlag) {
         if (const int ran = elementUpdateStep(machine, command)) return ran;
     }
@@ -517,11 +528,14 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
     if (left > 23 && machine.pushesFit(4) &&
         static_cast<uint8_t>(command[23].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
         TKelnoVar* written = memberVariableInPlace(&machine, member, holder);
-        TKelnoVar* first = written ? elementMemberRead(machine, command + 7, command, holder, written) : nullptr;
-        TKelnoVar* second = first ? elementMemberRead(machine, command + 15, command, holder, written) : nullptr;
+        TKelnoVar* first =
+            written ? elementMemberRead(machine, command + 7, command, holder, written) : nullptr;
+        TKelnoVar* second =
+            first ? elementMemberRead(machine, command + 15, command, holder, written) : nullptr;
         if (second &&
             writePlainNumber(written,
-                             plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number), true)) {
+                             plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number),
+                             true)) {
             return 24;
         }
     }
@@ -548,7 +562,8 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
 // or suspend.
 const char* TScriptMachineImpl::runningCommandName() const {
     TCompiledScript* script = function ? vm::asCompiledScript(function->script) : nullptr;
-    if (!script || instructionIndex < 1 || instructionIndex > static_cast<int32_t>(script->code.size())) return nullptr;
+    if (!script || instructionIndex < 1 || instructionIndex > static_cast<int32_t>(script->code.size()))
+        return nullptr;
     return vm::opcodeFacts(script->code[static_cast<size_t>(instructionIndex - 1)].storedOpcode()).name;
 }
 
@@ -697,10 +712,10 @@ int TScriptMachineImpl::run() {
 // it was handed to and the texts are the same (an interned name shares its buffer), else the
 // command's cache, which must give a variable. property is left as it was on a hit: every read
 // of it follows a lookup that sets it.
-#define VM_TAKE_NAME(cmd, out)                                       \
-    ((taken && (cmd).text.sharesBufferWith(taken->text))             \
-         ? ((out) = carriedVariable, true)                           \
-         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr ||                        \
+#define VM_TAKE_NAME(cmd, out)                                                                     \
+    ((taken && (cmd).text.sharesBufferWith(taken->text))                                           \
+         ? ((out) = carriedVariable, true)                                                         \
+         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr ||                               \
             ((out) = vm::bareVariableAfterCall(this, (cmd), THashList::lastStamp())) != nullptr || \
             (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
 // VM_TAKE_NAME for a name that the chain's steps look up again at each round of a loop (an array,
@@ -720,11 +735,11 @@ int TScriptMachineImpl::run() {
         storeStep = nullptr;    \
     } while (0)
 // The next command, unless the index left the code (then the checks at "next" decide).
-#define VM_NEXT()                                                                  \
-    do {                                                                           \
-        if (static_cast<uint32_t>(ip) >= static_cast<uint32_t>(size)) goto next;   \
-        command = base + ip++;                                                     \
-        VM_JUMP();                                                                 \
+#define VM_NEXT()                                                                \
+    do {                                                                         \
+        if (static_cast<uint32_t>(ip) >= static_cast<uint32_t>(size)) goto next; \
+        command = base + ip++;                                                   \
+        VM_JUMP();                                                               \
     } while (0)
 // VM_NEXT from a step that found the variable `variable` for the name command `nameCommand`: when
 // the variable is of the plain class (plain: isPlainClass), a next command that is a naming step
@@ -767,7 +782,8 @@ int TScriptMachineImpl::run() {
             // A function died since the last look, perhaps the running one with its code: nothing
             // of it, its script or its commands is read before the answer.
             deathsSeen = TScriptFunction::deaths;
-            if (function == codeFunction) function = vm::functionAfterCodeChange(*this, codeFunction, running);
+            if (function == codeFunction)
+                function = vm::functionAfterCodeChange(*this, codeFunction, running);
         }
         if (function != codeFunction) {
             // A call or return switched functions: the code is that function's script's.
@@ -866,7 +882,7 @@ int TScriptMachineImpl::run() {
             // The constant step as the call site keeps it, or as the command reads.
             TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
             const TScriptCom& step = base[ip + 2];
-            const double argument = site                            ? callArgument->number + site->argumentStep
+            const double argument = site ? callArgument->number + site->argumentStep
                                     : step.opcode == vm::opAddConst ? callArgument->number + step.number
                                                                     : callArgument->number - step.number;
             // The caller's marker, on top: the entry cuts the stack just below it.
@@ -918,7 +934,7 @@ int TScriptMachineImpl::run() {
 #define VM_NAME_STEP_CASE(Name, byte, text, operand, cells, step, nameStep, ...) \
     case vm::op##Name:                                                           \
         goto nameStep;
-            VM_OPCODES(VM_NAME_STEP_CASE, VM_NAME_STEP_CASE)
+                VM_OPCODES(VM_NAME_STEP_CASE, VM_NAME_STEP_CASE)
 #undef VM_NAME_STEP_CASE
             default:
                 goto generic;
@@ -1194,9 +1210,11 @@ int TScriptMachineImpl::run() {
             instructionIndex = ip;
             vm::resolveCommandNameQuick(this, *command, nullptr, false, property, found);
             if (function == codeFunction && code->data() == base && !property &&
-                (!found || ((found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone) &&
-                            found->isPlainClass()))) {
-                const double value = found && found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;
+                (!found ||
+                 ((found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone) &&
+                  found->isPlainClass()))) {
+                const double value =
+                    found && found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;
                 if (TScriptStackCell* cell = pushCell()) {
                     cell->kind = TScriptStackCell::kindNumber;
                     cell->number = value;
@@ -1472,8 +1490,8 @@ int TScriptMachineImpl::run() {
                 const bool holderInPlace = vm::holdsInPlace(arrayHolder);
                 const bool plain = stored == provenNumber || stored->isPlainClass();
                 const bool valueInPlace = stored == provenNumber || vm::holdsInPlace(stored);
-                if (!holderInPlace || !valueInPlace || (indexOf != provenNumber && !vm::holdsInPlace(indexOf)))
-                    [[unlikely]] {
+                if (!holderInPlace || !valueInPlace ||
+                    (indexOf != provenNumber && !vm::holdsInPlace(indexOf))) [[unlikely]] {
                     // Reading the array through the holder, the index or the value may run a native
                     // class's code, which may change the running code itself: the chain's notes end
                     // here, and the reads run as below, followed by the usual look.
@@ -1528,7 +1546,8 @@ int TScriptMachineImpl::run() {
                     TKelnoVar* array = holder ? vm::objectOfVariable(holder) : nullptr;
                     const int32_t index = vm::indexNumber(indexVariable ? indexVariable->readFloat() : 0);
                     const double value = found ? found->readFloat() : 0;
-                    if (array && !array->setNumberCellAt(index, value)) array->setArrayCellFloat(index, value);
+                    if (array && !array->setNumberCellAt(index, value))
+                        array->setArrayCellFloat(index, value);
                     instructionIndex = ip + 6;
                     goto reload;
                 }
@@ -1575,9 +1594,8 @@ int TScriptMachineImpl::run() {
                 // Reading A runs no other class's code when A holds its object in place or refers
                 // to a plain object that does.
                 const bool readInPlace =
-                    vm::holdsInPlace(variable) ||
-                    (variable->isPlainClass() && variable->reference->target &&
-                     vm::holdsInPlace(variable->reference->target));
+                    vm::holdsInPlace(variable) || (variable->isPlainClass() && variable->reference->target &&
+                                                   vm::holdsInPlace(variable->reference->target));
                 TKelnoVar* holder = vm::objectOfVariable(variable);
                 if (!readInPlace && vm::lastStamp() != codeStamp) [[unlikely]] {
                     // Reading A ran code that changed code: A's object stays where "name A; obj"
@@ -1629,8 +1647,8 @@ int TScriptMachineImpl::run() {
             if (frame->linksLive()) {
                 caller = frame->liveCaller();
                 owner = frame->liveFunction();
-            } else if (frame->returnIndex < 0 || !(caller = frame->caller()) || !(owner = frame->function()) ||
-                       frame->pooled) {
+            } else if (frame->returnIndex < 0 || !(caller = frame->caller()) ||
+                       !(owner = frame->function()) || frame->pooled) {
                 goto generic;
             }
             const int32_t resultIndex = frame->savedStackHeight + 1;
@@ -1683,7 +1701,8 @@ int TScriptMachineImpl::run() {
     namedCall:
         // "name X; call" (vm::markPairs): a call that its command's cache decides enters the
         // function at once; any other runs the two commands.
-        if (const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip); site && site->function) {
+        if (const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip);
+            site && site->function) {
             if (enterCachedCall(*command, *site, ip, running) >= 0) goto enteredCall;
         }
         goto generic;
@@ -1774,7 +1793,7 @@ int TScriptMachineImpl::run() {
         // The same with the jf known to be there.
         if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
             parameter && (parameter->valueKind == TKelnoVar::valueNumber ||
-             parameter->valueKind == TKelnoVar::valueNone)) {
+                          parameter->valueKind == TKelnoVar::valueNone)) {
             comparedParameter = parameter;
             comparedNumber = parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0;
             goto parameterCompared;

@@ -102,7 +102,8 @@ enum class ScriptError : uint8_t {
     callBudgetExceeded,     // Call budget exceeded by <name> at command <first>
     notEnoughParameters,    // Not enough parameters for <name> (<first> needed, <second> given)
     callstackOverrun,       // Callstack overrun
-    functionNotFound,       // Function <name> not found (<name>: the function, after "object." for another object's)
+    functionNotFound,       // Function <name> not found (<name>: the function, after "object." for another
+                            // object's)
     functionNotAccessible,  // Function <name> not accessible (the same)
     objectTypeMissing,      // Couldn't create object: type <name> is not existing
 };

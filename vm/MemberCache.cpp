@@ -28,7 +28,8 @@ TKelnoVar* memberOfSameClass(NameCache& entry, const TScriptCom& command, TKelno
     if (!variables) return nullptr;
     TKelnoVar* variable = nullptr;
     for (const FoundMember& found : foundMembers) {
-        if (found.holder == holder && found.stamp == stamp && found.variable->name.sharesBufferWith(command.text)) {
+        if (found.holder == holder && found.stamp == stamp &&
+            found.variable->name.sharesBufferWith(command.text)) {
             variable = found.variable;
             break;
         }

@@ -55,7 +55,8 @@ inline const THashList* provenTable(const NameCache& entry, const TKelnoVar* hol
 // holder.
 [[gnu::always_inline]] inline TKelnoVar* findMemberVariable(const NameCache& entry, const TScriptCom& command,
                                                             const THashList* variables) {
-    if (THashListObject* found = variables->findAtInlineNode(entry.memberNodeHint, command.textHash, command.text))
+    if (THashListObject* found =
+            variables->findAtInlineNode(entry.memberNodeHint, command.textHash, command.text))
         return static_cast<TKelnoVar*>(found);
     auto* variable = static_cast<TKelnoVar*>(variables->findHashed(command.textHash, command.text));
     // A variable found by its text alone (its name another buffer) is never answered at a node.
@@ -100,21 +101,25 @@ TKelnoVar* memberVariableLookedUp(TScriptMachineImpl* machine, const TScriptCom&
 // element-member steps, which run only with the caches on. stamp: THashList::lastStamp().
 // Inlined where it is called: out of line, saving and restoring the registers of a call cost as
 // much as the lookup.
-[[gnu::always_inline]] inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command,
-                                                               TKelnoVar* holder, uint64_t stamp) {
+[[gnu::always_inline]] inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine,
+                                                               const TScriptCom& command, TKelnoVar* holder,
+                                                               uint64_t stamp) {
     if (const NameCache* entry = command.nameCache) {
         TKelnoVar* variable = nullptr;
         if (entry->memberHolder == holder && entry->memberLastStamp == stamp) {
             variable = entry->memberPlainVariable;
-        } else if ((variable = sameClassMember(*entry, command, holder, stamp)) && !variable->isPlainClass()) {
+        } else if ((variable = sameClassMember(*entry, command, holder, stamp)) &&
+                   !variable->isPlainClass()) {
             return nullptr;
         }
-        if (variable) return variable->valueKind == TKelnoVar::valueObject && variable->reference ? nullptr : variable;
+        if (variable)
+            return variable->valueKind == TKelnoVar::valueObject && variable->reference ? nullptr : variable;
     }
     return memberVariableLookedUp(machine, command, holder);
 }
 
-inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder) {
+inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command,
+                                        TKelnoVar* holder) {
     return memberVariableInPlace(machine, command, holder, THashList::lastStamp());
 }
 

@@ -178,7 +178,6 @@ TKelnoVar* variableOf(TKelnoVar* holder, const TString& name) {
 // back to the full walk. Entries hold no object: what they give back is reached again through
 // the live table that still has the remembered stamp.
 
-
 using vm::TableStamp;
 
 bool hasJoins(const TKelnoVar* object) {
@@ -389,7 +388,8 @@ bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TS
         return false;
     }
     if (isActionScriptObject(thiso) || hasJoins(self) || hasJoins(level) || hasJoins(universe)) return false;
-    if (level && (level->classTable != entry.levelClass.table || level->variables != entry.levelVariables.table)) {
+    if (level &&
+        (level->classTable != entry.levelClass.table || level->variables != entry.levelVariables.table)) {
         return false;
     }
     const bool sameUniverseVariables = universe->variables == entry.universeVariables.table;
@@ -403,7 +403,8 @@ bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TS
             !entry.universeClass.same(entry.universeClass.table, false)) {
             return false;
         }
-        const bool variablesStand = sameUniverseVariables && entry.universeVariables.same(universe->variables, false);
+        const bool variablesStand =
+            sameUniverseVariables && entry.universeVariables.same(universe->variables, false);
         if (entry.bare == vm::NameCache::Bare::universeVariable && !variablesStand) return false;
         // Every stamp the entry holds found standing: the entry is as good as new, and the next
         // hit needs the one global comparison again (a run that starts anew moves some stamps,
@@ -446,7 +447,8 @@ struct BareSearch {
 };
 
 void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareScopes* scopes,
-                     vm::NameCache::Bare found, int position, TScriptProperty* property, TKelnoVar* variable) {
+                     vm::NameCache::Bare found, int position, TScriptProperty* property,
+                     TKelnoVar* variable) {
     if (!entry || !vm::resolutionCachesOnFlag || !entry->bareCacheable || !search.frameIsNewest) return;
     if (search.machine->chainCount() != 0) return;
     entry->bare = vm::NameCache::Bare::none;
@@ -498,7 +500,8 @@ bool takeCommandMember(vm::NameCache& entry, const TScriptCom& command, TKelnoVa
     return true;
 }
 
-void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty* property, TKelnoVar* variable) {
+void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty* property,
+                       TKelnoVar* variable) {
     if (!vm::resolutionCachesOnFlag || hasJoins(holder)) return;
     entry->member = property ? vm::NameCache::Member::holderClass : vm::NameCache::Member::holderVariable;
     entry->holderClass.take(holder->classTable);
@@ -516,8 +519,8 @@ void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty*
 // Made twice: without a command (entry null throughout, the bookkeeping for it compiled away)
 // and with one.
 // The member part of the search, in the object a scope reads as (holder, live).
-void resolveInHolder(TKelnoVar* holder, const TString& name, uint32_t hash, bool create, TScriptProperty*& property,
-                     TKelnoVar*& object, vm::NameCache* entry) {
+void resolveInHolder(TKelnoVar* holder, const TString& name, uint32_t hash, bool create,
+                     TScriptProperty*& property, TKelnoVar*& object, vm::NameCache* entry) {
     if (!entry && vm::resolutionCachesOnFlag && takeMember(holder, name, hash, property, object)) return;
     if (findMember(holder, hash, name, property, object)) {
         if (entry) {
@@ -626,8 +629,8 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
                     for (int p = 0; p < TCallStackEntry::recordedParameterLimit; ++p) {
                         if (TKelnoVar* recorded = frame->recordedParameter(p, name)) {
                             if (recorded == var) {
-                                keepCommandBare(entry, search, nullptr, vm::NameCache::Bare::frameParameter, p,
-                                                nullptr, nullptr);
+                                keepCommandBare(entry, search, nullptr, vm::NameCache::Bare::frameParameter,
+                                                p, nullptr, nullptr);
                             }
                             break;
                         }
@@ -644,7 +647,9 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
         }
     }
     const BareScopes scopes{asObject(thiso), currentLevel(), currentUniverse};
-    if (!entry && !actionScript && vm::resolutionCachesOnFlag && takeBareName(scopes, name, hash, property, object)) return;
+    if (!entry && !actionScript && vm::resolutionCachesOnFlag &&
+        takeBareName(scopes, name, hash, property, object))
+        return;
     if (actionScript) entry = nullptr;
     if (findClassProperty(scopes.self, hash, name, property, object)) {
         if (entry) {
@@ -657,8 +662,8 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
     if (findMember(scopes.level, hash, name, property, object)) {
         if (entry) {
             keepCommandBare(entry, search, &scopes,
-                            property ? vm::NameCache::Bare::levelClass : vm::NameCache::Bare::levelVariable, 0,
-                            property, property ? nullptr : object);
+                            property ? vm::NameCache::Bare::levelClass : vm::NameCache::Bare::levelVariable,
+                            0, property, property ? nullptr : object);
         }
         return;
     }
@@ -684,7 +689,8 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
     if (variable) {
         object = variable;
         if (entry) {
-            keepCommandBare(entry, search, &scopes, vm::NameCache::Bare::universeVariable, 0, nullptr, variable);
+            keepCommandBare(entry, search, &scopes, vm::NameCache::Bare::universeVariable, 0, nullptr,
+                            variable);
         } else {
             keepBareName(scopes, name, hash, Found::universeVariable, nullptr, variable);
         }
@@ -756,8 +762,8 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
     resolveIn<false>(machine, scope, name, hash, create, property, object, nullptr);
 }
 
-bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
-                            TScriptProperty*& property, TKelnoVar*& object) {
+bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,
+                            bool create, TScriptProperty*& property, TKelnoVar*& object) {
     NameCache* entry = nullptr;
     if (vm::resolutionCachesOnFlag && command.nameFlags) {
         entry = command.nameCache;

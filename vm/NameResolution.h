@@ -102,7 +102,8 @@ inline bool thisoAsSearched(const TScriptMachineImpl* machine, const NameCache& 
 // (TScriptMachineImpl::outerScopeGeneration), so that a method's body and its caller's loop keep
 // their hits across the call.
 inline uint64_t generationFoundGood(const TScriptMachineImpl* machine, const NameCache& entry) {
-    return entry.bare == NameCache::Bare::frameVariable ? machine->scopeGeneration : machine->outerScopeGeneration;
+    return entry.bare == NameCache::Bare::frameVariable ? machine->scopeGeneration
+                                                        : machine->outerScopeGeneration;
 }
 
 // Whether the machine's part of the guard stands for the entry as it was last found good (its
@@ -160,7 +161,8 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
     // thiso and this), and no stamp was taken since. An empty entry and a parameter's never stand
     // so (their generation stays 0).
     if (entry->bareLastStamp != THashList::lastStamp() || !scopeStands(machine, *entry)) {
-        if (entry->bare == NameCache::Bare::none || !resolutionCachesOnFlag || machine->chainCount() != 0) return false;
+        if (entry->bare == NameCache::Bare::none || !resolutionCachesOnFlag || machine->chainCount() != 0)
+            return false;
         if (isEventName(machine, command.text)) return false;
         TCallStackEntry* frame = machine->frameAt(machine->frameCount() - 1);
         if (frame && frame->bindingParameters) return false;
@@ -220,9 +222,9 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
 // A bare name's hit on a variable of the plain class in the fewest instructions, for the
 // interpreter's steps: the entry was found good at the machine's scope generation (or the outer
 // one, see scopeStands) with no stamp taken since (see takeCommandNameQuick), it remembers a
-// variable of the plain class (found in the newest frame, the level or the universe), and thiso holds no reference (which matters for a
-// name found after the frame only; any reference is taken for one). Null for anything else,
-// which takeCommandNameQuick decides in full. stamp: THashList::lastStamp(), for a step that
+// variable of the plain class (found in the newest frame, the level or the universe), and thiso holds no
+// reference (which matters for a name found after the frame only; any reference is taken for one). Null for
+// anything else, which takeCommandNameQuick decides in full. stamp: THashList::lastStamp(), for a step that
 // asks more than one entry.
 inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command,
                                   uint64_t stamp) {
@@ -244,11 +246,12 @@ inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScri
 // machine's part of takeCommandNameQuick's guard asked at once, inline. No object chain, not the
 // running event's name, and the newest frame (if any) not binding (parameterReadsHold says all
 // three at once); that frame is the one searched for a variable found there, else has the table
-// that did not have the name (none without a frame). With no stamp taken since the entry was remembered, that table still lacks
-// it and every table after it is as it was. Found good, the entry takes the machine's
+// that did not have the name (none without a frame). With no stamp taken since the entry was remembered, that
+// table still lacks it and every table after it is as it was. Found good, the entry takes the machine's
 // generation, so the next read is a plain hit. Null for anything else (takeCommandNameQuick
 // decides in full). stamp: THashList::lastStamp().
-inline TKelnoVar* bareVariableAfterCall(TScriptMachineImpl* machine, const TScriptCom& command, uint64_t stamp) {
+inline TKelnoVar* bareVariableAfterCall(TScriptMachineImpl* machine, const TScriptCom& command,
+                                        uint64_t stamp) {
     NameCache* entry = command.nameCache;
     if (!entry || entry->bareLastStamp != stamp || !entry->plainVariable) return nullptr;
     // Null with no frame (a main function's run).

@@ -194,9 +194,10 @@ NativeCallOutcome callNativeEntry(TScriptMachineImpl& machine, TScriptProperty* 
     cutStackTo(machine, markerIndex);
     if (machine.callNative(object, entry->function, entry->resultLetter, signature, top))
         return NativeCallOutcome::called;
-    reportBudget(machine,
-                 machine.nativeOverBudget ? ScriptError::elementBudgetExceeded : ScriptError::textBudgetExceeded,
-                 entry->getName().text(), machine.instructionIndex - 1);
+    reportBudget(
+        machine,
+        machine.nativeOverBudget ? ScriptError::elementBudgetExceeded : ScriptError::textBudgetExceeded,
+        entry->getName().text(), machine.instructionIndex - 1);
     machine.nativeOverBudget = true;
     return NativeCallOutcome::overBudget;
 }
@@ -240,7 +241,8 @@ bool TScriptMachineImpl::callNative(TKelnoVar* object, TNativeFunction native, c
     return true;
 }
 
-bool TScriptMachineImpl::withinBudgets(const TNativeValue& result, char resultLetter, size_t temporariesBefore) {
+bool TScriptMachineImpl::withinBudgets(const TNativeValue& result, char resultLetter,
+                                       size_t temporariesBefore) {
     // A copy the native made was refused already (the spendCopyElements hook).
     if (nativeOverBudget) return false;
     switch (vm::slotRule(resultLetter)) {

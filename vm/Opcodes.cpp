@@ -33,7 +33,8 @@ constexpr FusionIndex buildFusionIndex() {
     FusionIndex index;
     uint8_t slots = 0;
     for (int first = 0; first < 256; ++first) {
-        if (opcode_detail::table[static_cast<size_t>(first)].startsFusion) index.slot[static_cast<size_t>(first)] = ++slots;
+        if (opcode_detail::table[static_cast<size_t>(first)].startsFusion)
+            index.slot[static_cast<size_t>(first)] = ++slots;
     }
     for (const Fused& f : fusedOpcodes) ++index.count[index.slot[f.sequence[0]] - 1][f.sequence[1]];
     uint8_t at = 0;

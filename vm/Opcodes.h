@@ -126,7 +126,8 @@ struct Fused {
 };
 
 inline constexpr Fused fusedOpcodes[] = {
-#define VM_FUSED_ROW(Name, byte, text, operand, cells, step, nameStep, sequence, unlessFollowedBy, takesLastOperand) \
+#define VM_FUSED_ROW(Name, byte, text, operand, cells, step, nameStep, sequence, unlessFollowedBy, \
+                     takesLastOperand)                                                             \
     {op##Name, text, ListOperand::operand, cells, Sequence sequence, unlessFollowedBy, takesLastOperand},
     VM_OPCODES(VM_NO_ROW, VM_FUSED_ROW)
 #undef VM_FUSED_ROW

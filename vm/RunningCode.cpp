@@ -54,7 +54,8 @@ TScriptFunction* functionAfterCodeChange(TScriptMachineImpl& machine, TScriptFun
     // function that runs it; the frame's own links decide where it goes back to.
     if (!scriptStands(machine, running)) return nullptr;
     const int32_t index = machine.instructionIndex;
-    if (index < 0 || static_cast<size_t>(index) >= running->code.size() || running->code[static_cast<size_t>(index)].opcode != opRet)
+    if (index < 0 || static_cast<size_t>(index) >= running->code.size() ||
+        running->code[static_cast<size_t>(index)].opcode != opRet)
         return nullptr;
     return running->mainFunction;
 }

@@ -320,7 +320,8 @@ TKelnoVar* vm::objectOfMember(TScriptProperty* property, TKelnoVar* object) {
         // A text property holding a comma list (or a quoted text) serves as an array.
         TString text = property->readString(object);
         const int length = text.length();
-        if (text.indexOf(',') >= 0 || (length > 0 && text.charAt(0) == '"' && text.charAt(length - 1) == '"')) {
+        if (text.indexOf(',') >= 0 ||
+            (length > 0 && text.charAt(0) == '"' && text.charAt(length - 1) == '"')) {
             result = newTempVar();
             result->writeString(text);
         }
@@ -446,8 +447,7 @@ bool TScriptMachineImpl::assignTop(const TScriptCom* command) {
             if (source && source->objectKind == TKelnoVar::objectPlain && source->hasElementList()) {
                 if (!takeElementsOfCopy(source)) {
                     vm::reportBudget(*this, vm::ScriptError::elementBudgetExceeded,
-                                     command ? vm::opcodeFacts(opcode).name : "assign",
-                                     instructionIndex - 1);
+                                     command ? vm::opcodeFacts(opcode).name : "assign", instructionIndex - 1);
                     return false;
                 }
             }

@@ -39,8 +39,8 @@ void makeReference(TScriptStackCell* cell, TScriptMachineImpl* machine, bool cre
 // Where a cell leads, as makeReference finds it (making a missing variable when `create`), into
 // locals, leaving the cell as it is: a target or callee used once and dropped costs no link record
 // for its owner that way. Without a machine names stand for nothing.
-void targetOf(const TScriptStackCell* cell, TScriptMachineImpl* machine, bool create, TScriptProperty*& property,
-              TKelnoVar*& object);
+void targetOf(const TScriptStackCell* cell, TScriptMachineImpl* machine, bool create,
+              TScriptProperty*& property, TKelnoVar*& object);
 // Makes the cell a plain value (number, text or object) without creating variables: an object
 // cell reads its object, a named or resolved member reads the variable, a marker or nothing
 // reads as the number 0.

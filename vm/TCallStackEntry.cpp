@@ -98,7 +98,8 @@ void TCallStackEntry::resetVariablesSlow() {
     if (!variables) return;
     if (recordedParameterCount > 0 && variables->stamp() == parametersStamp &&
         variables->count() == recordedParameterCount) {
-        for (int i = 0; i < recordedParameterCount; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+        for (int i = 0; i < recordedParameterCount; ++i)
+            vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
     } else {
         variables->forEachObject(
             [](THashListObject* object) { vm::resetFrameVariable(static_cast<TKelnoVar*>(object), false); });

@@ -114,7 +114,9 @@ public:
         setCallerSlow(caller);
     }
     // The function to return to; null when none or once it died.
-    TScriptFunction* caller() { return liveTyped(callerReference, typedCaller_) ? typedCaller_ : callerSlow(); }
+    TScriptFunction* caller() {
+        return liveTyped(callerReference, typedCaller_) ? typedCaller_ : callerSlow();
+    }
     // Instruction index to continue at in the caller; -1 for the first frame of a run.
     int32_t returnIndex = -1;
     // 1 while the call's parameters are being bound.
@@ -140,13 +142,16 @@ public:
     // The variable recorded at position for a name sharing the text's buffer; null when none, or
     // when the table has changed since.
     TKelnoVar* recordedParameter(int position, const TString& name) const {
-        if (position >= recordedParameterCount || !variables || variables->stamp() != parametersStamp) return nullptr;
+        if (position >= recordedParameterCount || !variables || variables->stamp() != parametersStamp)
+            return nullptr;
         return parameterNames[position].sharesBufferWith(name) ? parameterVars[position] : nullptr;
     }
     // The variable recorded at position 0 (null when none): the one bindOneNumber writes.
     TKelnoVar* firstParameter() const { return parameterVars[0]; }
     // True when the variable recorded at position is of the plain variable class itself.
-    bool recordedPlain(int position) const { return position < recordedParameterCount && parameterPlain[position]; }
+    bool recordedPlain(int position) const {
+        return position < recordedParameterCount && parameterPlain[position];
+    }
     // The variable recorded at position for that name when a bare name's search of this frame
     // takes it there (no lower position recorded for the same name); null otherwise (the same
     // conditions as recordedParameter besides).
@@ -163,7 +168,8 @@ public:
     // table has changed since; null otherwise. Only reads made with the resolution caches on are
     // kept, and switching them takes a stamp, so a kept read also says the caches are still on.
     KELNO_CALL_INLINE TKelnoVar* keptPlainParameter(const TString& name) const {
-        return readStamp == THashList::lastStamp() && readName.sharesBufferWith(name) ? readVariable : nullptr;
+        return readStamp == THashList::lastStamp() && readName.sharesBufferWith(name) ? readVariable
+                                                                                      : nullptr;
     }
     // firstRecordedParameter for a variable of the plain variable class, whose value reads
     // without a call; null for any other. The answer is kept for keptPlainParameter, which gives
@@ -184,7 +190,8 @@ public:
     }
     // The recorded variable of any position for that name (the same conditions).
     TKelnoVar* recordedParameter(const TString& name) const {
-        if (recordedParameterCount == 0 || !variables || variables->stamp() != parametersStamp) return nullptr;
+        if (recordedParameterCount == 0 || !variables || variables->stamp() != parametersStamp)
+            return nullptr;
         for (int i = 0; i < recordedParameterCount; ++i) {
             if (parameterNames[i].sharesBufferWith(name)) return parameterVars[i];
         }
@@ -257,9 +264,9 @@ namespace vm {
 // for any other variable, which takes the full write.
 // plainClass: the caller knows the variable's class to be TKelnoVar itself.
 inline bool writePlainNumber(TKelnoVar* var, double value, bool plainClass = false) {
-    if ((var->valueKind != TKelnoVar::valueNumber && var->valueKind != TKelnoVar::valueNone) || var->reference ||
-        var->parent || var->objectKind == TKelnoVar::objectNative || var->hasElementList() ||
-        !var->text.isEmpty() || (!plainClass && !var->isPlainClass())) {
+    if ((var->valueKind != TKelnoVar::valueNumber && var->valueKind != TKelnoVar::valueNone) ||
+        var->reference || var->parent || var->objectKind == TKelnoVar::objectNative ||
+        var->hasElementList() || !var->text.isEmpty() || (!plainClass && !var->isPlainClass())) {
         return false;
     }
     var->valueKind = TKelnoVar::valueNumber;
@@ -276,8 +283,8 @@ static_assert(TKelnoVar::valueNone == 0 && TKelnoVar::valueNumber == 1,
               "the value kinds a number write leaves");
 KELNO_CALL_INLINE bool holdsPlainNumberValue(const TKelnoVar* var) {
     // No element list in either form (elementStoreWord: one word for both).
-    const uintptr_t links = reinterpret_cast<uintptr_t>(var->reference) | reinterpret_cast<uintptr_t>(var->parent) |
-                            var->elementStoreWord();
+    const uintptr_t links = reinterpret_cast<uintptr_t>(var->reference) |
+                            reinterpret_cast<uintptr_t>(var->parent) | var->elementStoreWord();
     return var->valueKind <= TKelnoVar::valueNumber && links == 0 &&
            var->objectKind != TKelnoVar::objectNative && var->text.isEmpty();
 }
@@ -350,7 +357,8 @@ void TCallStackEntry::resetForReuse() {
         recordedParameterCount > 0 && variables->stamp() == parametersStamp) {
         // The table holds just the recorded parameters (each recorded as the table finds its
         // name, and as many as it has): no walk over the buckets.
-        for (int i = 0; i < recordedParameterCount; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+        for (int i = 0; i < recordedParameterCount; ++i)
+            vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
     } else {
         resetVariablesSlow();
     }
@@ -359,8 +367,8 @@ void TCallStackEntry::resetForReuse() {
     accumulatedTime = 0;
 }
 
-bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
-                                          int lower) {
+bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells,
+                                          int top, int lower) {
     // Bound clean, and the table as the record left it: no slots, and the table holds just the
     // recorded parameters, each of the plain class.
     const THashList* table = variables;

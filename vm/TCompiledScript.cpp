@@ -189,7 +189,8 @@ void TCompiledScript::makeCallSites() {
         const TScriptCom* named = nullptr;
         if (i >= 1 && code[i - 1].storedOpcode() == vm::opName) {
             named = &code[i - 1];
-        } else if (i >= 2 && code[i - 1].storedOpcode() == vm::opMember && code[i - 2].storedOpcode() == vm::opName) {
+        } else if (i >= 2 && code[i - 1].storedOpcode() == vm::opMember &&
+                   code[i - 2].storedOpcode() == vm::opName) {
             named = &code[i - 2];
         }
         if (!named || named->operandKind != TScriptCom::operandText || named->text.isEmpty()) continue;
@@ -273,7 +274,8 @@ TEventFunction* TCompiledScript::eventFunctionAt(int index) const {
 
 bool TCompiledScript::lacksCommandText(const TString& text) {
     for (const TextAbsence& slot : textAbsence) {
-        if (slot.loadStamp == loadStamp && (slot.text.sharesBufferWith(text) || slot.text == text)) return slot.absent;
+        if (slot.loadStamp == loadStamp && (slot.text.sharesBufferWith(text) || slot.text == text))
+            return slot.absent;
     }
     const int length = text.length();
     bool absent = true;
@@ -330,8 +332,10 @@ TScriptFunction* TCompiledScript::findFunctionHashed(const TString& functionName
     return findFunctionHashedAt(functionName, hash, 0);
 }
 
-TScriptFunction* TCompiledScript::findFunctionHashedAt(const TString& functionName, uint32_t hash, int depth) {
-    if (auto* own = static_cast<TScriptFunction*>(firstFunctions.findNoCaseHashed(hash, functionName))) return own;
+TScriptFunction* TCompiledScript::findFunctionHashedAt(const TString& functionName, uint32_t hash,
+                                                       int depth) {
+    if (auto* own = static_cast<TScriptFunction*>(firstFunctions.findNoCaseHashed(hash, functionName)))
+        return own;
     if (depth >= maxJoinDepth) return nullptr;
     for (int i = 0; i < joinedClasses->count(); ++i) {
         TScript* cls = joinedAt(joinedClasses, i);

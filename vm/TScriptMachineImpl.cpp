@@ -217,7 +217,8 @@ bool TScriptMachineImpl::findEventNameAbsent() {
 }
 
 void TScriptMachineImpl::forgetParameterReadsOfEveryMachine() {
-    for (TScriptMachineImpl* machine = firstLive; machine; machine = machine->nextLive) machine->parameterReadsHold = false;
+    for (TScriptMachineImpl* machine = firstLive; machine; machine = machine->nextLive)
+        machine->parameterReadsHold = false;
 }
 
 void TScriptMachineImpl::setCurrentObjects(TKelnoVar* object, const TString& runEventName,
@@ -294,7 +295,8 @@ void TScriptMachineImpl::narrowBudgets(int64_t elementBudget, int64_t textBudget
 
 void TScriptMachineImpl::returnSpending() {
     if (!enclosing) return;
-    enclosing->elementsLeft -= std::clamp<int64_t>(elementsHandedOver - elementsLeft, 0, enclosing->elementsLeft);
+    enclosing->elementsLeft -=
+        std::clamp<int64_t>(elementsHandedOver - elementsLeft, 0, enclosing->elementsLeft);
     enclosing->textLeft -= std::clamp<int64_t>(textHandedOver - textLeft, 0, enclosing->textLeft);
     enclosing = nullptr;
 }

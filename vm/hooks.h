@@ -39,7 +39,9 @@ public:
     // file name or URL): an animated image moved to its next frame. Default: nothing.
     virtual void redrawTilesUsingImage(TKelnoVar* player, const TString& lowerImageName) {}
 };
-inline VmLevels& vmLevels() { return Seam<VmLevels>::get(); }
+inline VmLevels& vmLevels() {
+    return Seam<VmLevels>::get();
+}
 
 // The provider of levelOf calls it whenever a player's or an NPC's level changes, after the
 // change: the name caches of the script machine remember the level they searched while no stamp

@@ -57,8 +57,8 @@ protected:
             call.object = object;
             calls()->push_back(call);
         };
-        local_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool, int sx, int sy,
-                                    int width, int height, double zoom) {
+        local_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool, int sx,
+                                    int sy, int width, int height, double zoom) {
             Call call;
             call.kind = "image";
             call.text = image.text();
@@ -222,8 +222,8 @@ TEST_F(NpcDrawing, CounterPopUpShowsTheIconAboveTheValue) {
         const char* text;  // null: the icon alone, at the top
     };
     const Case cases[] = {
-        {5, 2.5, 139, "2.5"}, {0, 120, 136, "120"}, {3, 0.00005, 67, "0"}, {4, -3, 143, "-3"}, {6, 9, 145, nullptr},
-        {23, 9, 334, nullptr},
+        {5, 2.5, 139, "2.5"}, {0, 120, 136, "120"}, {3, 0.00005, 67, "0"},
+        {4, -3, 143, "-3"},   {6, 9, 145, nullptr}, {23, 9, 334, nullptr},
     };
     for (const Case& c : cases) {
         RecordingNpc& npc = world.npcAt(10, 20);

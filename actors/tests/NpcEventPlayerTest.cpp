@@ -70,12 +70,9 @@ TEST_F(NpcEventPlayer, APlayerEventNamesThePresentPlayerOthersNone) {
         bool runsMainCode;  // an event of another object runs none
     };
     const Row rows[] = {
-        {"a present player", "player:alice", 7, true},
-        {"an own event names none", "", -1, true},
-        {"the player again", "player:alice", 7, true},
-        {"an unknown account", "player:bob", -1, true},
-        {"a player on no level", "player:carol", -1, true},
-        {"an event of another object", "door", -1, false},
+        {"a present player", "player:alice", 7, true},      {"an own event names none", "", -1, true},
+        {"the player again", "player:alice", 7, true},      {"an unknown account", "player:bob", -1, true},
+        {"a player on no level", "player:carol", -1, true}, {"an event of another object", "door", -1, false},
     };
     int ran = 0;
     for (const Row& r : rows) {

@@ -54,8 +54,8 @@ TEST_F(NpcHits, CharacterBodyBoxIsClosedOnTheNearAndOpenOnTheFarEdges) {
         bool touches;
     };
     const Case points[] = {
-        {10.5, 21, true},  {12.49, 22.99, true}, {12.5, 22, false},
-        {11, 23, false},   {10.49, 22, false},   {11, 20.99, false},
+        {10.5, 21, true}, {12.49, 22.99, true}, {12.5, 22, false},
+        {11, 23, false},  {10.49, 22, false},   {11, 20.99, false},
     };
     for (const Case& c : points) {
         EXPECT_EQ(npc.testArea(c.x, c.y, 0, 0, false), c.touches) << c.x << ", " << c.y;
@@ -143,7 +143,8 @@ TEST_F(TileShape, TypeTwoTouchesPlainTestsOnlyTypeTwentyBoth) {
         EXPECT_EQ(npc.testArea(c.x, c.y, 0, 0, false), c.plain) << c.name;
         EXPECT_EQ(npc.testArea(c.x, c.y, 0, 0, true), c.blockingOnly) << c.name;
         EXPECT_EQ(npc.testArea(c.x - 0.25, c.y - 0.25, 0.5, 0.5, false), c.plain) << c.name << " (rectangle)";
-        EXPECT_EQ(npc.testArea(c.x - 0.25, c.y - 0.25, 0.5, 0.5, true), c.blockingOnly) << c.name << " (rectangle)";
+        EXPECT_EQ(npc.testArea(c.x - 0.25, c.y - 0.25, 0.5, 0.5, true), c.blockingOnly)
+            << c.name << " (rectangle)";
     }
 }
 
@@ -187,10 +188,10 @@ TEST_F(TileShape, CellLookupForgivesRoundingAndMissesShortArrays) {
 
 TEST_F(NpcHits, OnlyFullyOpaquePixelsTouch) {
     world.images.add("door.png", MemoryBitmaps::rgba(16, 16, [](int x, int y) {
-        if (y == 4 && x == 3) return kAlmostOpaque;
-        if (y == 4 && x == 5) return kOpaque;
-        return kClear;
-    }));
+                         if (y == 4 && x == 3) return kAlmostOpaque;
+                         if (y == 4 && x == 5) return kOpaque;
+                         return kClear;
+                     }));
     RecordingNpc& npc = world.npcAt(10, 20);
     npc.image = "door.png";
     const double row = 20 + 4.5 * kPixel;
@@ -206,7 +207,8 @@ TEST_F(NpcHits, OnlyFullyOpaquePixelsTouch) {
 
 TEST_F(NpcHits, ZoomTwoCoversTheTwoByTwoTilesAroundTheOneTileSquare) {
     // Opaque in the left half only, so the lookup must divide by the zoom.
-    world.images.add("half.png", MemoryBitmaps::rgba(16, 16, [](int x, int) { return x < 8 ? kOpaque : kClear; }));
+    world.images.add("half.png",
+                     MemoryBitmaps::rgba(16, 16, [](int x, int) { return x < 8 ? kOpaque : kClear; }));
     RecordingNpc& npc = world.npcAt(10, 20);
     npc.image = "half.png";
     npc.zoom = 2;
@@ -215,10 +217,11 @@ TEST_F(NpcHits, ZoomTwoCoversTheTwoByTwoTilesAroundTheOneTileSquare) {
         bool touches;
     };
     const Case points[] = {
-        {9.55, 19.55, true},  {10.45, 21.45, true}, {10.55, 20, false},
-        {9.3, 20, false},     {10, 21.55, false},   {10, 19.3, false},
+        {9.55, 19.55, true}, {10.45, 21.45, true}, {10.55, 20, false},
+        {9.3, 20, false},    {10, 21.55, false},   {10, 19.3, false},
     };
-    for (const Case& c : points) EXPECT_EQ(npc.testArea(c.x, c.y, 0, 0, false), c.touches) << c.x << ", " << c.y;
+    for (const Case& c : points)
+        EXPECT_EQ(npc.testArea(c.x, c.y, 0, 0, false), c.touches) << c.x << ", " << c.y;
     EXPECT_TRUE(npc.testArea(9.5, 19.5, 0.2, 0.2, false));
     EXPECT_FALSE(npc.testArea(10.6, 19.5, 0.8, 1.8, false)) << "the clear right half, zoomed";
 
@@ -251,7 +254,10 @@ TEST_F(NpcHits, PushPointsFromTheHitToTheBodyCentre) {
     };
     // The body centre is (11.5, 22).
     const Case cases[] = {
-        {11.5, 22, 1, 0}, {11.5, 25, 0, -1}, {8.5, 18, 0.6, 0.8}, {NAN, 22, 1, 0},
+        {11.5, 22, 1, 0},
+        {11.5, 25, 0, -1},
+        {8.5, 18, 0.6, 0.8},
+        {NAN, 22, 1, 0},
     };
     for (const Case& c : cases) {
         RecordingNpc& npc = world.npcAt(10, 20);

@@ -151,7 +151,7 @@ TEST_F(NpcModelTest, OnTheLocalPlayersMapOnlyNpcsWithinOneLevelAreActive) {
         bool active;
     };
     const Row rows[] = {
-        {"same cell", 4, 4, true},   {"left neighbour", 3, 4, true},   {"diagonal", 5, 5, true},
+        {"same cell", 4, 4, true},        {"left neighbour", 3, 4, true}, {"diagonal", 5, 5, true},
         {"two columns off", 6, 4, false}, {"two rows off", 4, 2, false},
     };
     for (const Row& r : rows) {
@@ -443,7 +443,8 @@ TEST_F(NpcModelTest, LogNames) {
         {"image title", "", "chest.png", false, "", "", false, &start, 0, false,
          "Chest (in level start.lvl at pos (30.5, 20))"},
         {"own name", "door", "chest.png", false, "", "", false, &start, 0, false, "door"},
-        {"unknown counts as none", "unknown", "Maps/BIG.Chest.png", false, "", "", false, nullptr, 0, false, "Big"},
+        {"unknown counts as none", "unknown", "Maps/BIG.Chest.png", false, "", "", false, nullptr, 0, false,
+         "Big"},
         {"character nickname", "", "", true, "Guard", "head3.png", false, nullptr, 0, false, "Guard"},
         {"character head", "", "", true, "", "Head3.PNG", true, nullptr, 0, false, "head3"},
         {"head0 gives the animation", "", "", true, "", "head0.png", true, nullptr, 0, false, "walk"},
@@ -912,8 +913,8 @@ TEST(NpcClosingBracketTest, FindsTheMatchingBracket) {
         int32_t position;
     };
     const Row rows[] = {
-        {"(a)", 3},      {"(a(b)c)d", 7}, {"[x[y]]", 6}, {"{a{b}}", 6}, {"<a}", 3}, {"<a<b}}", 6},
-        {"(a]b)", 5},    {"(never", 0},   {"((a)", 0},   {"", 0},       {"(", 0},
+        {"(a)", 3},   {"(a(b)c)d", 7}, {"[x[y]]", 6}, {"{a{b}}", 6}, {"<a}", 3}, {"<a<b}}", 6},
+        {"(a]b)", 5}, {"(never", 0},   {"((a)", 0},   {"", 0},       {"(", 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);

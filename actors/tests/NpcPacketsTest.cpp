@@ -255,8 +255,8 @@ TEST_F(NpcPackets, ShortDataZeroIdsUnknownNpcsAndNamesPastTheEndChangeNothing) {
                 out += "gone;";
                 continue;
             }
-            out += std::to_string(npc->id) + " in " + (npc->level ? bytes(npc->level->fileName) : "none") + " at " +
-                   std::to_string(npc->getlocalx()) + "," + std::to_string(npc->getlocaly()) +
+            out += std::to_string(npc->id) + " in " + (npc->level ? bytes(npc->level->fileName) : "none") +
+                   " at " + std::to_string(npc->getlocalx()) + "," + std::to_string(npc->getlocaly()) +
                    (npc->scriptState ? " with script;" : ";");
         }
         return out + " level " + std::to_string(start->npcs.count()) + ", registry " +
@@ -445,7 +445,6 @@ TEST_F(NpcPackets, ClearingAllNpcsDeletesGlobalNpcsInNoLevel) {
     EXPECT_EQ(currentUniverse->npcs->count(), 0);
 }
 
-
 TEST_F(NpcPackets, AKnownGlobalNpcPutInALevelIsLetGoByItsCarriers) {
     TServerPlayer& carrier = world.player(1);
     TServerPlayer& bystander = world.player(2);
@@ -475,7 +474,6 @@ TEST_F(NpcPackets, AKnownGlobalNpcPutInALevelIsLetGoByItsCarriers) {
     EXPECT_EQ(bystander.getCarrySprite(), 7) << "carried nothing of it";
     currentUniverse->players->clear();
 }
-
 
 // --- finding the NPC a packet names -------------------------------------------------------------
 

@@ -180,20 +180,23 @@ TEST_F(NpcRecords, ImageNamesGetTheirDefaultExtensionOnlyWhenBare) {
         {"image capital", entry(0, text("Sign")), [](TServerNPC& n) { return n.image; }, "Sign"},
         {"image extension", entry(0, text("sign.png")), [](TServerNPC& n) { return n.image; }, "sign.png"},
         {"image folder", entry(0, text("a/sign")), [](TServerNPC& n) { return n.image; }, "a/sign"},
-        {"head long bare", entry(22, std::string(1, num(104)) + "head"), [](TServerNPC& n) { return n.headimg; },
-         "head.png"},
+        {"head long bare", entry(22, std::string(1, num(104)) + "head"),
+         [](TServerNPC& n) { return n.headimg; }, "head.png"},
         {"head long named", entry(22, std::string(1, num(107)) + "hat.gif"),
          [](TServerNPC& n) { return n.headimg; }, "hat.gif"},
-        {"head short", entry(22, std::string(1, num(7))), [](TServerNPC& n) { return n.headimg; }, "head7.png"},
+        {"head short", entry(22, std::string(1, num(7))), [](TServerNPC& n) { return n.headimg; },
+         "head7.png"},
         {"head below zero", entry(22, std::string(1, code(20))), [](TServerNPC& n) { return n.headimg; },
          "head0.png"},
         {"body bare", entry(35, text("body2")), [](TServerNPC& n) { return n.bodyimg; }, "body2.gif"},
-        {"sword short", entry(10, std::string(1, num(2))), [](TServerNPC& n) { return n.sword; }, "sword2.png"},
-        {"sword long", entry(10, std::string(1, num(33)) + text("blade")), [](TServerNPC& n) { return n.sword; },
-         "blade.gif"},
+        {"sword short", entry(10, std::string(1, num(2))), [](TServerNPC& n) { return n.sword; },
+         "sword2.png"},
+        {"sword long", entry(10, std::string(1, num(33)) + text("blade")),
+         [](TServerNPC& n) { return n.sword; }, "blade.gif"},
         {"shield short", entry(11, std::string(1, num(3))), [](TServerNPC& n) { return n.shield; },
          "shield3.png"},
-        {"shield short unknown", entry(11, std::string(1, num(4))), [](TServerNPC& n) { return n.shield; }, ""},
+        {"shield short unknown", entry(11, std::string(1, num(4))), [](TServerNPC& n) { return n.shield; },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,11 +381,12 @@ TEST_F(NpcRecords, CountersShowThePopUpOnlyWhenTheValueChanges) {
 
 TEST_F(NpcRecords, SimpleValuesLandInTheirFields) {
     const std::string record = entry(8, std::string(1, num(3))) + entry(9, std::string(1, num(1))) +
-                               entry(15, text("hello")) + entry(17, "abc") + entry(20, text("Bob (Knights)")) +
-                               entry(21, text("skip")) + entry(23, std::string(1, num(4))) +
-                               entry(32, std::string(1, num(9))) + entry(33, std::string(1, num(150))) +
-                               entry(36, text("one")) + entry(44, text("six")) + entry(53, text("ten")) +
-                               entry(73, text("thirty")) + entry(19, std::string{num(1), num(2), num(3), num(4), num(5)});
+                               entry(15, text("hello")) + entry(17, "abc") +
+                               entry(20, text("Bob (Knights)")) + entry(21, text("skip")) +
+                               entry(23, std::string(1, num(4))) + entry(32, std::string(1, num(9))) +
+                               entry(33, std::string(1, num(150))) + entry(36, text("one")) +
+                               entry(44, text("six")) + entry(53, text("ten")) + entry(73, text("thirty")) +
+                               entry(19, std::string{num(1), num(2), num(3), num(4), num(5)});
     apply(record);
     EXPECT_EQ(npc.getGlovePower(), 3);
     EXPECT_EQ(npc.chat, "hello");
@@ -565,8 +569,8 @@ TEST_F(NpcRecordRepaints, AMoveRepaintsTheOldAndTheNewAreaOnce) {
         double x, y, z;
     } cases[] = {
         {"half tiles", entry(2, std::string(1, num(41))) + entry(3, std::string(1, num(30))), 20.5, 15, 0},
-        {"pixels and a height", entry(75, pixels(96)) + entry(76, pixels(160)) + entry(43, std::string(1, num(52))),
-         6, 10, 2},
+        {"pixels and a height",
+         entry(75, pixels(96)) + entry(76, pixels(160)) + entry(43, std::string(1, num(52))), 6, 10, 2},
         {"half tiles then pixels", entry(2, std::string(1, num(30))) + entry(75, pixels(400)), 25, 12, 0},
     };
     for (const Case& c : cases) {

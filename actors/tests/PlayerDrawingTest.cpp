@@ -102,8 +102,8 @@ struct Owned : Player {
 
 // The kind used for each classic pose.
 constexpr int kKindIdle = 0;
-constexpr int kKindLift = 9;        // classic sprite 23
-constexpr int kKindRide = 19;       // classic sprite 37
+constexpr int kKindLift = 9;   // classic sprite 23
+constexpr int kKindRide = 19;  // classic sprite 37
 constexpr int kKindHidden = 13;
 constexpr int kKindWalk = 2;
 
@@ -120,11 +120,12 @@ protected:
         local_->setSpriteSheetOverride = [](const TString& image) {
             recorder()->calls.push_back({"sheet", -1, image.text()});
         };
-        local_->drawWorldText = [](TKelnoVar*, const TString& text, double x, double y, int colour, bool deferred) {
+        local_->drawWorldText = [](TKelnoVar*, const TString& text, double x, double y, int colour,
+                                   bool deferred) {
             recorder()->calls.push_back({"text", -1, text.text(), x, y, colour, deferred});
         };
-        local_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool, int sx, int sy,
-                                    int width, int height, double) {
+        local_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool, int sx,
+                                    int sy, int width, int height, double) {
             // The talk mark's part rectangle rides in sprite/colour; the body has its own.
             recorder()->calls.push_back({"image", sx * 1000 + sy, image.text(), x, y, width * 1000 + height});
         };
@@ -171,7 +172,8 @@ protected:
     int indexOf(const std::string& kind, int sprite, const std::string& text = "") const {
         for (size_t i = 0; i < rec.calls.size(); ++i) {
             const Call& call = rec.calls[i];
-            if (call.kind == kind && (sprite < 0 || call.sprite == sprite) && (text.empty() || call.text == text))
+            if (call.kind == kind && (sprite < 0 || call.sprite == sprite) &&
+                (text.empty() || call.text == text))
                 return static_cast<int>(i);
         }
         return -1;
@@ -203,10 +205,10 @@ TEST(AlignmentColour, FollowsTheRampFromDarkBlueThroughWhiteToRedThenTeal) {
         int alignment;
         int r, g, b;
     } cases[] = {
-        {-5, 0, 0, 64},     {0, 0, 0, 64},      {1, 64, 64, 128},   {26, 0, 0, 255},    {27, 10, 10, 255},
-        {49, 244, 244, 255}, {50, 255, 255, 255}, {55, 255, 255, 255}, {56, 230, 255, 230}, {60, 128, 255, 128},
-        {61, 128, 255, 128}, {70, 242, 255, 13},  {71, 255, 247, 0},   {99, 255, 0, 0},     {100, 0, 196, 224},
-        {150, 0, 196, 224},
+        {-5, 0, 0, 64},      {0, 0, 0, 64},       {1, 64, 64, 128},    {26, 0, 0, 255},
+        {27, 10, 10, 255},   {49, 244, 244, 255}, {50, 255, 255, 255}, {55, 255, 255, 255},
+        {56, 230, 255, 230}, {60, 128, 255, 128}, {61, 128, 255, 128}, {70, 242, 255, 13},
+        {71, 255, 247, 0},   {99, 255, 0, 0},     {100, 0, 196, 224},  {150, 0, 196, 224},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alignment);
@@ -476,8 +478,9 @@ TEST_F(PlayerDrawing, CarriedSpritesNeedACarryingPoseAndBombsTakeTheirSheet) {
         bool drawn;
         const char* sheet;  // null: no sheet before it
     } cases[] = {
-        {261, lift.get(), true, nullptr}, {65, lift.get(), true, "bomb1.png"}, {321, lift.get(), true, "bomb1.png"},
-        {348, lift.get(), true, "bomb2.png"}, {261, idle.get(), false, nullptr}, {-1, lift.get(), false, nullptr},
+        {261, lift.get(), true, nullptr},     {65, lift.get(), true, "bomb1.png"},
+        {321, lift.get(), true, "bomb1.png"}, {348, lift.get(), true, "bomb2.png"},
+        {261, idle.get(), false, nullptr},    {-1, lift.get(), false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.carrySprite);
@@ -508,7 +511,8 @@ TEST_F(PlayerDrawing, HopShadowOnlyInPhasesTwoToEight) {
         int dir;
         double drop;  // below 0: no shadow
     } cases[] = {
-        {1, 1, -1}, {9, 1, -1}, {2, 1, 3.0}, {4, 3, 3.0}, {5, 1, 2.5}, {7, 3, 1.5}, {8, 1, 1.0}, {8, 0, 0}, {8, 2, 7.0},
+        {1, 1, -1},  {9, 1, -1},  {2, 1, 3.0}, {4, 3, 3.0}, {5, 1, 2.5},
+        {7, 3, 1.5}, {8, 1, 1.0}, {8, 0, 0},   {8, 2, 7.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "phase " << c.phase << " dir " << c.dir);
@@ -535,7 +539,7 @@ TEST_F(PlayerDrawing, GroundEffectByKindAndAProbeOnlyAfterAMove) {
         int frame;
         int sprite;  // -1: none
     } cases[] = {
-        {0, 1, 0, 23}, {1, 0, 0, 352}, {1, 1, 0, 353}, {2, 0, 2, 151}, {2, 0, 4, 150},
+        {0, 1, 0, 23},  {1, 0, 0, 352},  {1, 1, 0, 353},  {2, 0, 2, 151}, {2, 0, 4, 150},
         {3, 0, 3, 355}, {3, 0, -1, 355}, {255, 0, 0, -1}, {-1, 0, 0, -1},
     };
     other.groundProbeX = 10;
@@ -657,7 +661,9 @@ TEST_F(PlayerDrawing, CarriedNpcsThatCarryEachOtherEndTheirDrawing) {
 TEST_F(PlayerDrawing, ShowImagesListedWhileTheirPixelsStayUnderTheBudget) {
     FakeShowImg a(100, 100), b(120, 120), c(10, 10);
     for (FakeShowImg* showImg : {&a, &b, &c}) other.showImgs.add(showImg);
-    TServerPlayer::showImgPixelSize = [](TKelnoVar* showImg) { return static_cast<FakeShowImg*>(showImg)->size; };
+    TServerPlayer::showImgPixelSize = [](TKelnoVar* showImg) {
+        return static_cast<FakeShowImg*>(showImg)->size;
+    };
 
     other.addDrawObjects(&viewer);
     EXPECT_EQ(a.listed, 1);

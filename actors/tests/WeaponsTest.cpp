@@ -13,8 +13,8 @@
 #include "base/FileUpdates.h"
 #include "base/TList.h"
 #include "level/TServerLevel.h"
-#include "script/TScriptProperty.h"
 #include "script/TProperties.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -83,11 +83,12 @@ protected:
         universe_.open();
         machineServices().initScripting();
         ASSERT_TRUE(catcher.createScriptState()->catchEvent(TString("universe"), TString("onPlayerChanges"),
-                                                             TString("onCaught")));
+                                                            TString("onCaught")));
         actors_->localPlayer = +[] { return static_cast<TKelnoVar*>(local); };
     }
     void TearDown() override {
-        for (TServerPlayer* p : {&plain, &other, &serverHead}) currentUniverse->allPlayers->remove(static_cast<TKelnoVar*>(p));
+        for (TServerPlayer* p : {&plain, &other, &serverHead})
+            currentUniverse->allPlayers->remove(static_cast<TKelnoVar*>(p));
         catcher.destroy();
         // A member, not the universe's to delete: it leaves the list a tick would empty.
         currentUniverse->activeList->remove(&catcher);

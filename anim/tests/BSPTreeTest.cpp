@@ -66,7 +66,8 @@ int storedCount(TBSPTree& tree, void* wanted) {
 // Whether every node's itemsBelow is the number of entries in it and below it.
 int checkedItemsBelow(TBSPTree* node, bool& right) {
     if (!node) return 0;
-    const int below = node->items.count() + checkedItemsBelow(node->low, right) + checkedItemsBelow(node->high, right);
+    const int below =
+        node->items.count() + checkedItemsBelow(node->low, right) + checkedItemsBelow(node->high, right);
     if (node->itemsBelow != below) right = false;
     return below;
 }
@@ -189,8 +190,13 @@ TEST(BSPTree, RemovingTakesOutEveryEntryOfTheRectangle) {
 TEST(BSPTree, QueriesOutsideTheRootYieldNothing) {
     TBSPTree tree = makeLevelTree();
     tree.insert(item(0), 0, 0, 64, 64);
-    const Rect outside[] = {{-1, 5, 1, 1}, {64, 5, 1, 1}, {5, -1, 1, 1}, {5, 64, 1, 1},
-                            {-10, 0, 10, 64}, {INT32_MIN, INT32_MIN, 1, 1}, {INT32_MAX, 0, INT32_MAX, 1}};
+    const Rect outside[] = {{-1, 5, 1, 1},
+                            {64, 5, 1, 1},
+                            {5, -1, 1, 1},
+                            {5, 64, 1, 1},
+                            {-10, 0, 10, 64},
+                            {INT32_MIN, INT32_MIN, 1, 1},
+                            {INT32_MAX, 0, INT32_MAX, 1}};
     for (Rect r : outside) {
         EXPECT_TRUE(query(tree, r).empty()) << r.x << "," << r.y << " " << r.width << "x" << r.height;
         TList list;
@@ -328,22 +334,24 @@ TEST(BSPTree, AgreesWithABruteForceModel) {
             present[i] = true;
         } else if (present[i]) {
             // Mostly short steps, as walking objects make.
-            Rect next = action < 8 ? Rect{rects[i].x + uniform(-1, 1), rects[i].y + uniform(-1, 1), rects[i].width,
-                                          rects[i].height}
+            Rect next = action < 8 ? Rect{rects[i].x + uniform(-1, 1), rects[i].y + uniform(-1, 1),
+                                          rects[i].width, rects[i].height}
                                    : randomRect();
-            tree.move(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height, next.x, next.y, next.width,
-                      next.height);
+            tree.move(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height, next.x, next.y,
+                      next.width, next.height);
             rects[i] = next;
         }
         if (step % 100 == 0) {
             ASSERT_TRUE(itemsBelowRight(tree)) << "step " << step;
         }
-        const Rect q = uniform(0, 1) ? Rect{uniform(0, side - 1), uniform(0, side - 1), 1, 1}
-                                     : Rect{uniform(-4, side), uniform(-4, side), uniform(1, 20), uniform(1, 20)};
+        const Rect q = uniform(0, 1)
+                           ? Rect{uniform(0, side - 1), uniform(0, side - 1), 1, 1}
+                           : Rect{uniform(-4, side), uniform(-4, side), uniform(1, 20), uniform(1, 20)};
         const Rect root{0, 0, side, side};
         std::vector<void*> found = query(tree, q);
         for (int k = 0; k < itemCount; ++k) {
-            const bool expected = present[k] && overlaps(rects[k], q) && overlaps(rects[k], root) && overlaps(q, root);
+            const bool expected =
+                present[k] && overlaps(rects[k], q) && overlaps(rects[k], root) && overlaps(q, root);
             ASSERT_EQ(occurrences(found, item(k)), expected ? 1 : 0)
                 << "step " << step << " item " << k << " query " << q.x << "," << q.y << " " << q.width << "x"
                 << q.height;

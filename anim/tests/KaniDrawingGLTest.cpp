@@ -24,8 +24,8 @@ using testing_support::MemoryBitmaps;
 uint32_t sheetPixel(int x, int y) {
     const int square = x / 16, u = x % 16, v = y % 16;
     if (u + v < 3 || (15 - u) + v < 3 || (u == 7 && v > 10)) return 0;
-    return uint32_t(30 + square * 40) << 24 | uint32_t(220 - square * 30 + v * 2) << 16 | uint32_t(50 + u * 12) << 8 |
-           0xFFu;
+    return uint32_t(30 + square * 40) << 24 | uint32_t(220 - square * 30 + v * 2) << 16 |
+           uint32_t(50 + u * 12) << 8 | 0xFFu;
 }
 
 // A shadow, a body that steps sideways with the direction and a head per direction.
@@ -87,8 +87,8 @@ TEST_F(KaniScreen, WalkersOnTheScreenPanelMatchTheSoftwarePanel) {
     for (size_t i = 0; i < frame.size(); ++i) {
         painted += expected[i] != 0;
         if (differs(frame[i], expected[i]) && ++differing <= 10) {
-            ADD_FAILURE() << "pixel " << i % kGameWidth << "," << i / kGameWidth << ": GL " << describe(frame[i])
-                          << ", software " << describe(expected[i]);
+            ADD_FAILURE() << "pixel " << i % kGameWidth << "," << i / kGameWidth << ": GL "
+                          << describe(frame[i]) << ", software " << describe(expected[i]);
         }
     }
     EXPECT_EQ(differing, 0);

@@ -95,7 +95,10 @@ public:
 class ViewerHooks {
 public:
     explicit ViewerHooks(Viewer& viewer)
-        : player_(localPlayerHooks()), levels_(clientLevelHooks()), display_(displayHooks()), actors_(actorHooks()) {
+        : player_(localPlayerHooks()),
+          levels_(clientLevelHooks()),
+          display_(displayHooks()),
+          actors_(actorHooks()) {
         current() = &viewer;
         player_->viewContext = [](TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
             layerBase = 0;
@@ -108,10 +111,19 @@ public:
         player_->hasLevel = [](TKelnoVar*) { return current()->hasLevel; };
         player_->viewSize = [](TKelnoVar*) { return current()->viewSize; };
         player_->addDrawObject = [](TKelnoVar*, TKelnoVar* object) { current()->listed.push_back(object); };
-        player_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy,
-                                     int width, int height, double zoom) {
-            DrawnImage drawn{image.text(), x, y, world, sx, sy, width, height, zoom,
-                             depth(drawingTransformStack()), depth(colorTransformStack())};
+        player_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool world, int sx,
+                                     int sy, int width, int height, double zoom) {
+            DrawnImage drawn{image.text(),
+                             x,
+                             y,
+                             world,
+                             sx,
+                             sy,
+                             width,
+                             height,
+                             zoom,
+                             depth(drawingTransformStack()),
+                             depth(colorTransformStack())};
             current()->images.push_back(drawn);
             if (!current()->blit) return;
             const double px = world ? x * 16 : x, py = world ? y * 16 : y;
@@ -122,7 +134,8 @@ public:
                                     int height, TKelnoVar* owner) {
             current()->parts.push_back({image.text(), x, y, sx, sy, width, height, owner});
         };
-        player_->drawWorldText = [](TKelnoVar*, const TString& text, double x, double y, int colour, bool deferred) {
+        player_->drawWorldText = [](TKelnoVar*, const TString& text, double x, double y, int colour,
+                                    bool deferred) {
             current()->texts.push_back({text.text(), x, y, colour, deferred});
         };
         levels_->tileCornerHeights = [](int, int, float heights[4]) {
@@ -161,7 +174,8 @@ inline std::unique_ptr<TKelnoAni> makeAni(const char* name, const std::string& t
     size_t start = 0;
     while (start <= text.size()) {
         const size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         lines.add(TString(line.c_str()));
         if (end == std::string::npos) break;
         start = end + 1;
@@ -180,7 +194,8 @@ public:
             if (object->attr) {
                 if (const TList* elements = object->attr->elementObjects()) {
                     for (int i = 0; i < elements->count(); ++i) {
-                        if (auto* value = dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(elements->get(i)))) {
+                        if (auto* value =
+                                dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(elements->get(i)))) {
                             value->subObject = nullptr;
                         }
                     }

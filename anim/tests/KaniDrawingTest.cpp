@@ -77,7 +77,8 @@ TEST_F(KaniDrawing, PlacementsLandOnTheObjectInTilesOrPixels) {
     object->zGiven = true;
     object->z = 0.5;
     object->draw(&viewer.player);
-    ASSERT_EQ(names(viewer.images), (std::vector<std::string>{"shadow.png", "body.png", "head.png", "hat.png"}));
+    ASSERT_EQ(names(viewer.images),
+              (std::vector<std::string>{"shadow.png", "body.png", "head.png", "hat.png"}));
     struct Expected {
         double x, y;
     };
@@ -117,9 +118,9 @@ TEST_F(KaniDrawing, NothingOutsideTheStepsAndDirections) {
         int step;
         int dir;
     } cases[] = {
-        {"no animation", nullptr, 0, 0}, {"a movie", movie.get(), 0, 0}, {"step -1", walker.get(), -1, 0},
-        {"step past the end", walker.get(), 1, 0}, {"direction 4", walker.get(), 0, 4},
-        {"direction -1", walker.get(), 0, -1},
+        {"no animation", nullptr, 0, 0},     {"a movie", movie.get(), 0, 0},
+        {"step -1", walker.get(), -1, 0},    {"step past the end", walker.get(), 1, 0},
+        {"direction 4", walker.get(), 0, 4}, {"direction -1", walker.get(), 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +314,8 @@ TEST_F(KaniDrawing, RotationAndStretchTurnAboutTheSpriteZoomPassesThrough) {
         {0, 1, 0.5f, 1, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rotation) + " " + std::to_string(c.stretchx) + " " + std::to_string(c.zoom));
+        SCOPED_TRACE(std::to_string(c.rotation) + " " + std::to_string(c.stretchx) + " " +
+                     std::to_string(c.zoom));
         sprite->rotation = c.rotation;
         sprite->stretchx = c.stretchx;
         sprite->stretchy = c.stretchy;
@@ -336,8 +338,8 @@ TEST_F(KaniDrawing, RotationAndStretchTurnAboutTheSpriteZoomPassesThrough) {
     object->layer = 10;
     object->localx = 20;
     object->localy = 30;
-    localPlayerHooks().drawWorldImage = [](TKelnoVar*, const TString&, double x, double y, bool, int, int, int w,
-                                           int h, double) {
+    localPlayerHooks().drawWorldImage = [](TKelnoVar*, const TString&, double x, double y, bool, int, int,
+                                           int w, int h, double) {
         double cx = x + w / 2, cy = y + h / 2;
         getCurrentTransform()->transformPoint(cx, cy);
         EXPECT_NEAR(cx, 24, 1e-9);
@@ -410,16 +412,20 @@ TEST_F(KaniDrawing, ImagesOfTheSpriteKinds) {
         const char* image;
         TKaniObject* colourOwner;
     } cases[] = {
-        {object, 1, "walk.png", nullptr},    {object, 2, "body.png", object},  {object, 3, "head.png", nullptr},
-        {object, 4, "shield.png", nullptr},  {object, 5, "sword.png", nullptr}, {object, 6, "", nullptr},
-        {object, 7, "sprites.png", nullptr}, {object, 8, "pics1.png", nullptr}, {object, 9, "p2.png", nullptr},
-        {object, 10, "a3.png", nullptr},     {object, 11, "", nullptr},        {object, 12, "", nullptr},
-        {object, 13, "", nullptr},           {object, 14, "", nullptr},        {embedded, 2, "body.png", object},
-        {embedded, 9, "p2.png", nullptr},    {embedded, 10, "a3.png", nullptr}, {withParams, 9, "", nullptr},
+        {object, 1, "walk.png", nullptr},    {object, 2, "body.png", object},
+        {object, 3, "head.png", nullptr},    {object, 4, "shield.png", nullptr},
+        {object, 5, "sword.png", nullptr},   {object, 6, "", nullptr},
+        {object, 7, "sprites.png", nullptr}, {object, 8, "pics1.png", nullptr},
+        {object, 9, "p2.png", nullptr},      {object, 10, "a3.png", nullptr},
+        {object, 11, "", nullptr},           {object, 12, "", nullptr},
+        {object, 13, "", nullptr},           {object, 14, "", nullptr},
+        {embedded, 2, "body.png", object},   {embedded, 9, "p2.png", nullptr},
+        {embedded, 10, "a3.png", nullptr},   {withParams, 9, "", nullptr},
         {withParams, 14, "c1.png", nullptr}, {withParams, 3, "head.png", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("sprite " + std::to_string(c.sprite) + (c.object == object ? "" : " of a parameter object"));
+        SCOPED_TRACE("sprite " + std::to_string(c.sprite) +
+                     (c.object == object ? "" : " of a parameter object"));
         EXPECT_EQ(std::string(c.object->getImageForSprite(kinds->getSprite(c.sprite)).text()), c.image);
         EXPECT_EQ(TKaniObject::bodyColorOwner, c.colourOwner);
     }
@@ -432,9 +438,10 @@ TEST_F(KaniDrawing, ImagesOfTheSpriteKinds) {
 }
 
 TEST_F(KaniDrawing, SpriteLookupsByPartNameAndActor) {
-    auto lookup = makeAni("lookup",
-                          "SINGLEDIRECTION\nSPRITE 1 x.png 0 0 8 8\nSPRITE 3 x.png 0 0 8 8\n"
-                          "SPRITE 4 x.png 0 0 8 8\nSPRITE 5 x.png 0 0 8 8\nANI\nPARAM1 0 0, ATTR2 0 0, 3 0 0\nANIEND");
+    auto lookup =
+        makeAni("lookup",
+                "SINGLEDIRECTION\nSPRITE 1 x.png 0 0 8 8\nSPRITE 3 x.png 0 0 8 8\n"
+                "SPRITE 4 x.png 0 0 8 8\nSPRITE 5 x.png 0 0 8 8\nANI\nPARAM1 0 0, ATTR2 0 0, 3 0 0\nANIEND");
     TKelnoAniDirection* placements = lookup->stepAt(0)->directionAt(0);
     ASSERT_EQ(placements->partCount(), 3);
     TKaniObject* object = objects.make(lookup.get());
@@ -526,10 +533,12 @@ TEST_F(KaniDrawing, CyclesStopAtTheNestingLimitWithOneLogLine) {
     EXPECT_EQ(log.texts("anim").size(), 1u);
 
     // Two attribute animations that show each other.
-    auto mirrorA = makeAni("mirror-a",
-                           "SINGLEDIRECTION\nSPRITE 1 ATTR1 0 0 4 4\nSPRITE 2 a.png 0 0 4 4\nANI\n2 0 0, 1 0 0\nANIEND");
-    auto mirrorB = makeAni("mirror-b",
-                           "SINGLEDIRECTION\nSPRITE 1 ATTR1 0 0 4 4\nSPRITE 2 b.png 0 0 4 4\nANI\n2 0 0, 1 0 0\nANIEND");
+    auto mirrorA =
+        makeAni("mirror-a",
+                "SINGLEDIRECTION\nSPRITE 1 ATTR1 0 0 4 4\nSPRITE 2 a.png 0 0 4 4\nANI\n2 0 0, 1 0 0\nANIEND");
+    auto mirrorB =
+        makeAni("mirror-b",
+                "SINGLEDIRECTION\nSPRITE 1 ATTR1 0 0 4 4\nSPRITE 2 b.png 0 0 4 4\nANI\n2 0 0, 1 0 0\nANIEND");
     TKaniObject* a = objects.make(mirrorA.get());
     TKaniObject* b = objects.make(mirrorB.get());
     a->layer = 10;
@@ -650,11 +659,12 @@ public:
     void drawRectangle(double, double, double, double, bool) override {}
     void drawPolygon(int, const float*, int, const TString&, const float*) override {}
     void drawPanel(TPanelInterface*, double, double, double, double, int, int, int, int) override {}
-    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*, uint8_t) override {}
-    void drawText(const TString&, int size, const TString& style, int x, int y, const uint8_t* characters, int count,
-                  int, const ColorF& colour, bool, int, int, const ColorF&) override {
-        texts.push_back({std::string(reinterpret_cast<const char*>(characters), size_t(count)), style.text(), x, y,
-                         size, colour});
+    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*,
+                             uint8_t) override {}
+    void drawText(const TString&, int size, const TString& style, int x, int y, const uint8_t* characters,
+                  int count, int, const ColorF& colour, bool, int, int, const ColorF&) override {
+        texts.push_back({std::string(reinterpret_cast<const char*>(characters), size_t(count)), style.text(),
+                         x, y, size, colour});
     }
     TPanelInterface* createPanel(int, int, int, int) override { return nullptr; }
     void setClipRect(double x, double y, double w, double h) override { clip = RectD{x, y, w, h}; }
@@ -740,15 +750,16 @@ uint32_t hitPixel(int x, int y) {
 
 TEST_F(KaniDrawing, HitTestsFindOpaquePixelsOfThePlacedSprites) {
     images.add("hit.png", MemoryBitmaps::rgba(8, 8, hitPixel));
-    auto target = makeAni("target",
-                          "SINGLEDIRECTION\nSPRITE 1 hit.png 0 0 8 8\nSPRITE 2 BODY 0 0 8 8\nANI\n1 4 4, 2 40 40\nANIEND");
+    auto target = makeAni(
+        "target",
+        "SINGLEDIRECTION\nSPRITE 1 hit.png 0 0 8 8\nSPRITE 2 BODY 0 0 8 8\nANI\n1 4 4, 2 40 40\nANIEND");
     TKaniObject* object = objects.make(target.get());
     struct Point {
         int x, y;
         bool transparent;
         uint32_t colour;  // 0xRRGGBB
     } points[] = {
-        {6, 6, false, 0x0A141E}, {9, 9, false, 0xC86432}, {5, 5, true, 0}, {4, 4, true, 0},
+        {6, 6, false, 0x0A141E}, {9, 9, false, 0xC86432}, {5, 5, true, 0},   {4, 4, true, 0},
         {3, 6, true, 0},         {12, 6, true, 0},        {41, 41, true, 0}, {-100, 6, true, 0},
     };
     for (const Point& p : points) {
@@ -761,9 +772,17 @@ TEST_F(KaniDrawing, HitTestsFindOpaquePixelsOfThePlacedSprites) {
         int x, y, width, height;
         bool transparent;
     } rects[] = {
-        {0, 0, 0, 10, true},  {0, 0, 10, 0, true},   {6, 6, -1, 1, true}, {0, 0, 6, 6, true},
-        {0, 0, 7, 7, false},  {6, 6, 1, 1, false},   {7, 7, 2, 2, true}, {8, 8, 2, 2, false}, {10, 10, 5, 5, true},
-        {-50, -50, 200, 200, false}, {INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX, true},
+        {0, 0, 0, 10, true},
+        {0, 0, 10, 0, true},
+        {6, 6, -1, 1, true},
+        {0, 0, 6, 6, true},
+        {0, 0, 7, 7, false},
+        {6, 6, 1, 1, false},
+        {7, 7, 2, 2, true},
+        {8, 8, 2, 2, false},
+        {10, 10, 5, 5, true},
+        {-50, -50, 200, 200, false},
+        {INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX, true},
     };
     for (const Rect& r : rects) {
         SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
@@ -804,8 +823,8 @@ TEST_F(KaniDrawing, HitTestsFindOpaquePixelsOfThePlacedSprites) {
 uint32_t walkerPixel(int x, int y) {
     const int square = x / 16, u = x % 16, v = y % 16;
     if (u + v < 3 || (15 - u) + v < 3) return 0;
-    return uint32_t(40 + square * 35) << 24 | uint32_t(200 - square * 25 + v * 3) << 16 | uint32_t(60 + u * 10) << 8 |
-           0xFFu;
+    return uint32_t(40 + square * 35) << 24 | uint32_t(200 - square * 25 + v * 3) << 16 |
+           uint32_t(60 + u * 10) << 8 | 0xFFu;
 }
 
 const char* const kWalkerSheet =

@@ -360,7 +360,8 @@ TEST_F(KaniLoaderTest, AFirstLoadOnlineAsksForTheAnimationWithTheChecksumOfItsCa
         kani("walk.kani", walkV1);
         TKelnoAni* walk = load("walk");
         ASSERT_NE(walk, nullptr);
-        EXPECT_EQ(client->kaniRequests(), (std::vector<std::pair<std::string, uint32_t>>{{"walk", row.checksum}}));
+        EXPECT_EQ(client->kaniRequests(),
+                  (std::vector<std::pair<std::string, uint32_t>>{{"walk", row.checksum}}));
         EXPECT_EQ(bytes(walk->className), row.className);
 
         // Later reads, forced or not, neither look at the cache nor ask again once code is known.

@@ -44,8 +44,9 @@ const std::string walkFile =
     "ANIEND\n";
 
 // The same text as the server sends it: the lines as a token list.
-const std::string walkTokens = "GANI0001,\"SPRITE 1 walk.png 0 0 16 16\",\"SPRITE 2 BODY 0 0 32 32\","
-                               "SINGLEDIRECTION,ANI,\"1 0 0,2 0 16\",\"1 4 0\",ANIEND";
+const std::string walkTokens =
+    "GANI0001,\"SPRITE 1 walk.png 0 0 16 16\",\"SPRITE 2 BODY 0 0 32 32\","
+    "SINGLEDIRECTION,ANI,\"1 0 0,2 0 16\",\"1 4 0\",ANIEND";
 
 std::vector<TKaniObject*>& reloadedUsers() {
     static std::vector<TKaniObject*> users;
@@ -92,8 +93,8 @@ protected:
     // The animation read from user/kanis/<name>.kani.
     TKelnoAni* loadFromFile(const std::string& name, const std::string& content) {
         dir.write("user/kanis/" + name + ".kani", content);
-        registerFile(nullptr, str(dir.file("user/kanis/")), str(name + ".kani"), static_cast<int32_t>(content.size()),
-                     1000, true);
+        registerFile(nullptr, str(dir.file("user/kanis/")), str(name + ".kani"),
+                     static_cast<int32_t>(content.size()), 1000, true);
         TString key = str(name);
         return loadAnimation(key, false);
     }
@@ -169,7 +170,6 @@ TEST_F(KaniPackets, KaniCodeIsCachedNamesTheClassAndReloadsEveryUser) {
     second.setAniObject(nullptr);
 }
 
-
 TEST_F(KaniPackets, KaniCodeGoesToTheUniverseAndTheAnimation) {
     testing_support::TestUniverse universe;
     universe.open();
@@ -206,12 +206,8 @@ TEST_F(KaniPackets, NamesPastTheEndChangeNothing) {
         int id;
         std::string data;
     } cases[] = {
-        {134, ""},
-        {134, std::string(1, char(40)) + "nope"},
-        {134, std::string(1, char(31)) + "nope"},
-        {195, ""},
-        {195, std::string(1, char(40)) + "nope"},
-        {195, std::string(1, char(0))},
+        {134, ""}, {134, std::string(1, char(40)) + "nope"}, {134, std::string(1, char(31)) + "nope"},
+        {195, ""}, {195, std::string(1, char(40)) + "nope"}, {195, std::string(1, char(0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " '" << c.data << "'");

@@ -166,11 +166,15 @@ struct Case {
 
 TEST(KaniReader, Rules) {
     const Case cases[] = {
-        {"empty file", {}, [](TKelnoAni& a, const TString& s) {
+        {"empty file",
+         {},
+         [](TKelnoAni& a, const TString& s) {
              EXPECT_EQ(a.spriteCount() + a.stepCount(), 0);
              EXPECT_EQ(s, "");
          }},
-        {"blank lines", {"", "   ", ""}, [](TKelnoAni& a, const TString& s) {
+        {"blank lines",
+         {"", "   ", ""},
+         [](TKelnoAni& a, const TString& s) {
              EXPECT_EQ(a.spriteCount() + a.stepCount(), 0);
              EXPECT_EQ(s, "");
          }},
@@ -201,13 +205,14 @@ TEST(KaniReader, Rules) {
              EXPECT_EQ(a.stepAt(0)->directionAt(0)->partCount(), 1);
          }},
         {"pieces of the wrong size and dropped placements",
-         {"SPRITE 1 a.png 0 0 1 1", "SINGLEDIRECTION", "ANI", "PARAM0 0 0, ATTR0 1 1, 9 0 0", "1 0, 1 0 0 0, ,",
-          "1 5 6,PARAM2 1 2,ATTR4 3 4", "ANIEND"},
+         {"SPRITE 1 a.png 0 0 1 1", "SINGLEDIRECTION", "ANI", "PARAM0 0 0, ATTR0 1 1, 9 0 0",
+          "1 0, 1 0 0 0, ,", "1 5 6,PARAM2 1 2,ATTR4 3 4", "ANIEND"},
          [](TKelnoAni& a, const TString&) {
              ASSERT_EQ(a.stepCount(), 1);
              EXPECT_EQ(a.stepAt(0)->directionAt(0)->partCount(), 3);
          }},
-        {"SETBACKTO without argument clears", {"SETBACKTO idle", "SETBACKTO"},
+        {"SETBACKTO without argument clears",
+         {"SETBACKTO idle", "SETBACKTO"},
          [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.setbackto, ""); }},
         {"LAYER 0", {"LAYER 0"}, [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.layerCode, -1); }},
         {"LAYER 3", {"LAYER 3"}, [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.layerCode, 8); }},
@@ -215,11 +220,12 @@ TEST(KaniReader, Rules) {
         {"LAYER at the int32 edges",
          {"LAYER 99999999999", "SPRITE 1 a.png 0 0 1 1"},
          [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.layerCode, INT_MAX); }},
-        {"LAYER -99999999999", {"LAYER -99999999999"},
+        {"LAYER -99999999999",
+         {"LAYER -99999999999"},
          [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.layerCode, INT_MIN); }},
         {"EFFECTMODE floors with a margin",
-         {"SPRITE 1 a.png 0 0 1 1", "SPRITE 2 a.png 0 0 1 1", "SPRITE 3 a.png 0 0 1 1", "EFFECTMODE 1 1.99995",
-          "EFFECTMODE 2 1.9998", "EFFECTMODE 3 5"},
+         {"SPRITE 1 a.png 0 0 1 1", "SPRITE 2 a.png 0 0 1 1", "SPRITE 3 a.png 0 0 1 1",
+          "EFFECTMODE 1 1.99995", "EFFECTMODE 2 1.9998", "EFFECTMODE 3 5"},
          [](TKelnoAni& a, const TString&) {
              EXPECT_EQ(a.getSprite(1)->mode, 2);
              EXPECT_EQ(a.getSprite(2)->mode, 1);
@@ -289,7 +295,9 @@ TEST(KaniReader, HostileInput) {
         std::function<void(TKelnoAni&)> check;
     };
     const Row rows[] = {
-        {"cut inside ANI", {"SPRITE 1 a.png 0 0 1 1", "ANI", "1 0 0"}, 1,
+        {"cut inside ANI",
+         {"SPRITE 1 a.png 0 0 1 1", "ANI", "1 0 0"},
+         1,
          [](TKelnoAni& a) {
              EXPECT_EQ(a.spriteCount(), 1);
              EXPECT_EQ(a.stepCount(), 0);
@@ -299,8 +307,11 @@ TEST(KaniReader, HostileInput) {
         {"WAIT 2147483647 twice",
          {"SPRITE 1 a.png 0 0 1 1", "SINGLEDIRECTION", "ANI", "1 0 0", "WAIT 2147483647", "WAIT 2147483647",
           "ANIEND", "LAYER 2147483647"},
-         1, [](TKelnoAni& a) { EXPECT_EQ(a.stepAt(0)->delay, INT_MAX); }},
-        {"sizes at the int32 edges", {"SPRITE 1 a.png -2147483648 0 2147483647 99999999999", "FRAMES 99999999999"}, 0,
+         1,
+         [](TKelnoAni& a) { EXPECT_EQ(a.stepAt(0)->delay, INT_MAX); }},
+        {"sizes at the int32 edges",
+         {"SPRITE 1 a.png -2147483648 0 2147483647 99999999999", "FRAMES 99999999999"},
+         0,
          [](TKelnoAni& a) {
              EXPECT_EQ(a.getSprite(1)->x, INT_MIN);
              EXPECT_EQ(a.getSprite(1)->height, INT_MAX);
@@ -309,7 +320,8 @@ TEST(KaniReader, HostileInput) {
         {"zoom 1e30 and 1e300",
          {"SPRITE 1 a.png 0 0 32 32", "SPRITE 2 a.png 0 0 32 32", "ZOOMEFFECT 1 1e30", "ZOOMEFFECT 2 1e300",
           "SINGLEDIRECTION", "ANI", "1 0 0, 2 0 0", "ANIEND"},
-         0, [](TKelnoAni& a) {
+         0,
+         [](TKelnoAni& a) {
              EXPECT_FLOAT_EQ(a.getSprite(1)->zoom, 1e30f);
              a.computeBounds();
              EXPECT_EQ(a.bounds.width, INT_MAX);
@@ -317,11 +329,14 @@ TEST(KaniReader, HostileInput) {
         {"attachment cycles are kept",
          {"SPRITE 1 a.png 0 0 1 1", "SPRITE 2 a.png 0 0 1 1", "ATTACHSPRITE 1 1 0 0", "ATTACHSPRITE 1 2 0 0",
           "ATTACHSPRITE 2 1 0 0"},
-         0, [](TKelnoAni& a) {
+         0,
+         [](TKelnoAni& a) {
              EXPECT_EQ(a.getSprite(1)->attachmentCount(), 2);
              EXPECT_EQ(a.getSprite(2)->attachmentCount(), 1);
          }},
-        {"paths stay words", {"SPRITE 1 ../../x.png 0 0 1 1", "DEFAULTHEAD /etc/x"}, 0,
+        {"paths stay words",
+         {"SPRITE 1 ../../x.png 0 0 1 1", "DEFAULTHEAD /etc/x"},
+         0,
          [](TKelnoAni& a) {
              EXPECT_EQ(a.getSprite(1)->image, "../../x.png");
              EXPECT_EQ(a.defaultHead, "x");

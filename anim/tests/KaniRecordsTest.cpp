@@ -45,10 +45,10 @@ TEST(KaniRecords, ImageWordsGiveTheirKind) {
         const char* kind;
     };
     const Row rows[] = {
-        {"BODY", "body"},     {"body", "normal"}, {"HEAD", "head"},          {"SHIELD", "shield"},
-        {"SWORD", "sword"},   {"HORSE", "horse"}, {"SPRITES", "sprites"},    {"PICS", "pics"},
-        {"PARAM1", "param"},  {"PARAMETER.png", "param"}, {"ATTR12", "attr"}, {"BODY2", "normal"},
-        {"", "normal"},       {"walk.png", "normal"},
+        {"BODY", "body"},    {"body", "normal"},         {"HEAD", "head"},       {"SHIELD", "shield"},
+        {"SWORD", "sword"},  {"HORSE", "horse"},         {"SPRITES", "sprites"}, {"PICS", "pics"},
+        {"PARAM1", "param"}, {"PARAMETER.png", "param"}, {"ATTR12", "attr"},     {"BODY2", "normal"},
+        {"", "normal"},      {"walk.png", "normal"},
     };
     for (const Row& row : rows) {
         TKelnoAniSprite sprite(1);
@@ -68,12 +68,25 @@ TEST(KaniRecords, SpriteWritesAreClamped) {
         double read;
     };
     const Row rows[] = {
-        {"red", 1.5, 1.0},       {"alpha", -0.2, 0.0},  {"green", 0.25, 0.25}, {"blue", NAN, 0.0},
-        {"zoom", -3, 0.0},       {"zoom", 7, 7.0},      {"zoom", 1e300, 3.4028234663852886e38},
-        {"mode", 4, 0},          {"mode", -1, 0},       {"mode", 3, 3},        {"mode", 1e20, 0},
-        {"width", -5, 0},        {"height", -1, 0},     {"x", -2, 0},          {"y", 9, 9},
-        {"width", 1e20, 2147483647},                    {"rotation", -2.5, -2.5},
-        {"stretchx", -1, -1},    {"stretchy", 3, 3},
+        {"red", 1.5, 1.0},
+        {"alpha", -0.2, 0.0},
+        {"green", 0.25, 0.25},
+        {"blue", NAN, 0.0},
+        {"zoom", -3, 0.0},
+        {"zoom", 7, 7.0},
+        {"zoom", 1e300, 3.4028234663852886e38},
+        {"mode", 4, 0},
+        {"mode", -1, 0},
+        {"mode", 3, 3},
+        {"mode", 1e20, 0},
+        {"width", -5, 0},
+        {"height", -1, 0},
+        {"x", -2, 0},
+        {"y", 9, 9},
+        {"width", 1e20, 2147483647},
+        {"rotation", -2.5, -2.5},
+        {"stretchx", -1, -1},
+        {"stretchy", 3, 3},
     };
     for (const Row& row : rows) {
         TKelnoAniSprite sprite(1);
@@ -176,8 +189,10 @@ TEST(KaniRecords, PlacementEditsAddressAClampedDirection) {
         int expectedEntry;  // -1: no placement made
     };
     const Row rows[] = {
-        {"four entries, dir 2", 4, 2, 2},  {"four entries, dir 9", 4, 9, 3},
-        {"four entries, dir -4", 4, -4, 0}, {"one entry, dir 3", 1, 3, 0},
+        {"four entries, dir 2", 4, 2, 2},
+        {"four entries, dir 9", 4, 9, 3},
+        {"four entries, dir -4", 4, -4, 0},
+        {"one entry, dir 3", 1, 3, 0},
         {"no entry", 0, 1, -1},
     };
     for (const Row& row : rows) {
@@ -242,8 +257,9 @@ TEST(KaniRecords, KeyFramesFindTheirParameters) {
         TKelnoAniActorFrame* next;
     };
     const Row rows[] = {
-        {-1, "dx", nullptr, f0}, {0, "dx", f0, f10}, {9, "dx", f0, f10}, {10, "dx", f10, nullptr},
-        {3, "visible", nullptr, f5}, {7, "visible", f5, nullptr}, {3, "zoom", nullptr, nullptr},
+        {-1, "dx", nullptr, f0},       {0, "dx", f0, f10},          {9, "dx", f0, f10},
+        {10, "dx", f10, nullptr},      {3, "visible", nullptr, f5}, {7, "visible", f5, nullptr},
+        {3, "zoom", nullptr, nullptr},
     };
     for (const Row& row : rows) {
         TKelnoAniActorFrame* previous = nullptr;

@@ -34,10 +34,9 @@ std::string callOnAni(const char* method, int index) {
 }
 
 TEST_F(KelnoAniScript, AVariableHoldingADeletedSpriteReadsNull) {
-    const std::string program = "name \"s\"\n" + callOnAni("getsprite", 1) + "assign\n" +
-                                callOnAni("deletesprite", 1) + "pop\n" +
-                                "name \"t\"\n" + callOnAni("getsprite", 2) + "assign\n" +
-                                "name \"s\"\nobj\nname \"t\"\nobj\nret";
+    const std::string program =
+        "name \"s\"\n" + callOnAni("getsprite", 1) + "assign\n" + callOnAni("deletesprite", 1) + "pop\n" +
+        "name \"t\"\n" + callOnAni("getsprite", 2) + "assign\n" + "name \"s\"\nobj\nname \"t\"\nobj\nret";
     ASSERT_EQ(run(program), 3);
     for (const auto& m : world.debugMessages()) ADD_FAILURE() << m;
     ASSERT_EQ(machine.topIndex, 1);

@@ -301,8 +301,8 @@ TEST(KelnoAni, ScriptMethods) {
 namespace {
 
 TEST(KelnoAni, InstallRegistersEveryKaniTable) {
-    for (const char* name :
-         {"TKelnoAni", "TKelnoAniSprite", "TKelnoSpriteAttachment", "TKelnoAniStep", "TKelnoAniPart", "TKelnoAniSound"}) {
+    for (const char* name : {"TKelnoAni", "TKelnoAniSprite", "TKelnoSpriteAttachment", "TKelnoAniStep",
+                             "TKelnoAniPart", "TKelnoAniSound"}) {
         TProperties* table = TProperties::find(name);
         ASSERT_NE(table, nullptr) << name;
         EXPECT_EQ(table->merged, 1) << name;

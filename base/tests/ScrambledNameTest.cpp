@@ -19,7 +19,8 @@ TEST(ScrambledName, EveryByteAtEveryLengthRoundTrips) {
     for (int length = 0; length <= 300; ++length) {
         for (int shift = 0; shift < 256; shift += 37) {
             std::string plain(static_cast<size_t>(length), '\0');
-            for (int i = 0; i < length; ++i) plain[static_cast<size_t>(i)] = static_cast<char>((i + shift) & 0xFF);
+            for (int i = 0; i < length; ++i)
+                plain[static_cast<size_t>(i)] = static_cast<char>((i + shift) & 0xFF);
             const TString text(plain.data(), length);
             const TString scrambled = scrambleName(text);
             ASSERT_EQ(scrambled.length(), length);

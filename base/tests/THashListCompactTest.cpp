@@ -234,15 +234,17 @@ TEST(THashListCompact, AWalkGoesOnAcrossAnAdditionAndWhenTheTableLeavesItsEntrie
     // they had not passed is visited once, and the new one exactly when it comes after where
     // they stood. Keys 3, 35 and 67 share a bucket, 3 twice.
     const std::vector<std::vector<uint32_t>> fillings = {
-        {0, 5, 9, 20, 31}, {3, 35, 3, 67, 4}, {31, 30, 3, 2, 1}, {7, 7, 7, 7, 7}, {3, 35, 67, 20}, {9, 2, 30, 9},
+        {0, 5, 9, 20, 31}, {3, 35, 3, 67, 4}, {31, 30, 3, 2, 1},
+        {7, 7, 7, 7, 7},   {3, 35, 67, 20},   {9, 2, 30, 9},
     };
     const std::vector<uint32_t> sixths = {0, 3, 6, 31, 99};
     for (const std::vector<uint32_t>& keys : fillings) {
-        for (const int64_t sixth : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{4}}) {
+        for (const int64_t sixth :
+             {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{4}}) {
             const int held = static_cast<int>(keys.size());
             for (int stand = 0; stand <= held; ++stand) {
-                SCOPED_TRACE("keys " + std::to_string(keys[0]) + ".. sixth " + std::to_string(sixth) + " stand " +
-                             std::to_string(stand));
+                SCOPED_TRACE("keys " + std::to_string(keys[0]) + ".. sixth " + std::to_string(sixth) +
+                             " stand " + std::to_string(stand));
                 CompactTable t;
                 for (uint32_t key : keys) t.add(key);
                 ASSERT_NO_FATAL_FAILURE(t.check("filled"));
@@ -289,7 +291,8 @@ TEST(THashListCompact, AWalkGoesOnAcrossAnAdditionAndWhenTheTableLeavesItsEntrie
                     }
                 } else {
                     EXPECT_EQ(walked, expected);
-                    const bool newOneAhead = std::find(expected.begin() + stand, expected.end(), added) != expected.end();
+                    const bool newOneAhead =
+                        std::find(expected.begin() + stand, expected.end(), added) != expected.end();
                     EXPECT_EQ(std::count(walked.begin(), walked.end(), added), newOneAhead ? 1 : 0);
                 }
             }

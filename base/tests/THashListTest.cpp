@@ -517,7 +517,8 @@ TEST(THashList, OnlyTheFirstEntryUnderAHashAnswersAtItsInlineEntry) {
         Named* removed;  // null: none
         THashListObject* expected;
     };
-    for (const Step& step : std::vector<Step>{{nullptr, older}, {older, newer}, {newer, older}, {older, nullptr}}) {
+    for (const Step& step :
+         std::vector<Step>{{nullptr, older}, {older, newer}, {newer, older}, {older, nullptr}}) {
         if (step.removed) table.removeHashed(step.removed, hash);
         SCOPED_TRACE(table.count());
         EXPECT_EQ(table.findHashed(hash, older->name), step.expected);
@@ -572,7 +573,8 @@ TEST(THashList, AChainedTableAnswersAtNoInlineEntry) {
 TEST(THashList, AnInlineNodeAnswersOnlyWhatTheLookupAnswers) {
     Owned owned;
     std::vector<Named*> pool;
-    for (const char* name : {"x", "y", "dx", "dy", "x", "z", "w", "q"}) pool.push_back(owned.make(TString(name)));
+    for (const char* name : {"x", "y", "dx", "dy", "x", "z", "w", "q"})
+        pool.push_back(owned.make(TString(name)));
     for (const size_t most : {size_t{5}, size_t{7}}) {
         SCOPED_TRACE(most);
         std::mt19937 random(7);

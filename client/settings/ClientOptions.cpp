@@ -253,7 +253,8 @@ void readGameConfigLines(const TStringList& optionLines, const TString& fileName
     readIfSet(lines, "windowmode", o.windowMode);
     readIfSet(lines, "fullscreenmode", o.fullScreenMode);
     readIfSet(lines, "fullscreenbitdepth", o.resolution);
-    if (readIfSet(lines, "defaultguistyle", o.defaultGuiStyle) && getFileExtension(o.defaultGuiStyle).isEmpty())
+    if (readIfSet(lines, "defaultguistyle", o.defaultGuiStyle) &&
+        getFileExtension(o.defaultGuiStyle).isEmpty())
         o.defaultGuiStyle = TString();
     readIfSet(lines, "screenshotformat", o.screenShotFormat);
     readIfSet(lines, "visibledistance3D", o.visibleDistance);

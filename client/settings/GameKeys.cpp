@@ -3,11 +3,11 @@
 #include <array>
 
 #include "base/TList.h"
+#include "client/settings/ClientOptions.h"
 #include "client/settings/FloatNarrowing.h"
 #include "client/settings/InputEvent.h"
 #include "client/settings/KeyNames.h"
 #include "client/settings/TControlBinding.h"
-#include "client/settings/ClientOptions.h"
 #include "client/settings/hooks.h"
 #include "graphics/TWindow.h"
 

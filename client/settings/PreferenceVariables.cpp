@@ -195,7 +195,8 @@ void registerPreferenceVariables() {
     new TScriptProperty(n[3].name, 'b', getFlag<&O::automapping>, setFlag<&O::automapping>);
     new TScriptProperty(n[4].name, 'b', getFlag<&O::noMassMessages>, setAttributeFlag<&O::noMassMessages>);
     new TScriptProperty(n[5].name, 'b', getFlag<&O::dontSavePms>, setFlag<&O::dontSavePms>);
-    new TScriptProperty(n[6].name, 'b', getFlag<&O::loadBuddiesFromServer>, setFlag<&O::loadBuddiesFromServer>);
+    new TScriptProperty(n[6].name, 'b', getFlag<&O::loadBuddiesFromServer>,
+                        setFlag<&O::loadBuddiesFromServer>);
     new TScriptProperty(n[7].name, 'b', getFlag<&O::allowGlobalPms>, setFlag<&O::allowGlobalPms>);
     new TScriptProperty(n[8].name, 'b', getFlag<&O::showYourselfOnBuddyLists>,
                         setFlag<&O::showYourselfOnBuddyLists>);
@@ -206,14 +207,17 @@ void registerPreferenceVariables() {
     new TScriptProperty(n[13].name, 'b', getFlag<&O::fixedPort>, setFlag<&O::fixedPort>);
     new TScriptProperty(n[14].name, 'i', getInt<&O::fixedUdpPort>, setInt<&O::fixedUdpPort>);
     new TScriptProperty(n[15].name, 'b', getFlag<&O::noUdp>, setNoUdp);
-    new TScriptProperty(n[16].name, 'b', getFlag<&O::dontConnectLevels>, setAttributeFlag<&O::dontConnectLevels>);
+    new TScriptProperty(n[16].name, 'b', getFlag<&O::dontConnectLevels>,
+                        setAttributeFlag<&O::dontConnectLevels>);
     new TScriptProperty(n[17].name, 'b', getFlag<&O::limitNicknames>, setFlag<&O::limitNicknames>);
     new TScriptProperty(n[18].name, 'i', getInt<&O::nicknameLimit>, setInt<&O::nicknameLimit>);
     new TScriptProperty(n[19].name, 'i', getInt<&O::defaultFontSize>, setInt<&O::defaultFontSize>);
     new TScriptProperty(n[20].name, 's', getText<&O::defaultFontName>, setText<&O::defaultFontName>);
     new TScriptProperty(n[21].name, 'b', getFlag<&O::lightEffectsEnabled>, setFlag<&O::lightEffectsEnabled>);
-    new TScriptProperty(n[22].name, 'b', getFlag<&O::weatherEffectsEnabled>, setFlag<&O::weatherEffectsEnabled>);
-    new TScriptProperty(n[23].name, 'b', getFlag<&O::particleEffectsEnabled>, setFlag<&O::particleEffectsEnabled>);
+    new TScriptProperty(n[22].name, 'b', getFlag<&O::weatherEffectsEnabled>,
+                        setFlag<&O::weatherEffectsEnabled>);
+    new TScriptProperty(n[23].name, 'b', getFlag<&O::particleEffectsEnabled>,
+                        setFlag<&O::particleEffectsEnabled>);
     new TScriptProperty(n[24].name, 'b', getFlag<&O::reverseStereo>, setFlag<&O::reverseStereo>);
     new TScriptProperty(n[25].name, 'b', getFlag<&O::microOn>, setMicroOn);
     new TScriptProperty(n[26].name, 'i', getInt<&O::midiVolume>, setInt<&O::midiVolume>);
@@ -223,7 +227,8 @@ void registerPreferenceVariables() {
     new TScriptProperty(n[30].name, 'i', getInt<&O::sfxVolume>, setInt<&O::sfxVolume>);
     new TScriptProperty(n[31].name, 'i', getInt<&O::microActivationLevel>, setInt<&O::microActivationLevel>);
     new TScriptProperty(n[32].name, 'i', getInt<&O::microVolumeFactor>, setMicroVolumeFactor);
-    new TScriptProperty(n[33].name, 'b', getFlag<&O::microActivateByVolume>, setFlag<&O::microActivateByVolume>);
+    new TScriptProperty(n[33].name, 'b', getFlag<&O::microActivateByVolume>,
+                        setFlag<&O::microActivateByVolume>);
     new TScriptProperty(n[34].name, 'i', getInt<&O::voiceCodec>, setInt<&O::voiceCodec>);
     new TScriptProperty(n[35].name, 'i', getInt<&O::microInputDevice>, setInt<&O::microInputDevice>);
     new TScriptProperty(n[36].name, 's', getText<&O::defaultGuiStyle>, setDefaultGuiStyle);

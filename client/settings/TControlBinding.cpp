@@ -124,8 +124,9 @@ void loadControlBindings(const TStringList* options, const TString& fileName) {
             // Bound, code 0 would be no key at all: the action would lose its default key to a
             // typing slip in the file.
             if (keycode == 0) {
-                logBadOptionValue(fileName, name, value, "is not a key name",
-                                  findControlBinding(action, slot) ? "the default binding stays" : "the key stays unbound");
+                logBadOptionValue(
+                    fileName, name, value, "is not a key name",
+                    findControlBinding(action, slot) ? "the default binding stays" : "the key stays unbound");
                 continue;
             }
             setControlBinding(action, slot, keycode);

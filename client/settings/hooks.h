@@ -30,7 +30,9 @@ public:
     virtual TString controlName(GuiControl* control) { return {}; }
     virtual TString controlClassName(GuiControl* control) { return {}; }
 };
-inline SettingsGui& settingsGui() { return Seam<SettingsGui>::get(); }
+inline SettingsGui& settingsGui() {
+    return Seam<SettingsGui>::get();
+}
 
 // --- the world view -----------------------------------------------------------------------------
 
@@ -42,7 +44,9 @@ public:
     virtual GuiControl* worldView2D() { return nullptr; }
     virtual GuiControl* worldView3D() { return nullptr; }
 };
-inline SettingsWorldView& settingsWorldView() { return Seam<SettingsWorldView>::get(); }
+inline SettingsWorldView& settingsWorldView() {
+    return Seam<SettingsWorldView>::get();
+}
 
 // --- the client controller ----------------------------------------------------------------------
 
@@ -54,7 +58,9 @@ public:
     virtual void openLogWindow() {}
     virtual void openPlayerList() {}
 };
-inline SettingsWindowRequests& settingsWindowRequests() { return Seam<SettingsWindowRequests>::get(); }
+inline SettingsWindowRequests& settingsWindowRequests() {
+    return Seam<SettingsWindowRequests>::get();
+}
 
 // --- options and login data: the local player ------------------------------------------------
 // Each acts on the local player (localPlayerObject() of script/hooks.h); the callers ask only
@@ -70,7 +76,9 @@ public:
     virtual void setAccountName(const TString& account) {}
     virtual void setNickname(const TString& nickname) {}
 };
-inline SettingsLocalPlayer& settingsLocalPlayer() { return Seam<SettingsLocalPlayer>::get(); }
+inline SettingsLocalPlayer& settingsLocalPlayer() {
+    return Seam<SettingsLocalPlayer>::get();
+}
 
 // --- options: the sound layer -----------------------------------------------------------------
 
@@ -88,7 +96,9 @@ public:
     // Stops every playing sound effect. Default: nothing.
     virtual void stopAllSoundEffects() {}
 };
-inline SettingsSound& settingsSound() { return Seam<SettingsSound>::get(); }
+inline SettingsSound& settingsSound() {
+    return Seam<SettingsSound>::get();
+}
 
 // --- options and login data: the network client -----------------------------------------------
 // Without a connection (hasClient of base/hooks.h) none of these is asked.
@@ -103,4 +113,6 @@ public:
     // The account name the connection logged in with. Default: empty.
     virtual TString accountName() { return {}; }
 };
-inline SettingsNetwork& settingsNetwork() { return Seam<SettingsNetwork>::get(); }
+inline SettingsNetwork& settingsNetwork() {
+    return Seam<SettingsNetwork>::get();
+}

@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kelno_pack_start_scripts OUT.cpp NAME=FILE.code...\n");
         return 1;
     }
-    std::string out = "// Generated at build time from client/startscripts/*.kasm; do not edit.\n"
-                       "#include \"client/StartScriptData.h\"\n\nnamespace {\n";
+    std::string out =
+        "// Generated at build time from client/startscripts/*.kasm; do not edit.\n"
+        "#include \"client/StartScriptData.h\"\n\nnamespace {\n";
     std::string table;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -31,10 +32,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kelno_pack_start_scripts: %s: cannot read\n", arg.c_str() + eq + 1);
             return 1;
         }
-        const std::vector<unsigned char> code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<unsigned char> code((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
         uLongf packedLength = compressBound(static_cast<uLong>(code.size()));
         std::vector<unsigned char> packed(packedLength);
-        if (compress2(packed.data(), &packedLength, code.data(), static_cast<uLong>(code.size()), 9) != Z_OK) {
+        if (compress2(packed.data(), &packedLength, code.data(), static_cast<uLong>(code.size()), 9) !=
+            Z_OK) {
             std::fprintf(stderr, "kelno_pack_start_scripts: %s: compression failed\n", name.c_str());
             return 1;
         }
@@ -44,7 +47,8 @@ int main(int argc, char** argv) {
             out += std::to_string(packed[b]) + ",";
         }
         out += "\n};\n";
-        table += "    {\"" + name + "\", data" + std::to_string(i) + ", " + std::to_string(packedLength) + "},\n";
+        table +=
+            "    {\"" + name + "\", data" + std::to_string(i) + ", " + std::to_string(packedLength) + "},\n";
     }
     out += "}  // namespace\n\nconst StartScriptBlob startScriptBlobs[] = {\n" + table +
            "    {nullptr, nullptr, 0},\n};\n";

@@ -91,7 +91,8 @@ bool readBMP(TBitmap* bitmap, Stream* stream) {
             continue;
         }
         if (!stream->read(static_cast<uint32_t>(pixelBytes), out)) return false;
-        if (fileRow + 1 < height && !stream->setPosition(stream->getPosition() + static_cast<uint32_t>(rowBytes - pixelBytes))) {
+        if (fileRow + 1 < height &&
+            !stream->setPosition(stream->getPosition() + static_cast<uint32_t>(rowBytes - pixelBytes))) {
             return false;
         }
         if (bits >= 24) {
@@ -114,7 +115,8 @@ bool writeBMP(TBitmap* bitmap, Stream* stream) {
         return false;
     }
     if (bitmap->width < 1 || bitmap->height < 1) return false;
-    const uint32_t width = static_cast<uint32_t>(bitmap->width), height = static_cast<uint32_t>(bitmap->height);
+    const uint32_t width = static_cast<uint32_t>(bitmap->width),
+                   height = static_cast<uint32_t>(bitmap->height);
     const uint64_t rowBytes = ((static_cast<uint64_t>(bits) * width + 7) / 8 + 3) / 4 * 4;
     const uint64_t imageBytes = rowBytes * height;
     const uint32_t coloursUsed = bits == 8 ? 256 : 0;
@@ -139,7 +141,8 @@ bool writeBMP(TBitmap* bitmap, Stream* stream) {
         uint8_t table[1024];
         for (int i = 0; i < 256; ++i) {
             const uint8_t* entry = bitmap->palette->colors[i];
-            table[i * 4] = entry[2], table[i * 4 + 1] = entry[1], table[i * 4 + 2] = entry[0], table[i * 4 + 3] = 0;
+            table[i * 4] = entry[2], table[i * 4 + 1] = entry[1], table[i * 4 + 2] = entry[0],
+                      table[i * 4 + 3] = 0;
         }
         if (!stream->write(sizeof table, table)) return false;
     }
@@ -158,7 +161,8 @@ bool writeBMP(TBitmap* bitmap, Stream* stream) {
             if (bits == 32) out[3] = in[3];
         }
     }
-    return stream->write(static_cast<uint32_t>(imageBytes), pixels.get()) && stream->status == Stream::StreamOk;
+    return stream->write(static_cast<uint32_t>(imageBytes), pixels.get()) &&
+           stream->status == Stream::StreamOk;
 }
 
 // --- TGA ----------------------------------------------------------------------------------------
@@ -187,15 +191,18 @@ bool readTGA(TBitmap* bitmap, Stream* stream) {
     const int depth = header[16], descriptor = header[17];
     if (depth != 24 && depth != 32) return false;
     if (width * height == 0 || !isImageSizeAllowed(width, height)) return false;
-    if (!stream->setPosition(stream->getPosition() + idLength) && stream->status != Stream::StreamEOS) return false;
+    if (!stream->setPosition(stream->getPosition() + idLength) && stream->status != Stream::StreamEOS)
+        return false;
     if (imageType == 0) return false;
     if (mapType != 0) {
         if (imageType == 3 || imageType == 11) return false;
-        if (mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 && mapEntryBits != 32) return false;
+        if (mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 && mapEntryBits != 32)
+            return false;
         // The map is checked and skipped: the pixel values are direct colours.
         const uint32_t mapBytes = static_cast<uint32_t>(mapLength) * ((mapEntryBits + 7) / 8);
         if (mapBytes > remainingBytes(stream)) return false;
-        if (!stream->setPosition(stream->getPosition() + mapBytes) && stream->status != Stream::StreamEOS) return false;
+        if (!stream->setPosition(stream->getPosition() + mapBytes) && stream->status != Stream::StreamEOS)
+            return false;
     }
     const bool runLength = imageType >= 9 && imageType <= 11;
     if (!runLength && (imageType < 1 || imageType > 3)) return false;

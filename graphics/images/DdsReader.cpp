@@ -93,7 +93,8 @@ bool readDDS(TBitmap* bitmap, Stream* stream) {
         levelSides(static_cast<int>(width), static_cast<int>(height), i, w, h);
         blockOffsets[i] = blockBytes;
         pixelOffsets[i] = pixelBytes;
-        blockBytes += ((w < 4 ? 4 : w) / 4) * ((h < 4 ? 4 : h) / 4) * static_cast<int64_t>(dxtBlockBytes(kind));
+        blockBytes +=
+            ((w < 4 ? 4 : w) / 4) * ((h < 4 ? 4 : h) / 4) * static_cast<int64_t>(dxtBlockBytes(kind));
         pixelBytes += w * h * 4;
     }
     // The level data must be there before anything is allocated for it.

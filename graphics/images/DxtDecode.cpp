@@ -65,7 +65,8 @@ void decodeBlocks(const uint8_t* blocks, int across, int down, uint8_t* rgba, si
             makeColourTable(colour, Kind == DxtKind::Dxt1, table);
             uint8_t alphas[16];
             if constexpr (Kind == DxtKind::Dxt3) {
-                for (int t = 0; t < 16; ++t) alphas[t] = static_cast<uint8_t>(((blocks[t >> 1] >> ((t & 1) * 4)) & 15) << 4);
+                for (int t = 0; t < 16; ++t)
+                    alphas[t] = static_cast<uint8_t>(((blocks[t >> 1] >> ((t & 1) * 4)) & 15) << 4);
             } else if constexpr (Kind == DxtKind::Dxt5) {
                 dxt5Alphas(blocks, alphas);
             }
@@ -87,9 +88,15 @@ void decodeBlocks(const uint8_t* blocks, int across, int down, uint8_t* rgba, si
 void decodeDxtBlocks(DxtKind kind, const uint8_t* blocks, int across, int down, uint8_t* rgba,
                      size_t stride) {
     switch (kind) {
-        case DxtKind::Dxt1: decodeBlocks<DxtKind::Dxt1>(blocks, across, down, rgba, stride); break;
-        case DxtKind::Dxt3: decodeBlocks<DxtKind::Dxt3>(blocks, across, down, rgba, stride); break;
-        case DxtKind::Dxt5: decodeBlocks<DxtKind::Dxt5>(blocks, across, down, rgba, stride); break;
+        case DxtKind::Dxt1:
+            decodeBlocks<DxtKind::Dxt1>(blocks, across, down, rgba, stride);
+            break;
+        case DxtKind::Dxt3:
+            decodeBlocks<DxtKind::Dxt3>(blocks, across, down, rgba, stride);
+            break;
+        case DxtKind::Dxt5:
+            decodeBlocks<DxtKind::Dxt5>(blocks, across, down, rgba, stride);
+            break;
     }
 }
 

@@ -29,12 +29,14 @@ struct GifInput {
 int readGifBytes(GifFileType* gif, GifByteType* buffer, int count) {
     auto* input = static_cast<GifInput*>(gif->UserData);
     int done = 0;
-    while (done < count && input->pendingAt < input->pendingCount) buffer[done++] = input->pending[input->pendingAt++];
+    while (done < count && input->pendingAt < input->pendingCount)
+        buffer[done++] = input->pending[input->pendingAt++];
     if (done == count) return count;
     Stream* stream = input->stream;
     const uint32_t before = stream->getPosition();
     if (stream->read(static_cast<uint32_t>(count - done), buffer + done)) return count;
-    return stream->status == Stream::StreamEOS ? done + static_cast<int>(stream->getPosition() - before) : done;
+    return stream->status == Stream::StreamEOS ? done + static_cast<int>(stream->getPosition() - before)
+                                               : done;
 }
 
 struct GifCloser {
@@ -56,8 +58,10 @@ bool prepareDescriptor(GifInput& input, const GifFileType* gif) {
     uint8_t* d = input.pending;
     if (!input.stream->read(9, d)) return false;
     auto side = [](const uint8_t* p) { return p[0] | p[1] << 8; };
-    if (side(d + 4) == 0) d[4] = static_cast<uint8_t>(gif->SWidth), d[5] = static_cast<uint8_t>(gif->SWidth >> 8);
-    if (side(d + 6) == 0) d[6] = static_cast<uint8_t>(gif->SHeight), d[7] = static_cast<uint8_t>(gif->SHeight >> 8);
+    if (side(d + 4) == 0)
+        d[4] = static_cast<uint8_t>(gif->SWidth), d[5] = static_cast<uint8_t>(gif->SWidth >> 8);
+    if (side(d + 6) == 0)
+        d[6] = static_cast<uint8_t>(gif->SHeight), d[7] = static_cast<uint8_t>(gif->SHeight >> 8);
     input.pendingCount = 9;
     input.pendingAt = 0;
     return true;
@@ -95,7 +99,8 @@ bool readImage(GifFileType* gif, GifInput& input, const GraphicControl& control,
     const int colours = map->ColorCount < 256 ? map->ColorCount : 256;
     for (int i = 0; i < colours; ++i) {
         uint8_t* entry = frame->palette->colors[i];
-        entry[0] = map->Colors[i].Red, entry[1] = map->Colors[i].Green, entry[2] = map->Colors[i].Blue, entry[3] = 255;
+        entry[0] = map->Colors[i].Red, entry[1] = map->Colors[i].Green, entry[2] = map->Colors[i].Blue,
+        entry[3] = 255;
     }
     if (control.transparentIndex >= 0) frame->palette->setTransparentIndex(control.transparentIndex);
     frame->bitsPerPixel = 8;

@@ -7,9 +7,9 @@
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/MemStream.h"
-#include "base/hooks.h"
 #include "base/Profiler.h"
 #include "base/TResourceObject.h"
+#include "base/hooks.h"
 #include "graphics/images/GraphicsGlobals.h"
 #include "graphics/images/ImageReaders.h"
 #include "graphics/images/TBitmap.h"
@@ -23,9 +23,9 @@ struct ReaderEntry {
 
 // One reader per image extension; ".jp2" and anything else have none.
 constexpr ReaderEntry kReaders[] = {
-    {".jpg", readJPEG}, {".jpeg", readJPEG}, {".png", readPNGorMNG}, {".mng", readPNGorMNG},
-    {".gif", readGIF},  {".dds", readDDS},   {".bmp", readBMP},      {".dib", readBMP},
-    {".tga", readTGA},
+    {".jpg", readJPEG},     {".jpeg", readJPEG}, {".png", readPNGorMNG},
+    {".mng", readPNGorMNG}, {".gif", readGIF},   {".dds", readDDS},
+    {".bmp", readBMP},      {".dib", readBMP},   {".tga", readTGA},
 };
 
 ImageReader readerFor(const TString& type) {

@@ -14,9 +14,9 @@
 #include "base/FileUpdates.h"
 #include "base/Log.h"
 #include "base/MemStream.h"
+#include "graphics/images/GraphicsGlobals.h"
 #include "graphics/images/ImageWriters.h"
 #include "graphics/images/TBitmap.h"
-#include "graphics/images/GraphicsGlobals.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ bool canWriteAt(const TString& path) {
 
 bool writePNG(TBitmap* bitmap, Stream* stream, int level) {
     if (!bitmap || !stream || !bitmap->data) return false;
-    if ((bitmap->format != 2 || bitmap->bytesPerPixel != 3) && (bitmap->format != 3 || bitmap->bytesPerPixel != 4)) {
+    if ((bitmap->format != 2 || bitmap->bytesPerPixel != 3) &&
+        (bitmap->format != 3 || bitmap->bytesPerPixel != 4)) {
         return false;
     }
     if (bitmap->width < 1 || bitmap->height < 1) return false;
@@ -78,7 +79,8 @@ bool writePNG(TBitmap* bitmap, Stream* stream, int level) {
     // compressBound covers incompressible rows, which grow a little under deflate.
     uLongf packedBytes = compressBound(static_cast<uLong>(rawBytes));
     Block packed(allocateBitmapBlock(packedBytes, false), freeBitmapBlock);
-    if (!packed || compress2(packed.get(), &packedBytes, raw.get(), static_cast<uLong>(rawBytes), level < 0 ? 9 : level) != Z_OK) {
+    if (!packed || compress2(packed.get(), &packedBytes, raw.get(), static_cast<uLong>(rawBytes),
+                             level < 0 ? 9 : level) != Z_OK) {
         return false;
     }
     raw.reset();

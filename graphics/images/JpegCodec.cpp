@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "base/Stream.h"
 #include "graphics/images/GraphicsGlobals.h"
@@ -172,7 +172,8 @@ bool decodeJpeg(JpegRead* state, TBitmap* bitmap, Stream* stream) {
             for (int y = 0; y < height;) {
                 const int wanted = std::min(kRowsPerCall, height - y);
                 for (int i = 0; i < wanted; ++i) rows[i] = bitmap->data + static_cast<size_t>(y + i) * stride;
-                const int got = static_cast<int>(jpeg_read_scanlines(codec, rows, static_cast<JDIMENSION>(wanted)));
+                const int got =
+                    static_cast<int>(jpeg_read_scanlines(codec, rows, static_cast<JDIMENSION>(wanted)));
                 if (got <= 0) break;
                 y += got;
             }

@@ -40,7 +40,8 @@ void unfilterRow(uint8_t* row, const uint8_t* above, size_t count, int filter, i
             break;
         case 3:
             if (above) {
-                for (size_t i = 0; i < std::min(u, count); ++i) row[i] = static_cast<uint8_t>(row[i] + (above[i] >> 1));
+                for (size_t i = 0; i < std::min(u, count); ++i)
+                    row[i] = static_cast<uint8_t>(row[i] + (above[i] >> 1));
                 for (size_t i = u; i < count; ++i) {
                     row[i] = static_cast<uint8_t>(row[i] + ((row[i - u] + above[i]) >> 1));
                 }
@@ -50,7 +51,8 @@ void unfilterRow(uint8_t* row, const uint8_t* above, size_t count, int filter, i
             break;
         case 4:
             if (above) {
-                for (size_t i = 0; i < std::min(u, count); ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
+                for (size_t i = 0; i < std::min(u, count); ++i)
+                    row[i] = static_cast<uint8_t>(row[i] + above[i]);
                 for (size_t i = u; i < count; ++i) {
                     row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - u], above[i], above[i - u]));
                 }
@@ -101,7 +103,8 @@ void writePixels(const uint8_t* row, uint8_t* out, int count, int step, int colo
     } else if (step == 1) {
         std::memcpy(out, row, size_t(count) * outBytes);
     } else {
-        for (int i = 0; i < count; ++i, out += outBytes * step) std::memcpy(out, row + i * outBytes, outBytes);
+        for (int i = 0; i < count; ++i, out += outBytes * step)
+            std::memcpy(out, row + i * outBytes, outBytes);
     }
 }
 
@@ -140,7 +143,8 @@ void TMNGAnimation::decodeFrame(TMNGFrame* frame) {
             std::memmove(target, row + 1, canvasStride);
         }
         if (cgbi && unit == 4) {
-            for (int y = 0; y < canvasHeight; ++y) convertCgbiRow(canvas + size_t(y) * canvasStride, canvasWidth);
+            for (int y = 0; y < canvasHeight; ++y)
+                convertCgbiRow(canvas + size_t(y) * canvasStride, canvasWidth);
         }
         return;
     }
@@ -177,7 +181,8 @@ void TMNGAnimation::decodeFrame(TMNGFrame* frame) {
             const size_t stride = 1 + rowBytes(uint64_t(columns), storedBits);
             // Columns of this pass that land inside the canvas.
             const int visibleColumns =
-                visibleWidth > pass[0] ? std::min(columns, (visibleWidth - pass[0] + pass[1] - 1) / pass[1]) : 0;
+                visibleWidth > pass[0] ? std::min(columns, (visibleWidth - pass[0] + pass[1] - 1) / pass[1])
+                                       : 0;
             for (int j = 0; j < rows; ++j) {
                 const int y = pass[2] + j * pass[3];
                 if (y >= visibleHeight) break;
@@ -194,6 +199,7 @@ void TMNGAnimation::decodeFrame(TMNGFrame* frame) {
     }
 
     if (cgbi && outBytes == 4) {
-        for (int y = 0; y < visibleHeight; ++y) convertCgbiRow(origin + size_t(y) * canvasStride, visibleWidth);
+        for (int y = 0; y < visibleHeight; ++y)
+            convertCgbiRow(origin + size_t(y) * canvasStride, visibleWidth);
     }
 }

@@ -193,8 +193,8 @@ bool TMNGAnimation::parsePicture() {
         if (!source->read(8, header)) break;
         const uint32_t length = be32(header);
         if (length >= 0x80000000u) break;
-        char name[4] = {static_cast<char>(header[4]), static_cast<char>(header[5]), static_cast<char>(header[6]),
-                        static_cast<char>(header[7])};
+        char name[4] = {static_cast<char>(header[4]), static_cast<char>(header[5]),
+                        static_cast<char>(header[6]), static_cast<char>(header[7])};
         if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
         const uint64_t dataStart = position + 8;
         const bool isEnd = isChunk(name, "IEND");
@@ -211,7 +211,8 @@ bool TMNGAnimation::parsePicture() {
             if (isChunk(name, "MHDR")) {
                 if (n >= 8) {
                     const uint32_t w = be32(buffer), h = be32(buffer + 4);
-                    if (w > kMaxImageSide || h > kMaxImageSide || uint64_t(w) * h > uint64_t(kMaxImagePixels)) {
+                    if (w > kMaxImageSide || h > kMaxImageSide ||
+                        uint64_t(w) * h > uint64_t(kMaxImagePixels)) {
                         return false;
                     }
                     canvasWidth = static_cast<int32_t>(w);

@@ -139,8 +139,7 @@ void TBitmap::allocate(int w, int h, bool mipmaps, int newFormat) {
     if (mipmaps) {
         int levelW = w, levelH = h;
         while ((levelW > 1 || levelH > 1) && levelCount < kMaxLevels) {
-            levelOffsets[levelCount] =
-                levelOffsets[levelCount - 1] + bytesPerPixel * levelW * levelH;
+            levelOffsets[levelCount] = levelOffsets[levelCount - 1] + bytesPerPixel * levelW * levelH;
             levelW = std::max(levelW >> 1, 1);
             levelH = std::max(levelH >> 1, 1);
             ++levelCount;
@@ -276,8 +275,8 @@ bool TBitmap::convert(int newFormat) {
 bool TBitmap::getPixel(unsigned x, unsigned y, uint8_t& red, uint8_t& green, uint8_t& blue,
                        uint8_t& alpha) const {
     if (x >= static_cast<unsigned>(width) || y >= static_cast<unsigned>(height) || !data) return false;
-    const uint8_t* pixel = data + levelOffsets[0] +
-                           uint64_t(bytesPerPixel) * (uint64_t(y) * uint64_t(std::max(width, 1)) + x);
+    const uint8_t* pixel =
+        data + levelOffsets[0] + uint64_t(bytesPerPixel) * (uint64_t(y) * uint64_t(std::max(width, 1)) + x);
     switch (format) {
         case 0: {
             if (!palette) return false;

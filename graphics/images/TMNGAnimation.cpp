@@ -75,7 +75,8 @@ int TMNGAnimation::makeNextBitmap() {
         currentPalette = globalPalette;
     }
     transparentIndex = frame->hasOwnTransparentIndex ? frame->transparentIndex : globalTransparentIndex;
-    if (transparentIndex >= 0 && transparentIndex <= 255) currentPalette.setTransparentIndex(transparentIndex);
+    if (transparentIndex >= 0 && transparentIndex <= 255)
+        currentPalette.setTransparentIndex(transparentIndex);
     decodeFrame(frame);
     if (++currentFrameIndex >= frameCount) {
         if (loopsLeft == 0) {

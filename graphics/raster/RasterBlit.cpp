@@ -23,7 +23,8 @@ int64_t truncSaturated(double value) {
 
 // Source pixel as red, green, blue, alpha.
 template <int S>
-inline void readSource(const uint8_t* row, int column, const TPalette* palette, int& r, int& g, int& b, int& a) {
+inline void readSource(const uint8_t* row, int column, const TPalette* palette, int& r, int& g, int& b,
+                       int& a) {
     if constexpr (S == kPixelIndexed) {
         const uint8_t* entry = palette->colors[row[column]];
         r = entry[0], g = entry[1], b = entry[2], a = entry[3];
@@ -110,8 +111,8 @@ void blitRow(const RowJob& job) {
             if constexpr (Contiguous) {
                 pixels = simd::load4(sourceRow + at * 4);
             } else {
-                const int64_t c0 = counter >> 16, c1 = (counter + step) >> 16, c2 = (counter + 2 * step) >> 16,
-                              c3 = (counter + 3 * step) >> 16;
+                const int64_t c0 = counter >> 16, c1 = (counter + step) >> 16,
+                              c2 = (counter + 2 * step) >> 16, c3 = (counter + 3 * step) >> 16;
                 counter += 4 * step;
                 pixels = simd::gather4(sourceRow, c0 * 4, c1 * 4, c2 * 4, c3 * 4);
             }
@@ -158,24 +159,36 @@ using RowFunction = void (*)(const RowJob&);
 template <int S, bool Blend, bool Contiguous, bool Wide>
 RowFunction rowFunctionFor(int destinationType) {
     switch (destinationType) {
-        case kPixelRGB: return &blitRow<S, kPixelRGB, Blend, Contiguous, Wide>;
-        case kPixelRGBA: return &blitRow<S, kPixelRGBA, Blend, Contiguous, Wide>;
-        case kPixelBGR: return &blitRow<S, kPixelBGR, Blend, Contiguous, Wide>;
-        case kPixelBGRA: return &blitRow<S, kPixelBGRA, Blend, Contiguous, Wide>;
-        case kPixel15Bit: return &blitRow<S, kPixel15Bit, Blend, Contiguous, Wide>;
-        case kPixel16Bit: return &blitRow<S, kPixel16Bit, Blend, Contiguous, Wide>;
-        default: return nullptr;  // types 0 and 7 are only moved by the raw copy
+        case kPixelRGB:
+            return &blitRow<S, kPixelRGB, Blend, Contiguous, Wide>;
+        case kPixelRGBA:
+            return &blitRow<S, kPixelRGBA, Blend, Contiguous, Wide>;
+        case kPixelBGR:
+            return &blitRow<S, kPixelBGR, Blend, Contiguous, Wide>;
+        case kPixelBGRA:
+            return &blitRow<S, kPixelBGRA, Blend, Contiguous, Wide>;
+        case kPixel15Bit:
+            return &blitRow<S, kPixel15Bit, Blend, Contiguous, Wide>;
+        case kPixel16Bit:
+            return &blitRow<S, kPixel16Bit, Blend, Contiguous, Wide>;
+        default:
+            return nullptr;  // types 0 and 7 are only moved by the raw copy
     }
 }
 
 template <bool Blend, bool Contiguous, bool Wide>
 RowFunction rowFunctionFor(int sourceType, int destinationType) {
     switch (sourceType) {
-        case kPixelIndexed: return rowFunctionFor<kPixelIndexed, Blend, Contiguous, Wide>(destinationType);
-        case kPixelRGB: return rowFunctionFor<kPixelRGB, Blend, Contiguous, Wide>(destinationType);
-        case kPixelRGBA: return rowFunctionFor<kPixelRGBA, Blend, Contiguous, Wide>(destinationType);
-        case kPixelBGRA: return rowFunctionFor<kPixelBGRA, Blend, Contiguous, Wide>(destinationType);
-        default: return nullptr;  // types 3, 5, 6 and 7 are only moved by the raw copy
+        case kPixelIndexed:
+            return rowFunctionFor<kPixelIndexed, Blend, Contiguous, Wide>(destinationType);
+        case kPixelRGB:
+            return rowFunctionFor<kPixelRGB, Blend, Contiguous, Wide>(destinationType);
+        case kPixelRGBA:
+            return rowFunctionFor<kPixelRGBA, Blend, Contiguous, Wide>(destinationType);
+        case kPixelBGRA:
+            return rowFunctionFor<kPixelBGRA, Blend, Contiguous, Wide>(destinationType);
+        default:
+            return nullptr;  // types 3, 5, 6 and 7 are only moved by the raw copy
     }
 }
 
@@ -194,17 +207,20 @@ RowFunction rowFunctionFor(int sourceType, int destinationType, bool blend, bool
 bool blendsSource(int sourceType, const TPalette* palette, bool blendAlpha) {
     switch (sourceType) {
         case kPixelRGBA:
-        case kPixelBGRA: return blendAlpha;
-        case kPixelIndexed: return blendAlpha && palette && palette->hasTransparency == 1;
-        default: return false;
+        case kPixelBGRA:
+            return blendAlpha;
+        case kPixelIndexed:
+            return blendAlpha && palette && palette->hasTransparency == 1;
+        default:
+            return false;
     }
 }
 
 template <bool Wide>
 void blitWith(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
-                int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
-                int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
-                double sourceHeight, const TPalette* palette, bool blend, bool flip) {
+              int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
+              int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
+              double sourceHeight, const TPalette* palette, bool blend, bool flip) {
     if (!destination || !source || destinationHeight < 1 || destinationWidth <= 0) return;
     const int destinationSize = getPixelTypeSize(destinationType);
     const int sourceSize = getPixelTypeSize(sourceType);
@@ -232,8 +248,10 @@ void blitWith(uint8_t* destination, int destinationType, int destinationPitch, i
         // library's large-block copy is a little faster than row calls). Row by row, a block
         // moved down over itself repeats the rows it has already written; that case keeps the
         // row loop and its result.
-        if (Wide && !flip && rows > 1 && static_cast<int64_t>(bytes) == sourcePitch && sourcePitch == destinationPitch) {
-            const uintptr_t o = reinterpret_cast<uintptr_t>(origin), n = reinterpret_cast<uintptr_t>(sourceRow(0));
+        if (Wide && !flip && rows > 1 && static_cast<int64_t>(bytes) == sourcePitch &&
+            sourcePitch == destinationPitch) {
+            const uintptr_t o = reinterpret_cast<uintptr_t>(origin),
+                            n = reinterpret_cast<uintptr_t>(sourceRow(0));
             const size_t blockBytes = bytes * static_cast<size_t>(rows);
             if (o <= n || o >= n + blockBytes) {
                 std::memmove(origin, sourceRow(0), blockBytes);
@@ -262,7 +280,12 @@ void blitWith(uint8_t* destination, int destinationType, int destinationPitch, i
     const bool blendPixels = blendsSource(sourceType, palette, unscaled ? blend : true);
     const RowFunction row = rowFunctionFor<Wide>(sourceType, destinationType, blendPixels, unscaled);
     if (!row) return;
-    RowJob job{nullptr, nullptr, destinationWidth, 0, 0, palette,
+    RowJob job{nullptr,
+               nullptr,
+               destinationWidth,
+               0,
+               0,
+               palette,
                unscaled && sourceType == kPixelBGRA && destinationType == kPixelRGBA};
     if (unscaled) {
         for (int j = 0; j < destinationHeight; ++j) {
@@ -290,17 +313,17 @@ void blitScaled(uint8_t* destination, int destinationType, int destinationPitch,
                 int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
                 int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
                 double sourceHeight, const TPalette* palette, bool blend, bool flip) {
-    blitWith<true>(destination, destinationType, destinationPitch, destinationX, destinationY, destinationWidth,
-                   destinationHeight, source, sourceType, sourcePitch, sourceX, sourceY, sourceWidth, sourceHeight, palette,
-                   blend, flip);
+    blitWith<true>(destination, destinationType, destinationPitch, destinationX, destinationY,
+                   destinationWidth, destinationHeight, source, sourceType, sourcePitch, sourceX, sourceY,
+                   sourceWidth, sourceHeight, palette, blend, flip);
 }
 
 void raster::blitScaledOnePixelAtATime(uint8_t* destination, int destinationType, int destinationPitch,
                                        int destinationX, int destinationY, int destinationWidth,
-                                       int destinationHeight, const uint8_t* source, int sourceType, int sourcePitch,
-                                       double sourceX, double sourceY, double sourceWidth, double sourceHeight,
-                                       const TPalette* palette, bool blend, bool flip) {
-    blitWith<false>(destination, destinationType, destinationPitch, destinationX, destinationY, destinationWidth,
-                    destinationHeight, source, sourceType, sourcePitch, sourceX, sourceY, sourceWidth, sourceHeight, palette,
-                    blend, flip);
+                                       int destinationHeight, const uint8_t* source, int sourceType,
+                                       int sourcePitch, double sourceX, double sourceY, double sourceWidth,
+                                       double sourceHeight, const TPalette* palette, bool blend, bool flip) {
+    blitWith<false>(destination, destinationType, destinationPitch, destinationX, destinationY,
+                    destinationWidth, destinationHeight, source, sourceType, sourcePitch, sourceX, sourceY,
+                    sourceWidth, sourceHeight, palette, blend, flip);
 }

@@ -19,7 +19,8 @@ void smoothCopyRect(uint8_t* destination, int destinationType, int destinationPi
     const bool swap = destinationType == kPixelBGRA;
     for (int r = 0; r < height; ++r) {
         const uint8_t* in = source + static_cast<ptrdiff_t>(sourceY + r) * sourcePitch + sourceX * 4;
-        uint8_t* out = destination + static_cast<ptrdiff_t>(destinationY + r) * destinationPitch + destinationX * 4;
+        uint8_t* out =
+            destination + static_cast<ptrdiff_t>(destinationY + r) * destinationPitch + destinationX * 4;
         // The source may be the destination: the right neighbour is read before the pixel under
         // it is written, and carried into the next step.
         uint8_t current[4];
@@ -50,10 +51,10 @@ void rotateCopyRect(uint8_t* destination, int destinationType, int destinationPi
     }
     // Destination row i is source column sourceX + i, read from the bottom row up.
     for (int i = 0; i < sourceWidth; ++i) {
-        uint8_t* out = destination + static_cast<ptrdiff_t>(destinationY + i) * destinationPitch +
-                       destinationX * size;
-        const uint8_t* in = source + static_cast<ptrdiff_t>(sourceY + sourceHeight - 1) * sourcePitch +
-                            (sourceX + i) * size;
+        uint8_t* out =
+            destination + static_cast<ptrdiff_t>(destinationY + i) * destinationPitch + destinationX * size;
+        const uint8_t* in =
+            source + static_cast<ptrdiff_t>(sourceY + sourceHeight - 1) * sourcePitch + (sourceX + i) * size;
         for (int j = 0; j < sourceHeight; ++j) {
             std::memcpy(out + j * size, in, size);
             in -= sourcePitch;
@@ -93,7 +94,8 @@ void fillWordRow(uint8_t* p, int width, const uint8_t pixel[4]) {
     int i = 0;
 #if KELNO_RASTER_SSE2
     // Single pixels up to a 16-byte boundary, then aligned 16-byte stores.
-    for (; i < width && (reinterpret_cast<uintptr_t>(p + i * 4) & 15) != 0; ++i) std::memcpy(p + i * 4, &word, 4);
+    for (; i < width && (reinterpret_cast<uintptr_t>(p + i * 4) & 15) != 0; ++i)
+        std::memcpy(p + i * 4, &word, 4);
     const __m128i four = _mm_set1_epi32(static_cast<int32_t>(word));
     for (; i + 16 <= width; i += 16) {
         auto* out = reinterpret_cast<__m128i*>(p + i * 4);
@@ -223,17 +225,22 @@ void blitCoverage(uint8_t* destination, int type, int pitch, int destinationX, i
                 std::memcpy(&four, cov + i, 4);
                 if (four == 0) continue;
                 // Four weights as words (w << 8), then each spread over its pixel's four words.
-                const __m128i weight = _mm_mulhi_epu16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), alphaHigh);
+                const __m128i weight =
+                    _mm_mulhi_epu16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), alphaHigh);
                 const __m128i weightHigh = _mm_slli_epi16(weight, 8);
                 const __m128i pairs = _mm_unpacklo_epi16(weightHigh, weightHigh);
-                const __m128i wLow = _mm_unpacklo_epi32(pairs, pairs), wHigh = _mm_unpackhi_epi32(pairs, pairs);
+                const __m128i wLow = _mm_unpacklo_epi32(pairs, pairs),
+                              wHigh = _mm_unpackhi_epi32(pairs, pairs);
                 const __m128i old = simd::load4(p);
                 // (w * colour) >> 8 + ((255 - w) * old) >> 8
-                const __m128i low = _mm_add_epi16(_mm_mulhi_epu16(wLow, factors),
-                                                  _mm_mulhi_epu16(_mm_sub_epi16(fullHigh, wLow), _mm_unpacklo_epi8(old, zero)));
-                const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(wHigh, factors),
-                                                   _mm_mulhi_epu16(_mm_sub_epi16(fullHigh, wHigh), _mm_unpackhi_epi8(old, zero)));
-                const __m128i untouched = _mm_unpacklo_epi16(_mm_cmpeq_epi16(weight, zero), _mm_cmpeq_epi16(weight, zero));
+                const __m128i low = _mm_add_epi16(
+                    _mm_mulhi_epu16(wLow, factors),
+                    _mm_mulhi_epu16(_mm_sub_epi16(fullHigh, wLow), _mm_unpacklo_epi8(old, zero)));
+                const __m128i high = _mm_add_epi16(
+                    _mm_mulhi_epu16(wHigh, factors),
+                    _mm_mulhi_epu16(_mm_sub_epi16(fullHigh, wHigh), _mm_unpackhi_epi8(old, zero)));
+                const __m128i untouched =
+                    _mm_unpacklo_epi16(_mm_cmpeq_epi16(weight, zero), _mm_cmpeq_epi16(weight, zero));
                 simd::store4(p, _mm_or_si128(_mm_and_si128(untouched, old),
                                              _mm_andnot_si128(untouched, _mm_packus_epi16(low, high))));
             }

@@ -311,10 +311,17 @@ bool readTexel(const uint8_t* p, int sourceType, const TPalette* palette, int& r
             r = entry[0], g = entry[1], b = entry[2], a = entry[3];
             return true;
         }
-        case kPixelRGB: r = p[0], g = p[1], b = p[2], a = 255; return true;
-        case kPixelRGBA: r = p[0], g = p[1], b = p[2], a = p[3]; return true;
-        case kPixelBGRA: r = p[2], g = p[1], b = p[0], a = p[3]; return true;
-        default: return false;
+        case kPixelRGB:
+            r = p[0], g = p[1], b = p[2], a = 255;
+            return true;
+        case kPixelRGBA:
+            r = p[0], g = p[1], b = p[2], a = p[3];
+            return true;
+        case kPixelBGRA:
+            r = p[2], g = p[1], b = p[0], a = p[3];
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -386,14 +393,16 @@ void fillTexturedTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3
                           int sourceHeight, const TTransform2D& transform) {
     if (!pixels || !source || sourceWidth < 1 || sourceHeight < 1) return;
     if (type != kPixelRGB && type != kPixelRGBA && type != kPixelBGRA && type != kPixel16Bit) return;
-    if (sourceType == kPixelIndexed ? !palette
-                                    : sourceType != kPixelRGB && sourceType != kPixelRGBA && sourceType != kPixelBGRA) {
+    if (sourceType == kPixelIndexed
+            ? !palette
+            : sourceType != kPixelRGB && sourceType != kPixelRGBA && sourceType != kPixelBGRA) {
         return;
     }
     // Each vertex's source point, pulled inside the source.
     Point2I texture[3];
     for (int i = 0; i < 3; ++i) {
-        const Point2D mapped = transform.apply(Point2D{static_cast<double>(points[i].x), static_cast<double>(points[i].y)});
+        const Point2D mapped =
+            transform.apply(Point2D{static_cast<double>(points[i].x), static_cast<double>(points[i].y)});
         texture[i].x = std::clamp(truncToInt(mapped.x), 0, sourceWidth - 1);
         texture[i].y = std::clamp(truncToInt(mapped.y), 0, sourceHeight - 1);
     }
@@ -410,8 +419,8 @@ void fillTexturedTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3
             const int column = std::clamp(static_cast<int>(u >> 16), 0, sourceWidth - 1);
             const int row = std::clamp(static_cast<int>(v >> 16), 0, sourceHeight - 1);
             int r = 0, g = 0, b = 0, a = 0;
-            readTexel(source + static_cast<ptrdiff_t>(row) * sourcePitch + column * sourceSize, sourceType, palette,
-                      r, g, b, a);
+            readTexel(source + static_cast<ptrdiff_t>(row) * sourcePitch + column * sourceSize, sourceType,
+                      palette, r, g, b, a);
             putTexel(p, type, r, g, b, a);
         }
     });
@@ -423,8 +432,8 @@ void fillTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I p
     const Colour colour = colourBytes(red, green, blue, alpha);
     const int size = getPixelTypeSize(type);
     auto span = [&](int y, int from, int to) {
-        putSolidRow(pixels + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(from) * size, type, size,
-                    to - from + 1, colour);
+        putSolidRow(pixels + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(from) * size, type,
+                    size, to - from + 1, colour);
     };
     bool narrow = true;
     for (int64_t v : {int64_t{points[0].x}, int64_t{points[0].y}, int64_t{points[1].x}, int64_t{points[1].y},

@@ -4,8 +4,8 @@
 // row and for other machines.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 class TPalette;
@@ -13,10 +13,11 @@ class TPalette;
 namespace raster {
 // `blitScaled` with every pixel through its one-pixel loop and rows moved by memmove: the path
 // of machines without SSE2, kept callable so that the tests hold the wide steps to it.
-void blitScaledOnePixelAtATime(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
-                               int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
-                               int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
-                               double sourceHeight, const TPalette* palette, bool blend, bool flip);
+void blitScaledOnePixelAtATime(uint8_t* destination, int destinationType, int destinationPitch,
+                               int destinationX, int destinationY, int destinationWidth,
+                               int destinationHeight, const uint8_t* source, int sourceType, int sourcePitch,
+                               double sourceX, double sourceY, double sourceWidth, double sourceHeight,
+                               const TPalette* palette, bool blend, bool flip);
 }  // namespace raster
 
 #if defined(__SSE2__)
@@ -53,7 +54,8 @@ inline __m128i gather4(const uint8_t* row, int64_t o0, int64_t o1, int64_t o2, i
 inline void copyForward(uint8_t* out, const uint8_t* in, size_t bytes) {
     size_t i = 0;
     for (; i + 64 <= bytes; i += 64) {
-        const __m128i a = load4(in + i), b = load4(in + i + 16), c = load4(in + i + 32), d = load4(in + i + 48);
+        const __m128i a = load4(in + i), b = load4(in + i + 16), c = load4(in + i + 32),
+                      d = load4(in + i + 48);
         store4(out + i, a);
         store4(out + i + 16, b);
         store4(out + i + 32, c);
@@ -67,9 +69,8 @@ inline void copyForward(uint8_t* out, const uint8_t* in, size_t bytes) {
 inline __m128i swapRedBlue(__m128i v) {
     const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u));
     const __m128i low = _mm_set1_epi32(0xFF);
-    return _mm_or_si128(_mm_and_si128(v, keep),
-                        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
-                                     _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+    return _mm_or_si128(_mm_and_si128(v, keep), _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                                             _mm_slli_epi32(_mm_and_si128(v, low), 16)));
 }
 
 // One half (two pixels) of the blend below. `source` holds the two pixels' bytes as 16-bit words
@@ -81,8 +82,8 @@ inline __m128i blendWords(__m128i source, __m128i oldHigh) {
     const __m128i keep = _mm_xor_si128(alpha, _mm_set1_epi16(255));
     // The source part: (a * colour) >> 8 on the colour words and the alpha itself on the alpha
     // word, as (colour << 8) times a, and (alpha << 8) times 256, high halves.
-    const __m128i factors =
-        _mm_or_si128(_mm_and_si128(alpha, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1)), _mm_set_epi16(256, 0, 0, 0, 256, 0, 0, 0));
+    const __m128i factors = _mm_or_si128(_mm_and_si128(alpha, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1)),
+                                         _mm_set_epi16(256, 0, 0, 0, 256, 0, 0, 0));
     const __m128i sourceHigh = _mm_slli_epi16(source, 8);
     return _mm_add_epi16(_mm_mulhi_epu16(factors, sourceHigh), _mm_mulhi_epu16(keep, oldHigh));
 }
@@ -119,7 +120,8 @@ inline void blend4(uint8_t* out, __m128i source) {
 // with one test for the eight, the rest go through blend4 group by group.
 inline void blend8(uint8_t* out, __m128i first, __m128i second) {
     const __m128i alphaBits = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    const __m128i alphaFirst = _mm_and_si128(first, alphaBits), alphaSecond = _mm_and_si128(second, alphaBits);
+    const __m128i alphaFirst = _mm_and_si128(first, alphaBits),
+                  alphaSecond = _mm_and_si128(second, alphaBits);
     const __m128i bothOpaque = _mm_cmpeq_epi32(_mm_and_si128(alphaFirst, alphaSecond), alphaBits);
     if (_mm_movemask_epi8(bothOpaque) == 0xFFFF) {
         store4(out, first);

@@ -55,7 +55,8 @@ TEST_F(BitmapArray, PiecesAreCutAtTheSeparatorColour) {
     ASSERT_NE(solid, nullptr);
     EXPECT_EQ(solid->count(), 0);
     // x differ by the first piece's width + 1 (the separator column).
-    EXPECT_EQ(piecesOf(getBitmapArray("two.png")), (std::vector<std::vector<int>>{{0, 1, 2, 2}, {3, 1, 2, 2}}));
+    EXPECT_EQ(piecesOf(getBitmapArray("two.png")),
+              (std::vector<std::vector<int>>{{0, 1, 2, 2}, {3, 1, 2, 2}}));
     EXPECT_EQ(piecesOf(getBitmapArray("heights.png")),
               (std::vector<std::vector<int>>{{0, 1, 3, 3}, {4, 1, 3, 1}, {0, 5, 1, 2}, {2, 5, 4, 2}}));
 }

@@ -34,10 +34,8 @@ TEST(DrawingPanels, CreateFollowsTheCurrentPanelAndItsLimits) {
         int madeWidth, madeHeight, type;
     };
     const Case cases[] = {
-        {"wide 32 bits", 2000, 10, 32, true, 1024, 10, 2},
-        {"empty 24 bits", 0, 0, 24, true, 0, 0, 1},
-        {"16 bits is RGBA", 5, 5, 16, true, 5, 5, 2},
-        {"negative width", -1, 10, 32, false, 0, 0, 0},
+        {"wide 32 bits", 2000, 10, 32, true, 1024, 10, 2}, {"empty 24 bits", 0, 0, 24, true, 0, 0, 1},
+        {"16 bits is RGBA", 5, 5, 16, true, 5, 5, 2},      {"negative width", -1, 10, 32, false, 0, 0, 0},
         {"negative height", 10, -1, 24, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -291,7 +289,8 @@ TEST(DrawForwarding, PolygonsAreSplitIntoTrianglesCoveringThemOnce) {
         SCOPED_TRACE(c.name);
         RecordingPanel panel;
         CurrentPanel current(&panel);
-        Draw_Polygon(9, c.points.data(), static_cast<int>(c.points.size() / 2), "picture.png", c.points.data());
+        Draw_Polygon(9, c.points.data(), static_cast<int>(c.points.size() / 2), "picture.png",
+                     c.points.data());
         ASSERT_FALSE(panel.calls.empty());
         double area = 0;
         for (const PanelCall& call : panel.calls) {
@@ -405,8 +404,8 @@ TEST(DrawForwarding, EntryPointsForwardTheirValues) {
 // --- wrapped text and curves --------------------------------------------------------------------
 
 struct SplitAtBars final : GraphicsClient {
-    void wordWrapText(TStringList& lines, const TString& text, const TString&, const TString&,
-                      const TString&, int, bool, int) override {
+    void wordWrapText(TStringList& lines, const TString& text, const TString&, const TString&, const TString&,
+                      int, bool, int) override {
         int start = 0;
         for (int i = 0; i <= text.length(); ++i) {
             if (i == text.length() || text.charAt(i) == '|') {
@@ -430,7 +429,9 @@ struct LocalPlayerWithView final : LocalPlayerView {
 
 class WrappedText : public ::testing::Test {
 protected:
-    int widthOf(const char* line) { return getFontTextWidth("arial", 24, "", line, static_cast<int>(strlen(line))); }
+    int widthOf(const char* line) {
+        return getFontTextWidth("arial", 24, "", line, static_cast<int>(strlen(line)));
+    }
 
     panel_test::ArialFolder fonts;
     SplitAtBars client_;
@@ -443,7 +444,8 @@ protected:
 
 TEST_F(WrappedText, CentredLinesInTheLocalPlayersView) {
     world_.drawing = true;
-    drawWrappedText("one|two|three", "", "c", 200, 100, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 1, true, false, false, 0, 0, 0);
+    drawWrappedText("one|two|three", "", "c", 200, 100, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 1, true, false, false, 0,
+                    0, 0);
     const auto lines = panel.callsOf("drawText");
     ASSERT_EQ(lines.size(), 3u);
     const double ys[] = {76, 92, 108};
@@ -463,7 +465,8 @@ TEST_F(WrappedText, CentredLinesInTheLocalPlayersView) {
 }
 
 TEST_F(WrappedText, WithoutABoxOrALocalPlayerNothingIsDrawn) {
-    drawWrappedText("one|two", "arial", "c", 200, 100, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 1, true, false, false, 0, 0, 0);
+    drawWrappedText("one|two", "arial", "c", 200, 100, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 1, true, false, false, 0,
+                    0, 0);
     EXPECT_TRUE(panel.calls.empty());
 }
 
@@ -487,8 +490,8 @@ TEST_F(WrappedText, AlignmentAndTheWrapLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         panel.calls.clear();
-        drawWrappedText("hello", "arial", c.style, c.x, 20, c.boxX, 0, c.boxWidth, 100, 0xFFFFFF, 1, 1, 1, c.wrap,
-                        false, false, 0, 0, 0);
+        drawWrappedText("hello", "arial", c.style, c.x, 20, c.boxX, 0, c.boxWidth, 100, 0xFFFFFF, 1, 1, 1,
+                        c.wrap, false, false, 0, 0, 0);
         const auto lines = panel.callsOf("drawText");
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].values[1], c.expectedX);
@@ -512,14 +515,15 @@ TEST_F(WrappedText, ShadowColourFollowsTheBrightnessLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         panel.calls.clear();
-        drawWrappedText("a", "arial", "", 0, 0, 0, 0, 100, 100, c.colour, 0.5f, 1, 1, false, !c.custom, c.custom, 3, 4,
-                        0x00FF00);
+        drawWrappedText("a", "arial", "", 0, 0, 0, 0, 100, 100, c.colour, 0.5f, 1, 1, false, !c.custom,
+                        c.custom, 3, 4, 0x00FF00);
         const auto lines = panel.callsOf("drawText");
         ASSERT_EQ(lines.size(), 1u);
         const auto& v = lines[0].values;
         EXPECT_EQ(v[8], 1);  // shadow on
         EXPECT_EQ(v[7], 0.5f);
-        for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(static_cast<float>(v[9 + i]), static_cast<float>(c.shadow[i])) << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(static_cast<float>(v[9 + i]), static_cast<float>(c.shadow[i])) << i;
     }
 }
 
@@ -543,7 +547,8 @@ TEST(QuadraticCurve, StraightIsOneLineAndBentIsPiecesInOrder) {
 
 TEST(QuadraticCurve, NonFiniteAndHugePointsEnd) {
     RecordingPanel panel;
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     drawQuadraticCurve(&panel, 0, 0, nan, 0, 10, 0, 1);
     drawQuadraticCurve(&panel, 0, 0, 5, inf, 10, 0, 1);
     drawQuadraticCurve(nullptr, 0, 0, 5, 5, 10, 0, 1);
@@ -564,8 +569,9 @@ TEST(QuadraticCurve, PiecesOutsideTheClipAreDropped) {
     const RectD clip{0, 0, 480, 320};
     auto reaches = [&](const std::vector<double>& v) {
         const double margin = std::max(v[4], 1.0) + 2;
-        return !(std::max(v[0], v[2]) < clip.x - margin || std::min(v[0], v[2]) > clip.x + clip.width + margin ||
-                 std::max(v[1], v[3]) < clip.y - margin || std::min(v[1], v[3]) > clip.y + clip.height + margin);
+        return !(
+            std::max(v[0], v[2]) < clip.x - margin || std::min(v[0], v[2]) > clip.x + clip.width + margin ||
+            std::max(v[1], v[3]) < clip.y - margin || std::min(v[1], v[3]) > clip.y + clip.height + margin);
     };
     const struct {
         const char* name;
@@ -637,8 +643,14 @@ TEST(QuadraticCurve, SplitAsThePanelSeesIt) {
         double points[6];
         size_t most;  // lines at most
     } cases[] = {
-        {"huge, shrunk to a few pixels", linear(1e-12, 0, 0, 1e-12, 100, 100), {-1e12, 1e12, 0, -1e12, 1e12, 1e12}, 4},
-        {"huge, shrunk and turned", linear(0, -2e-12, 2e-12, 0, 50, 50), {-1e12, 1e12, 0, -1e12, 1e12, 1e12}, 8},
+        {"huge, shrunk to a few pixels",
+         linear(1e-12, 0, 0, 1e-12, 100, 100),
+         {-1e12, 1e12, 0, -1e12, 1e12, 1e12},
+         4},
+        {"huge, shrunk and turned",
+         linear(0, -2e-12, 2e-12, 0, 50, 50),
+         {-1e12, 1e12, 0, -1e12, 1e12, 1e12},
+         8},
         {"enlarged 8 times", linear(8, 0, 0, 8, 0, 0), {0, 0, 5, 10, 10, 0}, 1000},
         {"squeezed across", linear(0.25, 0, 0, 4, 3, -7), {0, 0, 50, 100, 100, 0}, 1000},
         {"turned", linear(0.6, -0.8, 0.8, 0.6, 0, 0), {10, 10, 60, 110, 110, 10}, 1000},

@@ -26,17 +26,19 @@ TEST(FontNames, KeysSuffixesAndFileStems) {
     const struct {
         const char* style;
         const char* suffix;
-    } suffixes[] = {{"ib", "bi"}, {"bi", "bi"}, {"cbi", "bi"}, {"i", "i"}, {"b", "bd"}, {"B", ""}, {"I", ""}, {"", ""}};
+    } suffixes[] = {{"ib", "bi"}, {"bi", "bi"}, {"cbi", "bi"}, {"i", "i"},
+                    {"b", "bd"},  {"B", ""},    {"I", ""},     {"", ""}};
     for (const auto& s : suffixes) EXPECT_EQ(fontStyleSuffix(s.style), s.suffix) << s.style;
     const struct {
         const char* face;
         const char* stem;
-    } stems[] = {{"Courier New", "cour"}, {"Tempus Sans ITC", "tempsitc"}, {"Trebuchet MS", "trebuc"},
-                 {"Arial", "arial"},      {"DejaVu Sans", "dejavu sans"}};
+    } stems[] = {{"Courier New", "cour"},
+                 {"Tempus Sans ITC", "tempsitc"},
+                 {"Trebuchet MS", "trebuc"},
+                 {"Arial", "arial"},
+                 {"DejaVu Sans", "dejavu sans"}};
     for (const auto& s : stems) EXPECT_EQ(mapFontFileName(s.face), s.stem) << s.face;
-    const struct {
-        int in, out;
-    } sizes[] = {{-3, 1}, {0, 1}, {1, 1}, {30, 30}, {31, 30}};
+    const struct { int in, out; } sizes[] = {{-3, 1}, {0, 1}, {1, 1}, {30, 30}, {31, 30}};
     for (const auto& s : sizes) {
         int size = s.in;
         clampFontSize(size);
@@ -106,7 +108,8 @@ TEST_F(FontLookup, MissingFaceFallsBackToArialUntilAFontFileArrives) {
 
 TEST_F(FontLookup, AtTheLimitTheNearestFontServes) {
     // Fonts that were never loaded stand in for a full table.
-    for (int i = 0; i < 996; ++i) fontTable()->add(new TFont(TString("other") + TString(i), "", "other", 1 + i % 30, ""));
+    for (int i = 0; i < 996; ++i)
+        fontTable()->add(new TFont(TString("other") + TString(i), "", "other", 1 + i % 30, ""));
     auto* far = new TFont("Wanted_3_", "", "Wanted", 3, "");
     auto* nearer = new TFont("Wanted_20_", "", "Wanted", 20, "");
     auto* otherFace = new TFont("Else_12_", "", "Else", 12, "");
@@ -139,14 +142,13 @@ protected:
 };
 
 TEST_F(FontMetrics, SizesAreClampedInEveryMetric) {
-    const struct {
-        int asked, used;
-    } sizes[] = {{0, 1}, {-3, 1}, {31, 30}};
+    const struct { int asked, used; } sizes[] = {{0, 1}, {-3, 1}, {31, 30}};
     for (const auto& s : sizes) {
         EXPECT_EQ(getFontAscent("arial", s.asked, ""), getFontAscent("arial", s.used, "")) << s.asked;
         EXPECT_EQ(getFontDescent("arial", s.asked, ""), getFontDescent("arial", s.used, "")) << s.asked;
         EXPECT_EQ(getFontTextHeight("arial", s.asked, ""), getFontTextHeight("arial", s.used, "")) << s.asked;
-        EXPECT_EQ(getFontTextWidth("arial", s.asked, "", "Hello", 5), getFontTextWidth("arial", s.used, "", "Hello", 5));
+        EXPECT_EQ(getFontTextWidth("arial", s.asked, "", "Hello", 5),
+                  getFontTextWidth("arial", s.used, "", "Hello", 5));
         EXPECT_EQ(getFontCharWidths("arial", s.asked, ""), getFontCharWidths("arial", s.used, ""));
     }
     EXPECT_GT(getFontAscent("arial", 30, ""), 0);
@@ -208,8 +210,8 @@ TEST_F(FontMetrics, AtlasPacksEveryGlyphOnce) {
             ++placed;
         }
         EXPECT_GT(placed, 150);
-        testing_support::writePng("atlas_arialbd_" + std::to_string(size), atlas->data + atlas->levelOffsets[0],
-                                  atlas->width, atlas->height, 1);
+        testing_support::writePng("atlas_arialbd_" + std::to_string(size),
+                                  atlas->data + atlas->levelOffsets[0], atlas->width, atlas->height, 1);
     }
 }
 
@@ -229,7 +231,8 @@ TEST_F(FontMetrics, TextLineFromTheAtlas) {
             for (int x = 0; x < g.width; ++x) {
                 const int tx = pen + g.left + x, ty = 4 + font->ascent - g.top + y;
                 if (tx < 0 || ty < 0 || tx >= width || ty >= height) continue;
-                const uint8_t value = atlas->data[atlas->levelOffsets[0] + size_t(g.atlasY + y) * atlas->width + g.atlasX + x];
+                const uint8_t value =
+                    atlas->data[atlas->levelOffsets[0] + size_t(g.atlasY + y) * atlas->width + g.atlasX + x];
                 line[size_t(ty) * width + tx] = value;
                 inked += value > 128;
             }
@@ -280,7 +283,8 @@ TEST_F(FontMetrics, FilesFreeTypeRefusesGiveFontsThatAreNotReady) {
         TFont* font = getFont(face, 12, "");
         ASSERT_NE(font, nullptr) << face;
         EXPECT_FALSE(font->isReady());
-        EXPECT_EQ(log.texts("files"), (std::vector<std::string>{"Couldn't load font " + data.file(std::string(face) + ".ttf")}))
+        EXPECT_EQ(log.texts("files"),
+                  (std::vector<std::string>{"Couldn't load font " + data.file(std::string(face) + ".ttf")}))
             << face;
     }
 }
@@ -307,7 +311,8 @@ class DrawnFonts : public FontFolder {
 protected:
     void SetUp() override {
         FontFolder::SetUp();
-        ASSERT_TRUE(testing_support::GlesContext::shared().ok()) << testing_support::GlesContext::shared().failure();
+        ASSERT_TRUE(testing_support::GlesContext::shared().ok())
+            << testing_support::GlesContext::shared().failure();
         systemFontLookup = nullptr;
         addFile("arial.ttf", fileBytes(kLiberationSans));
         setMainWindow(&window);
@@ -351,7 +356,8 @@ TEST_F(DrawnFonts, AtlasImageIsDroppedAfterUploadUnlessKept) {
         }
     }
     EXPECT_GT(covered, a.width);
-    testing_support::writePng("atlas_texture_arial_16", texels.data(), buffer->storageWidth, buffer->storageHeight, 4);
+    testing_support::writePng("atlas_texture_arial_16", texels.data(), buffer->storageWidth,
+                              buffer->storageHeight, 4);
 }
 
 }  // namespace

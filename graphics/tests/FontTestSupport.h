@@ -21,7 +21,8 @@
 namespace font_test {
 
 inline const std::string kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-inline const std::string kLiberationSansBold = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
+inline const std::string kLiberationSansBold =
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 inline const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 inline std::string fileBytes(const std::string& path) {

@@ -132,7 +132,8 @@ TEST_F(ImageCache, RectangleTransparency) {
 }
 
 TEST_F(ImageCache, FirstColourKeyWins) {
-    images.add("keyed.png", MemoryBitmaps::rgb(2, 1, [](int x, int) { return x == 0 ? 0xff000000u : 0x00ff0000u; }));
+    images.add("keyed.png",
+               MemoryBitmaps::rgb(2, 1, [](int x, int) { return x == 0 ? 0xff000000u : 0x00ff0000u; }));
     TTexture* texture = getColorKeyedTexture("keyed.png", 0x0000ff);  // red
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(getColorKeyedTexture("keyed.png", 0x00ff00), texture);  // green: ignored

@@ -27,7 +27,8 @@ void paintQuadrants(TDrawingPanelPort& source) {
     const struct {
         double x, y;
         ColorF colour;
-    } quadrants[] = {{0, 0, {1, 0, 0, 1}}, {20, 0, {0, 1, 0, 1}}, {0, 20, {0, 0, 1, 1}}, {20, 20, {1, 1, 0, 1}}};
+    } quadrants[] = {
+        {0, 0, {1, 0, 0, 1}}, {20, 0, {0, 1, 0, 1}}, {0, 20, {0, 0, 1, 1}}, {20, 20, {1, 1, 0, 1}}};
     for (const auto& q : quadrants) {
         pushColorEffect(q.colour, 1);
         source.drawRectangle(q.x, q.y, 20, 20, false);
@@ -37,7 +38,8 @@ void paintQuadrants(TDrawingPanelPort& source) {
 
 // The source stretched twice over (100, 50, 80, 80), as one fan or as two triangles.
 std::vector<float> quad(int mode) {
-    const float tl[] = {100, 50, 0, 0}, tr[] = {180, 50, 40, 0}, br[] = {180, 130, 40, 40}, bl[] = {100, 130, 0, 40};
+    const float tl[] = {100, 50, 0, 0}, tr[] = {180, 50, 40, 0}, br[] = {180, 130, 40, 40},
+                bl[] = {100, 130, 0, 40};
     std::vector<float> v;
     auto add = [&](const float* p) { v.insert(v.end(), p, p + 4); };
     if (mode == 6) {
@@ -81,10 +83,8 @@ TEST(PanelGeometry, CallsThatDrawNothing) {
         int count;
         TPanelInterface* texture;
     } cases[] = {
-        {"strip mode", 5, fan.data(), 4, &source},
-        {"polygon mode", 9, fan.data(), 4, &source},
-        {"two vertices", 6, fan.data(), 2, &source},
-        {"no vertices", 6, nullptr, 4, &source},
+        {"strip mode", 5, fan.data(), 4, &source},   {"polygon mode", 9, fan.data(), 4, &source},
+        {"two vertices", 6, fan.data(), 2, &source}, {"no vertices", 6, nullptr, 4, &source},
         {"no texture", 6, fan.data(), 4, nullptr},
     };
     for (const auto& k : cases) {
@@ -100,7 +100,8 @@ TEST(PanelGeometry, CallsThatDrawNothing) {
     target.drawPanelGeometry(6, fan.data(), 4, &recording);
     EXPECT_EQ(rgb(target, 110, 60), 0u);
     // A collapsed triangle covers nothing; the rest of the call still draws.
-    const float flat[] = {100, 50, 0, 0, 100, 50, 0, 0, 180, 50, 40, 0, 100, 50, 0, 0, 180, 50, 40, 0, 100, 130, 0, 40};
+    const float flat[] = {100, 50, 0, 0, 100, 50, 0,  0, 180, 50,  40, 0,
+                          100, 50, 0, 0, 180, 50, 40, 0, 100, 130, 0,  40};
     drawPanelGeometry(&target, 4, flat, 6, &source);
     EXPECT_EQ(rgb(target, 105, 55), 0xFF0000u);
 }
@@ -126,8 +127,8 @@ TEST(PanelGeometry, CornersAtTheIntegerLimits) {
     TDrawingPanelPixelBuffer source(nullptr, 40, 40, 2, 0);
     paintQuadrants(source);
     TDrawingPanelPixelBuffer target(nullptr, 200, 150, 2, 0);
-    const float triangles[] = {-3e9f, -3e9f, 0, 0,  3e9f, -3e9f, 40, 0, -3e9f, 3e9f, 0, 40,
-                               100,   50,    0, 0,  180,  50,    40, 0, 100,   130,  0, 40};
+    const float triangles[] = {-3e9f, -3e9f, 0, 0, 3e9f, -3e9f, 40, 0, -3e9f, 3e9f, 0, 40,
+                               100,   50,    0, 0, 180,  50,    40, 0, 100,   130,  0, 40};
     drawPanelGeometry(&target, 4, triangles, 6, &source);
     EXPECT_EQ(rgb(target, 105, 55), 0xFF0000u);
 }
@@ -164,7 +165,8 @@ TEST_F(ScreenGeometry, SoftwareAndScreenAgreeOffEdges) {
 
     const Frame565 expected = reduceTo565(software);
     const Frame565 frame = readGameFrame();
-    testing_support::writePng("panel_geometry_software", expand565(expected).data(), kGameWidth, kGameHeight, 4);
+    testing_support::writePng("panel_geometry_software", expand565(expected).data(), kGameWidth, kGameHeight,
+                              4);
     testing_support::writePng("panel_geometry_gl", expand565(frame).data(), kGameWidth, kGameHeight, 4);
     // Off edges: a pixel counts only when its whole 5 x 5 neighbourhood has one colour in the
     // software picture (inside a quadrant or outside every triangle).
@@ -177,7 +179,8 @@ TEST_F(ScreenGeometry, SoftwareAndScreenAgreeOffEdges) {
             const uint16_t g = frame[size_t(y) * kGameWidth + x], s = expected[size_t(y) * kGameWidth + x];
             if (s != 0) ++coloured;
             if (differs(g, s) && ++differing <= 10) {
-                ADD_FAILURE() << "pixel " << x << "," << y << ": GL " << describe(g) << ", software " << describe(s);
+                ADD_FAILURE() << "pixel " << x << "," << y << ": GL " << describe(g) << ", software "
+                              << describe(s);
             }
         }
     }

@@ -56,8 +56,8 @@ public:
         missingFaces()->clear();
         networkHooks().requestFile = ignoreRequest;
         systemFontLookup = nullptr;
-        const std::string path =
-            data_.write("arial.ttf", fileBytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+        const std::string path = data_.write(
+            "arial.ttf", fileBytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
         registerFileByPath(TString(path.c_str()));
     }
     ~ArialFolder() {
@@ -79,7 +79,8 @@ private:
 // Pixel (x, y) of a 4-byte panel as 0xRRGGBBAA.
 inline uint32_t pixelAt(TDrawingPanelPort& panel, int x, int y) {
     const uint8_t* p = panel.getPixels() + y * panel.getPitch() + x * panel.bytesPerPixel;
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | (panel.bytesPerPixel == 4 ? p[3] : 255u);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
+           (panel.bytesPerPixel == 4 ? p[3] : 255u);
 }
 
 }  // namespace panel_test

@@ -77,7 +77,8 @@ public:
     }
     // vertices holds the vertex pairs, 4 floats per vertex; name is "texture" when one was given.
     void drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) override {
-        PanelCall call = panelCall("drawPanelGeometry", texture ? "texture" : "", {double(mode), double(count)});
+        PanelCall call =
+            panelCall("drawPanelGeometry", texture ? "texture" : "", {double(mode), double(count)});
         if (vertexPairs) call.vertices.assign(vertexPairs, vertexPairs + 4 * count);
         calls.push_back(call);
     }

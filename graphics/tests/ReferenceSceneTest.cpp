@@ -92,7 +92,8 @@ bool rewriteGolden() {
 TBitmap* loadGolden() {
     const std::string bytes = panel_test::fileBytes(goldenPath().c_str());
     if (bytes.empty()) return nullptr;
-    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false, false);
+    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false,
+                     false);
     return decodeImage("reference_scene.png", &stream);
 }
 
@@ -185,8 +186,8 @@ std::vector<EdgeCase> edgeCases() {
                  const float fv = static_cast<float>(v);
                  const float tri[] = {fv, 0, 5, fv, 10, 10};
                  p.drawPolygon(5, tri, 3, "", nullptr);
-                 p.blitPixels(v, v, v, 10, reinterpret_cast<const uint8_t*>("abcdefgh"), 2, 8, 0, 0, 1, 1, nullptr,
-                              true, 2, 1);
+                 p.blitPixels(v, v, v, 10, reinterpret_cast<const uint8_t*>("abcdefgh"), 2, 8, 0, 0, 1, 1,
+                              nullptr, true, 2, 1);
                  pushRotateScaleTransform(v, 0, v, v, 1);
                  p.drawImage("blend.png", 0, 0, 10, 10, 0, 0, 32, 32);
                  popTransform();

@@ -65,7 +65,8 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         images.add("opaque.png", MemoryBitmaps::rgb(32, 32, [](int x, int y) {
-                       return uint32_t(40 + x * 6) << 24 | uint32_t(60 + y * 5) << 16 | uint32_t(200 - x * 3) << 8 | 255;
+                       return uint32_t(40 + x * 6) << 24 | uint32_t(60 + y * 5) << 16 |
+                              uint32_t(200 - x * 3) << 8 | 255;
                    }));
         images.add("blend.png", MemoryBitmaps::rgba(32, 32, [](int x, int y) {
                        return uint32_t(255 - x * 4) << 24 | uint32_t(y * 8) << 16 | 0x6000u | uint32_t(x * 8);
@@ -153,7 +154,8 @@ void drawTwoPanelScene(TTilesBuffer& tiles) {
     pushColorEffect(ColorF{0.9f, 0.3f, 0.3f, 0.8f}, 1);
     const float fan[] = {390, 120, 350, 80, 430, 80, 450, 110, 430, 160, 350, 160, 330, 120, 350, 80};
     Draw_Polygon(6, fan, 8, "", nullptr);
-    const float star[] = {80, 180, 92, 218, 137, 222, 100, 248, 114, 295, 80, 265, 46, 295, 60, 248, 23, 222, 68, 218};
+    const float star[] = {80, 180, 92, 218, 137, 222, 100, 248, 114, 295,
+                          80, 265, 46, 295, 60,  248, 23,  222, 68,  218};
     Draw_Polygon(9, star, 10, "", nullptr);
     popColorTransform();
 }
@@ -186,7 +188,8 @@ TEST_F(Scene, SameDrawingOnTwoPanels) {
         for (int x = 0; x < kGameWidth; ++x) {
             const uint16_t a = frame[size_t(y) * kGameWidth + x], b = expected[size_t(y) * kGameWidth + x];
             if (differs(a, b) && ++differing <= 10) {
-                ADD_FAILURE() << "pixel " << x << "," << y << ": GL " << describe(a) << ", software " << describe(b);
+                ADD_FAILURE() << "pixel " << x << "," << y << ": GL " << describe(a) << ", software "
+                              << describe(b);
             }
         }
     }
@@ -210,9 +213,11 @@ bool savePicture(const Frame565& frame, const std::string& path) {
 Frame565 loadGolden() {
     const std::string bytes = panel_test::fileBytes(goldenPath(".png").c_str());
     if (bytes.empty()) return {};
-    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false, false);
+    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false,
+                     false);
     std::unique_ptr<TBitmap> golden(decodeImage("screen_golden.png", &stream));
-    if (!golden || golden->format != 3 || golden->width != kGameWidth || golden->height != kGameHeight) return {};
+    if (!golden || golden->format != 3 || golden->width != kGameWidth || golden->height != kGameHeight)
+        return {};
     Frame565 frame(size_t(kGameWidth) * kGameHeight);
     for (size_t i = 0; i < frame.size(); ++i) {
         const uint8_t* p = golden->data + i * 4;
@@ -247,8 +252,8 @@ TEST_F(Scene, GLOnlyFrameMatchesItsGolden) {
 
     // Shadowed text and underlined text.
     const char* hello = "Shadowed text";
-    Draw_ShadowedText("arial", 20, "", 10, 120, reinterpret_cast<const uint8_t*>(hello), int(std::strlen(hello)), 1,
-                      ColorF{1, 0.9f, 0.3f, 1}, 2, 2, ColorF{0, 0, 0, 1});
+    Draw_ShadowedText("arial", 20, "", 10, 120, reinterpret_cast<const uint8_t*>(hello),
+                      int(std::strlen(hello)), 1, ColorF{1, 0.9f, 0.3f, 1}, 2, 2, ColorF{0, 0, 0, 1});
     const char* under = "Underlined";
     Draw_Text("arial", 16, "u", 10, 155, reinterpret_cast<const uint8_t*>(under), int(std::strlen(under)), 1,
               ColorF{1, 1, 1, 1});
@@ -264,7 +269,8 @@ TEST_F(Scene, GLOnlyFrameMatchesItsGolden) {
     for (int ty = 0; ty < 4; ++ty) {
         for (int tx = 0; tx < 8; ++tx) {
             const float base = float(tx) * 0.25f;
-            const float heights[4] = {base, base + 0.25f, base + 0.1f * float(ty), base + 0.25f + 0.1f * float(ty)};
+            const float heights[4] = {base, base + 0.25f, base + 0.1f * float(ty),
+                                      base + 0.25f + 0.1f * float(ty)};
             const float shades[4] = {0, 0.1f * float(ty), 0.2f, 0.05f * float(tx)};
             tiles.drawTile3D(tx, ty, (tx % 4) * 16, (ty % 4) * 16, tileset.get(), heights, shades);
         }
@@ -292,4 +298,3 @@ TEST_F(Scene, GLOnlyFrameMatchesItsGolden) {
 }  // namespace
 
 }  // namespace scene_test
-

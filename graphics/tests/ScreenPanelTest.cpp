@@ -105,7 +105,8 @@ TEST_F(ScreenPanel, FilteringFollowsScaleTransformAndParts) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         // Bind the opposite first, so that the row's own bind shows.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, row.filter == GL_LINEAR ? GL_NEAREST : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                        row.filter == GL_LINEAR ? GL_NEAREST : GL_LINEAR);
         const int before = glCalls().drawArrays;
         row.draw();
         EXPECT_EQ(glCalls().drawArrays, before + 1);
@@ -177,7 +178,8 @@ TEST_F(ScreenPanel, EveryOperationRestoresTheGLState) {
         {"polygon", [&] { screen->drawPolygon(6, fan, 4, "", nullptr); }},
         {"textured polygon", [&] { screen->drawPolygon(6, fan, 4, "pic.png", uv); }},
         {"panel", [&] { screen->drawPanel(&offscreen, 50, 50, 16, 16, 0, 0, 16, 16); }},
-        {"text", [&] {
+        {"text",
+         [&] {
              screen->drawText("arial", 14, "us", 10, 10, text, 5, 0, ColorF{1, 0.5f, 0, 1}, true, 1, 1,
                               ColorF{0, 0, 0, 1});
          }},
@@ -228,8 +230,8 @@ TEST_F(ScreenPanel, TextBlendingDrawCountsAndAdvance) {
     // One call per string, also for a long one.
     glCalls() = GLCallCounters();
     const char* line = "The quick brown fox jumps over the lazy dog, again and again.";
-    screen->drawText("arial", 12, "", 0, 100, reinterpret_cast<const uint8_t*>(line), int(std::strlen(line)), 1,
-                     ColorF{0.5f, 1, 1, 1}, false, 0, 0, ColorF{});
+    screen->drawText("arial", 12, "", 0, 100, reinterpret_cast<const uint8_t*>(line), int(std::strlen(line)),
+                     1, ColorF{0.5f, 1, 1, 1}, false, 0, 0, ColorF{});
     EXPECT_EQ(glCalls().drawArrays, 1);
     EXPECT_EQ(glCalls().lastDrawCount, 6 * 50);  // the 50 characters with a picture
 
@@ -238,8 +240,8 @@ TEST_F(ScreenPanel, TextBlendingDrawCountsAndAdvance) {
     ASSERT_TRUE(font && font->isReady());
     font->glyphs[uint8_t('I')].advance = 5;
     glClear(GL_COLOR_BUFFER_BIT);
-    screen->drawText("arial", 14, "u", 200, 200, reinterpret_cast<const uint8_t*>("I"), 1, 1, ColorF{1, 1, 1, 1},
-                     false, 0, 0, ColorF{});
+    screen->drawText("arial", 14, "u", 200, 200, reinterpret_cast<const uint8_t*>("I"), 1, 1,
+                     ColorF{1, 1, 1, 1}, false, 0, 0, ColorF{});
     const Frame565 frame = readGameFrame();
     const int lineY = 200 + font->ascent + 2;
     EXPECT_NE(at(frame, 205, lineY), 0);

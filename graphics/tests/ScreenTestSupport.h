@@ -26,16 +26,23 @@ constexpr int kGameHeight = 320;
 // A game-oriented 480 x 320 picture of 5-6-5 words, row by row.
 using Frame565 = std::vector<uint16_t>;
 
-inline int red5(uint16_t p) { return p >> 11; }
-inline int green6(uint16_t p) { return (p >> 5) & 63; }
-inline int blue5(uint16_t p) { return p & 31; }
+inline int red5(uint16_t p) {
+    return p >> 11;
+}
+inline int green6(uint16_t p) {
+    return (p >> 5) & 63;
+}
+inline int blue5(uint16_t p) {
+    return p & 31;
+}
 
 // Game pixel (gx, gy) is device pixel (319 - gy, gx).
 inline Frame565 readGameFrame() {
     const std::vector<uint16_t> device = testing_support::readFramebuffer565();
     Frame565 frame(size_t(kGameWidth) * kGameHeight);
     for (int gy = 0; gy < kGameHeight; ++gy) {
-        for (int gx = 0; gx < kGameWidth; ++gx) frame[size_t(gy) * kGameWidth + gx] = device[size_t(gx) * 320 + (319 - gy)];
+        for (int gx = 0; gx < kGameWidth; ++gx)
+            frame[size_t(gy) * kGameWidth + gx] = device[size_t(gx) * 320 + (319 - gy)];
     }
     return frame;
 }
@@ -83,17 +90,20 @@ inline bool uniformAround(const Frame565& picture, int x, int y) {
 
 // True when some field differs by more than one step.
 inline bool differs(uint16_t a, uint16_t b) {
-    return std::abs(red5(a) - red5(b)) > 1 || std::abs(green6(a) - green6(b)) > 1 || std::abs(blue5(a) - blue5(b)) > 1;
+    return std::abs(red5(a) - red5(b)) > 1 || std::abs(green6(a) - green6(b)) > 1 ||
+           std::abs(blue5(a) - blue5(b)) > 1;
 }
 
 inline std::string describe(uint16_t p) {
-    return "(" + std::to_string(red5(p)) + "," + std::to_string(green6(p)) + "," + std::to_string(blue5(p)) + ")";
+    return "(" + std::to_string(red5(p)) + "," + std::to_string(green6(p)) + "," + std::to_string(blue5(p)) +
+           ")";
 }
 
 // Two pictures of one scene agree when at most allowance pixels (glyph edges: 0.1 % of the
 // picture by default) differ by more than one step; past that, the first ten are named.
 inline constexpr int kGlyphEdgeAllowance = kGameWidth * kGameHeight / 1000;
-inline void expectFramesAgree(const Frame565& frame, const Frame565& expected, int allowance = kGlyphEdgeAllowance) {
+inline void expectFramesAgree(const Frame565& frame, const Frame565& expected,
+                              int allowance = kGlyphEdgeAllowance) {
     int differing = 0;
     for (size_t i = 0; i < frame.size(); ++i) differing += differs(frame[i], expected[i]);
     EXPECT_LE(differing, allowance);

@@ -75,9 +75,12 @@ TEST_F(SoftwareImages, RejectedImagesDrawNothing) {
         int sx, sw;
     };
     const Case cases[] = {
-        {"missing image", "nothing.png", 10, 0, 10}, {"empty name", "", 10, 0, 10},
-        {"source origin outside", "gradient.png", 10, 100, 10}, {"negative source x", "gradient.png", 10, -1, 10},
-        {"no destination width", "gradient.png", 0, 0, 10},     {"no source width", "gradient.png", 10, 0, 0},
+        {"missing image", "nothing.png", 10, 0, 10},
+        {"empty name", "", 10, 0, 10},
+        {"source origin outside", "gradient.png", 10, 100, 10},
+        {"negative source x", "gradient.png", 10, -1, 10},
+        {"no destination width", "gradient.png", 0, 0, 10},
+        {"no source width", "gradient.png", 10, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,20 +157,25 @@ TEST_F(SoftwareImages, SeparateTrianglesTakeThreeVerticesEach) {
     // Two quads of two triangles each in one call (mode 4), the gradient's 10 x 10 corner
     // stretched over 20 x 20 at (0, 0) and its (50, 20) part unscaled at (30, 30); a seventh
     // vertex makes no triangle. Texture coordinates are image pixels.
-    const float vertices[] = {0,  20, 20, 20, 20, 0,  20, 0,  0,  0,  0,  20,   // quad 1
-                              30, 40, 40, 40, 40, 30, 40, 30, 30, 30, 30, 40,   // quad 2
+    const float vertices[] = {0,  20, 20, 20, 20, 0,  20, 0,  0,  0,  0,  20,  // quad 1
+                              30, 40, 40, 40, 40, 30, 40, 30, 30, 30, 30, 40,  // quad 2
                               0,  60};
-    const float uv[] = {0,  10, 10, 10, 10, 0,  10, 0,  0,  0,  0,  10,
-                        50, 30, 60, 30, 60, 20, 60, 20, 50, 20, 50, 30,
-                        0,  0};
+    const float uv[] = {0,  10, 10, 10, 10, 0,  10, 0,  0,  0,  0,  10, 50,
+                        30, 60, 30, 60, 20, 60, 20, 50, 20, 50, 30, 0,  0};
     panel.drawPolygon(4, vertices, 13, "gradient.png", uv);
     const struct {
         int x, y;
         uint32_t expected;
     } pixels[] = {
-        {1, 1, gradient(0, 0)},     {11, 5, gradient(5, 2)},      {5, 17, gradient(2, 8)},
-        {31, 31, gradient(51, 21)}, {38, 35, gradient(58, 25)},   {35, 38, gradient(55, 28)},
-        {25, 10, 0u},               {45, 35, 0u},                 {1, 55, 0u},
+        {1, 1, gradient(0, 0)},
+        {11, 5, gradient(5, 2)},
+        {5, 17, gradient(2, 8)},
+        {31, 31, gradient(51, 21)},
+        {38, 35, gradient(58, 25)},
+        {35, 38, gradient(55, 28)},
+        {25, 10, 0u},
+        {45, 35, 0u},
+        {1, 55, 0u},
     };
     for (const auto& p : pixels) EXPECT_EQ(pixelAt(panel, p.x, p.y), p.expected) << p.x << "," << p.y;
 
@@ -228,9 +236,9 @@ TEST_F(SoftwareText, AGlyphIsItsAtlasCoverageInTheTextColour) {
     const TBitmap* atlas = font->atlas->bitmap;
     ASSERT_NE(atlas, nullptr);
     std::vector<uint8_t> expected(200 * 60 * 4, 0);
-    blitCoverage(expected.data(), 2, 800, 10 + glyph.left, 5 + font->ascent - glyph.top, glyph.width, glyph.height,
-                 atlas->data, atlas->width, glyph.atlasX, glyph.atlasY, glyph.width, glyph.height, colour.r, colour.g,
-                 colour.b, colour.a);
+    blitCoverage(expected.data(), 2, 800, 10 + glyph.left, 5 + font->ascent - glyph.top, glyph.width,
+                 glyph.height, atlas->data, atlas->width, glyph.atlasX, glyph.atlasY, glyph.width,
+                 glyph.height, colour.r, colour.g, colour.b, colour.a);
     EXPECT_EQ(std::memcmp(panel.getPixels(), expected.data(), expected.size()), 0);
 }
 

@@ -34,7 +34,8 @@ struct ShowingTiles final : LocalPlayerView {
 
 TBitmap* makeTileset() {
     auto* bitmap = new TBitmap(32, 32, false, 2);
-    for (uint32_t i = 0; i < bitmap->levelZeroBytes(); ++i) bitmap->data[i] = static_cast<uint8_t>(1 + i % 251);
+    for (uint32_t i = 0; i < bitmap->levelZeroBytes(); ++i)
+        bitmap->data[i] = static_cast<uint8_t>(1 + i % 251);
     return bitmap;
 }
 
@@ -72,7 +73,8 @@ protected:
         panel.calls.clear();
         buffer.draw(0, 0);
         int textured = 0;
-        for (const PanelCall& call : panel.calls) textured += call.operation == "drawTextureStretched" ? 1 : 0;
+        for (const PanelCall& call : panel.calls)
+            textured += call.operation == "drawTextureStretched" ? 1 : 0;
         return textured;
     }
 
@@ -143,7 +145,8 @@ TEST_F(TileMapScreen, OneDrawCallPerDrawnBlockAndTheSoftwarePicture) {
     std::unique_ptr<TBitmap> tileset(makeTileset());
     TTilesBuffer buffer(true);
     buffer.setSize(20, 12);  // 5 × 3 blocks
-    for (int i = 0; i < 24; ++i) buffer.drawTile(i % 12, i / 12 * 3, (i * 5) % 17, (i * 3) % 17, tileset.get());
+    for (int i = 0; i < 24; ++i)
+        buffer.drawTile(i % 12, i / 12 * 3, (i * 5) % 17, (i * 3) % 17, tileset.get());
     const float heights[4] = {0.5f, 1, 0, 0.25f}, shades[4] = {-0.5f, 0, 0.25f, 0};
     buffer.drawTile3D(13, 5, 8, 4, tileset.get(), heights, shades);
     buffer.clearTile(2, 1);
@@ -165,11 +168,13 @@ TEST_F(TileMapScreen, OneDrawCallPerDrawnBlockAndTheSoftwarePicture) {
         const screen_test::Frame565 frame = screen_test::readGameFrame();
         const screen_test::Frame565 expected = screen_test::reduceTo565(software);
         int different = 0;
-        for (size_t i = 0; i < frame.size(); ++i) different += screen_test::differs(frame[i], expected[i]) ? 1 : 0;
+        for (size_t i = 0; i < frame.size(); ++i)
+            different += screen_test::differs(frame[i], expected[i]) ? 1 : 0;
         EXPECT_EQ(different, 0) << c.x << "," << c.y;
         if (c.x == 16) {
             testing_support::writePng("tile_map_screen", screen_test::expand565(frame).data(), 480, 320, 4);
-            testing_support::writePng("tile_map_screen_software", screen_test::expand565(expected).data(), 480, 320, 4);
+            testing_support::writePng("tile_map_screen_software", screen_test::expand565(expected).data(),
+                                      480, 320, 4);
         }
     }
 }

@@ -42,9 +42,15 @@ using Block = TTilesBuffer::Block;
 using panel_test::pixelAt;
 
 // Colour of tileset pixel (x, y): never black, different everywhere that matters.
-uint8_t red(int x, int y) { return static_cast<uint8_t>(40 + x + 3 * y); }
-uint8_t green(int x, int y) { return static_cast<uint8_t>(90 + 2 * x + y); }
-uint8_t blue(int x, int y) { return static_cast<uint8_t>(150 + x - y); }
+uint8_t red(int x, int y) {
+    return static_cast<uint8_t>(40 + x + 3 * y);
+}
+uint8_t green(int x, int y) {
+    return static_cast<uint8_t>(90 + 2 * x + y);
+}
+uint8_t blue(int x, int y) {
+    return static_cast<uint8_t>(150 + x - y);
+}
 
 // A tileset of the format (2 RGB, 3 RGBA with alpha 7, 0 palette of 256 colours) holding
 // red/green/blue(x, y), and plain black in the square at (32, 0).
@@ -128,7 +134,8 @@ protected:
     // Every block's mask, pixel buffer and modified byte, to see that nothing changed.
     static std::vector<std::tuple<uint16_t, TPixelBuffer*, bool>> snapshot(const TTilesBuffer& buffer) {
         std::vector<std::tuple<uint16_t, TPixelBuffer*, bool>> state;
-        for (const Block* block : buffer.blocks()) state.emplace_back(block->blackTiles, block->pixels, block->modified);
+        for (const Block* block : buffer.blocks())
+            state.emplace_back(block->blackTiles, block->pixels, block->modified);
         return state;
     }
 
@@ -140,7 +147,8 @@ protected:
 TEST_F(TileMap, SetSizeCountsBlocksAndKeepsTheLeadingOnes) {
     const struct {
         int width, height, across, down;
-    } cases[] = {{13, 9, 4, 3}, {8, 8, 2, 2}, {0, 0, 0, 0}, {1, 1, 1, 1}, {4, 5, 1, 2}, {-3, 7, 0, 2}, {-9, -9, 0, 0}};
+    } cases[] = {{13, 9, 4, 3}, {8, 8, 2, 2},  {0, 0, 0, 0},  {1, 1, 1, 1},
+                 {4, 5, 1, 2},  {-3, 7, 0, 2}, {-9, -9, 0, 0}};
     for (const auto& c : cases) {
         TTilesBuffer buffer(false);
         buffer.setSize(c.width, c.height);
@@ -427,7 +435,9 @@ const EdgeCase kEdgeCases[] = {
 // format in fuzz/tile_buffer.cpp).
 std::string fuzzSeed(const EdgeCase& c) {
     std::string bytes;
-    auto put = [&bytes](const void* value, size_t size) { bytes.append(static_cast<const char*>(value), size); };
+    auto put = [&bytes](const void* value, size_t size) {
+        bytes.append(static_cast<const char*>(value), size);
+    };
     auto op = [&bytes](char code) { bytes.push_back(code); };
     auto ints = [&put](std::initializer_list<int32_t> values) {
         for (int32_t v : values) put(&v, 4);

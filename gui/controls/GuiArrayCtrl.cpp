@@ -206,7 +206,7 @@ void GuiArrayCtrl::onRender(Point2I offset) {
     int64_t originX = offset.x, originY = offset.y;
     if (headerSize.y >= 1) {
         if (Draw_ClipInside(clip, double(int64_t(offset.x) + headerSize.x), offset.y,
-                   double(int64_t(bounds.width) - headerSize.x), headerSize.y)) {
+                            double(int64_t(bounds.width) - headerSize.x), headerSize.y)) {
             drawColumnHeaders(offset, offset, headerSize);
         }
         originY += headerSize.y;

@@ -51,7 +51,8 @@ void GuiBitmapBorderCtrl::onRender(Point2I offset) {
     if (profile && profile->getBitmapArrayCount() > 7) {
         PROFILE_SECTION("Draw_Control");
         auto piece = [profile](int index) { return profile->getBitmapArrayRect(index); };
-        const RectI topLeft = piece(kTopLeft), topRight = piece(kTopRight), top = piece(kTop), left = piece(kLeft);
+        const RectI topLeft = piece(kTopLeft), topRight = piece(kTopRight), top = piece(kTop),
+                    left = piece(kLeft);
         const RectI right = piece(kRight), bottomLeft = piece(kBottomLeft), bottom = piece(kBottom);
         const RectI bottomRight = piece(kBottomRight);
         // Sums of sizes that scripts set: 64 bits, brought back into range only where drawn.
@@ -72,13 +73,14 @@ void GuiBitmapBorderCtrl::onRender(Point2I offset) {
         drawPiece(image, x, y + h - bottomLeft.height, bottomLeft.width, bottomLeft.height, bottomLeft);
         drawPiece(image, x + w - bottomRight.width, y + h - bottomRight.height, bottomRight.width,
                   bottomRight.height, bottomRight);
-        drawPiece(image, x + bottomLeft.width, y + h - bottom.height, w - bottomLeft.width - bottomRight.width,
-                  bottom.height, bottom);
+        drawPiece(image, x + bottomLeft.width, y + h - bottom.height,
+                  w - bottomLeft.width - bottomRight.width, bottom.height, bottom);
     }
     renderChildControls(offset);
 }
 
-void GuiBitmapBorderCtrl::renderCentre(GuiControlProfile* profile, int64_t cx, int64_t cy, int64_t cw, int64_t ch) {
+void GuiBitmapBorderCtrl::renderCentre(GuiControlProfile* profile, int64_t cx, int64_t cy, int64_t cw,
+                                       int64_t ch) {
     if (profile->opaque || profile->getBitmapArrayCount() < 9) {
         // The fill colour's own alpha byte is not used: the profile's transparency is.
         const ColorI& fill = profile->fillColor;

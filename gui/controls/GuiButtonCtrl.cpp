@@ -6,10 +6,10 @@
 
 #include "base/Profiler.h"
 #include "display/TDrawingPanel.h"
-#include "gui/controls/IconPanel.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/StyleDrawing.h"
 #include "gui/TGUIStyle.h"
+#include "gui/controls/IconPanel.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ TDrawingPanel* GuiButtonCtrl::getIcon() const {
 }
 
 void GuiButtonCtrl::setIconSize(int width, int height) {
-    switch (sizeIconPanel(this, icon, std::clamp(width, 0, kMaxIconSize), std::clamp(height, 0, kMaxIconSize))) {
+    switch (
+        sizeIconPanel(this, icon, std::clamp(width, 0, kMaxIconSize), std::clamp(height, 0, kMaxIconSize))) {
         case IconPanelChange::made:
             iconChangeSeen = kIconUnseen;
             break;
@@ -187,6 +188,6 @@ void GuiButtonCtrl::drawButtonText(const TString& caption, Point2I position, int
         boxW -= iconW;
     }
     if (caption.isEmpty()) return;
-    drawJustifiedText(textProfile, {saturateInt32(boxX), saturateInt32(y)}, {saturateInt32(boxW), bounds.height},
-                      caption, colour, true);
+    drawJustifiedText(textProfile, {saturateInt32(boxX), saturateInt32(y)},
+                      {saturateInt32(boxW), bounds.height}, caption, colour, true);
 }

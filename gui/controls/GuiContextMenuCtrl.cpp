@@ -142,7 +142,8 @@ void GuiContextMenuCtrl::close() {
     setVisible(false);
     if (selectedRow >= 0 && selectedRow < rowCount()) {
         const TString text = contextLists().rowText(listCtrl, selectedRow);
-        triggerEvent("onSelect", "isi", contextLists().rowId(listCtrl, selectedRow), text.text(), selectedRow);
+        triggerEvent("onSelect", "isi", contextLists().rowId(listCtrl, selectedRow), text.text(),
+                     selectedRow);
     } else {
         triggerEvent("onCancel", "");
     }

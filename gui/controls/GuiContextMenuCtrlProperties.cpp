@@ -123,7 +123,8 @@ TProperties* makeTable() {
         [](TKelnoVar* o, int v) {
             GuiContextMenuCtrl* c = menuOf(o);
             if (!c || !c->scrollCtrl) return;
-            c->scrollCtrl->resize(c->scrollCtrl->getPosition(), {std::max(v, 1), c->scrollCtrl->getExtent().y});
+            c->scrollCtrl->resize(c->scrollCtrl->getPosition(),
+                                  {std::max(v, 1), c->scrollCtrl->getExtent().y});
         });
     t->addMethod("close", 'v', "", closeMethod);
     t->addMethod("isOpen", 'b', "", isOpenMethod);

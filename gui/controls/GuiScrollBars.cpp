@@ -24,7 +24,13 @@ constexpr int kBarPieces = 13;
 constexpr int kBackgroundPiece = 51;
 
 // Skin frames: each arrow has four states from its first frame.
-enum SkinFrame : int32_t { kLeftFrames = 0, kRightFrames = 4, kUpFrames = 8, kDownFrames = 12, kCornerFrame = 22 };
+enum SkinFrame : int32_t {
+    kLeftFrames = 0,
+    kRightFrames = 4,
+    kUpFrames = 8,
+    kDownFrames = 12,
+    kCornerFrame = 22
+};
 enum SkinState : int32_t { kNormal = 0, kPressed = 1, kDisabled = 2, kPressedAway = 3 };
 
 // Profile pieces.
@@ -59,8 +65,8 @@ bool hitAbove(Point2I p, const RectI& r, int64_t tolerance) {
 }
 
 // Thumb length and start on a track.
-void thumbOf(const RectI& trackRect, bool vertical, int64_t view, int64_t content, int64_t pos, int32_t minThumb,
-             bool constant, int32_t& size, int32_t& start) {
+void thumbOf(const RectI& trackRect, bool vertical, int64_t view, int64_t content, int64_t pos,
+             int32_t minThumb, bool constant, int32_t& size, int32_t& start) {
     const int64_t trackStart = vertical ? trackRect.y : trackRect.x;
     const int64_t track = std::max<int64_t>(0, vertical ? trackRect.height : trackRect.width);
     int64_t thumb = minThumb;
@@ -76,7 +82,8 @@ void thumbOf(const RectI& trackRect, bool vertical, int64_t view, int64_t conten
 }
 
 void drawPiece(const TString& image, const RectI& piece, int64_t x, int64_t y, int64_t w, int64_t h) {
-    Draw_Image(image, double(x), double(y), double(w), double(h), piece.x, piece.y, piece.width, piece.height);
+    Draw_Image(image, double(x), double(y), double(w), double(h), piece.x, piece.y, piece.width,
+               piece.height);
 }
 
 ColorF colourOf(const ColorI& c) {
@@ -94,8 +101,8 @@ void GuiScrollCtrl::calcScrollRects() {
         // One pixel above the inner bottom edge.
         const int64_t y = h - bt - t - 1;
         leftArrowRect = {saturateInt32(bt), saturateInt32(y), saturateInt32(l), saturateInt32(t)};
-        rightArrowRect = {saturateInt32(w - bt - (hasVScrollBar ? t : 0) - l), saturateInt32(y), saturateInt32(l),
-                          saturateInt32(t)};
+        rightArrowRect = {saturateInt32(w - bt - (hasVScrollBar ? t : 0) - l), saturateInt32(y),
+                          saturateInt32(l), saturateInt32(t)};
         const int64_t trackX = int64_t(leftArrowRect.x) + leftArrowRect.width;
         hTrackRect = {saturateInt32(trackX), leftArrowRect.y, saturateInt32(rightArrowRect.x - trackX),
                       saturateInt32(t)};
@@ -103,22 +110,23 @@ void GuiScrollCtrl::calcScrollRects() {
     if (hasVScrollBar) {
         const int64_t x = w - bt - t;
         upArrowRect = {saturateInt32(x), saturateInt32(bt), saturateInt32(t), saturateInt32(l)};
-        downArrowRect = {saturateInt32(x), saturateInt32(h - bt - l - (hasHScrollBar ? t + 1 : 0)), saturateInt32(t),
-                         saturateInt32(l)};
+        downArrowRect = {saturateInt32(x), saturateInt32(h - bt - l - (hasHScrollBar ? t + 1 : 0)),
+                         saturateInt32(t), saturateInt32(l)};
         const int64_t trackY = int64_t(upArrowRect.y) + upArrowRect.height;
-        vTrackRect = {upArrowRect.x, saturateInt32(trackY), saturateInt32(t), saturateInt32(downArrowRect.y - trackY)};
+        vTrackRect = {upArrowRect.x, saturateInt32(trackY), saturateInt32(t),
+                      saturateInt32(downArrowRect.y - trackY)};
     }
 }
 
 void GuiScrollCtrl::calcThumbs() {
     if (!getProfile()) return;
     if (hBarEnabled) {
-        thumbOf(hTrackRect, false, viewExtent.x, contentExtent.x, scrollPos.x, minThumbSize, constantThumbHeight,
-                hThumbSize, hThumbPos);
+        thumbOf(hTrackRect, false, viewExtent.x, contentExtent.x, scrollPos.x, minThumbSize,
+                constantThumbHeight, hThumbSize, hThumbPos);
     }
     if (vBarEnabled) {
-        thumbOf(vTrackRect, true, viewExtent.y, contentExtent.y, scrollPos.y, minThumbSize, constantThumbHeight,
-                vThumbSize, vThumbPos);
+        thumbOf(vTrackRect, true, viewExtent.y, contentExtent.y, scrollPos.y, minThumbSize,
+                constantThumbHeight, vThumbSize, vThumbPos);
     }
 }
 
@@ -182,9 +190,10 @@ void GuiScrollCtrl::drawBackground(RectI screen) {
     if (!profile) return;
     if (profile->opaque) {
         if (profile->getBitmapArrayCount() > kBackgroundPiece) {
-            drawStyleImage(profile->bitmap, profile->getBitmapArrayRect(kBackgroundPiece),
-                           RectD{double(screen.x), double(screen.y), double(screen.width), double(screen.height)},
-                           tile, Point2I{0, 0}, profile->transparency);
+            drawStyleImage(
+                profile->bitmap, profile->getBitmapArrayRect(kBackgroundPiece),
+                RectD{double(screen.x), double(screen.y), double(screen.width), double(screen.height)}, tile,
+                Point2I{0, 0}, profile->transparency);
         } else {
             pushColorEffect(colourOf(profile->fillColor), 1);
             Draw_Rectangle(screen.x, screen.y, screen.width, screen.height);
@@ -212,7 +221,8 @@ void GuiScrollCtrl::renderWithStyle(RectI r) {
         const ColorI& window = skin->info.windowColor;
         const float alpha = window.a / 255.0f * (profile->fillColor.a / 255.0f) * profile->transparency;
         pushColorEffect(ColorF{window.r / 255.0f, window.g / 255.0f, window.b / 255.0f, alpha}, 1);
-        Draw_Rectangle(r.x + 2, r.y + 2, saturateInt32(int64_t(r.width) - 4), saturateInt32(int64_t(r.height) - 4));
+        Draw_Rectangle(r.x + 2, r.y + 2, saturateInt32(int64_t(r.width) - 4),
+                       saturateInt32(int64_t(r.height) - 4));
         popColorTransform();
     } else {
         drawBackground(r);

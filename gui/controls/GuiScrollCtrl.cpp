@@ -110,15 +110,15 @@ void GuiScrollCtrl::computeSizes() {
 int32_t GuiScrollCtrl::getInnerWidth() {
     GuiControlProfile* profile = getProfile();
     if (!profile) return 0;
-    return saturateInt32(int64_t(lastExtent.x) - 2 * int64_t(profile->borderThickness) - 2 * int64_t(childMargin.x) -
-                         (hasVScrollBar ? scrollBarThickness : 0));
+    return saturateInt32(int64_t(lastExtent.x) - 2 * int64_t(profile->borderThickness) -
+                         2 * int64_t(childMargin.x) - (hasVScrollBar ? scrollBarThickness : 0));
 }
 
 int32_t GuiScrollCtrl::getInnerHeight() {
     GuiControlProfile* profile = getProfile();
     if (!profile) return 0;
-    return saturateInt32(int64_t(lastExtent.y) - 2 * int64_t(profile->borderThickness) - 2 * int64_t(childMargin.y) -
-                         (hasHScrollBar ? scrollBarThickness : 0));
+    return saturateInt32(int64_t(lastExtent.y) - 2 * int64_t(profile->borderThickness) -
+                         2 * int64_t(childMargin.y) - (hasHScrollBar ? scrollBarThickness : 0));
 }
 
 Point2I GuiScrollCtrl::getFrameSize() {
@@ -144,7 +144,8 @@ void GuiScrollCtrl::setOpaque(bool opaque) {
 void GuiScrollCtrl::scrollTo(int32_t x, int32_t y) {
     if (childCount() == 0) return;
     repaint(false);
-    const Point2I next{clampScroll(x, contentExtent.x, viewExtent.x), clampScroll(y, contentExtent.y, viewExtent.y)};
+    const Point2I next{clampScroll(x, contentExtent.x, viewExtent.x),
+                       clampScroll(y, contentExtent.y, viewExtent.y)};
     if (next.x != scrollPos.x || next.y != scrollPos.y) {
         triggerEvent("onScrolled", "iiii", next.x, next.y, saturateInt32(int64_t(next.x) - scrollPos.x),
                      saturateInt32(int64_t(next.y) - scrollPos.y));
@@ -169,13 +170,27 @@ void GuiScrollCtrl::scrollByRegion(int32_t region) {
         int64_t step = 0;
         bool vertical = true;
         switch (region) {
-            case kUpArrow: step = -int64_t(lineY); break;
-            case kDownArrow: step = lineY; break;
-            case kPageUp: step = -pageY; break;
-            case kPageDown: step = pageY; break;
-            case kWheelUp: step = -wheel; break;
-            case kWheelDown: step = wheel; break;
-            default: vertical = false; break;
+            case kUpArrow:
+                step = -int64_t(lineY);
+                break;
+            case kDownArrow:
+                step = lineY;
+                break;
+            case kPageUp:
+                step = -pageY;
+                break;
+            case kPageDown:
+                step = pageY;
+                break;
+            case kWheelUp:
+                step = -wheel;
+                break;
+            case kWheelDown:
+                step = wheel;
+                break;
+            default:
+                vertical = false;
+                break;
         }
         if (vertical) scrollTo(scrollPos.x, saturateInt32(int64_t(scrollPos.y) + step));
     }
@@ -183,11 +198,21 @@ void GuiScrollCtrl::scrollByRegion(int32_t region) {
         int64_t step = 0;
         bool horizontal = true;
         switch (region) {
-            case kLeftArrow: step = -int64_t(lineX); break;
-            case kRightArrow: step = lineX; break;
-            case kPageLeft: step = -pageX; break;
-            case kPageRight: step = pageX; break;
-            default: horizontal = false; break;
+            case kLeftArrow:
+                step = -int64_t(lineX);
+                break;
+            case kRightArrow:
+                step = lineX;
+                break;
+            case kPageLeft:
+                step = -pageX;
+                break;
+            case kPageRight:
+                step = pageX;
+                break;
+            default:
+                horizontal = false;
+                break;
         }
         if (horizontal) scrollTo(saturateInt32(int64_t(scrollPos.x) + step), scrollPos.y);
     }
@@ -279,7 +304,8 @@ GuiControl* GuiScrollCtrl::findHitControl(Point2I point, int layer, int toleranc
         const Point2D l = globalToLocal({double(point.x), double(point.y)}, true);
         const double bt = profile->borderThickness;
         // The bars, widened towards the content by the tolerance, are the container's.
-        const double right = double(bounds.width) - bt - (hasVScrollBar ? double(scrollBarThickness) + tolerance : 0.0);
+        const double right =
+            double(bounds.width) - bt - (hasVScrollBar ? double(scrollBarThickness) + tolerance : 0.0);
         const double bottom =
             double(bounds.height) - bt - (hasHScrollBar ? double(scrollBarThickness) + tolerance : 0.0);
         if (l.x < bt || l.y < bt || l.x >= right || l.y >= bottom) return this;
@@ -308,8 +334,8 @@ Point2I localPoint(GuiControl* control, const GuiEvent& event) {
 }
 
 bool insideGrown(Point2I p, const RectI& r, int64_t grow) {
-    return p.x >= int64_t(r.x) - grow && p.x <= int64_t(r.x) + r.width + grow - 1 && p.y >= int64_t(r.y) - grow &&
-           p.y <= int64_t(r.y) + r.height + grow - 1;
+    return p.x >= int64_t(r.x) - grow && p.x <= int64_t(r.x) + r.width + grow - 1 &&
+           p.y >= int64_t(r.y) - grow && p.y <= int64_t(r.y) + r.height + grow - 1;
 }
 
 }  // namespace
@@ -410,15 +436,32 @@ bool GuiScrollCtrl::onMouseWheelDown(const GuiEvent& event) {
 bool GuiScrollCtrl::onKeyDown(const GuiEvent& event) {
     if (!willFirstRespond) return GuiControl::onKeyDown(event);
     switch (event.keyCode) {
-        case kKeyPageUp: scrollByRegion(kPageUp); return true;
-        case kKeyPageDown: scrollByRegion(kPageDown); return true;
-        case kKeyEnd: scrollTo(0, INT32_MAX); return true;
-        case kKeyHome: scrollTo(0, 0); return true;
-        case kKeyLeft: scrollByRegion(kLeftArrow); return true;
-        case kKeyUp: scrollByRegion(kUpArrow); return true;
-        case kKeyRight: scrollByRegion(kRightArrow); return true;
-        case kKeyDown: scrollByRegion(kDownArrow); return true;
-        default: return GuiControl::onKeyDown(event);
+        case kKeyPageUp:
+            scrollByRegion(kPageUp);
+            return true;
+        case kKeyPageDown:
+            scrollByRegion(kPageDown);
+            return true;
+        case kKeyEnd:
+            scrollTo(0, INT32_MAX);
+            return true;
+        case kKeyHome:
+            scrollTo(0, 0);
+            return true;
+        case kKeyLeft:
+            scrollByRegion(kLeftArrow);
+            return true;
+        case kKeyUp:
+            scrollByRegion(kUpArrow);
+            return true;
+        case kKeyRight:
+            scrollByRegion(kRightArrow);
+            return true;
+        case kKeyDown:
+            scrollByRegion(kDownArrow);
+            return true;
+        default:
+            return GuiControl::onKeyDown(event);
     }
 }
 

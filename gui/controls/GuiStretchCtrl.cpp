@@ -51,7 +51,8 @@ bool GuiStretchCtrl::forceClipping() {
 }
 
 bool GuiStretchCtrl::scaleFactors(double& sx, double& sy) const {
-    if (clientBounds.width < 1 || clientBounds.height < 1 || bounds.width < 1 || bounds.height < 1) return false;
+    if (clientBounds.width < 1 || clientBounds.height < 1 || bounds.width < 1 || bounds.height < 1)
+        return false;
     sx = double(bounds.width) / clientBounds.width;
     sy = double(bounds.height) / clientBounds.height;
     return true;
@@ -127,7 +128,8 @@ void GuiStretchCtrl::renderChildrenNormal(Point2I offset, double sx, double sy) 
         const double bottom = std::min<double>(double(p.y) + b.height, inner.y + inner.height);
         if (right - left <= 0 || bottom - top <= 0) continue;
         const RectD visiblePart{left, top, right - left, bottom - top};
-        const RectD& wanted = child->cliptobounds && (clipchildren || child->forceClipping()) ? visiblePart : inner;
+        const RectD& wanted =
+            child->cliptobounds && (clipchildren || child->forceClipping()) ? visiblePart : inner;
         if (!sameRect(wanted, applied)) {
             Draw_Clip(wanted.x, wanted.y, wanted.width, wanted.height);
             applied = wanted;
@@ -205,7 +207,8 @@ void GuiStretchCtrl::renderChildrenFast(Point2I offset) {
         for (int i = 0; i < g.count; ++i) {
             const RectI& b = fastOrder_[size_t(g.first + i)]->bounds;
             const float x = float(double(offset.x) + b.x), y = float(double(offset.y) + b.y);
-            const float r = float(double(offset.x) + b.x + b.width), d = float(double(offset.y) + b.y + b.height);
+            const float r = float(double(offset.x) + b.x + b.width),
+                        d = float(double(offset.y) + b.y + b.height);
             const float corners[12] = {x, d, r, d, r, y, r, y, x, y, x, d};
             const float texture[12] = {0, v, u, v, u, 0, u, 0, 0, 0, 0, v};
             std::copy(corners, corners + 12, vertex);

@@ -54,7 +54,10 @@ public:
     bool forceClipping() override;
 
     // The client extent stored as given: no layout pass, no repaint.
-    void setClientExtent(Point2I extent) { clientBounds.width = extent.x; clientBounds.height = extent.y; }
+    void setClientExtent(Point2I extent) {
+        clientBounds.width = extent.x;
+        clientBounds.height = extent.y;
+    }
 
     // Draw the children through the fast path.
     bool fastchildrender = false;

@@ -209,7 +209,8 @@ void GuiTextEditCtrl::renderPlain(Point2I offset) {
     }
     const ColorI textColour = active ? profile->fontColors[0] : profile->fontColors[2];
     const bool focused = active && isFirstResponder();
-    drawEditText(area, focused, textColour, profile->fontColors[1], profile->fillColorHL, profile->cursorColor);
+    drawEditText(area, focused, textColour, profile->fontColors[1], profile->fillColorHL,
+                 profile->cursorColor);
 
     if (profile->border != 0) drawBitmapBorder(r, 0, true, false, false);
 }
@@ -251,8 +252,7 @@ void GuiTextEditCtrl::drawEditText(RectI area, bool focused, ColorI textColour, 
 
     const TString text = getText();
     const int length = text.length();
-    const uint8_t* shown =
-        isPassword() ? asterisks(length) : reinterpret_cast<const uint8_t*>(text.text());
+    const uint8_t* shown = isPassword() ? asterisks(length) : reinterpret_cast<const uint8_t*>(text.text());
     auto widthOf = [&](int from, int count) -> int64_t {
         return count > 0 ? profile->getTextWidthChars(shown + from, count) : 0;
     };
@@ -312,7 +312,8 @@ void GuiTextEditCtrl::drawEditText(RectI area, bool focused, ColorI textColour, 
     if (hasSelection()) {
         const int64_t selected = widthOf(selStart, selEnd - selStart);
         fillRect(toColorF(selectionColour), pen, penY, selected, h);
-        drawText(profile, {saturateInt32(pen), penY}, shown + selStart, selEnd - selStart, selectedTextColour);
+        drawText(profile, {saturateInt32(pen), penY}, shown + selStart, selEnd - selStart,
+                 selectedTextColour);
         pen += selected;
     }
     drawText(profile, {saturateInt32(pen), penY}, shown + selEnd, length - selEnd, textColour);

@@ -30,4 +30,6 @@ public:
     // The table whose own entries the menu's table lists after its own. Default: null.
     virtual TProperties* listTable() { return nullptr; }
 };
-inline ContextLists& contextLists() { return Seam<ContextLists>::get(); }
+inline ContextLists& contextLists() {
+    return Seam<ContextLists>::get();
+}

@@ -102,7 +102,8 @@ void fileSelectorUploadFile(const TString& path) {
         fileSelectorServices().uploadFile(path);
         return;
     }
-    logMessage("The file " + path + " was not uploaded: this client cannot upload files yet.", 0.5, 0, 0, "net");
+    logMessage("The file " + path + " was not uploaded: this client cannot upload files yet.", 0.5, 0, 0,
+               "net");
 }
 
 void fileSelectorRequestDownload(const TString& folder, const TString& serverFile, const TString& localName) {
@@ -179,8 +180,8 @@ bool openFileSelector(const TString& title, const TString& buttonText, const TSt
             window->removeFromParent();
             content->addObject(window);
         } else {
-            logMessage("The file selection dialog cannot be shown: there is no canvas content to show it in.", 0.5,
-                       0, 0, "gui");
+            logMessage("The file selection dialog cannot be shown: there is no canvas content to show it in.",
+                       0.5, 0, 0, "gui");
         }
     }
     window->showTop();
@@ -227,7 +228,8 @@ void fillFileSelectorFolders() {
     list->setIconSize(kIconSide, kIconSide);
     const TString folder = fileSelectorState().folder;
     std::unique_ptr<TStringList> prefixes(getFolderPrefixes(folder));
-    for (int i = 0; i < prefixes->count(); ++i) drawRowIcon(list->addEntry(i, prefixes->get(i)), folderIcon());
+    for (int i = 0; i < prefixes->count(); ++i)
+        drawRowIcon(list->addEntry(i, prefixes->get(i)), folderIcon());
     box->setSelectedByText(folder);
 }
 
@@ -333,7 +335,8 @@ void fileSelectorSelect(const TString& argument) {
             if (fileSelectorHasConnection()) fileSelectorUploadFile(path);
             return;
         case 1:
-            if (fileSelectorHasConnection()) fileSelectorRequestDownload(state.folder, state.serverFile, name);
+            if (fileSelectorHasConnection())
+                fileSelectorRequestDownload(state.folder, state.serverFile, name);
             return;
         default:
             if (state.callback) {

@@ -46,7 +46,8 @@ struct FileSelectorServices {
     // Default: the client cannot upload yet, so one "net" line and nothing sent.
     void (*uploadFile)(const TString& path) = nullptr;
     // Default: TClient::requestFileDownloadTo on the current client.
-    void (*requestFileDownloadTo)(const TString& folder, const TString& serverFile, const TString& localName) = nullptr;
+    void (*requestFileDownloadTo)(const TString& folder, const TString& serverFile,
+                                  const TString& localName) = nullptr;
 };
 
 FileSelectorServices& fileSelectorServices();

@@ -225,7 +225,8 @@ void GuiFrameSetCtrl::cascadeOverflow(std::vector<int32_t>& offsets, int axis, i
         const int32_t before = cascadeBefore_[size_t(i)];
         if (offsets[size_t(i)] >= before) continue;
         const int64_t floor = int64_t(offsets[size_t(i) - 1]) + bw;
-        offsets[size_t(i)] = saturateInt32(std::min<int64_t>(before, std::max<int64_t>(offsets[size_t(i)], floor)));
+        offsets[size_t(i)] =
+            saturateInt32(std::min<int64_t>(before, std::max<int64_t>(offsets[size_t(i)], floor)));
     }
 }
 
@@ -255,7 +256,8 @@ void GuiFrameSetCtrl::computeSizes(bool balance) {
         const int64_t y = rowOffsets[size_t(row)];
         const int64_t right = column + 1 < columns ? int64_t(columnOffsets[size_t(column) + 1]) - bw : W;
         const int64_t bottom = row + 1 < rows ? int64_t(rowOffsets[size_t(row) + 1]) - bw : H;
-        child->resize({saturateInt32(x), saturateInt32(y)}, {saturateInt32(right - x), saturateInt32(bottom - y)});
+        child->resize({saturateInt32(x), saturateInt32(y)},
+                      {saturateInt32(right - x), saturateInt32(bottom - y)});
     }
 }
 
@@ -290,7 +292,8 @@ void GuiFrameSetCtrl::findHitBorder(Point2I local) {
             }
         }
     }
-    dragMode = dragColumn >= 0 ? (dragRow >= 0 ? kDragBoth : kDragColumn) : (dragRow >= 0 ? kDragRow : kDragNone);
+    dragMode =
+        dragColumn >= 0 ? (dragRow >= 0 ? kDragBoth : kDragColumn) : (dragRow >= 0 ? kDragRow : kDragNone);
 }
 
 void GuiFrameSetCtrl::checkBorderMovable() {
@@ -361,7 +364,8 @@ void GuiFrameSetCtrl::endDrag() {
 }
 
 void GuiFrameSetCtrl::onMouseDown(const GuiEvent& event) {
-    if (frameDetail->borderEnable == kBorderAlwaysOff || frameDetail->borderMovable == kBorderAlwaysOff) return;
+    if (frameDetail->borderEnable == kBorderAlwaysOff || frameDetail->borderMovable == kBorderAlwaysOff)
+        return;
     findHitBorder(localPoint(event.point));
     if (dragMode == kDragNone) return;
     mouseLock(event.pointerId);

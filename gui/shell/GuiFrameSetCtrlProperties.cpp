@@ -54,13 +54,13 @@ void writeMode(int32_t& mode, const TString& text) {
     }
 }
 
-#define DETAIL_MODE(field)                                              \
-    [](TKelnoVar* o) -> TString {                                       \
-        TFrameDetail* d = detailOf(o);                                  \
-        return d ? modeName(d->field) : TString();                      \
-    },                                                                  \
-        [](TKelnoVar* o, const TString& v) {                            \
-            if (TFrameDetail* d = detailOf(o)) writeMode(d->field, v);  \
+#define DETAIL_MODE(field)                                             \
+    [](TKelnoVar* o) -> TString {                                      \
+        TFrameDetail* d = detailOf(o);                                 \
+        return d ? modeName(d->field) : TString();                     \
+    },                                                                 \
+        [](TKelnoVar* o, const TString& v) {                           \
+            if (TFrameDetail* d = detailOf(o)) writeMode(d->field, v); \
         }
 
 TNativeValue getColumnCountMethod(Args args) {

@@ -38,8 +38,8 @@ constexpr int kReflectionGap = 2;
 // A new w x h off-screen panel holding the 32-bit pixels; null when none can be made.
 TPanelInterface* panelOfPixels(int width, int height, const uint8_t* pixels) {
     TPanelInterface* panel = createDrawingPanel(width, height, 32, 1);
-    drawPixelsOnPanel(dynamic_cast<TDrawingPanelPort*>(panel), 0, 0, width, height, 0, 0, width, height, pixels, 32,
-                      width * 4);
+    drawPixelsOnPanel(dynamic_cast<TDrawingPanelPort*>(panel), 0, 0, width, height, 0, 0, width, height,
+                      pixels, 32, width * 4);
     return panel;
 }
 
@@ -165,8 +165,8 @@ void GuiSlideShowCtrl::prepareSlide(GuiSlideShowEntry* entry) {
             for (int b = 0; b < pitch; ++b) to[b] = uint8_t((from[b] * a) >> 8);
         }
         entry->reflectionPanel = panelOfPixels(w, h2, reflection.data());
-        smoothCopyRect(reflection.data(), kPixelRGBA, pitch, 0, 0, w, h2, reflection.data(), kPixelRGBA, pitch, 0,
-                       0);
+        smoothCopyRect(reflection.data(), kPixelRGBA, pitch, 0, 0, w, h2, reflection.data(), kPixelRGBA,
+                       pitch, 0, 0);
         destroyDrawingPanel(entry->blurredReflectionPanel);
         entry->blurredReflectionPanel = panelOfPixels(w, h2, reflection.data());
     }
@@ -272,14 +272,14 @@ void GuiSlideShowCtrl::onRender(Point2I offset) {
         const double y = double(offset.y) + slot.at.y;
         if (slot.front) {
             Draw_Image(entry->image, x, y, size.x, size.y, 0, 0, size.x, size.y);
-            Draw_Panel(entry->reflectionPanel, x, y + size.y + kReflectionGap, size.x, size.y / 2, 0, 0, size.x,
-                       size.y / 2);
+            Draw_Panel(entry->reflectionPanel, x, y + size.y + kReflectionGap, size.x, size.y / 2, 0, 0,
+                       size.x, size.y / 2);
             continue;
         }
         pushColorEffect(ColorF{1, 1, 1, float(slot.alpha)}, 1);
         Draw_Panel(entry->imagePanel, x, y, size.x, size.y, 0, 0, size.x, size.y);
-        Draw_Panel(entry->blurredReflectionPanel, x, y + size.y + kReflectionGap, size.x, size.y / 2, 0, 0, size.x,
-                   size.y / 2);
+        Draw_Panel(entry->blurredReflectionPanel, x, y + size.y + kReflectionGap, size.x, size.y / 2, 0, 0,
+                   size.x, size.y / 2);
         popColorTransform();
     }
     GuiAnimationCtrl::onRender(offset);

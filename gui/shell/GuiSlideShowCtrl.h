@@ -74,9 +74,7 @@ public:
     // Releases every row, then selects row 0.
     void clearSlides();
     int findSlideById(int32_t id) const;
-    GuiSlideShowEntry* getSlide(int index) const {
-        return static_cast<GuiSlideShowEntry*>(rows.get(index));
-    }
+    GuiSlideShowEntry* getSlide(int index) const { return static_cast<GuiSlideShowEntry*>(rows.get(index)); }
 
     // Builds the missing panels of every row whose image loads.
     void prepareEntryPanels();

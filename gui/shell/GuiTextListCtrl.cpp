@@ -9,8 +9,8 @@
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
 #include "display/TDrawingPanel.h"
-#include "gui/controls/IconPanel.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/controls/IconPanel.h"
 #include "script/TKelnoListArrayVar.h"
 #include "script/hooks.h"
 
@@ -82,7 +82,8 @@ int compareTextListRows(void* first, void* second) {
     const auto* a = static_cast<const GuiTextListEntry*>(first);
     const auto* b = static_cast<const GuiTextListEntry*>(second);
     const SortSettings& s = textListSortSettings;
-    const int group = s.groupOrder == 1 ? threeWay(b->sortGroup, a->sortGroup) : threeWay(a->sortGroup, b->sortGroup);
+    const int group =
+        s.groupOrder == 1 ? threeWay(b->sortGroup, a->sortGroup) : threeWay(a->sortGroup, b->sortGroup);
     if (group != 0) return group;
     return s.order == 1 ? compareKeys(b, a, s) : compareKeys(a, b, s);
 }

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "gui/GuiControlProfile.h"
-#include "gui/shell/ShellScriptTables.h"
 #include "gui/shell/GuiTextListCtrl.h"
+#include "gui/shell/ShellScriptTables.h"
 #include "script/ScriptNative.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
@@ -39,20 +39,20 @@ GuiTextListCtrl* openList(Args args, size_t needed) {
 
 // --- entry ---------------------------------------------------------------------------------------
 
-#define ENTRY_FIELD(type, letterType, field, fallback)                                 \
-    [](TKelnoVar* o) -> letterType {                                                   \
-        GuiTextListEntry* e = entryOf(o);                                              \
-        return e ? letterType(e->field) : fallback;                                    \
-    },                                                                                 \
-        [](TKelnoVar* o, letterType v) {                                               \
-            if (GuiTextListEntry* e = entryOf(o)) e->field = type(v);                  \
+#define ENTRY_FIELD(type, letterType, field, fallback)                \
+    [](TKelnoVar* o) -> letterType {                                  \
+        GuiTextListEntry* e = entryOf(o);                             \
+        return e ? letterType(e->field) : fallback;                   \
+    },                                                                \
+        [](TKelnoVar* o, letterType v) {                              \
+            if (GuiTextListEntry* e = entryOf(o)) e->field = type(v); \
         }
 
-#define ENTRY_READ(letterType, expression, fallback)                                   \
-    [](TKelnoVar* o) -> letterType {                                                   \
-        GuiTextListEntry* e = entryOf(o);                                              \
-        return e ? letterType(expression) : fallback;                                  \
-    },                                                                                 \
+#define ENTRY_READ(letterType, expression, fallback)  \
+    [](TKelnoVar* o) -> letterType {                  \
+        GuiTextListEntry* e = entryOf(o);             \
+        return e ? letterType(expression) : fallback; \
+    },                                                \
         nullptr
 
 TString entryText(TKelnoVar* o) {
@@ -79,7 +79,8 @@ TNativeValue addRowMethod(Args args) {
 
 TNativeValue insertRowMethod(Args args) {
     GuiTextListCtrl* c = openList(args, 4);
-    return TNativeValue::ofObject(c ? c->insertEntry(args[2].asInt(), args[3].asText(), args[1].asInt()) : nullptr);
+    return TNativeValue::ofObject(c ? c->insertEntry(args[2].asInt(), args[3].asText(), args[1].asInt())
+                                    : nullptr);
 }
 
 TNativeValue clearRowsMethod(Args args) {
@@ -313,7 +314,8 @@ TProperties* GuiTextListCtrl::table() {
             });
         t->addProperty("enumerate", 'b', SHELL_CONTROL_BOOL(GuiTextListCtrl, enumerate));
         t->addProperty("fitParentWidth", 'b', SHELL_CONTROL_BOOL(GuiTextListCtrl, fitParentWidth));
-        t->addProperty("groupSortOrder", 's', SHELL_CONTROL_SETTING(GuiTextListCtrl, groupSortOrder, textListSortOrderNames));
+        t->addProperty("groupSortOrder", 's',
+                       SHELL_CONTROL_SETTING(GuiTextListCtrl, groupSortOrder, textListSortOrderNames));
         t->addProperty(
             "iconWidth", 'i',
             [](TKelnoVar* o) -> int {
@@ -361,8 +363,10 @@ TProperties* GuiTextListCtrl::table() {
             [](TKelnoVar* o, int v) {
                 if (GuiTextListCtrl* c = listOf(o)) c->sortColumn = v;
             });
-        t->addProperty("sortMode", 's', SHELL_CONTROL_SETTING(GuiTextListCtrl, sortMode, textListSortModeNames));
-        t->addProperty("sortOrder", 's', SHELL_CONTROL_SETTING(GuiTextListCtrl, sortOrder, textListSortOrderNames));
+        t->addProperty("sortMode", 's',
+                       SHELL_CONTROL_SETTING(GuiTextListCtrl, sortMode, textListSortModeNames));
+        t->addProperty("sortOrder", 's',
+                       SHELL_CONTROL_SETTING(GuiTextListCtrl, sortOrder, textListSortOrderNames));
 
         t->addMethod("addRow", 'o', "is", addRowMethod);
         t->addMethod("clearRows", 'v', "", clearRowsMethod);

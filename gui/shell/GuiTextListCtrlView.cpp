@@ -60,7 +60,8 @@ int32_t GuiTextListCtrl::getRowWidth(const TString& text) {
         const int end = pieceEnd(text, start, next);
         const int32_t offset = columnOffsets[c];
         if (offset >= 0) {
-            width = std::max<int64_t>(width, int64_t(offset) + profile->getTextWidthChars(chars + start, end - start));
+            width = std::max<int64_t>(
+                width, int64_t(offset) + profile->getTextWidthChars(chars + start, end - start));
         }
         if (next < 0) break;
         start = next;
@@ -205,7 +206,8 @@ void GuiTextListCtrl::drawCell(Point2I offset, Point2I cell, bool selected, bool
             const int index = selected ? row->selectedImage : row->image;
             if (index >= 0 && index < pieces) {
                 const RectI r = p->getBitmapArrayRect(index);
-                Draw_Image(p->getBitmapName(), offset.x, offset.y, r.width, r.height, r.x, r.y, r.width, r.height);
+                Draw_Image(p->getBitmapName(), offset.x, offset.y, r.width, r.height, r.x, r.y, r.width,
+                           r.height);
             }
         }
     }
@@ -222,7 +224,8 @@ void GuiTextListCtrl::drawCell(Point2I offset, Point2I cell, bool selected, bool
         const int end = pieceEnd(text, start, next);
         const int32_t o = columnOffsets[c];
         if (o >= 0) {
-            const Point2I at{saturateInt32(int64_t(offset.x) + iconWidth + o + kTextIndent), saturateInt32(top)};
+            const Point2I at{saturateInt32(int64_t(offset.x) + iconWidth + o + kTextIndent),
+                             saturateInt32(top)};
             bool clipped = false;
             RectD previous;
             if (clipColumnText && c + 1 < columnOffsets.size()) {
@@ -278,11 +281,13 @@ bool GuiTextListCtrl::onFileDownloaded(const TString& fileName) {
 // --- events and input ----------------------------------------------------------------------------
 
 void GuiTextListCtrl::onCellSelect(Point2I cell) {
-    if (GuiTextListEntry* row = getRow(cell.y)) triggerEvent("onSelect", "isi", row->id, row->text.text(), cell.y);
+    if (GuiTextListEntry* row = getRow(cell.y))
+        triggerEvent("onSelect", "isi", row->id, row->text.text(), cell.y);
 }
 
 void GuiTextListCtrl::onCellDoubleClick(Point2I cell) {
-    if (GuiTextListEntry* row = getRow(cell.y)) triggerEvent("onDblClick", "isi", row->id, row->text.text(), cell.y);
+    if (GuiTextListEntry* row = getRow(cell.y))
+        triggerEvent("onDblClick", "isi", row->id, row->text.text(), cell.y);
 }
 
 void GuiTextListCtrl::onMouseOverCell() {

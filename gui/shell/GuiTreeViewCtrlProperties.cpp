@@ -5,9 +5,9 @@
 
 #include "base/TList.h"
 #include "gui/GuiControlProfile.h"
-#include "gui/shell/ShellScriptTables.h"
 #include "gui/shell/GuiTreeViewCtrl.h"
 #include "gui/shell/GuiTreeViewNode.h"
+#include "gui/shell/ShellScriptTables.h"
 #include "script/ScriptNative.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
@@ -295,7 +295,8 @@ TProperties* GuiTreeViewCtrl::table() {
                 if (GuiTreeViewCtrl* c = treeOf(o)) c->setFirstLineVisible(v);
             });
         t->addProperty("fitParentWidth", 'b', SHELL_CONTROL_BOOL(GuiTreeViewCtrl, fitParentWidth));
-        t->addProperty("groupSortOrder", 's', SHELL_CONTROL_SETTING(GuiTreeViewCtrl, groupSortOrder, treeSortOrderNames));
+        t->addProperty("groupSortOrder", 's',
+                       SHELL_CONTROL_SETTING(GuiTreeViewCtrl, groupSortOrder, treeSortOrderNames));
         t->addProperty(
             "nodes", 'o',
             [](TKelnoVar* o) -> TKelnoVar* {
@@ -304,7 +305,8 @@ TProperties* GuiTreeViewCtrl::table() {
             },
             nullptr);
         t->addProperty("sortMode", 's', SHELL_CONTROL_SETTING(GuiTreeViewCtrl, sortMode, treeSortModeNames));
-        t->addProperty("sortOrder", 's', SHELL_CONTROL_SETTING(GuiTreeViewCtrl, sortOrder, treeSortOrderNames));
+        t->addProperty("sortOrder", 's',
+                       SHELL_CONTROL_SETTING(GuiTreeViewCtrl, sortOrder, treeSortOrderNames));
         t->addProperty(
             "statusWidth", 'i',
             [](TKelnoVar* o) -> int {

@@ -100,7 +100,8 @@ void fillBox(const ColorI& colour, float alpha, int64_t x, int64_t y, int64_t w,
 class ClipToBox {
 public:
     ClipToBox(int64_t x, int64_t y, int64_t w, int64_t h)
-        : found_(Draw_GetClip()), narrowed_(Draw_ClipInside(found_, double(x), double(y), double(w), double(h))) {}
+        : found_(Draw_GetClip()),
+          narrowed_(Draw_ClipInside(found_, double(x), double(y), double(w), double(h))) {}
     ~ClipToBox() {
         if (narrowed_) Draw_Clip(found_.x, found_.y, found_.width, found_.height);
     }

@@ -36,24 +36,24 @@ inline GuiControlProfile* profileOf(TKelnoVar* value) {
 }  // namespace shell_tables
 
 // The reader and writer of a control's bool field, for TProperties::addProperty (letter 'b').
-#define SHELL_CONTROL_BOOL(Control, field)                         \
-    [](TKelnoVar* o) -> bool {                                     \
-        Control* c = dynamic_cast<Control*>(o);                    \
-        return c && c->field;                                      \
-    },                                                             \
-        [](TKelnoVar* o, bool v) {                                 \
+#define SHELL_CONTROL_BOOL(Control, field)                            \
+    [](TKelnoVar* o) -> bool {                                        \
+        Control* c = dynamic_cast<Control*>(o);                       \
+        return c && c->field;                                         \
+    },                                                                \
+        [](TKelnoVar* o, bool v) {                                    \
             if (Control* c = dynamic_cast<Control*>(o)) c->field = v; \
         }
 
 // The same for a setting stored as an index into names and written as a name or its number
 // (letter 's'); an unknown text changes nothing.
-#define SHELL_CONTROL_SETTING(Control, field, names)                          \
-    [](TKelnoVar* o) -> TString {                                             \
-        Control* c = dynamic_cast<Control*>(o);                               \
-        return c ? shell_tables::settingName(c->field, names) : TString();    \
-    },                                                                        \
-        [](TKelnoVar* o, const TString& v) {                                  \
-            Control* c = dynamic_cast<Control*>(o);                           \
-            const int index = shell_tables::settingIndex(v, names);           \
-            if (c && index >= 0) c->field = index;                            \
+#define SHELL_CONTROL_SETTING(Control, field, names)                       \
+    [](TKelnoVar* o) -> TString {                                          \
+        Control* c = dynamic_cast<Control*>(o);                            \
+        return c ? shell_tables::settingName(c->field, names) : TString(); \
+    },                                                                     \
+        [](TKelnoVar* o, const TString& v) {                               \
+            Control* c = dynamic_cast<Control*>(o);                        \
+            const int index = shell_tables::settingIndex(v, names);        \
+            if (c && index >= 0) c->field = index;                         \
         }

@@ -35,12 +35,14 @@ protected:
 };
 
 TEST_F(BitmapCacheGles, ACachedControlAndAHalfTurnedRotationOnTheScreen) {
-    GuiControl* content = addControl(nullptr, "content", 0, 0, kGameWidth, kGameHeight, fillProfile("Back", 20, 40, 120));
+    GuiControl* content =
+        addControl(nullptr, "content", 0, 0, kGameWidth, kGameHeight, fillProfile("Back", 20, 40, 120));
     canvas->setContentControl(content);
     GuiControl* cached = addControl(content, "cached", 40, 30, 200, 100, fillProfile("Grey", 200, 200, 200));
     addControl(cached, "button", 20, 20, 80, 40, fillProfile("Red", 220, 60, 40));
     cached->classTable->findProperty("bitmapcache")->writeFloat(cached, 1);
-    GuiControl* turning = addControl(content, "turning", 300, 100, 120, 80, fillProfile("Green", 40, 200, 60));
+    GuiControl* turning =
+        addControl(content, "turning", 300, 100, 120, 80, fillProfile("Green", 40, 200, 60));
     addControl(turning, "corner", 0, 0, 60, 40, fillProfile("Yellow", 230, 220, 40));
     TGUIAnimation* turn = turning->createAnimation();
     turn->setTransition(TGUIAnimation::kRotateOutRight);
@@ -70,7 +72,7 @@ TEST_F(BitmapCacheGles, ACachedControlAndAHalfTurnedRotationOnTheScreen) {
         {375, 152, {230, 220, 40}},
         {345, 128, {40, 200, 60}},
         {375, 128, {40, 200, 60}},
-        {322, 140, {20, 40, 120}},    // outside the half-size picture, inside the control
+        {322, 140, {20, 40, 120}},  // outside the half-size picture, inside the control
         {360, 112, {20, 40, 120}},
     };
     for (const auto& p : points) EXPECT_TRUE(near565(at(p.gx, p.gy), p.colour)) << p.gx << "," << p.gy;

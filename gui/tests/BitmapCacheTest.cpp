@@ -177,7 +177,8 @@ TEST_F(BitmapCache, OnlyTheRegionIsRedrawnAndThePanelIsShownWithOneCopy) {
     };
     int row = 0;
     for (const auto& k : cases) {
-        GuiControlProfile* profile = filled(("Cached" + std::to_string(row++)).c_str(), {0, 0, 255, k.fillAlpha});
+        GuiControlProfile* profile =
+            filled(("Cached" + std::to_string(row++)).c_str(), {0, 0, 255, k.fillAlpha});
         profile->opaque = k.opaque;
         cached->setProfile(profile);
         setCaching(cached, true);
@@ -214,7 +215,8 @@ TEST_F(BitmapCache, OnlyTheRegionIsRedrawnAndThePanelIsShownWithOneCopy) {
         expected.push_back({10, 10, 30, 20, 0});
         const std::vector<PanelCall> fills = cache->callsOf("drawRectangle");
         ASSERT_EQ(fills.size(), expected.size()) << k.name;
-        for (size_t i = 0; i < fills.size(); ++i) EXPECT_EQ(fills[i].values, expected[i]) << k.name << " " << i;
+        for (size_t i = 0; i < fills.size(); ++i)
+            EXPECT_EQ(fills[i].values, expected[i]) << k.name << " " << i;
         EXPECT_EQ(recording.callsOf("drawPanel").size(), 1u) << k.name;
 
         // Nothing changed inside: a repaint of the canvas shows the cache without redrawing it.
@@ -333,11 +335,11 @@ TEST_F(BitmapCache, SoftwarePixelsThroughTheCache) {
     canvas->renderFrame();
     testing_support::writePng("bitmap_cache_flip", screen.getPixels(), 200, 100, 4);
     const double s = std::sin(0.2 * M_PI), dx = s * 60, dy = s * 10;
-    EXPECT_EQ(rgb(80, 40), 0x0000FFu);                         // the middle
-    EXPECT_EQ(rgb(int(20 + dx) - 2, 40), 0x00FF00u);           // left of the narrowed copy
-    EXPECT_EQ(rgb(int(140 - dx) + 2, 40), 0x00FF00u);          // right of it
+    EXPECT_EQ(rgb(80, 40), 0x0000FFu);                              // the middle
+    EXPECT_EQ(rgb(int(20 + dx) - 2, 40), 0x00FF00u);                // left of the narrowed copy
+    EXPECT_EQ(rgb(int(140 - dx) + 2, 40), 0x00FF00u);               // right of it
     EXPECT_EQ(rgb(int(20 + dx) + 2, int(10 + dy) - 2), 0x00FF00u);  // above the inset left edge
-    EXPECT_EQ(rgb(int(140 - dx) - 3, 12), 0x0000FFu);          // the right edge at full height
+    EXPECT_EQ(rgb(int(140 - dx) - 3, 12), 0x0000FFu);               // the right edge at full height
 }
 
 }  // namespace

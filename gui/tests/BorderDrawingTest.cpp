@@ -22,7 +22,8 @@ using testing_support::MemoryBitmaps;
 const std::vector<std::pair<int, int>> kNine = {{3, 4}, {5, 4}, {6, 5}, {3, 7}, {5, 7},
                                                 {6, 7}, {4, 3}, {5, 2}, {6, 3}};
 // The same without the centre.
-const std::vector<std::pair<int, int>> kEight = {{3, 4}, {5, 4}, {6, 5}, {3, 7}, {6, 7}, {4, 3}, {5, 2}, {6, 3}};
+const std::vector<std::pair<int, int>> kEight = {{3, 4}, {5, 4}, {6, 5}, {3, 7},
+                                                 {6, 7}, {4, 3}, {5, 2}, {6, 3}};
 
 class BorderDrawing : public drawing_test::RecordedGuiFixture {
 protected:
@@ -75,14 +76,14 @@ TEST_F(BorderDrawing, ARectangleSmallerThanItsCornersSqueezesAndCuts) {
     profile->setBitmap("nine.png");
     control->drawBitmapBorder({0, 0, 4, 2}, 0, true, false, true);
     EXPECT_EQ(described(), (std::vector<std::string>{
-                               "drawImage nine.png 3,0,-5,4,4,1,5,4",    // top: not squeezed
-                               "drawImage nine.png 4,0,-6,2,39,1,5,2",   // bottom: min(2, 2)
-                               "drawImage nine.png 0,4,3,-5,17,1,3,7",   // left: not squeezed
-                               "drawImage nine.png 0,5,4,-6,27,1,6,7",   // right: min(6, 4)
-                               "drawImage nine.png 0,0,3,4,0,1,3,4",     // top-left whole
-                               "drawImage nine.png 0,0,4,5,12,1,4,5",    // top-right: its right 4 columns
-                               "drawImage nine.png 0,0,4,2,34,2,4,2",    // bottom-left: its bottom 2 rows
-                               "drawImage nine.png 0,0,4,2,47,2,4,2",    // bottom-right: both
+                               "drawImage nine.png 3,0,-5,4,4,1,5,4",   // top: not squeezed
+                               "drawImage nine.png 4,0,-6,2,39,1,5,2",  // bottom: min(2, 2)
+                               "drawImage nine.png 0,4,3,-5,17,1,3,7",  // left: not squeezed
+                               "drawImage nine.png 0,5,4,-6,27,1,6,7",  // right: min(6, 4)
+                               "drawImage nine.png 0,0,3,4,0,1,3,4",    // top-left whole
+                               "drawImage nine.png 0,0,4,5,12,1,4,5",   // top-right: its right 4 columns
+                               "drawImage nine.png 0,0,4,2,34,2,4,2",   // bottom-left: its bottom 2 rows
+                               "drawImage nine.png 0,0,4,2,47,2,4,2",   // bottom-right: both
                            }));
 }
 
@@ -117,7 +118,7 @@ TEST_F(BorderDrawing, PieceCountsDecideWhetherAnythingIsDrawn) {
     control->drawBitmapBorder({0, 0, 40, 30}, 0, true, true, false);
     const std::vector<std::string> drawn = described();
     ASSERT_EQ(drawn.size(), 8u);
-    EXPECT_EQ(drawn[3], "drawImage eight.png 34,5,6,22,21,1,6,7");   // right
+    EXPECT_EQ(drawn[3], "drawImage eight.png 34,5,6,22,21,1,6,7");  // right
     EXPECT_EQ(drawn[7], "drawImage eight.png 34,27,6,3,39,1,6,3");  // bottom-right
 
     // No profile at all.

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "gui/tests/GuiTestSupport.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "graphics/hooks.h"
+#include "gui/tests/GuiTestSupport.h"
 #include "script/TScriptUniverseProperties.h"
 
 namespace {

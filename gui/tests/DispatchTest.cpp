@@ -19,7 +19,9 @@ protected:
     bool button(uint16_t code, uint8_t action, int pointer = 0) {
         return gui_test::pointerButton(canvas, code, action, pointer);
     }
-    bool motion(float dx, float dy, int pointer = 0) { return gui_test::pointerMotion(canvas, dx, dy, pointer); }
+    bool motion(float dx, float dy, int pointer = 0) {
+        return gui_test::pointerMotion(canvas, dx, dy, pointer);
+    }
     bool key(uint16_t code, uint8_t action, uint8_t modifiers = 0) {
         return gui_test::keyRecord(canvas, code, action, modifiers);
     }
@@ -53,7 +55,8 @@ TEST_F(Dispatch, ClickCounts) {
         world.clock().advanceMilliseconds(k.gapMs);
         button(k.second, kActionMake);
         button(k.second, kActionBreak);
-        EXPECT_EQ(record->clickCount, k.secondCount) << k.first << " then " << k.second << " after " << k.gapMs;
+        EXPECT_EQ(record->clickCount, k.secondCount)
+            << k.first << " then " << k.second << " after " << k.gapMs;
     }
 }
 
@@ -87,7 +90,8 @@ TEST_F(Dispatch, KeysReachTheFocusOwnerWithModifiedValues) {
     gui_test::eventLog().clear();
     key(0x41, kActionMake, 0x01);
     key(0x10, kActionMake, 0x02);
-    EXPECT_EQ(eventsMatching("onKeyDown"), (std::vector<std::string>{"a:onKeyDown(321,\"\",0)", "a:onKeyDown(16,\"\",0)"}));
+    EXPECT_EQ(eventsMatching("onKeyDown"),
+              (std::vector<std::string>{"a:onKeyDown(321,\"\",0)", "a:onKeyDown(16,\"\",0)"}));
 
     EXPECT_TRUE(key(9, kActionMake));
     EXPECT_EQ(canvas->firstresponder, b);
@@ -212,7 +216,9 @@ TEST_F(Dispatch, FocusChangesAreReportedInOrder) {
             gui_test::eventLog().push_back(gui_test::str(name) + ":lose");
             GuiControl::onLoseFirstResponder();
         }
-        void onBecomeFirstResponder() override { gui_test::eventLog().push_back(gui_test::str(name) + ":become"); }
+        void onBecomeFirstResponder() override {
+            gui_test::eventLog().push_back(gui_test::str(name) + ":become");
+        }
     };
     auto* first = new Logging(TString("first"));
     auto* second = new Logging(TString("second"));

@@ -36,10 +36,11 @@ public:
         RecordingPanel::drawImage(imageName, x, y, w, h, sx, sy, sw, sh);
         note();
     }
-    void drawTiledImage(const TString& imageName, double x, double y, double w, double h, int sx, int sy, int tw,
-                        int th, int ox, int oy) override {
-        calls.push_back(panelCall("drawTiledImage", imageName,
-                                  {x, y, w, h, double(sx), double(sy), double(tw), double(th), double(ox), double(oy)}));
+    void drawTiledImage(const TString& imageName, double x, double y, double w, double h, int sx, int sy,
+                        int tw, int th, int ox, int oy) override {
+        calls.push_back(
+            panelCall("drawTiledImage", imageName,
+                      {x, y, w, h, double(sx), double(sy), double(tw), double(th), double(ox), double(oy)}));
         note();
     }
     void drawLine(double x1, double y1, double x2, double y2, double w) override {
@@ -50,11 +51,11 @@ public:
         RecordingPanel::drawRectangle(x, y, w, h, replace);
         note();
     }
-    void drawText(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
-                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override {
-        RecordingPanel::drawText(fontName, size, style, x, y, characters, count, effectMode, colour, shadow, shadowX,
-                                 shadowY, shadowColour);
+    void drawText(const TString& fontName, int size, const TString& style, int x, int y,
+                  const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override {
+        RecordingPanel::drawText(fontName, size, style, x, y, characters, count, effectMode, colour, shadow,
+                                 shadowX, shadowY, shadowColour);
         note();
     }
     void setClipRect(double x, double y, double w, double h) override {
@@ -112,7 +113,8 @@ inline testing_support::MemoryBitmaps::Factory pieceImage(const std::vector<std:
 // The same with each piece of one colour of its own.
 inline testing_support::MemoryBitmaps::Factory pieceImage(const std::vector<std::pair<int, int>>& sizes,
                                                           std::vector<RectI>* rects = nullptr) {
-    return pieceImage(sizes, [](size_t i, int, int) { return 0x204060ffu + (uint32_t(i) << 24); }, rects);
+    return pieceImage(
+        sizes, [](size_t i, int, int) { return 0x204060ffu + (uint32_t(i) << 24); }, rects);
 }
 
 // Compact forms of recorded calls for table comparisons.

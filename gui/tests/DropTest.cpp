@@ -39,7 +39,8 @@ public:
         d.x = params->getArrayCellFloat(0);
         d.y = params->getArrayCellFloat(1);
         if (TKelnoVar* names = params->getArrayCellObject(2)) {
-            for (int i = 0; i < names->getArraySize(); ++i) d.names.push_back(gui_test::str(names->getArrayCellString(i)));
+            for (int i = 0; i < names->getArraySize(); ++i)
+                d.names.push_back(gui_test::str(names->getArrayCellString(i)));
         }
         drops().push_back(d);
     }

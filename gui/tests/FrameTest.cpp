@@ -81,7 +81,8 @@ TEST_F(Frame, ANativeWindowRepaintsTheWholeCanvas) {
     native->takeUpdateRects();
     native->renderFrame();
     const auto green = [&](int x, int y) {
-        return windowPanel->getPixels()[y * windowPanel->getPitch() + x * windowPanel->bytesPerPixel + 1] == 255;
+        return windowPanel->getPixels()[y * windowPanel->getPitch() + x * windowPanel->bytesPerPixel + 1] ==
+               255;
     };
     EXPECT_TRUE(green(0, 0));
     EXPECT_TRUE(green(99, 99));

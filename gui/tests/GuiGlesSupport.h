@@ -27,9 +27,10 @@ struct Rgb {
 inline ::testing::AssertionResult near565(uint16_t pixel, Rgb expected) {
     const int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
     const int er = expected.r >> 3, eg = expected.g >> 2, eb = expected.b >> 3;
-    if (std::abs(r - er) <= 1 && std::abs(g - eg) <= 1 && std::abs(b - eb) <= 1) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << r << "," << g << "," << b << ") for (" << er << "," << eg << ","
-                                         << eb << ")";
+    if (std::abs(r - er) <= 1 && std::abs(g - eg) <= 1 && std::abs(b - eb) <= 1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << r << "," << g << "," << b << ") for (" << er << "," << eg << "," << eb << ")";
 }
 
 class GuiGlesFixture : public gui_test::GuiFixture {
@@ -57,8 +58,8 @@ protected:
 };
 
 inline void writeGameFrame(const std::string& name, const screen_test::Frame565& frame) {
-    EXPECT_FALSE(testing_support::writePng(name, screen_test::expand565(frame).data(), screen_test::kGameWidth,
-                                           screen_test::kGameHeight, 4)
+    EXPECT_FALSE(testing_support::writePng(name, screen_test::expand565(frame).data(),
+                                           screen_test::kGameWidth, screen_test::kGameHeight, 4)
                      .empty());
 }
 

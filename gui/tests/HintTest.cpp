@@ -147,7 +147,11 @@ TEST_F(Hint, WhatTakesTheHintAwayAndWhatKeepsIt) {
         {"a press", [](GuiCanvas* c) { c->processMouseDown(GuiEvent{}); }, false},
         {"a right press", [](GuiCanvas* c) { c->processRightMouseDown(GuiEvent{}); }, false},
         {"the cursor switched off", [](GuiCanvas* c) { c->setCursorVisible(false); }, false},
-        {"showing empty text", [](GuiCanvas* c) { c->showHint(TString(), {0, 0}); }, false},
+        {"showing empty text",
+         [](GuiCanvas* c) {
+             c->showHint(TString(), {0, 0});
+         },
+         false},
         {"a request of another text", [](GuiCanvas* c) { c->setHint("other", 1); }, false},
         {"a request of the shown text", [](GuiCanvas* c) { c->setHint("tip", 1); }, true},
         {"a wheel step", [](GuiCanvas* c) { c->processMouseWheelUp(GuiEvent{}); }, true},

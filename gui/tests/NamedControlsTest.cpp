@@ -149,7 +149,6 @@ TEST_F(NamedControls, TheConnectMessageIsShownInTheWorldViewAndHidden) {
     hideConnectMessage();
 }
 
-
 TEST_F(NamedControls, TheCursorKeepsItsImageNameAndIsHeldWeakly) {
     auto* cursor = new GuiCursor(TString("Arrow"));
     EXPECT_EQ(cursor->extent.x, 1);

@@ -35,8 +35,8 @@ protected:
         profile->fillColor = colour;
         return profile;
     }
-    GuiControl* add(GuiControl* parent, const char* name, int x, int y, int w, int h, GuiControlProfile* profile,
-                    int protection) {
+    GuiControl* add(GuiControl* parent, const char* name, int x, int y, int w, int h,
+                    GuiControlProfile* profile, int protection) {
         GuiControl* c = addControl(parent, name, x, y, w, h, profile);
         c->protectionLevel = static_cast<uint8_t>(protection);
         return c;

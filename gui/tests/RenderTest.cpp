@@ -24,7 +24,8 @@ public:
         ++renders;
         coloured = getCurrentColorTransform() != nullptr;
         pushColorEffect(ColorF{0, 0, 1, 1}, 1);
-        Draw_Rectangle(offset.x - spill_, offset.y - spill_, bounds.width + 2 * spill_, bounds.height + 2 * spill_);
+        Draw_Rectangle(offset.x - spill_, offset.y - spill_, bounds.width + 2 * spill_,
+                       bounds.height + 2 * spill_);
         popColorTransform();
         GuiControl::onRender(offset);
     }

@@ -87,7 +87,9 @@ private:
 };
 
 // The pixel as 0xRRGGBB.
-inline uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) { return testing_support::panelRgbAt(panel, x, y); }
+inline uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) {
+    return testing_support::panelRgbAt(panel, x, y);
+}
 
 // A pixel a scene is expected to show: what it is, where, and its colour as 0xRRGGBB.
 struct Point {

@@ -41,8 +41,8 @@ protected:
                std::to_string(value) + "\nassign\n";
     }
     static std::string setText(const char* object, const char* property, const char* value) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + property + "\"\nmember\npushs \"" + value +
-               "\"\nassign\n";
+        return std::string("name \"") + object + "\"\nobj\npushs \"" + property + "\"\nmember\npushs \"" +
+               value + "\"\nassign\n";
     }
     GuiControl* control(const char* objectName) {
         return dynamic_cast<GuiControl*>(world.universe()->findVar(objectName));
@@ -83,7 +83,8 @@ TEST_F(ScriptTable, WritesFromScripts) {
               setNumber("d", "resizeWidth", 0) + setText("c", "horizSizing", "Width") +
               setText("d", "horizSizing", "width") + setText("c", "color", "255,0,0") +
               setText("d", "color", "255,0,0,128") + setText("c", "profile", "Chosen") +
-              setText("d", "profile", "NotAProfile") + setNumber("c", "awake", 1) + setNumber("c", "layer", 4));
+              setText("d", "profile", "NotAProfile") + setNumber("c", "awake", 1) +
+              setNumber("c", "layer", 4));
     GuiControl* c = control("c");
     GuiControl* d = control("d");
     ASSERT_TRUE(c && d);

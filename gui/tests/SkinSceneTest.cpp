@@ -15,13 +15,13 @@
 
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
+#include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TDrawingPanelTexture.h"
 #include "graphics/TFont.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
 #include "graphics/tests/ScreenTestSupport.h"
-#include "graphics/ImageCache.h"
 #include "gui/GuiCursor.h"
 #include "gui/StyleDrawing.h"
 #include "gui/TGUIAnimation.h"
@@ -70,9 +70,7 @@ struct HintText final : RichText {
 
 class SkinScene : public scene_test::SceneFixture {
 protected:
-    SkinScene() {
-        gui_test::Services::cursorHidden = false;
-    }
+    SkinScene() { gui_test::Services::cursorHidden = false; }
 
     // A skinned button: frame by its state (onRender's border 5), the caption in the matching
     // state's look of the "Buttons" part, centred as a button lays out its caption.
@@ -80,7 +78,8 @@ protected:
         return add(parent,
                    new Painted(name,
                                [caption, state](Painted* self, RectI at) {
-                                   TGUIStyleInfo::Button* part = TGUIStyle::getButton(self->getStyle(), "Buttons");
+                                   TGUIStyleInfo::Button* part =
+                                       TGUIStyle::getButton(self->getStyle(), "Buttons");
                                    GuiControlProfile& look = part->profiles[state];
                                    look.justify = 1;
                                    self->drawJustifiedText(&look, {at.x, at.y}, {at.width, at.height},
@@ -116,14 +115,20 @@ protected:
         wellText->fontType = "arial";
         wellText->fontSize = 12;
         wellText->fontColors[0] = {32, 36, 64, 255};
-        add(content, new Painted("well", [wellText](Painted* self, RectI at) {
-                drawStylePart(at, self->getStyle(), "SunkEdge", 1, 0, false);
-                self->drawJustifiedText(wellText, {at.x + 8, at.y}, {at.width - 16, at.height}, "Sunk edge",
-                                        wellText->fontColors[0], false);
-            }), {330, 54, 140, 24});
-        add(content, new Painted("smallwell", [](Painted* self, RectI at) {
-                drawStylePart(at, self->getStyle(), "SunkEdge", 1, 0, false);
-            }), {330, 86, 60, 24});
+        add(content,
+            new Painted("well",
+                        [wellText](Painted* self, RectI at) {
+                            drawStylePart(at, self->getStyle(), "SunkEdge", 1, 0, false);
+                            self->drawJustifiedText(wellText, {at.x + 8, at.y}, {at.width - 16, at.height},
+                                                    "Sunk edge", wellText->fontColors[0], false);
+                        }),
+            {330, 54, 140, 24});
+        add(content,
+            new Painted("smallwell",
+                        [](Painted* self, RectI at) {
+                            drawStylePart(at, self->getStyle(), "SunkEdge", 1, 0, false);
+                        }),
+            {330, 86, 60, 24});
 
         // Borders 1 to 4 as lines, 5 from the skin.
         for (int b = 1; b <= 5; ++b) {
@@ -134,7 +139,7 @@ protected:
         // The four boxes.
         GuiControlProfile* boxes = profile("SceneBoxes", {170, 190, 150, 255}, 0, {40, 60, 120, 255});
         const std::function<void(RectI, GuiControlProfile*)> drawBox[] = {drawRaisedBox, drawSunkenBox,
-                                                                           drawRaisedBox3D, drawSunkenBox3D};
+                                                                          drawRaisedBox3D, drawSunkenBox3D};
         for (int i = 0; i < 4; ++i) {
             auto draw = drawBox[i];
             add(content, new Painted("box", [draw, boxes](Painted*, RectI at) { draw(at, boxes); }),
@@ -142,24 +147,29 @@ protected:
         }
         // Caption bars: the "Buttons" frame stretched, the caption looks of the skin's text keys.
         for (int i = 0; i < 2; ++i) {
-            add(content, new Painted(i ? "inactivecaption" : "activecaption", [i](Painted* self, RectI at) {
-                    TGUIStyle* skin = self->getStyle();
-                    drawStylePart(at, skin, "Buttons", 5, i ? 2 : 0, false);
-                    GuiControlProfile& look = i ? skin->info.inactiveCaptionProfile : skin->info.activeCaptionProfile;
-                    self->drawJustifiedText(&look, {at.x + 6 + skin->info.captionTextShift, at.y},
-                                            {at.width - 12, at.height}, i ? "Inactive &window" : "Toon &window",
-                                            look.fontColors[0], true);
-                }), {10, 226 + i * 34, 230, 26});
+            add(content,
+                new Painted(i ? "inactivecaption" : "activecaption",
+                            [i](Painted* self, RectI at) {
+                                TGUIStyle* skin = self->getStyle();
+                                drawStylePart(at, skin, "Buttons", 5, i ? 2 : 0, false);
+                                GuiControlProfile& look =
+                                    i ? skin->info.inactiveCaptionProfile : skin->info.activeCaptionProfile;
+                                self->drawJustifiedText(&look, {at.x + 6 + skin->info.captionTextShift, at.y},
+                                                        {at.width - 12, at.height},
+                                                        i ? "Inactive &window" : "Toon &window",
+                                                        look.fontColors[0], true);
+                            }),
+                {10, 226 + i * 34, 230, 26});
         }
 
         // A flip and a rotation, each of a panel holding a skinned button.
         const RectI areas[2] = {kFlipArea, kRotationArea};
         const int kinds[2] = {TGUIAnimation::kFlipOutLeft, TGUIAnimation::kRotateOutRight};
         for (int i = 0; i < 2; ++i) {
-            Painted* panel = add(content, new Painted(i ? "rotating" : "flipping", nullptr), areas[i],
-                                 profile(i ? "SceneRotating" : "SceneFlipping",
-                                         i ? ColorI{120, 200, 120, 255} : ColorI{230, 190, 90, 255}, 1,
-                                         {40, 40, 40, 255}));
+            Painted* panel = add(
+                content, new Painted(i ? "rotating" : "flipping", nullptr), areas[i],
+                profile(i ? "SceneRotating" : "SceneFlipping",
+                        i ? ColorI{120, 200, 120, 255} : ColorI{230, 190, 90, 255}, 1, {40, 40, 40, 255}));
             button(panel, "inside", {10, 14, 80, 32}, i ? "&Turn" : "&Flip", 0);
             transitions_[i] = panel->createAnimation();
             transitions_[i]->setTransition(kinds[i]);
@@ -311,10 +321,10 @@ TEST_F(SkinSceneGles, TheScreenAgreesWithTheSoftwarePanel) {
     windowCanvases().renderFrame(windowCanvases().canvasForWindow(mainWindow()));
     EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(transitions_[1]->target->cachePanel), nullptr);
     const Frame565 frame = screen_test::readGameFrame();
-    testing_support::writePng("gui_skin_scene_software565", screen_test::expand565(expected).data(), kGameWidth,
+    testing_support::writePng("gui_skin_scene_software565", screen_test::expand565(expected).data(),
+                              kGameWidth, kGameHeight, 4);
+    testing_support::writePng("gui_skin_scene_gles", screen_test::expand565(frame).data(), kGameWidth,
                               kGameHeight, 4);
-    testing_support::writePng("gui_skin_scene_gles", screen_test::expand565(frame).data(), kGameWidth, kGameHeight,
-                              4);
 
     const int compared = scene_test::expectAgreement(frame, expected, mayDiffer(software, expected));
     // Nearly all of the frame is compared: the skipped pixels are the edges only.

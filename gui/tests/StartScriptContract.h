@@ -223,12 +223,12 @@ TEST_F(StartScriptContract, DialogScriptsMakeTheirControlsAndHandlers) {
     checkRows(kSetup);
     checkHandlers("StartScript_MessageBoxDialog",
                   {"MessageBoxDialog_CloseButton.onAction", "MessageBoxDialog_Window.onCloseQuery"});
-    checkHandlers("StartScript_SelectFileDialog",
-                  {"FileSelector_Window.onCloseQuery", "FileSelector_CancelButton.onAction",
-                   "FileSelector_Files.onSelect", "FileSelector_Files.onDblClick",
-                   "FileSelector_FilenameEdit.onAction", "FileSelector_SelectButton.onAction",
-                   "FileSelector_SearchBox.onSelect", "FileSelector_UpButton.onAction",
-                   "FileSelector_HiddenToggle.onAction"});
+    checkHandlers(
+        "StartScript_SelectFileDialog",
+        {"FileSelector_Window.onCloseQuery", "FileSelector_CancelButton.onAction",
+         "FileSelector_Files.onSelect", "FileSelector_Files.onDblClick", "FileSelector_FilenameEdit.onAction",
+         "FileSelector_SelectButton.onAction", "FileSelector_SearchBox.onSelect",
+         "FileSelector_UpButton.onAction", "FileSelector_HiddenToggle.onAction"});
     checkHandlers("StartScript_SetupDialog", {"SetupDialog_InstallButton.onAction"});
     expectOnlyPendingClassMessages();
 }
@@ -262,7 +262,8 @@ TEST_F(StartScriptContract, TheFileSelectorsCloseHandlersHideItsWindow) {
         SCOPED_TRACE(c.sender);
         std::vector<GuiControl*> made;
         const auto controlNamed = [&](const char* name) -> GuiControl* {
-            if (auto* found = dynamic_cast<GuiControl*>(world.universe()->findVar(TString(name)))) return found;
+            if (auto* found = dynamic_cast<GuiControl*>(world.universe()->findVar(TString(name))))
+                return found;
             made.push_back(new GuiControl(TString(name)));
             world.universe()->addObject(made.back());
             return made.back();

@@ -41,9 +41,7 @@ protected:
         part->tileTop = true;
         part->tile = true;
     }
-    ~StyleDrawing() override {
-        style->info.parts.clear(true);
-    }
+    ~StyleDrawing() override { style->info.parts.clear(true); }
 
     TGUIStyleInfo::Button* addPart(const char* section, const char* image) {
         auto* button = new TGUIStyleInfo::Button(section);
@@ -63,15 +61,15 @@ TEST_F(StyleDrawing, NinePiecesOfOneFrame) {
     drawStylePart({100, 50, 40, 30}, style, "buttons", 5, 1, false);
     // Frame 1 starts at x 20; right x 135, bottom y 74; the middle source is 11 × 7.
     EXPECT_EQ(described(), (std::vector<std::string>{
-                               "drawImage part.png 100,50,4,3,20,0,4,3",               // top-left
-                               "drawImage part.png 135,50,5,3,35,0,5,3",               // top-right
-                               "drawTiledImage part.png 104,50,31,3,24,0,11,3,0,0",    // top, tiled
-                               "drawImage part.png 100,53,4,21,20,3,4,7",              // left
-                               "drawImage part.png 135,53,5,21,35,3,5,7",              // right
-                               "drawTiledImage part.png 104,53,31,21,24,3,11,7,0,0",   // centre, tiled
-                               "drawImage part.png 100,74,4,6,20,10,4,6",              // bottom-left
-                               "drawImage part.png 135,74,5,6,35,10,5,6",              // bottom-right
-                               "drawImage part.png 104,74,31,6,24,10,11,6",            // bottom
+                               "drawImage part.png 100,50,4,3,20,0,4,3",              // top-left
+                               "drawImage part.png 135,50,5,3,35,0,5,3",              // top-right
+                               "drawTiledImage part.png 104,50,31,3,24,0,11,3,0,0",   // top, tiled
+                               "drawImage part.png 100,53,4,21,20,3,4,7",             // left
+                               "drawImage part.png 135,53,5,21,35,3,5,7",             // right
+                               "drawTiledImage part.png 104,53,31,21,24,3,11,7,0,0",  // centre, tiled
+                               "drawImage part.png 100,74,4,6,20,10,4,6",             // bottom-left
+                               "drawImage part.png 135,74,5,6,35,10,5,6",             // bottom-right
+                               "drawImage part.png 104,74,31,6,24,10,11,6",           // bottom
                            }));
     for (const drawing_test::Effect& e : panel.effects) EXPECT_EQ(e.depth, 0);
 
@@ -292,25 +290,43 @@ TEST_F(StyleDrawing, ProfileBordersAndBoxesPaintTheirLinesInOrder) {
         Lines lines;
     } cases[] = {
         {"border 0", drawProfileBorder, 0, {}},
-        {"border 1", drawProfileBorder, 1, {"B 10,20,39,20", "B 10,20,10,35", "B 10,35,39,35", "B 39,20,39,35"}},
-        {"border 2", drawProfileBorder, 2,
-         {"W 11,21,11,34", "W 12,21,37,21", "W 39,20,39,35", "W 10,35,38,35", "N 10,20,38,20", "N 10,21,10,34",
-          "N 11,34,38,34", "N 38,21,38,33"}},
-        {"border 3", drawProfileBorder, 3,
-         {"W 10,35,39,35", "W 39,20,39,35", "F 11,34,38,34", "F 38,21,38,34", "N 10,20,10,34", "N 11,20,38,20",
-          "K 11,21,11,33", "K 12,21,37,21"}},
-        {"border 4", drawProfileBorder, 4,
-         {"W 10,20,10,35", "W 10,20,39,20", "K 10,35,39,35", "K 39,20,39,35", "B 11,34,38,34", "B 38,21,38,34"}},
+        {"border 1",
+         drawProfileBorder,
+         1,
+         {"B 10,20,39,20", "B 10,20,10,35", "B 10,35,39,35", "B 39,20,39,35"}},
+        {"border 2",
+         drawProfileBorder,
+         2,
+         {"W 11,21,11,34", "W 12,21,37,21", "W 39,20,39,35", "W 10,35,38,35", "N 10,20,38,20",
+          "N 10,21,10,34", "N 11,34,38,34", "N 38,21,38,33"}},
+        {"border 3",
+         drawProfileBorder,
+         3,
+         {"W 10,35,39,35", "W 39,20,39,35", "F 11,34,38,34", "F 38,21,38,34", "N 10,20,10,34",
+          "N 11,20,38,20", "K 11,21,11,33", "K 12,21,37,21"}},
+        {"border 4",
+         drawProfileBorder,
+         4,
+         {"W 10,20,10,35", "W 10,20,39,20", "K 10,35,39,35", "K 39,20,39,35", "B 11,34,38,34",
+          "B 38,21,38,34"}},
         {"border 5", drawProfileBorder, 5, {}},
         {"border 6", drawProfileBorder, 6, {}},
-        {"raised box", drawRaisedBox, 0,
+        {"raised box",
+         drawRaisedBox,
+         0,
          {"F fill 10,20,30,16", "W 10,20,10,35", "W 10,20,39,20", "B 11,35,39,35", "B 39,21,39,34"}},
-        {"sunken box", drawSunkenBox, 0,
+        {"sunken box",
+         drawSunkenBox,
+         0,
          {"F fill 10,20,30,16", "W 10,35,39,35", "W 39,20,39,34", "B 10,20,10,34", "B 11,20,38,20"}},
-        {"raised 3D box", drawRaisedBox3D, 0,
+        {"raised 3D box",
+         drawRaisedBox3D,
+         0,
          {"F fill 10,20,30,16", "W 10,20,10,34", "W 10,20,38,20", "K 10,35,39,35", "K 39,34,39,20",
           "B 11,34,38,34", "B 38,33,38,21"}},
-        {"sunken 3D box", drawSunkenBox3D, 0,
+        {"sunken 3D box",
+         drawSunkenBox3D,
+         0,
          {"F fill 10,20,30,16", "W 10,35,39,35", "W 39,34,39,20", "K 10,20,38,20", "K 10,21,10,34",
           "B 11,21,37,21", "B 11,22,11,33"}},
     };
@@ -320,7 +336,8 @@ TEST_F(StyleDrawing, ProfileBordersAndBoxesPaintTheirLinesInOrder) {
         panel.clear();
         k.draw(r, profile);
         Lines drawn;
-        for (size_t i = 0; i < panel.calls.size(); ++i) drawn.push_back(lineOf(panel.calls[i], panel.effects[i]));
+        for (size_t i = 0; i < panel.calls.size(); ++i)
+            drawn.push_back(lineOf(panel.calls[i], panel.effects[i]));
         EXPECT_EQ(drawn, k.lines);
         EXPECT_EQ(colorTransformStack()->count(), 0);
     }
@@ -390,7 +407,8 @@ protected:
         buttons->leftWidth = buttons->rightWidth = buttons->topHeight = buttons->bottomHeight = 6;
         // Every edge tiled: stretching is left to each panel's own filtering, tiles and corners are
         // copied pixel for pixel on both.
-        buttons->tile = buttons->tileTop = buttons->tileBottom = buttons->tileLeft = buttons->tileRight = true;
+        buttons->tile = buttons->tileTop = buttons->tileBottom = buttons->tileLeft = buttons->tileRight =
+            true;
         style->info.parts.add(buttons);
         profile = new GuiControlProfile(TString("StyleDrawingScreenProfile"));
         profile->fillColor = {200, 200, 210, 255};
@@ -458,8 +476,9 @@ TEST_F(StyleDrawingScreen, PartsLookTheSameOnBothPanels) {
         for (int y = area.y; y < area.y + area.height; ++y) {
             for (int x = area.x; x < area.x + area.width; ++x) {
                 if (screen_test::differs(at(frame, x, y), at(expected, x, y)) && ++differing <= 10) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": GL " << screen_test::describe(at(frame, x, y))
-                                  << ", software " << screen_test::describe(at(expected, x, y));
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": GL "
+                                  << screen_test::describe(at(frame, x, y)) << ", software "
+                                  << screen_test::describe(at(expected, x, y));
                 }
             }
         }

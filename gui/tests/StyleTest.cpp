@@ -39,7 +39,8 @@ std::vector<TitleRecord> titleRecords(TGUIStyle* style) {
 }
 
 std::string colour(ColorI c) {
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a);
 }
 
 class Style : public style_testing::StyleFixture {};
@@ -130,8 +131,8 @@ TEST_F(Style, KeysReadIgnoringCaseAndAnEmptyValueReadsZero) {
         const char* section;
         bool trans;
     };
-    for (const TransCase& c : std::vector<TransCase>{{"Part", false}, {"Nope", false}, {"T1", true}, {"T2", false},
-                                                     {"T3", false}}) {
+    for (const TransCase& c : std::vector<TransCase>{
+             {"Part", false}, {"Nope", false}, {"T1", true}, {"T2", false}, {"T3", false}}) {
         EXPECT_EQ(TGUIStyle::getButton(style, c.section)->trans, c.trans) << c.section;
     }
 }
@@ -147,9 +148,11 @@ TEST_F(Style, CaptionFontsAndShadows) {
         int shadow;
     };
     const std::vector<Case> cases = {
-        {"cap-a.uis", "[Fonts]\nFontHeight=-12\nFontWeight=700\nUnderline=1\nItalics=1\n[Text]\nShadowOffset=-1\n", 12,
+        {"cap-a.uis",
+         "[Fonts]\nFontHeight=-12\nFontWeight=700\nUnderline=1\nItalics=1\n[Text]\nShadowOffset=-1\n", 12,
          "bui", 1},
-        {"cap-b.uis", "[Fonts]\nFontHeight=9\nFontWeight=699\nItalics=1\n[Text]\nShadowOffset=-2\n", 9, "i", -2},
+        {"cap-b.uis", "[Fonts]\nFontHeight=9\nFontWeight=699\nItalics=1\n[Text]\nShadowOffset=-2\n", 9, "i",
+         -2},
         {"cap-c.uis", "[Fonts]\nFontHeight=abc\nUnderline=2\n[Text]\nShadowOffset=0\n", -1, "", 0},
         {"cap-d.uis", "[Fonts]\nFontHeight=-2147483648\nFontWeight=700\n", INT_MAX, "b", 1},
     };
@@ -167,12 +170,13 @@ TEST_F(Style, CaptionFontsAndShadows) {
 }
 
 TEST_F(Style, CaptionColoursAndPersonality) {
-    TGUIStyle* style = skin("personality.uis",
-                            "[Personality]\nTextShift=4\nTextShiftVert=2\nTextRightClip=30\n"
-                            "ActiveTextR=255\nActiveTextG=256\nActiveTextB=17\nMenubar=menu.png\nMenuTextR=1\n"
-                            "NoShape=1\nTop=top.png\nTopFrame=0\nTopTopHeight=5\nTopBotHeight=6\nTopStretch=1\n"
-                            "Left=left.png\nLeftFrame=3\n"
-                            "[Text]\nShadowTextR=9\nShadowTextG=8\nShadowTextB=7\n");
+    TGUIStyle* style =
+        skin("personality.uis",
+             "[Personality]\nTextShift=4\nTextShiftVert=2\nTextRightClip=30\n"
+             "ActiveTextR=255\nActiveTextG=256\nActiveTextB=17\nMenubar=menu.png\nMenuTextR=1\n"
+             "NoShape=1\nTop=top.png\nTopFrame=0\nTopTopHeight=5\nTopBotHeight=6\nTopStretch=1\n"
+             "Left=left.png\nLeftFrame=3\n"
+             "[Text]\nShadowTextR=9\nShadowTextG=8\nShadowTextB=7\n");
     const TGUIStyleInfo& info = style->info;
     EXPECT_EQ(info.captionTextShift, 4);
     EXPECT_EQ(info.captionTextShiftVert, 2);
@@ -209,13 +213,16 @@ TEST_F(Style, TitleButtons) {
     };
     const std::vector<Case> cases = {
         {"title-a.uis",
-         "[Personality]\nButtonCount=3\n[Button0]\nButtonImage=close.png\nTrans=0\nVisibility=1\nVisibility1=4\n"
+         "[Personality]\nButtonCount=3\n[Button0]\nButtonImage=close.png\nTrans=0\nVisibility=1\nVisibility1="
+         "4\n"
          "[Button1]\nTrans=1\n[Button2]\nButtonImage=\nFrameCount=4\n",
          {{"close.png", 3, true, {1, 4, 255}}, {"0", 4, true, {255}}}},
         {"title-b.uis",
          "[Personality]\nButtonCount=3\nUsesTran=1\nTripleImages=1\n[Button0]\nButtonImage=a.png\nTrans=1\n"
-         "CombineOp=0\n[Button1]\nButtonImage=b.png\nCombineOp=1\nTrans=true\n[Button2]\nButtonImage=c.png\nTrans=1\n"
-         "Visibility=1\nVisibility1=2\nVisibility2=3\nVisibility3=4\nVisibility4=5\nVisibility5=6\nVisibility6=7\n"
+         "CombineOp=0\n[Button1]\nButtonImage=b.png\nCombineOp=1\nTrans=true\n[Button2]\nButtonImage=c."
+         "png\nTrans=1\n"
+         "Visibility=1\nVisibility1=2\nVisibility2=3\nVisibility3=4\nVisibility4=5\nVisibility5="
+         "6\nVisibility6=7\n"
          "Visibility7=8\nVisibility8=9\nVisibility9=10\n",
          {{"b.png", 6, false, {255}}, {"c.png", 6, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}},
         {"title-c.uis", "[Personality]\nButtonCount=4294967295\n[Button0]\nButtonImage=a.png\n", {}},
@@ -223,7 +230,8 @@ TEST_F(Style, TitleButtons) {
     for (const Case& c : cases) {
         EXPECT_EQ(titleRecords(skin(c.name, c.text)), c.records) << c.name;
     }
-    auto* last = static_cast<TGUIStyleInfo::TitleButton*>(TGUIStyle::findStyle("title-a.uis")->info.titleButtons.get(1));
+    auto* last = static_cast<TGUIStyleInfo::TitleButton*>(
+        TGUIStyle::findStyle("title-a.uis")->info.titleButtons.get(1));
     EXPECT_EQ(last->x, -1);
     EXPECT_EQ(last->y, -1);
     EXPECT_EQ(log.texts("gui"), std::vector<std::string>{});
@@ -231,7 +239,8 @@ TEST_F(Style, TitleButtons) {
 
 TEST_F(Style, AHugeButtonCountReadsTheFirstTwoHundredFiftySixSections) {
     std::string text = "[Personality]\nButtonCount=100000\n";
-    for (int i : {0, 255, 256}) text += "[Button" + std::to_string(i) + "]\nButtonImage=b" + std::to_string(i) + ".png\n";
+    for (int i : {0, 255, 256})
+        text += "[Button" + std::to_string(i) + "]\nButtonImage=b" + std::to_string(i) + ".png\n";
     TGUIStyle* style = skin("title-many.uis", text);
     std::vector<std::string> images;
     for (const TitleRecord& r : titleRecords(style)) images.push_back(r.image);
@@ -242,15 +251,16 @@ TEST_F(Style, AHugeButtonCountReadsTheFirstTwoHundredFiftySixSections) {
 // --- control sections -----------------------------------------------------------------------------------
 
 TEST_F(Style, ControlSectionsAndTheirFallbacks) {
-    TGUIStyle* style = skin("controls.uis",
-                            "[Colours]\nWindow=10,20,30\nWindowText=1 2 3 4\nGrayText=1 2\nButtonFace=300 -1 7\n"
-                            "[Scrollbar]\nImage=sb.png\nTrans=1\n[Metrics]\nScrollWidth=17\n"
-                            "[VertScrollThumb]\nImage=vt.png\n[SunkEdge]\nLeftWidth=3\nRightWidth=0x10\n"
-                            "[ExtraImages]\nImage=extra.png\nTrans=1\n[Progress]\nLeftWidth=2\nRightWidth=5\n"
-                            "[Buttons]\nRadioButton=radio4.png\nCheckButton=check4.png\n"
-                            "[Button.Checkbox]\nImage=check12.png\n[Trackbar.Track]\nImage=track.png\n"
-                            "[Trackbar.ThumbDown]\nImage=down.png\nTrans=1\n[Trackbar.ThumbLeft]\nImage=left.png\n"
-                            "[Taskbar.RebarHorz]\nImage=rebar.png\n");
+    TGUIStyle* style =
+        skin("controls.uis",
+             "[Colours]\nWindow=10,20,30\nWindowText=1 2 3 4\nGrayText=1 2\nButtonFace=300 -1 7\n"
+             "[Scrollbar]\nImage=sb.png\nTrans=1\n[Metrics]\nScrollWidth=17\n"
+             "[VertScrollThumb]\nImage=vt.png\n[SunkEdge]\nLeftWidth=3\nRightWidth=0x10\n"
+             "[ExtraImages]\nImage=extra.png\nTrans=1\n[Progress]\nLeftWidth=2\nRightWidth=5\n"
+             "[Buttons]\nRadioButton=radio4.png\nCheckButton=check4.png\n"
+             "[Button.Checkbox]\nImage=check12.png\n[Trackbar.Track]\nImage=track.png\n"
+             "[Trackbar.ThumbDown]\nImage=down.png\nTrans=1\n[Trackbar.ThumbLeft]\nImage=left.png\n"
+             "[Taskbar.RebarHorz]\nImage=rebar.png\n");
     const TGUIStyleInfo& info = style->info;
     EXPECT_EQ(colour(info.windowColor), "10,20,30,255");
     EXPECT_EQ(colour(info.windowTextColor), "1,2,3,4");
@@ -289,20 +299,22 @@ TEST_F(Style, ControlSectionsAndTheirFallbacks) {
 
 TEST_F(Style, StartPanelSizesMarginsAndListColours) {
     images.add("pane.png", testing_support::MemoryBitmaps::solid(300, 40, 0xff0000ffu));
-    TGUIStyle* style = skin("start.uis",
-                            "[StartPanel.UserPane]\nPartWidth=0\nPartHeight=50\nImage=pane.png\nFrameCount=3\n"
-                            "ContentTop=1\nContentLeft=2\nContentBottom=3\nContentRight=4\n"
-                            "[StartPanel.BottomBar]\nPartWidth=90\nPartHeight=20\n"
-                            "[StartPanel.ProgList]\nPartWidth=70\nPartHeight=10\nFocusColour=2\nNormalColour=\n"
-                            "ContentTop=2147483647\nContentBottom=2147483647\n"
-                            "[StartPanel.PlacesList]\nPartWidth=60\nPartHeight=10\n"
-                            "[Colour2]\nR=1\nG=2\nB=3\n[Colour0]\nR=9\n");
+    TGUIStyle* style =
+        skin("start.uis",
+             "[StartPanel.UserPane]\nPartWidth=0\nPartHeight=50\nImage=pane.png\nFrameCount=3\n"
+             "ContentTop=1\nContentLeft=2\nContentBottom=3\nContentRight=4\n"
+             "[StartPanel.BottomBar]\nPartWidth=90\nPartHeight=20\n"
+             "[StartPanel.ProgList]\nPartWidth=70\nPartHeight=10\nFocusColour=2\nNormalColour=\n"
+             "ContentTop=2147483647\nContentBottom=2147483647\n"
+             "[StartPanel.PlacesList]\nPartWidth=60\nPartHeight=10\n"
+             "[Colour2]\nR=1\nG=2\nB=3\n[Colour0]\nR=9\n");
     const TGUIStyleInfo& info = style->info;
     EXPECT_EQ(info.userPaneSize.x, 100);
     EXPECT_EQ(info.userPaneSize.y, 40);
     EXPECT_EQ(info.bottomBarSize.x, 90);
     EXPECT_EQ(info.startPanelWidth, 130);
-    EXPECT_EQ((std::vector<int>(info.userPaneContent, info.userPaneContent + 4)), (std::vector<int>{1, 2, 4, 6}));
+    EXPECT_EQ((std::vector<int>(info.userPaneContent, info.userPaneContent + 4)),
+              (std::vector<int>{1, 2, 4, 6}));
     EXPECT_EQ(info.progListContent[0], INT_MAX);
     EXPECT_EQ(info.progListContent[2], INT_MAX) << "the sum saturates";
     EXPECT_TRUE(info.hasProgListFocusColor);
@@ -354,14 +366,15 @@ TEST_F(Style, PartSectionsDecodeOnTheirFirstRequest) {
 }
 
 TEST_F(Style, PartStatesTakeTheirColoursAndFonts) {
-    TGUIStyle* style = skin("states.uis",
-                            "[Colours]\nButtonText=10 20 30\n"
-                            "[Buttons]\nNormalFont=2\nFocusColour=\n"
-                            "[Tabs]\nPressedFont=1\nDisabledColour=1\n"
-                            "[Font0]\nFontName=Zero\nShadowOffset=-1\n"
-                            "[Font1]\nFontName=One\nShadowOffset=0\n"
-                            "[Font2]\nFontName=Two\nFontHeight=-14\nShadowOffset=3\nShadowR=7\nShadowG=8\nShadowB=9\n"
-                            "[Colour0]\nR=4\n[Colour1]\nG=5\n");
+    TGUIStyle* style =
+        skin("states.uis",
+             "[Colours]\nButtonText=10 20 30\n"
+             "[Buttons]\nNormalFont=2\nFocusColour=\n"
+             "[Tabs]\nPressedFont=1\nDisabledColour=1\n"
+             "[Font0]\nFontName=Zero\nShadowOffset=-1\n"
+             "[Font1]\nFontName=One\nShadowOffset=0\n"
+             "[Font2]\nFontName=Two\nFontHeight=-14\nShadowOffset=3\nShadowR=7\nShadowG=8\nShadowB=9\n"
+             "[Colour0]\nR=4\n[Colour1]\nG=5\n");
     TGUIStyleInfo::Button* tabs = TGUIStyle::getButton(style, "Tabs");
     TGUIStyleInfo::Button* buttons = TGUIStyle::getButton(style, "Buttons");
     struct Case {
@@ -403,10 +416,11 @@ TEST_F(Style, IncludesAreReadOnceAndOnlyFromTheSkinsOwnFolder) {
     addFile("skins/inc-common.ini", "[Metrics]\nScrollWidth=12\nFile=inc-main.uis\n");
     addFile("skins/inc-theme.xps", "[Progress]\nLeftWidth=9\n");
     addFile("private/inc-secret.ini", "[Colours]\nWindow=1 1 1\n");
-    TGUIStyle* style = skin("inc-main.uis",
-                            "[Colours]\nWindowText=5 5 5\nFile=inc-main.uis\nFile=inc-common.ini\n"
-                            "File=inc-theme.xps\nFile=inc-secret.ini\nFile=inc-secret.ini\nFile=inc-nowhere.ini\n"
-                            "[SunkEdge]\nLeftWidth=1\n[Metrics]\nScrollWidth=3\n");
+    TGUIStyle* style =
+        skin("inc-main.uis",
+             "[Colours]\nWindowText=5 5 5\nFile=inc-main.uis\nFile=inc-common.ini\n"
+             "File=inc-theme.xps\nFile=inc-secret.ini\nFile=inc-secret.ini\nFile=inc-nowhere.ini\n"
+             "[SunkEdge]\nLeftWidth=1\n[Metrics]\nScrollWidth=3\n");
     EXPECT_EQ(style->info.scrollWidth, 12) << "the include names the skin again, which is not read twice";
     EXPECT_EQ(style->info.sunkEdgeLeftWidth, 1);
     EXPECT_EQ(style->info.progressLeftWidth, 0);
@@ -444,8 +458,9 @@ TEST_F(Style, NamesPastTheBoundAreRefusedOnce) {
 
 TEST_F(Style, ASkinInAnArchiveReadsIncludesFromThatArchiveOnly) {
     addFile("skins/arc-outside.ini", "[Colours]\nWindow=1 1 1\n");
-    addZip("skins/arc-pack.zip", {{"arc-skin.uis", "[Colours]\nWindowText=2 2 2\nFile=arc-inner.ini\n"
-                                                   "File=arc-outside.ini\n"},
+    addZip("skins/arc-pack.zip", {{"arc-skin.uis",
+                                   "[Colours]\nWindowText=2 2 2\nFile=arc-inner.ini\n"
+                                   "File=arc-outside.ini\n"},
                                   {"arc-inner.ini", "[Metrics]\nScrollWidth=8\n"}});
     TGUIStyle* style = TGUIStyle::getStyle("arc-skin.uis");
     EXPECT_EQ(colour(style->info.windowTextColor), "2,2,2,255");

@@ -45,8 +45,12 @@ protected:
         cacheFileNames() = false;
         clearFileIndex();
         serverRequests().clear();
-        network_->requestFileUpdate = [](const TString& name) { serverRequests().push_back("update:" + bytes(name)); };
-        network_->requestFile = [](const TString& name) { serverRequests().push_back("file:" + bytes(name)); };
+        network_->requestFileUpdate = [](const TString& name) {
+            serverRequests().push_back("update:" + bytes(name));
+        };
+        network_->requestFile = [](const TString& name) {
+            serverRequests().push_back("file:" + bytes(name));
+        };
     }
     ~StyleFixture() override {
         clearFileIndex();
@@ -66,15 +70,16 @@ protected:
         return TGUIStyle::getStyle(str(name));
     }
     // A zip archive below the data folder, entered into the index with its members.
-    void addZip(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& members) {
+    void addZip(const std::string& relative,
+                const std::vector<std::pair<std::string, std::string>>& members) {
         const std::string path = data.file(relative);
         createFoldersForFile(str(path));
         zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
         ASSERT_NE(zip, nullptr);
         for (const auto& [name, content] : members) {
             zip_fileinfo info = {};
-            ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                          Z_DEFAULT_COMPRESSION),
+            ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                          Z_DEFLATED, Z_DEFAULT_COMPRESSION),
                       ZIP_OK);
             zipWriteInFileInZip(zip, content.data(), unsigned(content.size()));
             zipCloseFileInZip(zip);

@@ -70,8 +70,9 @@ TEST_F(TextDrawing, TheAcceleratorLetterIsUnderlinedAndItsAmpersandLeftOut) {
             continue;
         }
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].values, (std::vector<double>{double(k.markedX), double(lineY),
-                                                        double(k.markedX + width(k.marked)), double(lineY), 1.0}));
+        EXPECT_EQ(lines[0].values,
+                  (std::vector<double>{double(k.markedX), double(lineY), double(k.markedX + width(k.marked)),
+                                       double(lineY), 1.0}));
         // The underline is the text colour in mode 3, pushed for the line alone.
         const drawing_test::Effect& e = panel.effects[panel.calls.size() - 1];
         EXPECT_EQ(panel.calls.back().operation, "drawLine");
@@ -133,8 +134,8 @@ TEST_F(TextDrawing, ShadowsColoursAndNothingToDraw) {
     ASSERT_EQ(texts().size(), 1u);
     const std::vector<double> v = texts()[0].values;
     // size, x, y, mode, colour, shadow flag, offset, shadow colour
-    EXPECT_EQ(v, (std::vector<double>{12, 5, 6, 1, 1, 0, 0, double(128 / 255.0f), 1, 2, -1, double(51 / 255.0f),
-                                      double(102 / 255.0f), 0, 1}));
+    EXPECT_EQ(v, (std::vector<double>{12, 5, 6, 1, 1, 0, 0, double(128 / 255.0f), 1, 2, -1,
+                                      double(51 / 255.0f), double(102 / 255.0f), 0, 1}));
 
     profile->textshadow = false;
     panel.clear();
@@ -156,7 +157,8 @@ TEST_F(TextDrawing, ShadowsColoursAndNothingToDraw) {
 TEST_F(TextDrawing, PositionsFarOutSaturate) {
     ASSERT_GT(width("W"), 0) << "no font for Arial";
     profile->justify = 2;
-    control->drawJustifiedText(profile, {INT32_MAX - 5, INT32_MIN + 1}, {INT32_MAX, INT32_MIN}, "W&x", {}, true);
+    control->drawJustifiedText(profile, {INT32_MAX - 5, INT32_MIN + 1}, {INT32_MAX, INT32_MIN}, "W&x", {},
+                               true);
     const std::vector<PanelCall> drawn = texts();
     ASSERT_EQ(drawn.size(), 2u);
     for (const PanelCall& call : drawn) {

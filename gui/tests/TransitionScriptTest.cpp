@@ -27,7 +27,8 @@ protected:
     }
     // Runs statements after making the control "c" by class name.
     void runScript(const std::string& statements) {
-        const std::string program = "pushs \"c\"\npushs \"GuiControl\"\nnew\npop\n" + statements + "\npushn 0\nret";
+        const std::string program =
+            "pushs \"c\"\npushs \"GuiControl\"\nnew\npop\n" + statements + "\npushn 0\nret";
         ASSERT_EQ(run(program), 3);
     }
 

@@ -105,10 +105,14 @@ TEST_F(Transition, NamesAreReadInAnyCaseAndDeriveTheKind) {
         int kind;
         bool show, is3D;
     } cases[] = {
-        {"FadeIn", "fadein", 2, true, false},          {"fadeout", "fadeout", 1, false, false},
-        {"MOVEINBOTTOM", "moveinbottom", 10, true, false}, {"flipoutleft", "flipoutleft", 11, false, true},
-        {"RotateInRight", "rotateinright", 18, true, true}, {"nosuch", "", 0, false, false},
-        {"", "", 0, false, false},                     {"fade in", "", 0, false, false},
+        {"FadeIn", "fadein", 2, true, false},
+        {"fadeout", "fadeout", 1, false, false},
+        {"MOVEINBOTTOM", "moveinbottom", 10, true, false},
+        {"flipoutleft", "flipoutleft", 11, false, true},
+        {"RotateInRight", "rotateinright", 18, true, true},
+        {"nosuch", "", 0, false, false},
+        {"", "", 0, false, false},
+        {"fade in", "", 0, false, false},
     };
     for (const auto& k : cases) {
         property->writeString(a, k.written);
@@ -184,11 +188,11 @@ TEST_F(Transition, SlidesMoveTheControlToAndFromTheParentsEdges) {
         float time;
         double x, y;
     } cases[] = {
-        {"moveoutleft", 0.5f, -30, 20},   {"moveoutleft", 1, -100, 20},   {"moveoutleft", 0.25f, 5, 20},
-        {"moveinleft", 0.25f, -65, 20},   {"moveinleft", 1, 40, 20},      {"moveoutright", 0.25f, 80, 20},
-        {"moveoutright", 1, 200, 20},     {"moveinright", 0.25f, 160, 20}, {"moveouttop", 0.25f, 40, 3},
-        {"moveouttop", 1, 40, -50},       {"moveintop", 0.25f, 40, -33},  {"moveoutbottom", 0.25f, 40, 40},
-        {"moveoutbottom", 1, 40, 100},    {"moveinbottom", 0.25f, 40, 80}, {"moveinbottom", 0, 40, 100},
+        {"moveoutleft", 0.5f, -30, 20}, {"moveoutleft", 1, -100, 20},    {"moveoutleft", 0.25f, 5, 20},
+        {"moveinleft", 0.25f, -65, 20}, {"moveinleft", 1, 40, 20},       {"moveoutright", 0.25f, 80, 20},
+        {"moveoutright", 1, 200, 20},   {"moveinright", 0.25f, 160, 20}, {"moveouttop", 0.25f, 40, 3},
+        {"moveouttop", 1, 40, -50},     {"moveintop", 0.25f, 40, -33},   {"moveoutbottom", 0.25f, 40, 40},
+        {"moveoutbottom", 1, 40, 100},  {"moveinbottom", 0.25f, 40, 80}, {"moveinbottom", 0, 40, 100},
     };
     for (const auto& k : cases) {
         TGUIAnimation* a = animate(target, k.kind);
@@ -355,9 +359,12 @@ TEST_F(Transition, RotationsAreOneFanTurnedAndScaled) {
         float time;
         double scale, turn;  // the size against the control's, and the angle turned
     } cases[] = {
-        {"rotateoutright", 0.5f, 0.5, 3 * M_PI},   {"rotateoutleft", 0.5f, 0.5, -3 * M_PI},
-        {"rotateoutright", 0, 1, 0},               {"rotateinright", 0.75f, 0.75, -6 * M_PI * 0.25},
-        {"rotateinleft", 0.75f, 0.75, 6 * M_PI * 0.25}, {"rotateoutright", 1.0f / 12, 11.0 / 12, M_PI / 2},
+        {"rotateoutright", 0.5f, 0.5, 3 * M_PI},
+        {"rotateoutleft", 0.5f, 0.5, -3 * M_PI},
+        {"rotateoutright", 0, 1, 0},
+        {"rotateinright", 0.75f, 0.75, -6 * M_PI * 0.25},
+        {"rotateinleft", 0.75f, 0.75, 6 * M_PI * 0.25},
+        {"rotateoutright", 1.0f / 12, 11.0 / 12, M_PI / 2},
     };
     for (const auto& k : cases) {
         TGUIAnimation* a = animate(target, k.kind);
@@ -438,8 +445,20 @@ TEST_F(Transition, ScriptValuesOfAnySizeDrawSafely) {
         {"delay NaN", "fadein", 0.5f, nan, 1, {40, 20, 100, 50}, true},
         {"duration NaN", "flipinleft", 0.5f, 0, nan, {40, 20, 100, 50}, true},
         {"endless", "rotateinleft", 0.5f, 0, inf, {40, 20, 100, 50}, false},
-        {"huge rotation", "rotateoutright", 0.5f, 0, 1, {-2000000000, -2000000000, INT32_MAX, INT32_MAX}, false},
-        {"huge slide", "moveinbottom", 0.5f, 0, 1, {INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX}, false},
+        {"huge rotation",
+         "rotateoutright",
+         0.5f,
+         0,
+         1,
+         {-2000000000, -2000000000, INT32_MAX, INT32_MAX},
+         false},
+        {"huge slide",
+         "moveinbottom",
+         0.5f,
+         0,
+         1,
+         {INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX},
+         false},
         {"flat rotation", "rotateoutleft", 0.5f, 0, 1, {40, 20, 0, 0}, false},
     };
     for (const auto& k : cases) {

@@ -43,8 +43,8 @@ TEST_F(Tree, AnAsleepSubtreeWakesChildrenFirst) {
     gui_test::eventLog().clear();
     canvas->addObject(top);
     EXPECT_TRUE(top->awake);
-    EXPECT_EQ(eventsMatching("onWake"), (std::vector<std::string>{"leaf1:onWake()", "leaf2:onWake()", "mid:onWake()",
-                                                                  "top:onWake()"}));
+    EXPECT_EQ(eventsMatching("onWake"),
+              (std::vector<std::string>{"leaf1:onWake()", "leaf2:onWake()", "mid:onWake()", "top:onWake()"}));
 }
 
 TEST_F(Tree, HidingOrRemovingTheFocusOwnerMovesFocusToTheNextTabStop) {
@@ -93,7 +93,8 @@ TEST_F(Tree, TheFocusOwnerGivingUpTheFocusIsToldOnce) {
         {"removed", [](GuiControl* form, LosingControl* owner) { form->removeObject(owner); }},
         {"its parent hidden", [](GuiControl* form, LosingControl*) { form->setVisible(false); }},
         {"its parent put to sleep", [](GuiControl* form, LosingControl*) { form->sleep(); }, true},
-        {"unfocused by the script method", [](GuiControl*, LosingControl* owner) { owner->setFocused(false); }},
+        {"unfocused by the script method",
+         [](GuiControl*, LosingControl* owner) { owner->setFocused(false); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

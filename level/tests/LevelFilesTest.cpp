@@ -547,7 +547,8 @@ TEST_F(LevelFilesTest, HeightRowsSplitOnlyTheirUsedTokens) {
         tokens.loadTokens(TString(rows[r].c_str()));
         ASSERT_GE(tokens.count(), 9);
         for (int k = 0; k < 9; ++k) {
-            EXPECT_EQ(record->heights[9 * (r + 1) + k], static_cast<float>(tokens.at(k).toDouble())) << r << k;
+            EXPECT_EQ(record->heights[9 * (r + 1) + k], static_cast<float>(tokens.at(k).toDouble()))
+                << r << k;
         }
     }
     EXPECT_EQ(record->heights[13], 4.f);
@@ -719,7 +720,7 @@ TEST_F(LevelFilesTest, DamagedFilesAreToldAndKeepTheirRows) {
         const char* name;
         std::string bytes;
         std::string logged;  // empty: nothing logged and no notice
-        int rowsKept;        // whole rows read (tile i is i), the rows after the next untouched; -1: unchecked
+        int rowsKept;  // whole rows read (tile i is i), the rows after the next untouched; -1: unchecked
     };
     const Row rows[] = {
         {"a whole text level", text, "", 64},
@@ -727,12 +728,14 @@ TEST_F(LevelFilesTest, DamagedFilesAreToldAndKeepTheirRows) {
         {"empty", "", "Level cut.kelno ends after row 0 of 64", 0},
         {"random bytes", randomBytes(4000), "Level cut.kelno ends early or is damaged, in the links", -1},
         {"text: the first line alone", "KLEVNW01\n", "Level cut.kelno ends after row 0 of 64", 0},
-        {"text: cut inside row 31", text.substr(0, rowStart(31) + 70), "Level cut.kelno ends after row 31 of 64", 31},
-        {"text: cut between two rows", text.substr(0, rowStart(41)), "Level cut.kelno ends after row 41 of 64", 41},
+        {"text: cut inside row 31", text.substr(0, rowStart(31) + 70),
+         "Level cut.kelno ends after row 31 of 64", 31},
+        {"text: cut between two rows", text.substr(0, rowStart(41)),
+         "Level cut.kelno ends after row 41 of 64", 41},
         {"text: cut inside the NPC block", text.substr(0, text.find("script")),
          "Level cut.kelno ends early or is damaged, in an NPC block", 64},
-        {"text: the first line runs on", "KLEVNW01" + text.substr(9), "Level cut.kelno ends early or is damaged, in the first line",
-         0},
+        {"text: the first line runs on", "KLEVNW01" + text.substr(9),
+         "Level cut.kelno ends early or is damaged, in the first line", 0},
         {"binary: cut inside the board", binaryCut, "Level cut.kelno ends after row 31 of 64", 31},
         {"binary: cut inside the links", binaryBytes.substr(0, binaryBytes.find("next.kelno") + 3),
          "Level cut.kelno ends early or is damaged, in the links", 64},

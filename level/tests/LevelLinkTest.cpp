@@ -30,7 +30,7 @@ struct LinkFields {
 };
 
 LinkFields fieldsOf(const TServerLevelLink& link) {
-    return {str(link.destlevel), link.x,         link.y, link.width, link.height, str(link.destXText),
+    return {str(link.destlevel), link.x, link.y, link.width, link.height, str(link.destXText),
             str(link.destYText)};
 }
 
@@ -61,14 +61,23 @@ TEST(LevelLink, TextFormFillsTheLink) {
         LinkFields expected;
     };
     const Row rows[] = {
-        {"five words keep both coordinates", "Dir/Town_A.LVL 0 30 1 4",
+        {"five words keep both coordinates",
+         "Dir/Town_A.LVL 0 30 1 4",
          {"town_a.lvl", 0, 30, 1, 4, "playerx", "playery"}},
-        {"-1 keeps x, a number sets y", "cave.lvl 10 0 4 1 -1 62", {"cave.lvl", 10, 0, 4, 1, "playerx", "62"}},
+        {"-1 keeps x, a number sets y",
+         "cave.lvl 10 0 4 1 -1 62",
+         {"cave.lvl", 10, 0, 4, 1, "playerx", "62"}},
         {"-1 keeps y", "cave.lvl 10 0 4 1 5 -1", {"cave.lvl", 10, 0, 4, 1, "5", "playery"}},
         {"six words", "cave.lvl 1 2 3 4 playerx+2", {"cave.lvl", 1, 2, 3, 4, "playerx+2", "playery"}},
-        {"runs of blanks give no empty words", "  a.lvl   1.5  2   3 4  ", {"a.lvl", 1.5, 2, 3, 4, "playerx", "playery"}},
-        {"number rules: hex, true, text", "a.lvl 0x10 true abc 0", {"a.lvl", 16, 1, -1, 0, "playerx", "playery"}},
-        {"only -1 exactly keeps the coordinate", "a.lvl 1 1 1 1 -1.0 -01", {"a.lvl", 1, 1, 1, 1, "-1.0", "-01"}},
+        {"runs of blanks give no empty words",
+         "  a.lvl   1.5  2   3 4  ",
+         {"a.lvl", 1.5, 2, 3, 4, "playerx", "playery"}},
+        {"number rules: hex, true, text",
+         "a.lvl 0x10 true abc 0",
+         {"a.lvl", 16, 1, -1, 0, "playerx", "playery"}},
+        {"only -1 exactly keeps the coordinate",
+         "a.lvl 1 1 1 1 -1.0 -01",
+         {"a.lvl", 1, 1, 1, 1, "-1.0", "-01"}},
         {"a backslash path", "C:\\Levels\\Inn.NW 1 1 1 1", {"inn.nw", 1, 1, 1, 1, "playerx", "playery"}},
     };
     for (const Row& row : rows) {
@@ -129,11 +138,13 @@ TEST(LevelLink, LineWrittenBackReadsAsTheSameLink) {
         const char* line;
     };
     const Row rows[] = {
-        {"one decimal digit, truncated", "", 10.25, 3, 2, 1, "playerx", "playery", " 10.2 3 2 1 playerx playery"},
+        {"one decimal digit, truncated", "", 10.25, 3, 2, 1, "playerx", "playery",
+         " 10.2 3 2 1 playerx playery"},
         {"whole numbers and texts", "town.nw", 30, 63, 4, 1, "playerx", "2", "town.nw 30 63 4 1 playerx 2"},
         {"blanks removed, commas become dots", "a,b.nw", 0.05, 1.96, 64, 0, "playerx + 1,5", " 7 ",
          "a,b.nw 0 1.9 64 0 playerx+1.5 7"},
-        {"negative numbers keep only a positive digit", "n.nw", -1.5, -0.5, 1, 1, "1", "2", "n.nw -1 0 1 1 1 2"},
+        {"negative numbers keep only a positive digit", "n.nw", -1.5, -0.5, 1, 1, "1", "2",
+         "n.nw -1 0 1 1 1 2"},
     };
     for (const Row& row : rows) {
         TServerLevelLink link;
@@ -185,10 +196,9 @@ TEST_F(LevelLinkPlayer, DestinationOfATextForAPlayer) {
         double value;
     };
     const Row rows[] = {
-        {"playerx", 30},      {"playerx+1.5", 31.5}, {"playerx-3", 27}, {"playery", 10},
-        {"playery-2", 8},     {"playery+0x10", 26},  {"playerx+", 30},  {"17", 17},
-        {"abc", -1},          {"", 0},               {"PlayerX", -1},   {"playerx*2", -1},
-        {"playerxy", -1},
+        {"playerx", 30},      {"playerx+1.5", 31.5}, {"playerx-3", 27}, {"playery", 10}, {"playery-2", 8},
+        {"playery+0x10", 26}, {"playerx+", 30},      {"17", 17},        {"abc", -1},     {"", 0},
+        {"PlayerX", -1},      {"playerx*2", -1},     {"playerxy", -1},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(evalLinkDestination(row.text, &player_), row.value) << row.text;

@@ -47,12 +47,19 @@ World* world = nullptr;
 
 class LevelModel : public ::testing::Test {
 protected:
-    LevelModel() : actors_(actorHooks()), clientActors_(clientActorHooks()), local_(localPlayerHooks()),
-                   network_(networkHooks()) {
+    LevelModel()
+        : actors_(actorHooks()),
+          clientActors_(clientActorHooks()),
+          local_(localPlayerHooks()),
+          network_(networkHooks()) {
         world = &world_;
-        actors_->localPlayer = [] { return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr; };
+        actors_->localPlayer = [] {
+            return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
+        };
         network_->hasClient = [] { return world->online; };
-        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) { return world->neighbours[column * 3 + row]; };
+        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
+            return world->neighbours[column * 3 + row];
+        };
         local_->currentMap = [](TKelnoVar*) { return world->currentMap; };
         clientActors_->setNpcLevel = [](TKelnoVar* npc, TServerLevel* level) {
             world->moves.emplace_back(npc, level);
@@ -81,7 +88,8 @@ protected:
         return level;
     }
     // A map of width x height levels naming the levels row by row.
-    static TServerLevel* listedMap(const char* name, int width, int height, const std::vector<const char*>& levels) {
+    static TServerLevel* listedMap(const char* name, int width, int height,
+                                   const std::vector<const char*>& levels) {
         auto* map = new TServerLevel(name);
         map->isMap = true;
         map->mapWidth = width;

@@ -32,7 +32,8 @@ struct FakeNpc : TKelnoVar {
 
     // Its tile rectangle in its level's shape tree.
     void enterTree() {
-        level->shapeTree->insert(this, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)),
+        level->shapeTree->insert(this, static_cast<int32_t>(std::floor(x)),
+                                 static_cast<int32_t>(std::floor(y)),
                                  static_cast<int32_t>(std::ceil(x + width) - std::floor(x)),
                                  static_cast<int32_t>(std::ceil(y + height) - std::floor(y)));
     }
@@ -58,7 +59,8 @@ bool overlaps(double a0, double aLength, double b0, double bLength) {
 
 class LevelNpcSearchTest : public ::testing::Test {
 protected:
-    LevelNpcSearchTest() : actors_(clientActorHooks()), scriptActors_(actorHooks()), player_(localPlayerHooks()) {
+    LevelNpcSearchTest()
+        : actors_(clientActorHooks()), scriptActors_(actorHooks()), player_(localPlayerHooks()) {
         world = &world_;
         actors_->npcTestArea = [](TKelnoVar* npc, double x, double y, double w, double h, bool blockingOnly) {
             world->areaCalls.push_back({x, y, w, h, blockingOnly});
@@ -75,7 +77,8 @@ protected:
     }
     ~LevelNpcSearchTest() override { world = nullptr; }
 
-    FakeNpc* npc(const char* name, TServerLevel& level, double x, double y, double width = 3, double height = 3) {
+    FakeNpc* npc(const char* name, TServerLevel& level, double x, double y, double width = 3,
+                 double height = 3) {
         npcs_.push_back(std::make_unique<FakeNpc>(name, &level, x, y, width, height));
         npcs_.back()->enterTree();
         return npcs_.back().get();
@@ -118,7 +121,11 @@ TEST(LevelSearchRect, RoundsTheAreaOutToWholeTiles) {
         {"left of zero", -0.5, -1, 1, 1, {-1, -1, 2, 1}},
         {"negative size", 10, 10, -3, 0, {10, 10, -3, 0}},
         {"not a number", nan, 3, nan, 1, {0, 3, 0, 1}},
-        {"huge", -1e300, -1e300, 1e308, 1e308,
+        {"huge",
+         -1e300,
+         -1e300,
+         1e308,
+         1e308,
          {-((1 << 30) - 1), -((1 << 30) - 1), std::numeric_limits<int32_t>::max(),
           std::numeric_limits<int32_t>::max()}},
     };

@@ -57,13 +57,18 @@ World* world = nullptr;
 class LevelQueriesTest : public ::testing::Test {
 protected:
     LevelQueriesTest()
-        : actors_(actorHooks()), localHooks_(localPlayerHooks()), clientActors_(clientActorHooks()),
-          savedKind_(tilesetType), savedWaterHeight_(waterheight) {
+        : actors_(actorHooks()),
+          localHooks_(localPlayerHooks()),
+          clientActors_(clientActorHooks()),
+          savedKind_(tilesetType),
+          savedWaterHeight_(waterheight) {
         world = &world_;
         tilesetType = 0;
         waterheight = 0;
         actors_->localPlayer = [] { return world->localPlayer; };
-        localHooks_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) { return world->slots[column][row]; };
+        localHooks_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
+            return world->slots[column][row];
+        };
         localHooks_->currentMap = [](TKelnoVar*) { return world->currentMap; };
         localHooks_->knownPlayers = [](TKelnoVar*) { return world->knownPlayers; };
         clientActors_->playerPaused = [](TKelnoVar* p) { return world->paused.count(p) > 0; };
@@ -140,7 +145,8 @@ TEST_F(LevelQueriesTest, BeyondEveryLoadedLevelTheDefaultTileReadsAsAWall) {
     };
     for (const Case& c : {Case{0, 632}, Case{1, 32}, Case{2, 32}}) {
         tilesetType = c.kind;
-        for (const auto& [x, y] : {std::pair{64.0, 5.0}, {-0.5, 5.0}, {5.0, 64.0}, {1e300, -1e300}, {NAN, 3.0}}) {
+        for (const auto& [x, y] :
+             {std::pair{64.0, 5.0}, {-0.5, 5.0}, {5.0, 64.0}, {1e300, -1e300}, {NAN, 3.0}}) {
             SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " at " << x << ", " << y);
             EXPECT_EQ(level.getTileAt(x, y), c.tile);
             EXPECT_EQ(level.getLayerTileAt(0, x, y), c.tile);
@@ -265,8 +271,8 @@ TEST_F(LevelQueriesTest, InnerLevelBlocksOutsideItsOwnersShapeAndOnItsWalls) {
         int type;
     };
     const Case cases[] = {
-        {9.99, 11, true, false, 0},  {10, 11, false, false, 6}, {11.9, 12.9, false, false, 6},
-        {12, 11, true, true, 20},    {14, 11, true, false, 0},  {11, 13, true, false, 0},
+        {9.99, 11, true, false, 0}, {10, 11, false, false, 6}, {11.9, 12.9, false, false, 6},
+        {12, 11, true, true, 20},   {14, 11, true, false, 0},  {11, 13, true, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
@@ -434,7 +440,8 @@ TEST_F(LevelQueriesTest, WaterHeightFloodsLevelsWithoutHeightsFromThreeTenthsUp)
         for (const Case& c : cases) {
             waterheight = c.waterHeight;
             EXPECT_EQ(level.isWaterAt(c.x, c.y), c.water)
-                << "waterheight " << c.waterHeight << " at " << c.x << ", " << c.y << (withLocalPlayer ? " (local player)" : "");
+                << "waterheight " << c.waterHeight << " at " << c.x << ", " << c.y
+                << (withLocalPlayer ? " (local player)" : "");
         }
     }
 }
@@ -501,7 +508,8 @@ TEST_F(LevelQueriesTest, GroundEffectComesFromTheTileTypeOrShallowWater) {
         int16_t tile;
         int32_t effect;
     };
-    for (const Case& c : {Case{416, 0}, Case{800, 1}, Case{832, 2}, Case{912, 3}, Case{0, 255}, Case{64, 255}, Case{-1, 255}}) {
+    for (const Case& c : {Case{416, 0}, Case{800, 1}, Case{832, 2}, Case{912, 3}, Case{0, 255}, Case{64, 255},
+                          Case{-1, 255}}) {
         setTile(level, 0, 8, 8, c.tile);
         EXPECT_EQ(level.getGroundEffect(8.5, 8.5), c.effect) << "tile " << c.tile;
     }
@@ -716,8 +724,8 @@ TEST_F(LevelHeightsTest, MapHeightReadsItsLevelCornerGridOrRowHeights) {
         float height;
     };
     const Case cases[] = {
-        {0, 0, 0},         {32, 0, 32},          {96, 32, 99.2f}, {128, 64, 134.4f},
-        {-50, -50, 0},     {500, 500, 134.4f},   {64, 0, 64},     {NAN, NAN, 0},
+        {0, 0, 0},     {32, 0, 32},        {96, 32, 99.2f}, {128, 64, 134.4f},
+        {-50, -50, 0}, {500, 500, 134.4f}, {64, 0, 64},     {NAN, NAN, 0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(map.getMapHeightAt(c.x, c.y), c.height, 1e-4) << c.x << ", " << c.y;

@@ -35,9 +35,7 @@ protected:
         player_.localy = 32;
         world_.localPlayer = &player_;
     }
-    ~LevelTeardownTest() override {
-        world = nullptr;
-    }
+    ~LevelTeardownTest() override { world = nullptr; }
 
     static TProjectile* shootIn(TServerLevel& level) {
         return level.shoot(20, 20, 1, 0, 0, 0.5, 0, true, TString(), TString(), TString(), false);

@@ -50,8 +50,12 @@ TEST_F(TerrainTilesTest, CornerHeightsChooseTheBandAndTheVariant) {
     };
     const Case cases[] = {
         {"all at 30: band 4 full, variant 1", {30, 30, 30, 30}, 0, 0, 528, 256},
-        {"top-left 30, the others 4.5: band 4's transition; lower bands not asked", {30, 4.5f, 4.5f, 4.5f}, 0, 0,
-         672, 32},
+        {"top-left 30, the others 4.5: band 4's transition; lower bands not asked",
+         {30, 4.5f, 4.5f, 4.5f},
+         0,
+         0,
+         672,
+         32},
         {"thousandths 31 pick variant 32", {30.03125f, 30, 30, 30}, 0, 0, 512, 320},
         {"thousandths of 63 and more fall back to the position", {30.5f, 30, 30, 30}, 3, 1, 560, 336},
         {"band 0 full with the fallback", {0.5f, 0, 0, 0}, 2, 3, 32, 368},
@@ -61,7 +65,11 @@ TEST_F(TerrainTilesTest, CornerHeightsChooseTheBandAndTheVariant) {
         {"a NaN corner counts as below", {nan, 30, 30, 30}, 0, 0, 704, 32},
         {"NaN everywhere", {nan, nan, nan, nan}, 0, 0, 16, 0},
         {"infinite heights", {inf, inf, inf, inf}, 0, 0, 784, 256},
-        {"a huge fallback position saturates", {0.5f, 0, 0, 0}, 2147483647, -2147483647, 2147483647,
+        {"a huge fallback position saturates",
+         {0.5f, 0, 0, 0},
+         2147483647,
+         -2147483647,
+         2147483647,
          -2147483647 - 1},
     };
     for (const Case& c : cases) {
@@ -78,7 +86,7 @@ TEST_F(TerrainTilesTest, EachCornerMaskHasItsTransitionTile) {
     struct Case {
         int mask, column, row;
     };
-    const Case cases[] = {{1, 0, 0}, {2, 2, 0}, {3, 1, 0}, {4, 0, 2}, {5, 0, 1},  {6, 3, 0},  {7, 4, 2},
+    const Case cases[] = {{1, 0, 0}, {2, 2, 0}, {3, 1, 0},  {4, 0, 2},  {5, 0, 1},  {6, 3, 0},  {7, 4, 2},
                           {8, 2, 2}, {9, 4, 0}, {10, 2, 1}, {11, 3, 2}, {12, 1, 2}, {13, 4, 1}, {14, 3, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);

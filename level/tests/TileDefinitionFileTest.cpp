@@ -64,12 +64,16 @@ TEST_F(TileDefinitionFileTest, LinesAreTokenListsOfImagePrefixKindAndPosition) {
     };
     const Case cases[] = {
         {"five tokens", "Pics2.PNG,ab,1,16,32\n", {"pics2.png|ab|1|16|32"}},
-        {"fewer than five tokens give x = y = 0", "a.png,ab,4\nb.png,ab,4,16\n", {"a.png|ab|4|0|0", "b.png|ab|4|0|0"}},
+        {"fewer than five tokens give x = y = 0",
+         "a.png,ab,4\nb.png,ab,4,16\n",
+         {"a.png|ab|4|0|0", "b.png|ab|4|0|0"}},
         {"fewer than three tokens are skipped", "a.png,ab\n\nb.png\nc.png,,0\n", {"c.png||0|0|0"}},
         {"a quoted token may hold commas", "\"x,y.png\",\"a,b\",4,1,2\n", {"x,y.png|a,b|4|1|2"}},
-        {"rules are appended as read, without replacement", "a.png,ab,0\nb.png,ab,0\na.png,ab,0\n",
+        {"rules are appended as read, without replacement",
+         "a.png,ab,0\nb.png,ab,0\na.png,ab,0\n",
          {"a.png|ab|0|0|0", "b.png|ab|0|0|0", "a.png|ab|0|0|0"}},
-        {"numbers follow the integer reading of texts", "a.png,ab,x,,0x10\nb.png,ab,true,-5,2.9\n",
+        {"numbers follow the integer reading of texts",
+         "a.png,ab,x,,0x10\nb.png,ab,true,-5,2.9\n",
          {"a.png|ab|-1|-1|16", "b.png|ab|1|-5|2"}},
         {"CR LF line ends", "a.png,ab,1,2,3\r\nb.png,,2\r\n", {"a.png|ab|1|2|3", "b.png||2|0|0"}},
         {"extra tokens are ignored", "a.png,ab,1,2,3,4,5\n", {"a.png|ab|1|2|3"}},
@@ -99,12 +103,11 @@ TEST_F(TileDefinitionFileTest, WithoutAnIndexedFileThePathIsInTheUserFolder) {
         const char* server;
         const char* name;
     };
-    for (const Case& c : {Case{"Test Server", "tiledefsTest%032Server.txt"},
-                          Case{"Offline", "tiledefsOffline.txt"},
-                          Case{"", "tiledefs.txt"},
-                          Case{"../../etc", "tiledefs%046%046%047%046%046%047etc.txt"},
-                          Case{"/etc/passwd", "tiledefs%047etc%047passwd.txt"},
-                          Case{"a\\..\\b", "tiledefsa%092%046%046%092b.txt"}}) {
+    for (const Case& c :
+         {Case{"Test Server", "tiledefsTest%032Server.txt"}, Case{"Offline", "tiledefsOffline.txt"},
+          Case{"", "tiledefs.txt"}, Case{"../../etc", "tiledefs%046%046%047%046%046%047etc.txt"},
+          Case{"/etc/passwd", "tiledefs%047etc%047passwd.txt"},
+          Case{"a\\..\\b", "tiledefsa%092%046%046%092b.txt"}}) {
         SCOPED_TRACE(c.server);
         networkHooks().serverName = c.server;
         requested.clear();
@@ -145,7 +148,8 @@ TEST_F(TileDefinitionFileTest, ChangesAreWrittenAtTheNextSaveOneLinePerRule) {
     EXPECT_FALSE(user_.exists(kFile));
     tiledefs::saveTileDefinitionsIfChanged();
     EXPECT_FALSE(tiledefs::tileDefinitionsChanged);
-    EXPECT_EQ(user_.read(kFile), "pics2.png,,0,0,0\nwater.png,town_,4,128,-16\nodd.png,x,7,2147483647,-2147483648\n");
+    EXPECT_EQ(user_.read(kFile),
+              "pics2.png,,0,0,0\nwater.png,town_,4,128,-16\nodd.png,x,7,2147483647,-2147483648\n");
     // Nothing changed since: the next frames write nothing.
     writeFile("edited by hand\n");
     tiledefs::saveTileDefinitionsIfChanged();
@@ -158,12 +162,9 @@ TEST_F(TileDefinitionFileTest, ChangesAreWrittenAtTheNextSaveOneLinePerRule) {
 
 TEST_F(TileDefinitionFileTest, FieldsTheReaderWouldSplitAreQuotedAndReadBackTheSame) {
     const std::vector<tiledefs::TTileDefinition> rules = {
-        {"plain.png", "ab", 0, 0, 0},
-        {"a,b.png", "x,y", 4, 1, 2},
-        {"q.png", "\"quoted\"", 1, 0, 0},
-        {"s.png", "back\\slash,and \"both\"", 2, 0, 0},
-        {"t.png", "mid\"quote", 5, 0, 0},
-        {"u.png", "", 3, -1, -2},
+        {"plain.png", "ab", 0, 0, 0},     {"a,b.png", "x,y", 4, 1, 2},
+        {"q.png", "\"quoted\"", 1, 0, 0}, {"s.png", "back\\slash,and \"both\"", 2, 0, 0},
+        {"t.png", "mid\"quote", 5, 0, 0}, {"u.png", "", 3, -1, -2},
     };
     tiledefs::tileDefinitions = rules;
     ASSERT_TRUE(tiledefs::saveTileDefinitions());
@@ -202,29 +203,37 @@ TEST_F(TileDefinitionFileTest, HostileFilesReadSafely) {
         std::vector<std::string> rules;
     };
     const Case cases[] = {
-        {"a file cut mid-line keeps the line as it stands", "a.png,ab,1,16,32\nb.png,ab,4,1", {"a.png|ab|1|16|32",
-                                                                                              "b.png|ab|4|0|0"}},
+        {"a file cut mid-line keeps the line as it stands",
+         "a.png,ab,1,16,32\nb.png,ab,4,1",
+         {"a.png|ab|1|16|32", "b.png|ab|4|0|0"}},
         {"a line cut before its kind is skipped", "a.png,ab,1\nb.png,a", {"a.png|ab|1|0|0"}},
         {"a quote cut off takes the rest of its line", "a.png,\"ab,1,2,3\nb.png,c,1\n", {"b.png|c|1|0|0"}},
         {"a quote cut off in the kind", "a.png,ab,\"4,1,2", {"a.png|ab|4|0|0"}},
-        {"numbers beyond 32 bits saturate", "a.png,ab,99999999999,-99999999999,4294967297\n",
+        {"numbers beyond 32 bits saturate",
+         "a.png,ab,99999999999,-99999999999,4294967297\n",
          {"a.png|ab|2147483647|-2147483648|2147483647"}},
         {"image paths keep only their file part",
          "../../X.png,a,1\n/etc/passwd,b,1\nC:\\Windows\\Y.PNG,c,1\n..,d,1\n",
          {"x.png|a|1|0|0", "passwd|b|1|0|0", "y.png|c|1|0|0", "..|d|1|0|0"}},
-        {"a URL is kept whole", "http://host.example/../A.png,a,1\n", {"http://host.example/../A.png|a|1|0|0"}},
+        {"a URL is kept whole",
+         "http://host.example/../A.png,a,1\n",
+         {"http://host.example/../A.png|a|1|0|0"}},
         {"a line of 1 MB without commas", megabyte + "\nb.png,c,1\n", {"b.png|c|1|0|0"}},
         {"a prefix of 1 MB", "a.png," + megabyte + ",1\n", {"a.png|" + megabyte + "|1|0|0"}},
-        {"control and high bytes stay in the prefix", std::string("a.png,\x01\xff\t,1\n"),
+        {"control and high bytes stay in the prefix",
+         std::string("a.png,\x01\xff\t,1\n"),
          {std::string("a.png|\x01\xff\t|1|0|0")}},
-        {"zero bytes", std::string("a.png,a\0b,1\n", sizeof "a.png,a\0b,1\n" - 1),
+        {"zero bytes",
+         std::string("a.png,a\0b,1\n", sizeof "a.png,a\0b,1\n" - 1),
          {std::string("a.png|a\0b|1|0|0", sizeof "a.png|a\0b|1|0|0" - 1)}},
     };
     // Long texts compared by their start, their end and their length, so that a failure prints
     // a line, not a megabyte.
     auto shortened = [](std::vector<std::string> rules) {
         for (std::string& rule : rules) {
-            if (rule.size() > 100) rule = rule.substr(0, 20) + "..." + rule.substr(rule.size() - 20) + " (" + std::to_string(rule.size()) + ")";
+            if (rule.size() > 100)
+                rule = rule.substr(0, 20) + "..." + rule.substr(rule.size() - 20) + " (" +
+                       std::to_string(rule.size()) + ")";
         }
         return rules;
     };

@@ -54,16 +54,28 @@ TEST_F(TileDefinitionsTest, TheLongestMatchingPrefixChoosesTheMainTileset) {
         {"no rules", "abc.lvl", {}, "pics1.png", 0},
         {"ab beats a", "abc.lvl", {{"a.png", "a", 1}, {"ab.png", "ab", 2}}, "ab.png", 2},
         {"ab beats a, added the other way", "abc.lvl", {{"ab.png", "ab", 2}, {"a.png", "a", 1}}, "ab.png", 2},
-        {"the empty prefix serves what nobody claims", "xyz.lvl", {{"all.png", "", 5}, {"ab.png", "ab", 2}},
-         "all.png", 5},
-        {"a claimed level is not the empty prefix's", "abc.lvl", {{"all.png", "", 5}, {"ab.png", "ab", 2}}, "ab.png",
+        {"the empty prefix serves what nobody claims",
+         "xyz.lvl",
+         {{"all.png", "", 5}, {"ab.png", "ab", 2}},
+         "all.png",
+         5},
+        {"a claimed level is not the empty prefix's",
+         "abc.lvl",
+         {{"all.png", "", 5}, {"ab.png", "ab", 2}},
+         "ab.png",
          2},
         {"capitals never match", "ABC.lvl", {{"caps.png", "AB", 1}}, "pics1.png", 0},
         {"the level name is compared in lower case", "ABC.lvl", {{"ab.png", "ab", 1}}, "ab.png", 1},
-        {"overlays and other kinds choose no tileset", "abc.lvl", {{"o.png", "ab", 4, 16, 16}, {"k.png", "ab", 3}},
-         "pics1.png", 0},
-        {"without a local player only the empty prefix serves", "", {{"all.png", "", 1}, {"ab.png", "ab", 2}},
-         "all.png", 1},
+        {"overlays and other kinds choose no tileset",
+         "abc.lvl",
+         {{"o.png", "ab", 4, 16, 16}, {"k.png", "ab", 3}},
+         "pics1.png",
+         0},
+        {"without a local player only the empty prefix serves",
+         "",
+         {{"all.png", "", 1}, {"ab.png", "ab", 2}},
+         "all.png",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,8 +128,8 @@ TEST_F(TileDefinitionsTest, TilesetPositionsFollowTheBlockLayout) {
     struct Case {
         int tile, x, y;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{15, 240, 0}, Case{16, 0, 16}, Case{511, 240, 496}, Case{512, 256, 0},
-                          Case{4095, 2032, 496}, Case{32767, 16368, 496}}) {
+    for (const Case& c : {Case{0, 0, 0}, Case{15, 240, 0}, Case{16, 0, 16}, Case{511, 240, 496},
+                          Case{512, 256, 0}, Case{4095, 2032, 496}, Case{32767, 16368, 496}}) {
         SCOPED_TRACE(c.tile);
         const Point2I at = tiledefs::tilesetPosition(c.tile);
         EXPECT_EQ(at.x, c.x);
@@ -135,11 +147,17 @@ TEST_F(TileDefinitionsTest, AddingReplacesByPrefixAndPosition) {
     };
     const Case cases[] = {
         {"a main rule drops its prefix's overlays and main rule",
-         {{"o1.png", "ab", 4, 16, 0}, {"o2.png", "ab", 4, 32, 0}, {"old.png", "ab", 0}, {"keep.png", "a", 4, 16, 0},
+         {{"o1.png", "ab", 4, 16, 0},
+          {"o2.png", "ab", 4, 32, 0},
+          {"old.png", "ab", 0},
+          {"keep.png", "a", 4, 16, 0},
           {"new.png", "ab", 1}},
          {"keep.png|a|4|16|0", "new.png|ab|1|0|0"}},
         {"an overlay keeps its prefix's main rule and other positions",
-         {{"main.png", "ab", 0}, {"o1.png", "ab", 4, 16, 0}, {"o2.png", "ab", 4, 32, 0}, {"o3.png", "ab", 4, 16, 0}},
+         {{"main.png", "ab", 0},
+          {"o1.png", "ab", 4, 16, 0},
+          {"o2.png", "ab", 4, 32, 0},
+          {"o3.png", "ab", 4, 16, 0}},
          {"main.png|ab|0|0|0", "o2.png|ab|4|32|0", "o3.png|ab|4|16|0"}},
         {"an overlay of another prefix at the same position stays",
          {{"o1.png", "ab", 4, 16, 0}, {"o2.png", "abc", 4, 16, 0}},
@@ -176,7 +194,7 @@ TEST_F(TileDefinitionsTest, ReaddingAnIdenticalRuleChangesNothing) {
 }
 
 TEST_F(TileDefinitionsTest, RemovingTakesEveryPrefixBeginningWithTheGivenOne) {
-    const std::vector<Rule> rules = {{"all.png", "", 0}, {"a.png", "a", 0},     {"ab.png", "ab", 0},
+    const std::vector<Rule> rules = {{"all.png", "", 0},    {"a.png", "a", 0}, {"ab.png", "ab", 0},
                                      {"abc.png", "abc", 1}, {"b.png", "b", 0}, {"o.png", "abc", 4, 16, 0}};
     struct Case {
         const char* prefix;
@@ -185,8 +203,9 @@ TEST_F(TileDefinitionsTest, RemovingTakesEveryPrefixBeginningWithTheGivenOne) {
     const Case cases[] = {
         {"a", {"all.png||0|0|0", "b.png|b|0|0|0"}},
         {"ab", {"all.png||0|0|0", "a.png|a|0|0|0", "b.png|b|0|0|0"}},
-        {"abcd", {"all.png||0|0|0", "a.png|a|0|0|0", "ab.png|ab|0|0|0", "abc.png|abc|1|0|0", "b.png|b|0|0|0",
-                  "o.png|abc|4|16|0"}},
+        {"abcd",
+         {"all.png||0|0|0", "a.png|a|0|0|0", "ab.png|ab|0|0|0", "abc.png|abc|1|0|0", "b.png|b|0|0|0",
+          "o.png|abc|4|16|0"}},
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -275,7 +294,8 @@ TEST_F(TileDefinitionsTest, AtOnePositionTheLongestPrefixesKeepTheirOverlays) {
         {"a longer prefix drops the shorter, before or after it",
          {{"b.png", "a", 4, 0, 0}, {"a.png", "ab", 4, 0, 0}, {"b.png", "", 4, 0, 0}},
          {"a.png@0,0 32x32"}},
-        {"other positions are apart", {{"a.png", "ab", 4, 0, 0}, {"b.png", "a", 4, 16, 0}},
+        {"other positions are apart",
+         {{"a.png", "ab", 4, 0, 0}, {"b.png", "a", 4, 16, 0}},
          {"a.png@0,0 32x32", "b.png@16,0 16x16"}},
         {"rules for other levels are not in force", {{"a.png", "x", 4, 0, 0}}, {}},
     };
@@ -444,7 +464,8 @@ TEST_F(TileDefinitionsTest, TheDefinitionFileMarksAReloadThatRunsBeforeTheSave) 
     log_.clear();
     tiledefs::reloadTileDefinitionsIfMarked();
     EXPECT_FALSE(tiledefs::tileDefinitionsReloadMarked());
-    EXPECT_EQ(log_.texts("tiles"), std::vector<std::string>{"Loading tile definitions for server Test Server"});
+    EXPECT_EQ(log_.texts("tiles"),
+              std::vector<std::string>{"Loading tile definitions for server Test Server"});
     EXPECT_EQ(rulesText(), std::vector<std::string>{"file.png||1|0|0"});
     // The save came after the reload: the file holds what was read, not the script's rule.
     EXPECT_EQ(user_.read("levels/tiledefs/tiledefsTest%032Server.txt"), "file.png,,1,0,0\n");

@@ -69,7 +69,9 @@ protected:
         network_->serverName = "Test Server";
         network_->requestFile = [](const TString& name) { current()->requested.push_back(bytes(name)); };
         actors_->localPlayer = [] { return static_cast<TKelnoVar*>(current()->player.get()); };
-        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) { return current()->slots[column][row]; };
+        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
+            return current()->slots[column][row];
+        };
         local_->currentMap = [](TKelnoVar*) { return current()->currentMap; };
         local_->invalidateTileBuffers = [](TKelnoVar* player) { current()->invalidations.push_back(player); };
         netLocal_->redrawTilesArea = [](TKelnoVar* player, int layer, int x, int y, int width, int height) {

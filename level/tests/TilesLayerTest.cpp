@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <span>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -158,8 +158,8 @@ TEST_F(TilesLayerTest, TileValuesFromNumbersAndTexts) {
         int16_t stored;
     };
     const Number numbers[] = {
-        {3.99995, 4},   {70000, 4464},  {-0.5, -1},     {2.5, 2},          {65535, -1},
-        {-70000, -4464}, {std::nan(""), 0}, {1e20, -1}, {-1, -1},          {32767, 32767},
+        {3.99995, 4},    {70000, 4464},     {-0.5, -1}, {2.5, 2}, {65535, -1},
+        {-70000, -4464}, {std::nan(""), 0}, {1e20, -1}, {-1, -1}, {32767, 32767},
     };
     struct Text {
         const char* written;
@@ -191,7 +191,8 @@ TEST_F(TilesLayerTest, TileValuesFromNumbersAndTexts) {
         for (const Text& row : texts) {
             cell(level, target.layer, 10, 20) = 99;
             target.array->setArrayCellString2(10, 20, row.written);
-            EXPECT_EQ(cell(level, target.layer, 10, 20), row.stored) << target.name << ": \"" << row.written << "\"";
+            EXPECT_EQ(cell(level, target.layer, 10, 20), row.stored)
+                << target.name << ": \"" << row.written << "\"";
         }
     }
 
@@ -276,7 +277,8 @@ TEST_F(TilesLayerTest, BoardArrayGoesThroughTheLocalPlayersNeighbourhood) {
     // The player in map column 1: world x 70 lies in its own level.
     standIn(&middle, 1, 0);
     EXPECT_EQ(boardArray(middle)->getArrayCellFloat2(70, 10), cell(middle, 0, 6, 10));
-    EXPECT_EQ(boardArray(middle)->getArrayCellFloat2(5, 5), 13) << "column 0 is not loaded: the level's own board";
+    EXPECT_EQ(boardArray(middle)->getArrayCellFloat2(5, 5), 13)
+        << "column 0 is not loaded: the level's own board";
 
     // A level that is no part of a world map: only the player's own level answers.
     world_.neighbourhood = false;
@@ -355,8 +357,8 @@ TEST_F(TilesLayerTest, LayerPropertiesAndOffsetText) {
         double written;
     };
     const Factor factors[] = {
-        {"red", &layer->red, 5},  {"green", &layer->green, -1}, {"blue", &layer->blue, 0.25},
-        {"alpha", &layer->alpha, 2}, {"x", &layer->x, -70.5},  {"y", &layer->y, 1000},
+        {"red", &layer->red, 5},     {"green", &layer->green, -1}, {"blue", &layer->blue, 0.25},
+        {"alpha", &layer->alpha, 2}, {"x", &layer->x, -70.5},      {"y", &layer->y, 1000},
         {"z", &layer->z, 0.5},
     };
     for (const Factor& row : factors) {
@@ -382,8 +384,8 @@ TEST_F(TilesLayerTest, CellWritesShowOnlyAfterUpdateboard) {
     ASSERT_NE(updateboard->function, nullptr);
     EXPECT_EQ(str(updateboard->signature), "iiii");
     auto call = [&](TKelnoVar* self) {
-        const TNativeValue args[] = {TNativeValue::ofObject(self), TNativeValue::ofInt(1), TNativeValue::ofInt(2),
-                                     TNativeValue::ofInt(3), TNativeValue::ofInt(4)};
+        const TNativeValue args[] = {TNativeValue::ofObject(self), TNativeValue::ofInt(1),
+                                     TNativeValue::ofInt(2), TNativeValue::ofInt(3), TNativeValue::ofInt(4)};
         updateboard->function(std::span<const TNativeValue>(args));
     };
 

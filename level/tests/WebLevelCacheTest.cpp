@@ -276,7 +276,8 @@ TEST_F(WebLevelCacheTest, RoundTripKeepsLayersLinksHeightsAndEmptyTiles) {
     original.setLayerCount(4);
     fillPattern(original, 0, 0);
     fillPattern(original, 1, 1);
-    for (int i = 0; i < TServerLevel::kTileCount; i += 300) original.layerAt(3)->tiles[i] = static_cast<int16_t>(i);
+    for (int i = 0; i < TServerLevel::kTileCount; i += 300)
+        original.layerAt(3)->tiles[i] = static_cast<int16_t>(i);
 
     TServerLevel level("round.lvl");
     level.heightsGenerated = true;
@@ -335,7 +336,8 @@ TEST_F(WebLevelCacheTest, FileNotBelievedIsDeletedAndLeavesNoTime) {
              storeContent(content, "town.lvl", "town.lvl");
          },
          false},
-        {"another level name", [&] { storeContent(plainContent("cave.lvl"), "town.lvl", "town.lvl"); }, false},
+        {"another level name", [&] { storeContent(plainContent("cave.lvl"), "town.lvl", "town.lvl"); },
+         false},
         {"scrambled for another name",
          [&] { storeContent(plainContent("town.lvl"), "town.lvl", "cave.lvl"); }},
         {"wrong magic",
@@ -358,12 +360,16 @@ TEST_F(WebLevelCacheTest, FileNotBelievedIsDeletedAndLeavesNoTime) {
              storeContent(content, "town.lvl", "town.lvl");
          }},
         {"host length past the end",
-         [&] { storeContent(std::string("KWEBL001") + static_cast<char>(32 + 200) + "game", "town.lvl", "town.lvl"); }},
+         [&] {
+             storeContent(std::string("KWEBL001") + static_cast<char>(32 + 200) + "game", "town.lvl",
+                          "town.lvl");
+         }},
         {"cut inside the login number",
          [&] { storeContent("KWEBL001" + counted(lastServer().host) + "!", "town.lvl", "town.lvl"); }},
         {"cut before the time",
          [&] {
-             storeContent("KWEBL001" + counted(lastServer().host) + loginBytes(5) + "  ", "town.lvl", "town.lvl");
+             storeContent("KWEBL001" + counted(lastServer().host) + loginBytes(5) + "  ", "town.lvl",
+                          "town.lvl");
          }},
         {"empty content", [&] { storeContent("", "town.lvl", "town.lvl"); }},
         {"not a scrambled file",
@@ -403,7 +409,8 @@ TEST_F(WebLevelCacheTest, LoginNumberOneIsAlsoBelievedUnder73) {
         bool believed;
     };
     const Row rows[] = {
-        {1, 73, true}, {1, 1, true}, {5, 5, true}, {0, 0, true}, {73, 1, false}, {2, 73, false}, {0, 5, false},
+        {1, 73, true},  {1, 1, true},   {5, 5, true},  {0, 0, true},
+        {73, 1, false}, {2, 73, false}, {0, 5, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.written) + " under " + std::to_string(row.current));
@@ -515,8 +522,8 @@ TEST_F(WebLevelCacheTest, HostileContentIsNotBelieved) {
         {"layer count missing", head + "KL-V1.05", 1},
         {"host length past the end", std::string("KWEBL001") + "\xFF" + "game", 1},
         {"host length below 32", std::string("KWEBL001") + "\x1F", 1},
-        {"level name length past the end", "KWEBL001" + counted(lastServer().host) + loginBytes(5) + kTime128 + "\xFF",
-         1},
+        {"level name length past the end",
+         "KWEBL001" + counted(lastServer().host) + loginBytes(5) + kTime128 + "\xFF", 1},
         {"nothing", "", 1},
     };
     for (const Row& row : rows) {

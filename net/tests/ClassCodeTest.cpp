@@ -64,7 +64,6 @@ TString scriptCodePacket(const std::vector<std::string>& header, const TString& 
 
 const std::string key = number(keyA, 5) + number(keyB, 5);
 
-
 class ClassCode : public ::testing::Test {
 protected:
     ClassCode() {
@@ -207,8 +206,9 @@ TEST_F(ClassCode, AShortKeyPartCountsAsZero) {
         client->dispatch(140, scriptCodePacket({"class", "foo", "9", c.key}, classCode()));
         const TString path = getClassCodeFilename("foo");
         bool crcOk = false;
-        EXPECT_EQ(loadEncodedScriptFile(path, kEncodedFileModeDes, c.expected, getEncodedFileCrc(path), crcOk),
-                  classCode());
+        EXPECT_EQ(
+            loadEncodedScriptFile(path, kEncodedFileModeDes, c.expected, getEncodedFileCrc(path), crcOk),
+            classCode());
         EXPECT_TRUE(crcOk);
     }
 }

@@ -30,13 +30,9 @@ using namespace net_test;
 
 namespace {
 
-
-
 class ClientPeer : public ::testing::Test {
 protected:
-    ClientPeer() {
-        recordUniverseEvents(false);
-    }
+    ClientPeer() { recordUniverseEvents(false); }
     ~ClientPeer() override { setNetworkThreadEnabled(true); }
 
     // Connects to the peer; the login and language packets are taken first.

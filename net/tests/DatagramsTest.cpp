@@ -35,7 +35,6 @@ using namespace net_test;
 
 namespace {
 
-
 TString text(const std::string& bytes) {
     return TString(bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -246,21 +245,28 @@ TEST_F(Datagrams, RequestsTellTheLevelOrTheNeighbourhood) {
         std::function<void()> send;
         std::vector<std::string> datagrams;
     } rows[] = {
-        {"trigger action to the level", [&] { client->sendTriggerAction(nullptr, 1, 2, "open", "a"); },
+        {"trigger action to the level",
+         [&] { client->sendTriggerAction(nullptr, 1, 2, "open", "a"); },
          {"datagram here " + chars({26 + 32, 32, 32, 32, 34, 36}) + "open,a"}},
-        {"server action: no datagram", [&] { client->sendTriggerAction(nullptr, 1, 2, "serverwarp", ""); }, {}},
-        {"hit objects to the level", [&] { client->sendHitObjects(1, 2, 3, nullptr); },
+        {"server action: no datagram",
+         [&] { client->sendTriggerAction(nullptr, 1, 2, "serverwarp", ""); },
+         {}},
+        {"hit objects to the level",
+         [&] { client->sendHitObjects(1, 2, 3, nullptr); },
          {"datagram here " + chars({25 + 32, 34, 36, 38})}},
-        {"show-image to the neighbourhood", [&] { client->sendShowImg("img"); },
+        {"show-image to the neighbourhood",
+         [&] { client->sendShowImg("img"); },
          {"datagram here " + chars({15 + 32}) + "img", "datagram named-only " + chars({15 + 32}) + "img"}},
-        {"chat cut to 220", [&] {
+        {"chat cut to 220",
+         [&] {
              TString chat(std::string(300, 'c').c_str());
              client->sendNearbyChat(chat);
              EXPECT_EQ(chat.length(), 220);
          },
          {"datagram here " + chars({22 + 32}) + std::string(220, 'c'),
           "datagram named-only " + chars({22 + 32}) + std::string(220, 'c')}},
-        {"look through sendUDPMessage", [&] { client->sendUDPMessage(0, "look"); },
+        {"look through sendUDPMessage",
+         [&] { client->sendUDPMessage(0, "look"); },
          {"datagram here " + chars({32}) + "look", "datagram named-only " + chars({32}) + "look"}},
     };
     for (const Row& row : rows) {
@@ -336,7 +342,8 @@ TEST_F(Datagrams, OnAMapNearbyCountsInMapTiles) {
     fakeFields(far)->mapColumn = 2;
     fakeFields(below)->mapColumn = 1;
     fakeFields(below)->mapRow = 1;
-    for (TKelnoVar* p : {near, far, below, world.localPlayer}) peerFields(world.localPlayer).mapPlayers->add(p);
+    for (TKelnoVar* p : {near, far, below, world.localPlayer})
+        peerFields(world.localPlayer).mapPlayers->add(p);
     TList nearby;
     client->getNearbyPlayers(nearby);
     ASSERT_EQ(nearby.count(), 1);
@@ -354,7 +361,8 @@ TEST_F(Datagrams, PeerDataGoesToTheNearbyPlayersAndLightsTheirIndicator) {
     TKelnoVar* far = peer("far", "own.kelno", ownLevel, 12);
     fakeFields(far)->x = 60;
     client->sendNearbyPeerData("snd");
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"indicator near 10", "datagram near " + chars({29 + 32}) + "snd"}));
+    EXPECT_EQ(worldCalls(),
+              (std::vector<std::string>{"indicator near 10", "datagram near " + chars({29 + 32}) + "snd"}));
 }
 
 // The fake codec does what the players subsystem's will: sequence byte first, every byte XORed
@@ -382,10 +390,8 @@ TEST_F(Datagrams, PeerFormScramblesWithBothIdsAndDropsARepeatedSequence) {
         int port;
         bool handled;
     } steps[] = {
-        {0, "a.kelno", 0x0100007F, 7003, true},
-        {0, "b.kelno", 0x0100007F, 7003, false},
-        {1, "c.kelno", 0x0100007F, 7003, true},
-        {2, "d.kelno", 0x0100007F, 7004, false},
+        {0, "a.kelno", 0x0100007F, 7003, true},  {0, "b.kelno", 0x0100007F, 7003, false},
+        {1, "c.kelno", 0x0100007F, 7003, true},  {2, "d.kelno", 0x0100007F, 7004, false},
         {2, "e.kelno", 0x0200007F, 7003, false},
     };
     for (const Step& s : steps) {

@@ -36,8 +36,8 @@ TString bytes(std::initializer_list<int> values) {
 // The ids 0 to 198 that name no handler: the client never handles them.
 const std::set<int>& unlistedIds() {
     static const std::set<int> ids = [] {
-        std::set<int> s = {2, 4, 5, 11, 12, 26, 27, 36, 41, 43, 44, 83, 103, 108, 132, 133, 152, 153,
-                           167, 171, 177, 188, 192, 193, 196};
+        std::set<int> s = {2,   4,   5,   11,  12,  26,  27,  36,  41,  43,  44,  83, 103,
+                           108, 132, 133, 152, 153, 167, 171, 177, 188, 192, 193, 196};
         auto range = [&s](int from, int to) {
             for (int i = from; i <= to; ++i) s.insert(i);
         };
@@ -60,7 +60,9 @@ class Dispatch : public ::testing::Test {
 protected:
     Dispatch() {
         recordUniverseEvents(true);
-        network_->requestFileUpdate = [](const TString& name) { worldCalls().push_back("requestFileUpdate " + str(name)); };
+        network_->requestFileUpdate = [](const TString& name) {
+            worldCalls().push_back("requestFileUpdate " + str(name));
+        };
         EXPECT_TRUE(connectClient("Main", "127.0.0.1", 0));
         client = currentClient();
         worldCalls().clear();
@@ -93,10 +95,18 @@ TEST_F(Dispatch, UnlistedAndUnbuiltIdsDoNothing) {
 // Handlers the registration test gives; each counts its calls.
 int firstCalls = 0;
 int secondCalls = 0;
-void firstHandler(TClient&, const TString&) { ++firstCalls; }
-void secondHandler(TClient&, const TString&) { ++secondCalls; }
-void firstDatagram(TClient&, TKelnoVar*, const TString&) { ++firstCalls; }
-void secondDatagram(TClient&, TKelnoVar*, const TString&) { ++secondCalls; }
+void firstHandler(TClient&, const TString&) {
+    ++firstCalls;
+}
+void secondHandler(TClient&, const TString&) {
+    ++secondCalls;
+}
+void firstDatagram(TClient&, TKelnoVar*, const TString&) {
+    ++firstCalls;
+}
+void secondDatagram(TClient&, TKelnoVar*, const TString&) {
+    ++secondCalls;
+}
 
 // A folder registers a handler once: a second for the same id (or kind) is refused with a line
 // naming it and the first keeps working; ids outside the tables take none; an id whose handler
@@ -110,11 +120,11 @@ TEST_F(Dispatch, OneHandlerPerIdTheFirstKept) {
     EXPECT_FALSE(setPacketHandler(id, nullptr));
     EXPECT_FALSE(setPacketHandler(dispatchTableSize, firstHandler));
     EXPECT_FALSE(setPacketHandler(-1, firstHandler));
-    EXPECT_EQ(log.texts("net"), (std::vector<std::string>{
-                                    "Handler of server packet 17 not registered: it already has one",
-                                    "Handler of server packet 17 not registered: none given",
-                                    "Handler of server packet 199 not registered: no such id",
-                                    "Handler of server packet -1 not registered: no such id"}));
+    EXPECT_EQ(log.texts("net"),
+              (std::vector<std::string>{"Handler of server packet 17 not registered: it already has one",
+                                        "Handler of server packet 17 not registered: none given",
+                                        "Handler of server packet 199 not registered: no such id",
+                                        "Handler of server packet -1 not registered: no such id"}));
     client->dispatch(id, "x");
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 0);
@@ -129,9 +139,9 @@ TEST_F(Dispatch, OneHandlerPerIdTheFirstKept) {
     EXPECT_TRUE(setDatagramHandler(kind, firstDatagram));
     EXPECT_FALSE(setDatagramHandler(kind, secondDatagram));
     EXPECT_FALSE(setDatagramHandler(datagramKindCount, firstDatagram));
-    EXPECT_EQ(log.texts("net"), (std::vector<std::string>{
-                                    "Handler of datagram kind 31 not registered: it already has one",
-                                    "Handler of datagram kind 32 not registered: no such id"}));
+    EXPECT_EQ(log.texts("net"),
+              (std::vector<std::string>{"Handler of datagram kind 31 not registered: it already has one",
+                                        "Handler of datagram kind 32 not registered: no such id"}));
     EXPECT_EQ(datagramHandler(kind), firstDatagram);
     EXPECT_EQ(datagramHandler(datagramKindCount), nullptr);
     EXPECT_TRUE(removeDatagramHandler(kind, firstDatagram));
@@ -222,7 +232,8 @@ TEST_F(Dispatch, ListerConnectHidesTheConnectMessageThenRaisesItsEvent) {
     gui->namedControlVisible = [](const TString& name) { return name == "StartConnectMessage"; };
     gui->hideNamedControl = [](const TString& name) { worldCalls().push_back("hide " + str(name)); };
     client->dispatch(190, "ignored");
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"hide StartConnectMessage", "event onServerListerConnect()"}));
+    EXPECT_EQ(worldCalls(),
+              (std::vector<std::string>{"hide StartConnectMessage", "event onServerListerConnect()"}));
 }
 
 TEST_F(Dispatch, EngineTextToAWeapon) {
@@ -232,8 +243,9 @@ TEST_F(Dispatch, EngineTextToAWeapon) {
     EXPECT_TRUE(worldCalls().empty());
     client->dispatch(82, "Bow,type,option,first line,second");
     client->dispatch(82, "Bow,t,o");
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"event Bow receivetext [[type,option,[first line,second]]]",
-                                                      "event Bow receivetext [[t,o,]]"}));
+    EXPECT_EQ(worldCalls(),
+              (std::vector<std::string>{"event Bow receivetext [[type,option,[first line,second]]]",
+                                        "event Bow receivetext [[t,o,]]"}));
 }
 
 TEST_F(Dispatch, EngineTextStoresTheBuddyList) {

@@ -54,7 +54,9 @@ void fillLevelHooks() {
         recordLevelCall("clearNeighbourhoodMark " + levelsNameOf(level));
         if (FakeLevel* fields = g_fakes->level(level)) fields->neighbourhood = false;
     };
-    levels.updateGroundHeights = [](TKelnoVar* level) { recordLevelCall("updateGroundHeights " + levelsNameOf(level)); };
+    levels.updateGroundHeights = [](TKelnoVar* level) {
+        recordLevelCall("updateGroundHeights " + levelsNameOf(level));
+    };
 }
 
 void fillPlayerHooks() {
@@ -63,8 +65,8 @@ void fillPlayerHooks() {
         recordLevelCall("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
     };
     player.redrawTilesArea = [](TKelnoVar*, int layer, int x, int y, int width, int height) {
-        recordLevelCall("redrawTilesArea " + std::to_string(layer) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-               std::to_string(width) + " " + std::to_string(height));
+        recordLevelCall("redrawTilesArea " + std::to_string(layer) + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
     };
     player.neighbourLevelName = [](TKelnoVar* p, int index) {
         if (!isLocal(p) || index < 0 || index >= 9) return TString();
@@ -81,7 +83,8 @@ TKelnoVar* LevelFakes::addLevel(const std::string& name, uint32_t modTime) {
     return level;
 }
 
-TKelnoVar* LevelFakes::addMap(const std::string& name, int width, int height, const std::vector<std::string>& names) {
+TKelnoVar* LevelFakes::addMap(const std::string& name, int width, int height,
+                              const std::vector<std::string>& names) {
     TKelnoVar* map = makeLevelObject(name, true);
     FakeLevel& fields = made[map];
     fields.mapWidth = width;

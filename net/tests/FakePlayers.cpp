@@ -6,8 +6,8 @@
 //
 // Both attribute parsers (remote and own) read "key=value" pairs separated by ";" and set the
 // object's fields: the shared ones of FakeActor (account, levelname, x, y, column, row,
-// alignment, hp) and this file's (loggedoff, pm, width, height, canbehurt, swordreach, nopk). So a test gives a player its look
-// the way the server would, through the attributes.
+// alignment, hp) and this file's (loggedoff, pm, width, height, canbehurt, swordreach, nopk). So a test gives
+// a player its look the way the server would, through the attributes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -85,7 +85,9 @@ std::string& fakeShootParams() {
 
 void useFakeLevelPlayers() {
     netLevelHooks().levelPlayers = [](TKelnoVar* level) -> TList* { return &peerFields(level).players; };
-    netLocalPlayerHooks().mapPlayers = [](TKelnoVar* player) -> TList* { return peerFields(player).mapPlayers.get(); };
+    netLocalPlayerHooks().mapPlayers = [](TKelnoVar* player) -> TList* {
+        return peerFields(player).mapPlayers.get();
+    };
 }
 
 void fillRequestFakes(RecordingWorld& world) {
@@ -126,7 +128,9 @@ void fillRequestFakes(RecordingWorld& world) {
         return levelFakeNeighbour(p, index);
     };
     local.neighbourLevel = [](TKelnoVar* p, int index) { return peerFields(p).neighbourLevels[index]; };
-    local.markDatagramPortChanged = [](TKelnoVar* p) { recordRequest("markDatagramPortChanged " + requestsNameOf(p)); };
+    local.markDatagramPortChanged = [](TKelnoVar* p) {
+        recordRequest("markDatagramPortChanged " + requestsNameOf(p));
+    };
 }
 
 void resetRequestFakes() {

@@ -14,8 +14,8 @@
 namespace login_packet_decoder_test {
 
 using namespace net_test;
-using testing_support::LoginPacket;
 using testing_support::decodeLoginPacket;
+using testing_support::LoginPacket;
 using testing_support::parseTokenList;
 
 namespace {
@@ -41,11 +41,12 @@ TEST(LoginPacketDecoder, ReadsEachField) {
         {"normal", normalPacket(), "Bob", "pw"},
         {"empty account and password", "K3D04048" + shortString("") + shortString("") + normalTokens, "", ""},
         // Length character 255: the longest account, 223 bytes.
-        {"longest account", "K3D04048" + std::string(1, '\xff') + std::string(223, 'a') + shortString("pw") +
-                                normalTokens, std::string(223, 'a'), "pw"},
+        {"longest account",
+         "K3D04048" + std::string(1, '\xff') + std::string(223, 'a') + shortString("pw") + normalTokens,
+         std::string(223, 'a'), "pw"},
         // A comma or line feed in a short string is just a byte: only the length counts.
-        {"separators inside short strings", "K3D04048" + shortString("a,b") + shortString("\"\n") + normalTokens,
-         "a,b", "\"\n"},
+        {"separators inside short strings",
+         "K3D04048" + shortString("a,b") + shortString("\"\n") + normalTokens, "a,b", "\"\n"},
     };
     for (const Case& c : cases) {
         LoginPacket packet;
@@ -54,7 +55,8 @@ TEST(LoginPacketDecoder, ReadsEachField) {
         EXPECT_EQ(packet.protocol, "K3D04048") << c.name;
         EXPECT_EQ(packet.account, c.account) << c.name;
         EXPECT_EQ(packet.password, c.password) << c.name;
-        EXPECT_EQ(packet.tokens, (std::vector<std::string>{"iphone", "0a1b2c", "", "d41d8cd9", "C:\\x y"})) << c.name;
+        EXPECT_EQ(packet.tokens, (std::vector<std::string>{"iphone", "0a1b2c", "", "d41d8cd9", "C:\\x y"}))
+            << c.name;
     }
 }
 
@@ -84,12 +86,18 @@ TEST(LoginPacketDecoder, MalformedFieldsAreRefusedWithAReason) {
         std::string data;
         const char* reason;  // a piece of the error
     } cases[] = {
-        {"length character below 32", "K3D04048" + std::string(1, '\x1f') + "x" + shortString("pw") + normalTokens,
+        {"length character below 32",
+         "K3D04048" + std::string(1, '\x1f') + "x" + shortString("pw") + normalTokens, "below 32"},
+        {"length character zero", "K3D04048" + std::string(1, '\0') + shortString("pw") + normalTokens,
          "below 32"},
-        {"length character zero", "K3D04048" + std::string(1, '\0') + shortString("pw") + normalTokens, "below 32"},
-        {"password runs past the end", "K3D04048" + shortString("Bob") + "\x7f" "ab", "password"},
+        {"password runs past the end",
+         "K3D04048" + shortString("Bob") +
+             "\x7f"
+             "ab",
+         "password"},
         {"no token list", "K3D04048" + shortString("Bob") + shortString("pw"), "0 entries"},
-        {"four entries", "K3D04048" + shortString("Bob") + shortString("pw") + "iphone,a,\"\",b", "4 entries"},
+        {"four entries", "K3D04048" + shortString("Bob") + shortString("pw") + "iphone,a,\"\",b",
+         "4 entries"},
         {"six entries", normalPacket() + ",x", "6 entries"},
     };
     for (const Case& c : cases) {

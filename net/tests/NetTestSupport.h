@@ -24,7 +24,8 @@ public:
     explicit RecordingConnection(bool memory = true) : memory_(memory) { name = "game server"; }
 
     void handlePacket(int id, const TString& data) override {
-        if (id == static_cast<int>(ServerPacket::rawBlockAnnouncement) && data.length() >= 3) setRawBlockPending(static_cast<int>(wire::readNumber(data.text(), 3)));
+        if (id == static_cast<int>(ServerPacket::rawBlockAnnouncement) && data.length() >= 3)
+            setRawBlockPending(static_cast<int>(wire::readNumber(data.text(), 3)));
         if (isNetworkThreadRunning()) {
             queueReceivedPacket(id, data);
         } else {

@@ -116,8 +116,8 @@ TEST_F(NetworkThread, PacketsQueuedBeforeTheThreadLeaveOnItsFirstPassInOrder) {
     }));
     uint32_t state = wire::initialKeystreamState;
     std::string payload = written.substr(3);
-    testing_support::ProtocolPeer::keystream(state, static_cast<uint32_t>(connection.getKey()), payload.data(),
-                                             payload.size(), written[2]);
+    testing_support::ProtocolPeer::keystream(state, static_cast<uint32_t>(connection.getKey()),
+                                             payload.data(), payload.size(), written[2]);
     EXPECT_EQ(payload, "!one\n\"two\n#three\n");
 }
 

@@ -133,17 +133,19 @@ TEST_F(Ping, LatePingRestartsTheScheduleFromNow) {
 TEST_F(Ping, ScriptFunctionsAreRegisteredByTheInstallAndProtected) {
     installNet();
     installNet();
-    TScriptProperty* enable = TScriptUniverseProperties::get()->findProperty("Zerazuzev_enablePingConnection");
-    TScriptProperty* disable = TScriptUniverseProperties::get()->findProperty("zerazuzev_disablepingconnection");
+    TScriptProperty* enable =
+        TScriptUniverseProperties::get()->findProperty("Zerazuzev_enablePingConnection");
+    TScriptProperty* disable =
+        TScriptUniverseProperties::get()->findProperty("zerazuzev_disablepingconnection");
     ASSERT_NE(enable, nullptr);
     ASSERT_NE(disable, nullptr);
     EXPECT_EQ(enable->signature, "ssidib");
     EXPECT_TRUE(vm::isProtectedNative(*enable));
 
     // A script-chosen payload size is capped.
-    std::vector<TNativeValue> args = {TNativeValue::ofText("127.0.0.1"), TNativeValue::ofText("2000"),
-                                      TNativeValue::ofInt(1),            TNativeValue::ofNumber(2),
-                                      TNativeValue::ofInt(1 << 30),      TNativeValue::ofBool(false)};
+    std::vector<TNativeValue> args = {
+        TNativeValue::ofText("127.0.0.1"), TNativeValue::ofText("2000"), TNativeValue::ofInt(1),
+        TNativeValue::ofNumber(2),         TNativeValue::ofInt(1 << 30), TNativeValue::ofBool(false)};
     enable->function(args);
     pings(1);
     EXPECT_EQ(getPingPoolSize(), 1);

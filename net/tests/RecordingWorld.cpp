@@ -9,8 +9,8 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
-#include "script/TKelnoVar.h"
 #include "script/TEventObject.h"
+#include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 
@@ -57,7 +57,8 @@ class RecordingWeapon : public FakeObject {
 public:
     using FakeObject::FakeObject;
     void receiveEvent(const TString& function, const TString& event, TKelnoVar* params) override {
-        std::string text = "event " + nameOf(this) + " " + std::string(event.text(), static_cast<size_t>(event.length()));
+        std::string text =
+            "event " + nameOf(this) + " " + std::string(event.text(), static_cast<size_t>(event.length()));
         if (params) text += " " + describe(params);
         record(text);
         (void)function;
@@ -124,7 +125,8 @@ void fillHooks(RecordingWorld& world) {
     PlatformHooks& platform = platformHooks();
     platform.onGameWorldCleared = [] { record("host_onGameWorldCleared"); };
     platform.connect = [](const char* host, int port, int udpPort) {
-        record("host_connect " + std::string(host) + " " + std::to_string(port) + " " + std::to_string(udpPort));
+        record("host_connect " + std::string(host) + " " + std::to_string(port) + " " +
+               std::to_string(udpPort));
     };
 }
 
@@ -137,7 +139,8 @@ void deleteMadePlayers(TKelnoVar* localPlayer) {
     for (TList* list : {&knownPlayers(), online}) {
         for (int i = 0; list && i < list->count(); ++i) {
             auto* object = static_cast<TKelnoVar*>(list->get(i));
-            if (object && object != localPlayer && !liveFakes().count(object) && !givenObjects().count(object)) {
+            if (object && object != localPlayer && !liveFakes().count(object) &&
+                !givenObjects().count(object)) {
                 made.insert(object);
             }
         }

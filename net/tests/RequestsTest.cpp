@@ -28,7 +28,6 @@ using namespace net_test;
 
 namespace {
 
-
 std::string number(int64_t value, int characters) {
     TString out;
     wire::appendNumber(out, value, characters);
@@ -49,7 +48,6 @@ std::vector<std::string>& hostRequests() {
     return requests;
 }
 
-
 class Requests : public ::testing::Test {
 protected:
     Requests() {
@@ -62,7 +60,9 @@ protected:
             wire::appendNumber(id, fields ? fields->id : 0, npc ? 3 : 2);
             return id;
         };
-        actorHooks().isServerWeapon = [](TKelnoVar* object) { return str(object->name).rfind("weapon", 0) == 0; };
+        actorHooks().isServerWeapon = [](TKelnoVar* object) {
+            return str(object->name).rfind("weapon", 0) == 0;
+        };
         setSendRequest([](const char* command, const char* parameters) {
             hostRequests().push_back(std::string(command) + " " + parameters);
         });
@@ -248,7 +248,8 @@ TEST_F(Requests, AHitNeedsALevelThatAllowsItAndTheSameInnerLevel) {
              peerFields(world.localPlayer).innerLevel = room;
          },
          true},
-        {"local player alone in an inner level", [&] { peerFields(world.localPlayer).innerLevel = room; }, false},
+        {"local player alone in an inner level", [&] { peerFields(world.localPlayer).innerLevel = room; },
+         false},
         {"plain level", [] {}, true},
     };
     for (const Case& c : cases) {
@@ -260,9 +261,10 @@ TEST_F(Requests, AHitNeedsALevelThatAllowsItAndTheSameInnerLevel) {
         c.setUp();
         // A hit from the target's own centre has no direction: 4 and 4 (96, 96).
         const std::string hit = number(5, 2) + chars({96, 96, 33});
-        expectSent(client, [&] { client->sendHitPlayer(target, nullptr, 31.5, 22, 1); },
-                   c.sent ? std::vector<std::pair<int, std::string>>{{26, hit}}
-                          : std::vector<std::pair<int, std::string>>{});
+        expectSent(
+            client, [&] { client->sendHitPlayer(target, nullptr, 31.5, 22, 1); },
+            c.sent ? std::vector<std::pair<int, std::string>>{{26, hit}}
+                   : std::vector<std::pair<int, std::string>>{});
     }
 }
 
@@ -278,7 +280,8 @@ TEST_F(Requests, HostedModeHandsCodeRequestsToTheHost) {
                    client->requestWeapon("Bow");
                },
                {});
-    EXPECT_EQ(hostRequests(), (std::vector<std::string>{"getclass foo,0", "getkani walk,77", "getweapon Bow"}));
+    EXPECT_EQ(hostRequests(),
+              (std::vector<std::string>{"getclass foo,0", "getkani walk,77", "getweapon Bow"}));
 }
 
 // The lower folders reach the senders through hook entries, which act on the current client

@@ -98,8 +98,8 @@ TEST_F(Transport, ConnectsThroughTheLookupReadsAndWrites) {
 
     // The peer's first frame: zlib, the key byte after the id.
     uint32_t state = 0;
-    const std::string frame = testing_support::ProtocolPeer::encodeFrame(std::string("!") + char(32) + "x\n", 3,
-                                                                         false, state, 0);
+    const std::string frame =
+        testing_support::ProtocolPeer::encodeFrame(std::string("!") + char(32) + "x\n", 3, false, state, 0);
     EXPECT_EQ(socket.write(frame.data(), static_cast<int>(frame.size())), static_cast<int>(frame.size()));
     // The peer replies and closes: the buffered bytes come first, then status 7.
     std::string got;

@@ -35,7 +35,8 @@ protected:
     }
     // A frame from the server as the peer's codec makes it, with the incoming keystream.
     std::string serverFrame(const std::string& packets, int compressionByte) {
-        return ProtocolPeer::encodeFrame(packets, compressionByte, true, serverState, static_cast<uint32_t>(key));
+        return ProtocolPeer::encodeFrame(packets, compressionByte, true, serverState,
+                                         static_cast<uint32_t>(key));
     }
     std::vector<std::string> netLines() { return log.texts("net"); }
 
@@ -50,7 +51,8 @@ protected:
 std::string zlibBytes(const std::string& text) {
     uLongf room = compressBound(text.size());
     std::string out(room, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &room, reinterpret_cast<const Bytef*>(text.data()), text.size());
+    compress(reinterpret_cast<Bytef*>(out.data()), &room, reinterpret_cast<const Bytef*>(text.data()),
+             text.size());
     out.resize(room);
     return out;
 }
@@ -98,7 +100,8 @@ TEST_F(WireConnection, ReceivesEveryCompressionByte) {
     std::string stream;
     std::vector<Packet> expected;
     for (int byte = 1; byte <= 6; ++byte) {
-        stream += serverFrame(std::string(1, static_cast<char>(32 + byte)) + "data " + std::to_string(byte) + "\n", byte);
+        stream += serverFrame(
+            std::string(1, static_cast<char>(32 + byte)) + "data " + std::to_string(byte) + "\n", byte);
         expected.emplace_back(byte, "data " + std::to_string(byte));
     }
     connection->memory()->feed(stream);
@@ -251,7 +254,8 @@ TEST_F(WireConnection, InflatedPayloadsUpTo4194304Bytes) {
             EXPECT_EQ(netLines(), std::vector<std::string>{}) << row.name;
         } else {
             EXPECT_TRUE(connection->packets.empty()) << row.name;
-            EXPECT_EQ(netLines(), std::vector<std::string>{"Received illegal data (2) from game server"}) << row.name;
+            EXPECT_EQ(netLines(), std::vector<std::string>{"Received illegal data (2) from game server"})
+                << row.name;
         }
     }
 }
@@ -267,7 +271,9 @@ TEST_F(WireConnection, HostileFramesThatDropTheirRest) {
     const Row rows[] = {
         {"remainder without line feed", "!a\n\"b", {{1, "a"}}},
         {"empty line", "!a\n\n\"b\n", {{1, "a"}}},
-        {"raw block longer than the rest", "\x84" + bytes(longBlock) + "\n!short\n", {{100, bytes(longBlock)}}},
+        {"raw block longer than the rest",
+         "\x84" + bytes(longBlock) + "\n!short\n",
+         {{100, bytes(longBlock)}}},
         {"id byte below 32", "!a\n\x05x\n\"b\n", {{1, "a"}}},
     };
     for (const Row& row : rows) {
@@ -360,7 +366,8 @@ TEST_F(WireConnection, PartialWritesKeepTheRestAtTheHead) {
     connection->flush();
     EXPECT_EQ(connection->getQueuedPieceCount(), 0);
     const std::string written = connection->memory()->takeWritten();
-    const size_t length = (static_cast<unsigned char>(written[0]) << 8) | static_cast<unsigned char>(written[1]);
+    const size_t length =
+        (static_cast<unsigned char>(written[0]) << 8) | static_cast<unsigned char>(written[1]);
     EXPECT_EQ(written.size(), length + 2);
     uint32_t state = wire::initialKeystreamState;
     std::string payload = written.substr(3);

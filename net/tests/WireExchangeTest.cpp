@@ -156,13 +156,14 @@ TEST(WireExchange, TwoThreadsHundredThousandPacketsEachWay) {
 TEST(WireExchange, KpeerScenario) {
     testing_support::PeerScenario scenario;
     std::string error;
-    ASSERT_TRUE(scenario.load("# login\n"
-                              "listen login\n"
-                              "expect login 1 guest\n"
-                              "send login 25 1\n"
-                              "send login 30 two\\nlines\\x21\n"
-                              "raw login 00 00\n",
-                              error))
+    ASSERT_TRUE(
+        scenario.load("# login\n"
+                      "listen login\n"
+                      "expect login 1 guest\n"
+                      "send login 25 1\n"
+                      "send login 30 two\\nlines\\x21\n"
+                      "raw login 00 00\n",
+                      error))
         << error;
     EXPECT_FALSE(testing_support::PeerScenario().load("listen a\nsend b 1 x\n", error));
     EXPECT_EQ(error, "line 2: no listen line for b");
@@ -195,7 +196,8 @@ TEST(WireExchange, KpeerScenarioPortsAndClosesAfterTheSteps) {
     EXPECT_EQ(error, "line 2: no listen line for b before its port");
 
     testing_support::PeerScenario scenario;
-    ASSERT_TRUE(scenario.load("listen a\nlisten b\nsend a 178 x,Main,127.0.0.1,\\p{b}\nexpect b 5 hello\n", error))
+    ASSERT_TRUE(
+        scenario.load("listen a\nlisten b\nsend a 178 x,Main,127.0.0.1,\\p{b}\nexpect b 5 hello\n", error))
         << error;
     ASSERT_TRUE(scenario.start());
     const auto ports = scenario.ports();

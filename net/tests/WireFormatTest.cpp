@@ -111,7 +111,8 @@ TEST(WireFormat, AutomaticTreatmentBySize) {
     for (const Row row : {Row{47, 2}, Row{48, 4}, Row{4095, 4}, Row{4096, 6}}) {
         AutomaticConnection fixture(3);
         // One packet of exactly row.length bytes: id, data, line feed.
-        fixture.connection.sendPacket(1, TString(std::string(static_cast<size_t>(row.length - 2), 'x').c_str()));
+        fixture.connection.sendPacket(1,
+                                      TString(std::string(static_cast<size_t>(row.length - 2), 'x').c_str()));
         fixture.connection.flush();
         const std::string frame = fixture.connection.memory()->takeWritten();
         ASSERT_GE(frame.size(), 3u);

@@ -33,7 +33,8 @@ struct Row {
 std::string frames(uint32_t key, std::initializer_list<std::string> payloads) {
     uint32_t state = wire::initialKeystreamState;
     std::string out;
-    for (const std::string& payload : payloads) out += ProtocolPeer::encodeFrame(payload, 2, true, state, key);
+    for (const std::string& payload : payloads)
+        out += ProtocolPeer::encodeFrame(payload, 2, true, state, key);
     return out;
 }
 
@@ -59,20 +60,41 @@ TString portText(const ProtocolPeer& peer) {
 
 TEST(WireHostilePeer, RawBytesOverTcp) {
     const Row rows[] = {
-        {"length 0", [](uint32_t) { return bytesOf("00 00 21 0a"); }, false, true,
-         "Received illegal data (1) from game server", {}},
-        {"escaped length of FF", [](uint32_t) { return bytesOf("ff ff ff ff ff ff"); }, false, true,
-         "Received illegal data (1) from game server", {}},
-        {"compression byte 7", [](uint32_t) { return bytesOf("00 04 07 21 0a 0a"); }, false, true,
-         "Received illegal data (2) from game server", {}},
-        {"remainder without line feed", [](uint32_t key) { return frames(key, {"!a\n\"b", "#next\n"}); }, false,
-         false, "Dropped the rest of a frame from game server", {{1, "a"}, {3, "next"}}},
+        {"length 0",
+         [](uint32_t) { return bytesOf("00 00 21 0a"); },
+         false,
+         true,
+         "Received illegal data (1) from game server",
+         {}},
+        {"escaped length of FF",
+         [](uint32_t) { return bytesOf("ff ff ff ff ff ff"); },
+         false,
+         true,
+         "Received illegal data (1) from game server",
+         {}},
+        {"compression byte 7",
+         [](uint32_t) { return bytesOf("00 04 07 21 0a 0a"); },
+         false,
+         true,
+         "Received illegal data (2) from game server",
+         {}},
+        {"remainder without line feed",
+         [](uint32_t key) {
+             return frames(key, {"!a\n\"b", "#next\n"});
+         },
+         false,
+         false,
+         "Dropped the rest of a frame from game server",
+         {{1, "a"}, {3, "next"}}},
         {"frame cut off by the close",
          [](uint32_t key) {
              const std::string frame = frames(key, {"!never\n"});
              return frame.substr(0, frame.size() - 2);
          },
-         true, true, "Connection to game server ended inside a frame", {}},
+         true,
+         true,
+         "Connection to game server ended inside a frame",
+         {}},
     };
     for (const Row& row : rows) {
         testing_support::LogCapture log;
@@ -166,7 +188,8 @@ TEST(WireHostilePeer, FloodOfValidFramesKeepsTheBufferBounded) {
         }
         int64_t mostPerReceive = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (connection.count < total && !connection.hasFailedFlag() && std::chrono::steady_clock::now() < deadline) {
+        while (connection.count < total && !connection.hasFailedFlag() &&
+               std::chrono::steady_clock::now() < deadline) {
             if (threaded) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
@@ -188,7 +211,8 @@ TEST(WireHostilePeer, FloodOfValidFramesKeepsTheBufferBounded) {
         EXPECT_LE(connection.getIncomingCapacity(), 2 * (2 * frame.size() + 2 * TStreamSocket::readChunk));
         // The budget is checked after each read, and a read asks for at most the rest of a
         // frame and a chunk.
-        EXPECT_LE(mostPerReceive, int64_t{256 * 1024} + static_cast<int64_t>(frame.size() + TStreamSocket::readChunk));
+        EXPECT_LE(mostPerReceive,
+                  int64_t{256 * 1024} + static_cast<int64_t>(frame.size() + TStreamSocket::readChunk));
         EXPECT_TRUE(peer.waitDone(20));
         EXPECT_EQ(peer.failures(), std::vector<std::string>{});
     }

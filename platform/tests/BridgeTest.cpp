@@ -60,7 +60,9 @@ protected:
         platform_->spawn = recordSpawn;
         platform_->startTextInput = [] { recordCall("start text input"); };
         platform_->stopTextInput = [] { recordCall("stop text input"); };
-        platform_->setScreenSaverEnabled = [](bool on) { recordCall(on ? "screensaver on" : "screensaver off"); };
+        platform_->setScreenSaverEnabled = [](bool on) {
+            recordCall(on ? "screensaver on" : "screensaver off");
+        };
         platform_->firstPreferredLanguage = [] { return TString(preferredLanguage.c_str()); };
         setDataFolders(TString(user.path().c_str()), TString(user.path().c_str()));
         installBridge();
@@ -160,7 +162,8 @@ TEST_F(Bridge, ADroppedPictureBecomesTheUploadImageAndOneRecordAfterTheModeIsBac
     ASSERT_GT(bytes.size(), 4u);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
-    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false, false);
+    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false,
+                     false);
     std::unique_ptr<TBitmap> saved(decodeImage(TString(pickedImagePath().c_str()), &stream));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->width, 5);
@@ -182,7 +185,8 @@ TEST_F(Bridge, TwoPicksWriteTheSameFileAndEachQueuesItsRecord) {
         EXPECT_EQ(shell::uiMode(), ShellUIMode::Running);
     }
     const std::string bytes = user.read(pickedImageFileName);
-    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false, false);
+    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false,
+                     false);
     std::unique_ptr<TBitmap> saved(decodeImage(TString(pickedImagePath().c_str()), &stream));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->width, 3) << "the second pick replaced the first";
@@ -219,7 +223,8 @@ TEST_F(Bridge, ATallPictureIsScaledToRowsTheJpegWriterTakes) {
     handleDroppedImage();
     ASSERT_EQ(takeRecords().size(), 1u);
     const std::string bytes = user.read(pickedImageFileName);
-    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false, false);
+    MemStream stream(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true, false,
+                     false);
     std::unique_ptr<TBitmap> saved(decodeImage(TString(pickedImagePath().c_str()), &stream));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->height, 2500);
@@ -376,7 +381,8 @@ TEST_F(Bridge, OnlyWebAndMailUrlsReachXdgOpenAsOneArgument) {
         const char* spawned;  // null: refused
     };
     const Case cases[] = {
-        {"http://example.org/a b?c=1;rm -rf", "spawn xdg-open [xdg-open] [http://example.org/a b?c=1;rm -rf]"},
+        {"http://example.org/a b?c=1;rm -rf",
+         "spawn xdg-open [xdg-open] [http://example.org/a b?c=1;rm -rf]"},
         {"HTTPS://example.org", "spawn xdg-open [xdg-open] [HTTPS://example.org]"},
         {"MailTo:anna@berg.se", "spawn xdg-open [xdg-open] [MailTo:anna@berg.se]"},
         {"http://example.org/caf\xE9", "spawn xdg-open [xdg-open] [http://example.org/caf\xC3\xA9]"},
@@ -428,7 +434,8 @@ TEST_F(Bridge, OnlyExactlyFrenchOrGermanSelectThoseTexts) {
     for (const Case& c : cases) {
         preferredLanguage = c.locale;
         EXPECT_EQ(std::string(getPreferredLanguage().text()), c.preferred) << c.locale;
-        EXPECT_EQ(std::string(shellPreferredLanguage().text()), c.preferred) << c.locale << " (through the hook)";
+        EXPECT_EQ(std::string(shellPreferredLanguage().text()), c.preferred)
+            << c.locale << " (through the hook)";
         EXPECT_EQ(std::string(shellTextsLanguage().text()), c.texts) << c.locale;
     }
 }

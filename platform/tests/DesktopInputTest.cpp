@@ -289,8 +289,8 @@ TEST(DesktopKeys, ModifiersBecomeTheEngineModifierByte) {
     };
     for (const Case& c :
          {Case{KMOD_NONE, 0}, Case{KMOD_LSHIFT, 0x01}, Case{KMOD_RSHIFT, 0x02}, Case{KMOD_LCTRL, 0x04},
-          Case{KMOD_RCTRL, 0x08}, Case{KMOD_LALT, 0x10}, Case{KMOD_RALT, 0x20},
-          Case{KMOD_LGUI, 0x40}, Case{KMOD_RGUI, 0x80}, Case{KMOD_LSHIFT | KMOD_RALT, 0x21},
+          Case{KMOD_RCTRL, 0x08}, Case{KMOD_LALT, 0x10}, Case{KMOD_RALT, 0x20}, Case{KMOD_LGUI, 0x40},
+          Case{KMOD_RGUI, 0x80}, Case{KMOD_LSHIFT | KMOD_RALT, 0x21},
           Case{KMOD_NUM | KMOD_CAPS | KMOD_MODE, 0}, Case{KMOD_NUM | KMOD_LGUI, 0x40}}) {
         SCOPED_TRACE(c.mod);
         EXPECT_EQ(engineModifiers(c.mod), c.bits);

@@ -51,7 +51,8 @@ TEST_F(DropFiles, AWholeDropReachesTheEngineOnceInOrder) {
     bridgeDropComplete();
     handleDroppedFiles();
     ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0], (std::vector<std::string>{"/home/u/one.png", "/home/u/two\nlines.png", "/home/u/three.png"}));
+    EXPECT_EQ(handed[0],
+              (std::vector<std::string>{"/home/u/one.png", "/home/u/two\nlines.png", "/home/u/three.png"}));
     handleDroppedFiles();
     EXPECT_EQ(handed.size(), 1u);
     // A drop that ends with no file hands nothing.
@@ -79,7 +80,8 @@ public:
         std::string line = owner_ + " " + std::to_string(int(params->getArrayCellFloat(0))) + "," +
                            std::to_string(int(params->getArrayCellFloat(1)));
         if (TKelnoVar* names = params->getArrayCellObject(2)) {
-            for (int i = 0; i < names->getArraySize(); ++i) line += " " + gui_test::str(names->getArrayCellString(i));
+            for (int i = 0; i < names->getArraySize(); ++i)
+                line += " " + gui_test::str(names->getArrayCellString(i));
         }
         caught.push_back(line);
     }

@@ -129,10 +129,12 @@ void installFakeEngine() {
     };
     e.shutdownGame = [] { record("shutdownGame"); };
     e.pointerMove = [](int pointer, float x, float y, int) {
-        record("pointerMove " + std::to_string(pointer) + " " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+        record("pointerMove " + std::to_string(pointer) + " " + std::to_string(int(x)) + "," +
+               std::to_string(int(y)));
     };
     e.pointerButton = [](int pointer, int button, bool pressed, int) {
-        record("pointerButton " + std::to_string(pointer) + " " + std::to_string(button) + (pressed ? " down" : " up"));
+        record("pointerButton " + std::to_string(pointer) + " " + std::to_string(button) +
+               (pressed ? " down" : " up"));
     };
     e.pointerWheel = [](int pointer, double delta, int) {
         record("pointerWheel " + std::to_string(pointer) + " " + std::to_string(int(delta)));
@@ -722,7 +724,8 @@ TEST_F(ShellTest, OnAnOffscreenWindowTheUiThreadTakesHandOversAndReadingsAndItsC
     EXPECT_EQ(countOf(after, "startOfflineGame"), 1);
     EXPECT_EQ(countOf(after, "shutdownGame"), 1);
     EXPECT_TRUE(readingArrived);
-    EXPECT_EQ(countOf(after, "pointerMove 0 160,240"), 2) << "the middle of the picture, before press and release";
+    EXPECT_EQ(countOf(after, "pointerMove 0 160,240"), 2)
+        << "the middle of the picture, before press and release";
     EXPECT_EQ(countOf(after, "pointerButton 0 1 down"), 1);
     EXPECT_EQ(countOf(after, "pointerButton 0 1 up"), 1);
     EXPECT_EQ(countOf(after, "pointerWheel 0 1"), 1);

@@ -57,7 +57,8 @@ TEST(VCardFields, EachFieldOfThePickerComesFromItsCardProperty) {
         {"name_wins_over_formatted", "BEGIN:VCARD\nFN:Someone Else\nN:Berg;Anna\nEND:VCARD\n",
          "firstname=Anna\nlastname=Berg"},
         {"no_field_of_the_five", "BEGIN:VCARD\nVERSION:3.0\nTEL:123\nORG:Kelno\nEND:VCARD\n", ""},
-        {"grouped_email", "BEGIN:VCARD\nitem1.EMAIL;type=INTERNET;type=pref:a@b.c\nEND:VCARD\n", "email=a@b.c"},
+        {"grouped_email", "BEGIN:VCARD\nitem1.EMAIL;type=INTERNET;type=pref:a@b.c\nEND:VCARD\n",
+         "email=a@b.c"},
         {"lower_case_names", "begin:vcard\nn:berg;anna\nemail:a@b.c\nend:vcard\n",
          "firstname=anna\nlastname=berg\nemail=a@b.c"},
     };
@@ -69,18 +70,24 @@ TEST(VCardFields, EachFieldOfThePickerComesFromItsCardProperty) {
 
 TEST(VCardSyntax, FoldingEscapesEncodingsAndCharsetsAreUnderstood) {
     const CardCase cases[] = {
-        {"folded_lines", "BEGIN:VCARD\r\nN:Ber\r\n g;An\r\n\tna\r\nEND:VCARD\r\n", "firstname=Anna\nlastname=Berg"},
+        {"folded_lines", "BEGIN:VCARD\r\nN:Ber\r\n g;An\r\n\tna\r\nEND:VCARD\r\n",
+         "firstname=Anna\nlastname=Berg"},
         {"escaped_separators", "BEGIN:VCARD\nN:O\\,Brien;Se\\;an\nNICKNAME:A\\, B,C\nEND:VCARD\n",
          "firstname=Se;an\nlastname=O,Brien\nnick=A, B"},
         {"utf8_to_latin1", "BEGIN:VCARD\nN:M\xC3\xBCller;J\xC3\xBCrgen\nEND:VCARD\n",
          "firstname=J\xFCrgen\nlastname=M\xFCller"},
         {"quoted_printable_utf8",
-         "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=\n=BCrgen\nEND:VCARD\n",
+         "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=\n="
+         "BCrgen\nEND:VCARD\n",
          "firstname=J\xFCrgen\nlastname=M\xFCller"},
-        {"quoted_printable_latin1", "BEGIN:VCARD\nN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:M=FCller\nEND:VCARD\n",
-         "lastname=M\xFCller"},
-        {"byte_order_mark", "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:Anna\nEND:VCARD\n", "firstname=Anna"},
-        {"quoted_parameter_with_colon", "BEGIN:VCARD\nEMAIL;X-LABEL=\"a:b\":a@b.c\nEND:VCARD\n", "email=a@b.c"},
+        {"quoted_printable_latin1",
+         "BEGIN:VCARD\nN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:M=FCller\nEND:VCARD\n", "lastname=M\xFCller"},
+        {"byte_order_mark",
+         "\xEF\xBB\xBF"
+         "BEGIN:VCARD\nFN:Anna\nEND:VCARD\n",
+         "firstname=Anna"},
+        {"quoted_parameter_with_colon", "BEGIN:VCARD\nEMAIL;X-LABEL=\"a:b\":a@b.c\nEND:VCARD\n",
+         "email=a@b.c"},
     };
     for (const CardCase& c : cases) {
         keepForCorpus(c.name, c.card);
@@ -98,12 +105,15 @@ TEST(VCardSyntax, UnreadableLinesAreSkippedAndTextsBeyondLatin1AddNothing) {
         // Valid text that Latin-1 cannot hold: that field alone is left out.
         {"beyond_latin1", "BEGIN:VCARD\nN:\xE7\x8E\x8B;Anna\nFN:\xE7\x8E\x8B Anna\nEMAIL:a@b.c\nEND:VCARD\n",
          "firstname=Anna\nemail=a@b.c"},
-        {"control_characters", "BEGIN:VCARD\nFN:An\\nna\nNICKNAME:A\x01\nEMAIL:a@b.c\nEND:VCARD\n", "email=a@b.c"},
-        {"picture_skipped", "BEGIN:VCARD\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\nFN:Anna\nEND:VCARD\n", "firstname=Anna"},
+        {"control_characters", "BEGIN:VCARD\nFN:An\\nna\nNICKNAME:A\x01\nEMAIL:a@b.c\nEND:VCARD\n",
+         "email=a@b.c"},
+        {"picture_skipped", "BEGIN:VCARD\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\nFN:Anna\nEND:VCARD\n",
+         "firstname=Anna"},
         {"first_card_only", "BEGIN:VCARD\nFN:Anna\nEND:VCARD\nBEGIN:VCARD\nEMAIL:x@y.z\nEND:VCARD\n",
          "firstname=Anna"},
         {"text_before_the_card", "FN:Nobody\nBEGIN:VCARD\nFN:Anna\nEND:VCARD\n", "firstname=Anna"},
-        {"truncated_card", "BEGIN:VCARD\nFN:Anna Berg\nEMAIL:a@b", "firstname=Anna\nlastname=Berg\nemail=a@b"},
+        {"truncated_card", "BEGIN:VCARD\nFN:Anna Berg\nEMAIL:a@b",
+         "firstname=Anna\nlastname=Berg\nemail=a@b"},
         {"trailing_escape_and_equals", "BEGIN:VCARD\nFN:Anna\\\nN;QUOTED-PRINTABLE:Berg=\n", "lastname=Berg"},
     };
     for (const CardCase& c : cases) {
@@ -113,7 +123,8 @@ TEST(VCardSyntax, UnreadableLinesAreSkippedAndTextsBeyondLatin1AddNothing) {
 }
 
 TEST(VCardSyntax, TextWithoutACardIsNoCard) {
-    for (const std::string& text : {std::string(), std::string("FN:Anna\nEMAIL:a@b.c\n"), std::string("BEGIN:VCALENDAR\n")}) {
+    for (const std::string& text :
+         {std::string(), std::string("FN:Anna\nEMAIL:a@b.c\n"), std::string("BEGIN:VCALENDAR\n")}) {
         TStringList entries;
         EXPECT_FALSE(readVCardContact(TString(text.data(), static_cast<int>(text.size())), entries)) << text;
         EXPECT_EQ(entries.count(), 0);
@@ -144,7 +155,8 @@ TEST(VCardFile, RefusedFilesGiveOneLogLineAndNoEntries) {
 
     testing_support::LogCapture log;
     TStringList entries;
-    const std::string exact = folder.write("exact.vcf", card + std::string(kMaxVCardBytes - card.size(), ' '));
+    const std::string exact =
+        folder.write("exact.vcf", card + std::string(kMaxVCardBytes - card.size(), ' '));
     EXPECT_TRUE(readVCardFile(TString(exact.c_str()), entries)) << "a file of exactly 1 MiB is read";
     EXPECT_EQ(entries.joinTokens(), TString("firstname=Anna"));
     EXPECT_TRUE(log.texts().empty());

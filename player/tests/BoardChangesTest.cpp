@@ -22,7 +22,8 @@ namespace {
 using namespace tile_board_world;
 
 // One board-modify chunk; layerByte < 0 leaves the layer byte out.
-std::string modifyChunk(int x, int y, int width, int height, const std::vector<int>& tiles, int layerByte = -1) {
+std::string modifyChunk(int x, int y, int width, int height, const std::vector<int>& tiles,
+                        int layerByte = -1) {
     std::string out;
     if (layerByte >= 0) out += static_cast<char>(layerByte);
     for (int v : {x, y, width, height}) out += static_cast<char>(v + 32);
@@ -64,32 +65,67 @@ TEST_F(BoardChanges, MessagesWriteTheirChunksAndAddLayers) {
     const struct Case {
         const char* what;
         std::string message;
-        int layers;                       // the level's layer count afterwards
+        int layers;                                         // the level's layer count afterwards
         std::vector<std::tuple<int, int, int, int>> tiles;  // layer, x, y, value
         size_t logLines;
     } cases[] = {
         {"tile characters 33 33 give 129", modifyChunk(0, 0, 1, 1, {129}), 1, {{0, 0, 0, 129}}, 0},
-        {"first byte 96 is layer 0 with a layer byte", modifyChunk(5, 6, 1, 1, {7}, 96), 1, {{0, 5, 6, 7}}, 0},
-        {"97 writes layer 1 and creates it", modifyChunk(1, 2, 2, 1, {5, 300}, 97), 2, {{1, 1, 2, 5}, {1, 2, 2, 300}},
+        {"first byte 96 is layer 0 with a layer byte",
+         modifyChunk(5, 6, 1, 1, {7}, 96),
+         1,
+         {{0, 5, 6, 7}},
          0},
-        {"two chunks, rows then columns", modifyChunk(10, 20, 2, 2, {1, 2, 3, 4}) + modifyChunk(63, 63, 1, 1, {9}), 1,
-         {{0, 10, 20, 1}, {0, 11, 20, 2}, {0, 10, 21, 3}, {0, 11, 21, 4}, {0, 63, 63, 9}}, 0},
+        {"97 writes layer 1 and creates it",
+         modifyChunk(1, 2, 2, 1, {5, 300}, 97),
+         2,
+         {{1, 1, 2, 5}, {1, 2, 2, 300}},
+         0},
+        {"two chunks, rows then columns",
+         modifyChunk(10, 20, 2, 2, {1, 2, 3, 4}) + modifyChunk(63, 63, 1, 1, {9}),
+         1,
+         {{0, 10, 20, 1}, {0, 11, 20, 2}, {0, 10, 21, 3}, {0, 11, 21, 4}, {0, 63, 63, 9}},
+         0},
         {"the largest tile", modifyChunk(0, 0, 1, 1, {223 * 128 + 127}), 1, {{0, 0, 0, 28671}}, 0},
         {"a layer past the last one is skipped, the next chunk applies",
-         modifyChunk(0, 0, 1, 1, {1}, 96 + 150) + modifyChunk(3, 3, 1, 1, {2}), 100, {{0, 3, 3, 2}}, 0},
+         modifyChunk(0, 0, 1, 1, {1}, 96 + 150) + modifyChunk(3, 3, 1, 1, {2}),
+         100,
+         {{0, 3, 3, 2}},
+         0},
         {"past column 63: refused, earlier chunks kept, later ones not",
-         modifyChunk(0, 0, 1, 1, {11}) + modifyChunk(62, 0, 3, 1, {1, 2, 3}) + modifyChunk(5, 5, 1, 1, {12}), 1,
-         {{0, 0, 0, 11}, {0, 62, 0, 0}, {0, 63, 0, 0}, {0, 0, 1, 0}, {0, 5, 5, 0}}, 1},
-        {"past row 63", modifyChunk(0, 0, 1, 1, {11}) + modifyChunk(0, 63, 1, 2, {1, 2}), 1,
-         {{0, 0, 0, 11}, {0, 0, 63, 0}}, 1},
-        {"short tile data", modifyChunk(0, 0, 1, 1, {11}) + modifyChunk(1, 1, 2, 1, {5}), 1,
-         {{0, 0, 0, 11}, {0, 1, 1, 0}}, 1},
-        {"a first character below 32 stops", std::string("\x1f\x20\x21\x21\x20\x21", 6) + modifyChunk(2, 2, 1, 1, {4}),
-         1, {{0, 2, 2, 0}}, 1},
-        {"a width of 0 stops", modifyChunk(4, 4, 0, 1, {}) + modifyChunk(2, 2, 1, 1, {4}), 1, {{0, 2, 2, 0}}, 1},
-        {"a layer byte with too little after it", modifyChunk(1, 1, 1, 1, {6}) + std::string("\x61\x20\x20\x21", 4), 1,
-         {{0, 1, 1, 6}}, 1},
-        {"three characters left over are ignored", modifyChunk(1, 1, 1, 1, {6}) + "\x20\x20\x21", 1, {{0, 1, 1, 6}}, 0},
+         modifyChunk(0, 0, 1, 1, {11}) + modifyChunk(62, 0, 3, 1, {1, 2, 3}) + modifyChunk(5, 5, 1, 1, {12}),
+         1,
+         {{0, 0, 0, 11}, {0, 62, 0, 0}, {0, 63, 0, 0}, {0, 0, 1, 0}, {0, 5, 5, 0}},
+         1},
+        {"past row 63",
+         modifyChunk(0, 0, 1, 1, {11}) + modifyChunk(0, 63, 1, 2, {1, 2}),
+         1,
+         {{0, 0, 0, 11}, {0, 0, 63, 0}},
+         1},
+        {"short tile data",
+         modifyChunk(0, 0, 1, 1, {11}) + modifyChunk(1, 1, 2, 1, {5}),
+         1,
+         {{0, 0, 0, 11}, {0, 1, 1, 0}},
+         1},
+        {"a first character below 32 stops",
+         std::string("\x1f\x20\x21\x21\x20\x21", 6) + modifyChunk(2, 2, 1, 1, {4}),
+         1,
+         {{0, 2, 2, 0}},
+         1},
+        {"a width of 0 stops",
+         modifyChunk(4, 4, 0, 1, {}) + modifyChunk(2, 2, 1, 1, {4}),
+         1,
+         {{0, 2, 2, 0}},
+         1},
+        {"a layer byte with too little after it",
+         modifyChunk(1, 1, 1, 1, {6}) + std::string("\x61\x20\x20\x21", 4),
+         1,
+         {{0, 1, 1, 6}},
+         1},
+        {"three characters left over are ignored",
+         modifyChunk(1, 1, 1, 1, {6}) + "\x20\x20\x21",
+         1,
+         {{0, 1, 1, 6}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,19 +201,35 @@ TEST_F(BoardChanges, LayerBlocksWriteRawChunksAndOnlyLayerZeroVoidsTheRecord) {
         size_t voided;
         size_t logLines;
     } cases[] = {
-        {"layer 0 voids the record", blockChunk(0, 2, 3, 2, 1, {0x1234, 0x8001}), 1,
-         {{0, 2, 3, 0x1234}, {0, 3, 3, -32767}}, 1, 0},
+        {"layer 0 voids the record",
+         blockChunk(0, 2, 3, 2, 1, {0x1234, 0x8001}),
+         1,
+         {{0, 2, 3, 0x1234}, {0, 3, 3, -32767}},
+         1,
+         0},
         {"layer 2 adds layers and keeps the record", blockChunk(2, 0, 0, 1, 1, {5}), 3, {{2, 0, 0, 5}}, 0, 0},
-        {"a whole 64-wide row", blockChunk(0, 0, 9, 64, 1, std::vector<int>(64, 3)), 1, {{0, 0, 9, 3}, {0, 63, 9, 3}}, 1,
+        {"a whole 64-wide row",
+         blockChunk(0, 0, 9, 64, 1, std::vector<int>(64, 3)),
+         1,
+         {{0, 0, 9, 3}, {0, 63, 9, 3}},
+         1,
          0},
         {"past column 63: refused, earlier chunk kept",
-         blockChunk(1, 0, 0, 1, 1, {8}) + blockChunk(0, 60, 0, 5, 1, {1, 1, 1, 1, 1}) + blockChunk(0, 4, 4, 1, 1, {2}),
-         2, {{1, 0, 0, 8}, {0, 60, 0, 0}, {0, 0, 1, 0}, {0, 4, 4, 0}}, 0, 1},
+         blockChunk(1, 0, 0, 1, 1, {8}) + blockChunk(0, 60, 0, 5, 1, {1, 1, 1, 1, 1}) +
+             blockChunk(0, 4, 4, 1, 1, {2}),
+         2,
+         {{1, 0, 0, 8}, {0, 60, 0, 0}, {0, 0, 1, 0}, {0, 4, 4, 0}},
+         0,
+         1},
         {"past row 63", blockChunk(0, 0, 60, 1, 5, {1, 1, 1, 1, 1}), 1, {{0, 0, 60, 0}}, 0, 1},
         {"a width of 65", blockChunk(0, 0, 0, 65, 1, std::vector<int>(65, 1)), 1, {{0, 0, 0, 0}}, 0, 1},
         {"short data", blockChunk(0, 0, 0, 2, 1, {1}), 1, {{0, 0, 0, 0}}, 0, 1},
-        {"four bytes left over are ignored", blockChunk(0, 1, 1, 1, 1, {4}) + std::string("\0\0\0\1", 4), 1,
-         {{0, 1, 1, 4}}, 1, 0},
+        {"four bytes left over are ignored",
+         blockChunk(0, 1, 1, 1, 1, {4}) + std::string("\0\0\0\1", 4),
+         1,
+         {{0, 1, 1, 4}},
+         1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,7 +286,8 @@ TEST_F(BoardChanges, SetBoardTilesWritesColumnByColumnAndSendsOnlyChanges) {
     player.setBoardTiles(level, 2, 0, 0, 1, 1, large, true);
     EXPECT_EQ(level->getLayerCount(), 3);
     EXPECT_EQ(tile(2, 0, 0), 28700);
-    EXPECT_EQ(client->sent(kBoardModifyPacket), std::vector<std::string>{modifyChunk(0, 0, 1, 1, {28671}, 98)});
+    EXPECT_EQ(client->sent(kBoardModifyPacket),
+              std::vector<std::string>{modifyChunk(0, 0, 1, 1, {28671}, 98)});
 
     // Without the send flag nothing goes out.
     client->packets.clear();

@@ -79,16 +79,21 @@ TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
     } rows[] = {
         {"look with 4 bytes", chars({32}) + "ABCD", {}},
         // The animation name comes abbreviated and is applied in full.
-        {"look", chars({32}) + look5 + "CN",
-         {"applyAttributes sender " + chars({47, 'A', 48, 'B', 49, 'C', 50, 'D', 51, 'E', 42, 42}) + "carrystill"}},
+        {"look",
+         chars({32}) + look5 + "CN",
+         {"applyAttributes sender " + chars({47, 'A', 48, 'B', 49, 'C', 50, 'D', 51, 'E', 42, 42}) +
+          "carrystill"}},
         {"map look with 7 bytes", chars({27 + 32}) + "ABCDEFG", {}},
-        {"map look", chars({27 + 32}) + look8 + "WP",
+        {"map look",
+         chars({27 + 32}) + look8 + "WP",
          {"applyAttributes sender " +
-          chars({75, 'A', 76, 'B', 47, 'C', 48, 'D', 77, 'E', 49, 'F', 50, 'G', 51, 'H', 42, 40}) + "walk.png"}},
+          chars({75, 'A', 76, 'B', 47, 'C', 48, 'D', 77, 'E', 49, 'F', 50, 'G', 51, 'H', 42, 40}) +
+          "walk.png"}},
         {"show-image", chars({15 + 32}) + "img", {"applyShowImgAttributes sender img"}},
         {"level name", chars({23 + 32}) + "lvl", {"applyAttributes sender " + chars({52, 35}) + "lvl"}},
         {"move with 1 byte", chars({24 + 32}) + "A", {}},
-        {"move", chars({24 + 32}) + "AB" + "x.kelno",
+        {"move",
+         chars({24 + 32}) + "AB" + "x.kelno",
          {"applyAttributes sender " + chars({47, 'A', 48, 'B', 52, 39}) + "x.kelno"}},
         // Chat changes the sender's own fields (see the chat test below).
         {"chat", chars({22 + 32}) + "hello", {}},

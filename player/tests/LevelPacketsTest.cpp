@@ -40,14 +40,17 @@ protected:
     void SetUp() override {
         LevelPacketsWorld::SetUp();
         calls().clear();
-        localHooks_->setMinimap = [](TKelnoVar*, const TString& image, const TString& textFile, double x, double y) {
-            calls().push_back("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
+        localHooks_->setMinimap = [](TKelnoVar*, const TString& image, const TString& textFile, double x,
+                                     double y) {
+            calls().push_back("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " +
+                              number(y));
         };
     }
     std::vector<std::string> netLines() { return log.texts("net"); }
     // The local player's warp record: "<name> <x> <y>".
     std::string warpRecord() const {
-        return str(player.warpRecordName) + " " + number(player.warpRecordX) + " " + number(player.warpRecordY);
+        return str(player.warpRecordName) + " " + number(player.warpRecordX) + " " +
+               number(player.warpRecordY);
     }
 
     ScopedHooks<NetLocalPlayerHooks> localHooks_{netLocalPlayerHooks()};
@@ -309,7 +312,8 @@ TEST_F(LevelPackets, BoardModifyReadsTheRectangleAndHandsItOverColumnByColumn) {
         {"layer 0 at x 63", chars({32 + 63, 32 + 5, 33, 33}) + tiles(1), {{0, 63, 5, 128}}},
         {"layer 2", chars({96 + 2, 32 + 3, 32 + 4, 33, 33}) + tiles(1), {{2, 3, 4, 128}}},
         {"layer field without room", chars({96 + 2, 32, 32, 33}), {}},
-        {"2 x 3, rows in, columns out", chars({32 + 10, 32 + 20, 34, 35}) + tiles(6),
+        {"2 x 3, rows in, columns out",
+         chars({32 + 10, 32 + 20, 34, 35}) + tiles(6),
          {{0, 10, 20, 128}, {0, 11, 20, 1}, {0, 10, 21, 2}, {0, 11, 21, 3}, {0, 10, 22, 4}, {0, 11, 22, 5}}},
         {"2 x 3 one byte short", chars({32 + 10, 32 + 20, 34, 35}) + tiles(6).substr(0, 11), {}},
         {"layer 1, 2 x 3 one byte short", chars({97, 32 + 10, 32 + 20, 34, 35}) + tiles(6).substr(0, 11), {}},
@@ -351,12 +355,9 @@ TEST_F(LevelPackets, MapBoardModifyNeedsALoadedLevelInsideThePlayersMap) {
         int column, row;
         bool changesB;
     } cases[] = {
-        {"loaded cell", true, 1, 0, true},
-        {"unloaded cell", true, 0, 0, false},
-        {"column outside", true, 2, 0, false},
-        {"row outside", true, 0, 2, false},
-        {"negative column", true, -1, 0, false},
-        {"cell past the names", true, 1, 1, false},
+        {"loaded cell", true, 1, 0, true},       {"unloaded cell", true, 0, 0, false},
+        {"column outside", true, 2, 0, false},   {"row outside", true, 0, 2, false},
+        {"negative column", true, -1, 0, false}, {"cell past the names", true, 1, 1, false},
         {"no map", false, 1, 0, false},
     };
     for (const Case& c : cases) {
@@ -366,7 +367,8 @@ TEST_F(LevelPackets, MapBoardModifyNeedsALoadedLevelInsideThePlayersMap) {
         const auto beforeB = snapshot(b);
         const auto beforeC = snapshot(c3);
         give(186, chars({32 + c.column, 32 + c.row}) + rectangle);
-        const std::vector<TileChange> expected = c.changesB ? std::vector<TileChange>{{0, 1, 2, 8}} : std::vector<TileChange>{};
+        const std::vector<TileChange> expected =
+            c.changesB ? std::vector<TileChange>{{0, 1, 2, 8}} : std::vector<TileChange>{};
         EXPECT_EQ(changes(b, beforeB), expected);
         EXPECT_TRUE(changes(c3, beforeC).empty());
     }
@@ -456,7 +458,9 @@ TEST_F(LevelPackets, MapWarpEntersTheCellUnlessItEchoesTheClientsOwnMove) {
     TServerLevel* onMap = addLevel("f.nw");
     place(onMap);
     player.currentMap = map;
-    auto warp = [](int column, int row) { return chars({32 + 21, 32 + 6, 32, 32 + column, 32 + row}) + "world.kmap"; };
+    auto warp = [](int column, int row) {
+        return chars({32 + 21, 32 + 6, 32, 32 + column, 32 + row}) + "world.kmap";
+    };
 
     // Column 5 is clamped to 2, row -1 to 0.
     client->lastOwnMapWarp = "something else";
@@ -706,7 +710,8 @@ TEST_F(LevelPackets, AfterAHostileRunEveryFileLiesInTheUserFolder) {
     give(6, "plain.nw");
     give(101, board);
     give(39, time);
-    for (const char* name : {"../../escape.nw", "..", "/tmp/escape.nw", "..\\..\\escape.nw", "a/../../../escape.nw"}) {
+    for (const char* name :
+         {"../../escape.nw", "..", "/tmp/escape.nw", "..\\..\\escape.nw", "a/../../../escape.nw"}) {
         const std::string bad(name);
         give(14, chars({40, 40}) + bad);
         give(6, bad);

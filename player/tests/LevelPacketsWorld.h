@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/FileIndex.h"
-#include "base/FolderScan.h"
 #include "base/FileSystem.h"
+#include "base/FolderScan.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "client/SessionState.h"
@@ -150,7 +150,8 @@ protected:
     }
     // The tiles that differ from the snapshot (a layer added since counts from a fresh layer's
     // tiles), in layer, row, column order.
-    static std::vector<TileChange> changes(TServerLevel* level, const std::vector<std::vector<int16_t>>& before) {
+    static std::vector<TileChange> changes(TServerLevel* level,
+                                           const std::vector<std::vector<int16_t>>& before) {
         std::vector<TileChange> out;
         for (int l = 0; l < level->getLayerCount(); ++l) {
             const int16_t* tiles = level->layerAt(l)->tiles;

@@ -51,7 +51,8 @@ protected:
     std::vector<std::pair<int, std::string>> sent() {
         std::vector<std::pair<int, std::string>> packets;
         for (const auto& packet : client->packets) {
-            if (packet.first == levelWarpPacket || packet.first == levelWarpWithTimePacket) packets.push_back(packet);
+            if (packet.first == levelWarpPacket || packet.first == levelWarpWithTimePacket)
+                packets.push_back(packet);
         }
         client->packets.clear();
         return packets;
@@ -101,7 +102,8 @@ TEST_F(LevelWarp, ToTheCurrentLevelWhileAliveOnlyMovesWhileDeadWarpsFully) {
     // Dead (play state 2), the player warps fully: the copy in memory is offered and entered.
     player.playState = 2;
     warp("Start.NW", -5, 2);
-    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(50) + chars({27, 36}) + "start.nw"}}));
+    EXPECT_EQ(sent(),
+              (Packets{{levelWarpWithTimePacket, fiveCharacters(50) + chars({27, 36}) + "start.nw"}}));
     EXPECT_EQ(player.level, start);
     EXPECT_EQ(player.playState, 0);
     EXPECT_FALSE(player.levelLoading);
@@ -130,14 +132,16 @@ TEST_F(LevelWarp, ACopyInMemoryOrInTheCacheIsOfferedWithItsTimeAndEnteredAtOnce)
     cacheLevel("disk.nw", 777);
 
     warp("memory.nw", 10, 10);
-    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(123456) + chars({52, 52}) + "memory.nw"}}));
+    EXPECT_EQ(sent(),
+              (Packets{{levelWarpWithTimePacket, fiveCharacters(123456) + chars({52, 52}) + "memory.nw"}}));
     EXPECT_EQ(marks, std::vector<std::string>{"memory.nw"});
     EXPECT_FALSE(player.levelLoading);
     EXPECT_EQ(player.level, inMemory);
     EXPECT_FALSE(client->leader);
 
     warp("Disk.nw", 0.4, 0);
-    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(777) + chars({33, 32}) + "disk.nw"}}));
+    EXPECT_EQ(sent(),
+              (Packets{{levelWarpWithTimePacket, fiveCharacters(777) + chars({33, 32}) + "disk.nw"}}));
     TServerLevel* disk = findLevel("disk.nw");
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(disk->modTime, 777);
@@ -166,7 +170,8 @@ TEST_F(LevelWarp, InsideThePlayersMapNothingIsSentAndTheMoveIsKeyed) {
     // A level off the map is announced even from the map.
     addLevel("elsewhere.nw", 6);
     warp("elsewhere.nw", 0, 0);
-    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(6) + chars({32, 32}) + "elsewhere.nw"}}));
+    EXPECT_EQ(sent(),
+              (Packets{{levelWarpWithTimePacket, fiveCharacters(6) + chars({32, 32}) + "elsewhere.nw"}}));
 }
 
 TEST_F(LevelWarp, WhileHostedOrOnA3DServerOnlyTheKeyIsEmptied) {
@@ -246,7 +251,9 @@ TEST_F(LevelWarp, OnlineScenarioEntersCachesAndComesBackWithTheTime) {
 
     // And back: the copy in memory is offered with its time and entered at once.
     warp("start.nw", 61.5, 30);
-    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(time) + chars({32 + 123, 32 + 60}) + "start.nw"}}));
+    EXPECT_EQ(
+        sent(),
+        (Packets{{levelWarpWithTimePacket, fiveCharacters(time) + chars({32 + 123, 32 + 60}) + "start.nw"}}));
     EXPECT_FALSE(player.levelLoading);
     EXPECT_EQ(player.level, start);
 }

@@ -34,15 +34,15 @@ struct Drawn {
 std::vector<Drawn> drawn(const std::vector<PanelCall>& calls) {
     std::vector<Drawn> result;
     for (const PanelCall& c : calls) {
-        result.push_back(Drawn{c.name.text(), c.values[0], c.values[1], c.values[2], c.values[3], int(c.values[4]),
-                               int(c.values[5]), int(c.values[6]), int(c.values[7])});
+        result.push_back(Drawn{c.name.text(), c.values[0], c.values[1], c.values[2], c.values[3],
+                               int(c.values[4]), int(c.values[5]), int(c.values[6]), int(c.values[7])});
     }
     return result;
 }
 
 void PrintTo(const Drawn& d, std::ostream* os) {
-    *os << d.image << " at (" << d.x << ", " << d.y << ") " << d.w << "x" << d.h << " from (" << d.sx << ", " << d.sy
-        << ") " << d.sw << "x" << d.sh;
+    *os << d.image << " at (" << d.x << ", " << d.y << ") " << d.w << "x" << d.h << " from (" << d.sx << ", "
+        << d.sy << ") " << d.sw << "x" << d.sh;
 }
 
 class PlayerDrawing : public HudScene {};
@@ -78,15 +78,50 @@ TEST_F(PlayerDrawing, ImagePartsAreCutToTheViewAndToTheImage) {
     // The view is 480 x 320 at (100, 50); sprites.png is 512 x 512.
     const std::vector<Row> rows = {
         {"inside", "sprites.png", 10, 20, 30, 40, 16, 16, {{"sprites.png", 110, 70, 16, 16, 30, 40, 16, 16}}},
-        {"half left of the view", "sprites.png", -8, 20, 30, 40, 16, 16,
+        {"half left of the view",
+         "sprites.png",
+         -8,
+         20,
+         30,
+         40,
+         16,
+         16,
          {{"sprites.png", 100, 70, 8, 16, 38, 40, 8, 16}}},
-        {"half above the view", "sprites.png", 10, -6, 30, 40, 16, 16,
+        {"half above the view",
+         "sprites.png",
+         10,
+         -6,
+         30,
+         40,
+         16,
+         16,
          {{"sprites.png", 110, 50, 16, 10, 30, 46, 16, 10}}},
-        {"past the right and bottom edges", "sprites.png", 470, 310, 0, 0, 16, 16,
+        {"past the right and bottom edges",
+         "sprites.png",
+         470,
+         310,
+         0,
+         0,
+         16,
+         16,
          {{"sprites.png", 570, 360, 10, 10, 0, 0, 10, 10}}},
-        {"source starting before the image", "sprites.png", 10, 20, -4, -2, 16, 16,
+        {"source starting before the image",
+         "sprites.png",
+         10,
+         20,
+         -4,
+         -2,
+         16,
+         16,
          {{"sprites.png", 114, 72, 12, 14, 0, 0, 12, 14}}},
-        {"source past the image's edge", "sprites.png", 10, 20, 500, 508, 16, 16,
+        {"source past the image's edge",
+         "sprites.png",
+         10,
+         20,
+         500,
+         508,
+         16,
+         16,
          {{"sprites.png", 110, 70, 12, 4, 500, 508, 12, 4}}},
         {"wholly left", "sprites.png", -16, 20, 0, 0, 16, 16, {}},
         {"at the right edge", "sprites.png", 480, 20, 0, 0, 16, 16, {}},
@@ -94,7 +129,14 @@ TEST_F(PlayerDrawing, ImagePartsAreCutToTheViewAndToTheImage) {
         {"source wholly outside the image", "sprites.png", 10, 20, 512, 0, 16, 16, {}},
         {"source wholly before the image", "sprites.png", 10, 20, -16, 0, 16, 16, {}},
         {"unknown image", "nothing.png", 10, 20, 0, 0, 16, 16, {}},
-        {"extreme numbers", "sprites.png", 2147483647, -2147483647, -2147483647, 2147483647, 2147483647, 2147483647,
+        {"extreme numbers",
+         "sprites.png",
+         2147483647,
+         -2147483647,
+         -2147483647,
+         2147483647,
+         2147483647,
+         2147483647,
          {}},
     };
     for (const Row& row : rows) {
@@ -217,9 +259,9 @@ TEST_F(PlayerDrawing, OneLabelAboveTheHead) {
         int actionState;
         int drawHint;
         const char* chat;
-        std::string text;      // the deferred text, or empty
-        std::string image;     // the item's image, or empty
-        int sx = 0, sy = 0;    // the item's source
+        std::string text;    // the deferred text, or empty
+        std::string image;   // the item's image, or empty
+        int sx = 0, sy = 0;  // the item's source
     };
     const std::vector<Row> rows = {
         {"rating while its counter runs", 5, 9, 9, "hello", "1500/350", "", 0, 0},
@@ -315,12 +357,13 @@ TEST_F(PlayerDrawing, AMoveRepaintsTheLabelsWhereTheyStoodAndWhereTheyGo) {
         player.draw(&player);
         player.drawDeferredTexts();
         // Each label's glyph cells, in map tiles.
-        const int lineHeight = getFontTextHeight(clientOptions().defaultFontName, clientOptions().defaultFontSize,
-                                                 TString("b"));
+        const int lineHeight =
+            getFontTextHeight(clientOptions().defaultFontName, clientOptions().defaultFontSize, TString("b"));
         std::vector<RectD> labels;
         for (const PanelCall& text : texts()) {
-            const int width = getFontTextWidth(clientOptions().defaultFontName, clientOptions().defaultFontSize,
-                                               TString("b"), text.text.text(), text.text.length());
+            const int width =
+                getFontTextWidth(clientOptions().defaultFontName, clientOptions().defaultFontSize,
+                                 TString("b"), text.text.text(), text.text.length());
             labels.push_back(RectD{(text.values[1] - kViewX) / 16 + 10, (text.values[2] - kViewY) / 16 + 20,
                                    width / 16.0, lineHeight / 16.0});
         }
@@ -358,8 +401,10 @@ TEST_F(PlayerDrawing, TheLookProperties) {
         player.hp = row.hp;
         EXPECT_EQ(player.getMemberString(TString("sprite")), TString(row.sprite)) << row.name;
         EXPECT_EQ(player.getMemberString(TString("hurt")), TString(row.hurt ? "true" : "false")) << row.name;
-        EXPECT_EQ(player.getMemberString(TString("hurted")), TString(row.hurt ? "true" : "false")) << row.name;
-        EXPECT_EQ(player.getMemberString(TString("swimming")), TString(row.swimming ? "true" : "false")) << row.name;
+        EXPECT_EQ(player.getMemberString(TString("hurted")), TString(row.hurt ? "true" : "false"))
+            << row.name;
+        EXPECT_EQ(player.getMemberString(TString("swimming")), TString(row.swimming ? "true" : "false"))
+            << row.name;
     }
     // Without the default movement the animation's own sprite shows.
     player.actionState = 3;

@@ -202,11 +202,7 @@ TEST_F(PlayerHurt, HeartsAreGainedOnlyFromAlignment40AndNeverPastFull) {
         double hearts;
     };
     const Case cases[] = {
-        {39, 1, 1},
-        {0, 0.5, 1},
-        {40, 1, 2},
-        {40, 5, 3},
-        {39, -0.5, 0.5},
+        {39, 1, 1}, {0, 0.5, 1}, {40, 1, 2}, {40, 5, 3}, {39, -0.5, 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "alignment " << c.alignment << " delta " << c.delta);

@@ -46,8 +46,8 @@ protected:
         clearFileIndex();
         const std::string level = "KLEVNW01\nLINK home.kelno 0 0 1 64\n";
         dir.write("base/levels/b.kelno", level);
-        registerFile(nullptr, str(dir.file("base/levels/")), str("b.kelno"), static_cast<int32_t>(level.size()), 1000,
-                     true);
+        registerFile(nullptr, str(dir.file("base/levels/")), str("b.kelno"),
+                     static_cast<int32_t>(level.size()), 1000, true);
         player.name = TString("p");
         world.universe()->addObject(&player);
     }
@@ -64,7 +64,8 @@ protected:
 
     // What the shipped weapon runs, with this level and position.
     void setlevel2() {
-        run("mark\npushn 10\npushn 20.5\npushs \"b.kelno\"\nname \"p\"\nobj\ncallm \"setlevel2\"\npop\npushn 0\nret");
+        run("mark\npushn 10\npushn 20.5\npushs \"b.kelno\"\nname \"p\"\nobj\ncallm \"setlevel2\"\npop\npushn "
+            "0\nret");
     }
 
     testing_support::TempDir dir;
@@ -79,7 +80,8 @@ private:
 };
 
 TEST_F(PlayerLevelsScript, SetLevel2LoadsTheLevelOfflineOnly) {
-    if (!TPlayer::table()->findProperty(TString("setlevel2"))) GTEST_SKIP() << "no setlevel2 in the player's table";
+    if (!TPlayer::table()->findProperty(TString("setlevel2")))
+        GTEST_SKIP() << "no setlevel2 in the player's table";
 
     server_change::targetHost = TString();
     client = std::make_unique<SilentClient>(&player);

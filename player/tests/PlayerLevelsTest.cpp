@@ -163,13 +163,15 @@ TEST_F(PlayerLevelsTest, LevelsAroundThePlayerAreReadAsTheLoaderReadsThem) {
 }
 
 TEST_F(PlayerLevelsTest, AcceptedFilesAreEnteredAndNamedByTheirPath) {
-    const char* magics[] = {"Z3-V1.03", "Z3-V1.04", "KL-V1.00", "KL-V1.01", "KL-V1.02", "KL-V1.03", "KLEVNW01"};
+    const char* magics[] = {"Z3-V1.03", "Z3-V1.04", "KL-V1.00", "KL-V1.01",
+                            "KL-V1.02", "KL-V1.03", "KLEVNW01"};
     int n = 0;
     for (const char* magic : magics) {
         SCOPED_TRACE(magic);
         const std::string name = "lv" + std::to_string(n++) + ".kelno";
         // The binary ones end right after the magic: the reader keeps what it found.
-        const std::string path = addFile(name, textLevel({"LINK next.kelno 63 0 1 64 playerx playery"}, magic));
+        const std::string path =
+            addFile(name, textLevel({"LINK next.kelno 63 0 1 64 playerx playery"}, magic));
         player.levelFailed = false;
 
         player.loadLevelLocally(str(name), 20.5, 10.0);
@@ -251,7 +253,8 @@ TEST_F(PlayerLevelsTest, TheRespawnPointMovesWhenLeavingOrEnteringAMap) {
         const bool fromFile = !findLevel(str(step.level));
         player.loadLevelLocally(str(step.level), step.x, step.y);
         // Named by its path when read from its file, by the name asked for when already loaded.
-        EXPECT_EQ(player_levels_test::bytes(getLowerFileName(player.respawnLevel)), respawnFiles[step.respawnFile]);
+        EXPECT_EQ(player_levels_test::bytes(getLowerFileName(player.respawnLevel)),
+                  respawnFiles[step.respawnFile]);
         EXPECT_DOUBLE_EQ(player.respawnX, step.respawnX);
         EXPECT_DOUBLE_EQ(player.respawnY, step.respawnY);
         EXPECT_EQ(player.respawnDir, 1);
@@ -313,12 +316,12 @@ TEST(PlayerViewOrigin, MovesInWholePixels) {
         double origin;
     };
     const Row rows[] = {
-        {31.5, 320, 21.5},        // 504 - 160 pixels
-        {31.5, 321, 21.5},        // half of an odd view rounds down
+        {31.5, 320, 21.5},           // 504 - 160 pixels
+        {31.5, 321, 21.5},           // half of an odd view rounds down
         {10.0 / 3.0, 320, -6.6875},  // 53 - 160 pixels
-        {-3.2, 100, -6.375},      // -52 - 50 pixels: down, not toward zero
+        {-3.2, 100, -6.375},         // -52 - 50 pixels: down, not toward zero
         {0, 0, 0},
-        {63.999995, 480, 49},     // the 0.0001 reaches the next pixel
+        {63.999995, 480, 49},  // the 0.0001 reaches the next pixel
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.focus);

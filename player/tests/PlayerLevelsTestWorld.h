@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/FileIndex.h"
-#include "base/FolderScan.h"
 #include "base/FileSystem.h"
+#include "base/FolderScan.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "level/TServerLevel.h"
@@ -67,8 +67,8 @@ protected:
     // Writes base/levels/<name> and enters it into the index; its full path.
     std::string addFile(const std::string& name, const std::string& content) {
         const std::string path = dir.write("base/levels/" + name, content);
-        registerFile(nullptr, str(dir.file("base/levels/")), str(name), static_cast<int32_t>(content.size()), 1000,
-                     true);
+        registerFile(nullptr, str(dir.file("base/levels/")), str(name), static_cast<int32_t>(content.size()),
+                     1000, true);
         return path;
     }
 
@@ -80,7 +80,8 @@ protected:
     }
 
     // A world map of width x height levels named row by row.
-    static TServerLevel* worldMap(const std::string& name, int width, int height, const std::vector<std::string>& names) {
+    static TServerLevel* worldMap(const std::string& name, int width, int height,
+                                  const std::vector<std::string>& names) {
         auto* map = new TServerLevel(str(name));
         map->isMap = true;
         map->mapWidth = width;

@@ -65,22 +65,32 @@ TEST_F(PlayerLinksTest, EdgeLinks) {
         double toX, toY;
     };
     const Row rows[] = {
-        {"left, in the link, not facing left", "b.kelno 0 0 1 64", kLeftSlot, true, -1.0, 30, kDown, "home.kelno", -1.0, 30},
-        {"left, facing left, test point in the level", "b.kelno 0 0 1 64", kLeftSlot, true, -0.4, 30, kLeft, "home.kelno", -0.4, 30},
+        {"left, in the link, not facing left", "b.kelno 0 0 1 64", kLeftSlot, true, -1.0, 30, kDown,
+         "home.kelno", -1.0, 30},
+        {"left, facing left, test point in the level", "b.kelno 0 0 1 64", kLeftSlot, true, -0.4, 30, kLeft,
+         "home.kelno", -0.4, 30},
         {"left, x at -2.5", "b.kelno 0 0 1 64", kLeftSlot, true, -2.5, 30, kDown, "home.kelno", -2.5, 30},
         {"left, x below -2.5", "b.kelno 0 0 1 64", kLeftSlot, true, -2.6, 30, kDown, "b.kelno", 61.4, 30},
-        {"left, test point at 0 facing left", "b.kelno 0 0 1 64", kLeftSlot, true, -0.5, 30, kLeft, "b.kelno", 63.5, 30},
-        {"left, no neighbour loaded, in the link", "b.kelno 0 0 1 64", kLeftSlot, false, -1.0, 30, kDown, "b.kelno", 63, 30},
-        {"right, test point at 64", "b.kelno 63 0 1 64", kRightSlot, true, 61.5, 30, kRight, "b.kelno", -2.5, 30},
-        {"right, test point at 63.9", "b.kelno 63 0 1 64", kRightSlot, true, 61.4, 30, kRight, "home.kelno", 61.4, 30},
-        {"right, test point at 63.9, no neighbour", "b.kelno 63 0 1 64", kRightSlot, false, 61.4, 30, kRight, "b.kelno", -2.6, 30},
+        {"left, test point at 0 facing left", "b.kelno 0 0 1 64", kLeftSlot, true, -0.5, 30, kLeft, "b.kelno",
+         63.5, 30},
+        {"left, no neighbour loaded, in the link", "b.kelno 0 0 1 64", kLeftSlot, false, -1.0, 30, kDown,
+         "b.kelno", 63, 30},
+        {"right, test point at 64", "b.kelno 63 0 1 64", kRightSlot, true, 61.5, 30, kRight, "b.kelno", -2.5,
+         30},
+        {"right, test point at 63.9", "b.kelno 63 0 1 64", kRightSlot, true, 61.4, 30, kRight, "home.kelno",
+         61.4, 30},
+        {"right, test point at 63.9, no neighbour", "b.kelno 63 0 1 64", kRightSlot, false, 61.4, 30, kRight,
+         "b.kelno", -2.6, 30},
         {"right, x beyond 63.5", "b.kelno 63 0 1 64", kRightSlot, true, 63.6, 30, kUp, "b.kelno", -0.4, 30},
-        {"up, test point at 0 facing up", "b.kelno 0 0 64 1", kUpSlot, true, 30, -1.0, kUp, "b.kelno", 30, 63},
+        {"up, test point at 0 facing up", "b.kelno 0 0 64 1", kUpSlot, true, 30, -1.0, kUp, "b.kelno", 30,
+         63},
         {"up, y below -3", "b.kelno 0 0 64 1", kUpSlot, true, 30, -3.5, kDown, "b.kelno", 30, 60.5},
         {"up, y at -3", "b.kelno 0 0 64 1", kUpSlot, true, 30, -3.0, kLeft, "home.kelno", 30, -3.0},
-        {"down, test point at 64 facing down", "b.kelno 0 63 64 1", kDownSlot, true, 30, 61, kDown, "b.kelno", 30, -3},
+        {"down, test point at 64 facing down", "b.kelno 0 63 64 1", kDownSlot, true, 30, 61, kDown, "b.kelno",
+         30, -3},
         {"down, y beyond 63", "b.kelno 0 63 64 1", kDownSlot, true, 30, 63.5, kUp, "b.kelno", 30, -0.5},
-        {"a name that is not the neighbour's is an ordinary link", "c.kelno 0 0 1 64 7 8", kLeftSlot, true, -0.5, 30, kLeft, "c.kelno", 7, 8},
+        {"a name that is not the neighbour's is an ordinary link", "c.kelno 0 0 1 64 7 8", kLeftSlot, true,
+         -0.5, 30, kLeft, "c.kelno", 7, 8},
     };
     TServerLevel* neighbour = loadedLevel("n.kelno");
     for (const Row& row : rows) {
@@ -99,7 +109,8 @@ TEST_F(PlayerLinksTest, EdgeLinks) {
         EXPECT_EQ(now.level, row.level);
         EXPECT_NEAR(now.x, row.toX, 1e-9);
         EXPECT_NEAR(now.y, row.toY, 1e-9);
-        for (int i = 0; i < home->links.count(); ++i) delete static_cast<TServerLevelLink*>(home->links.get(i));
+        for (int i = 0; i < home->links.count(); ++i)
+            delete static_cast<TServerLevelLink*>(home->links.get(i));
         home->links.clear();
     }
 }
@@ -116,15 +127,50 @@ TEST_F(PlayerLinksTest, OrdinaryLinks) {
     const Row rows[] = {
         {"near the top, facing up", {"c.kelno 10 0 4 2 20 30"}, 11, -0.5, kUp, "c.kelno", 20, 30},
         {"near the top, facing left", {"c.kelno 10 0 4 2 20 30"}, 11, -1.0, kLeft, "home.kelno", 11, -1.0},
-        {"near the bottom, facing right", {"c.kelno 10 62 4 2 20 30"}, 10, 61.5, kRight, "home.kelno", 10, 61.5},
+        {"near the bottom, facing right",
+         {"c.kelno 10 62 4 2 20 30"},
+         10,
+         61.5,
+         kRight,
+         "home.kelno",
+         10,
+         61.5},
         {"in the middle, any direction", {"c.kelno 10 10 4 4 20 30"}, 10, 9, kLeft, "c.kelno", 20, 30},
         {"borders belong to the link", {"c.kelno 10 10 4 4 20 30"}, 13.5, 12, kLeft, "c.kelno", 20, 30},
         {"just outside", {"c.kelno 10 10 4 4 20 30"}, 13.6, 12, kLeft, "home.kelno", 13.6, 12},
         {"playerx+2 and a number", {"c.kelno 10 10 4 4 playerx+2 30"}, 10, 9, kLeft, "c.kelno", 12, 30},
-        {"playery-1.5 and playerx", {"c.kelno 10 10 4 4 playerx playery-1.5"}, 10, 9, kLeft, "c.kelno", 10, 7.5},
-        {"the first of two links wins", {"c.kelno 10 10 4 4 1 2", "d.kelno 10 10 4 4 3 4"}, 10, 9, kLeft, "c.kelno", 1, 2},
-        {"a link left behind does not count", {"d.kelno 30 30 2 2 3 4", "c.kelno 10 10 4 4 1 2"}, 10, 9, kLeft, "c.kelno", 1, 2},
-        {"offline, an unindexed target does nothing", {"x.kelno 10 10 4 4 1 2", "c.kelno 10 10 4 4 1 2"}, 10, 9, kLeft, "home.kelno", 10, 9},
+        {"playery-1.5 and playerx",
+         {"c.kelno 10 10 4 4 playerx playery-1.5"},
+         10,
+         9,
+         kLeft,
+         "c.kelno",
+         10,
+         7.5},
+        {"the first of two links wins",
+         {"c.kelno 10 10 4 4 1 2", "d.kelno 10 10 4 4 3 4"},
+         10,
+         9,
+         kLeft,
+         "c.kelno",
+         1,
+         2},
+        {"a link left behind does not count",
+         {"d.kelno 30 30 2 2 3 4", "c.kelno 10 10 4 4 1 2"},
+         10,
+         9,
+         kLeft,
+         "c.kelno",
+         1,
+         2},
+        {"offline, an unindexed target does nothing",
+         {"x.kelno 10 10 4 4 1 2", "c.kelno 10 10 4 4 1 2"},
+         10,
+         9,
+         kLeft,
+         "home.kelno",
+         10,
+         9},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -137,7 +183,8 @@ TEST_F(PlayerLinksTest, OrdinaryLinks) {
         EXPECT_EQ(now.level, row.level);
         EXPECT_NEAR(now.x, row.toX, 1e-9);
         EXPECT_NEAR(now.y, row.toY, 1e-9);
-        for (int i = 0; i < home->links.count(); ++i) delete static_cast<TServerLevelLink*>(home->links.get(i));
+        for (int i = 0; i < home->links.count(); ++i)
+            delete static_cast<TServerLevelLink*>(home->links.get(i));
         home->links.clear();
     }
 }
@@ -178,7 +225,8 @@ TEST_F(PlayerLinksTest, MapBorders) {
         {"an edge link is ignored", 61.5, 30, kRight, true, "home.kelno", 61.5, 30, false},
         {"past x = 64", 64.2, 30, kRight, true, "b.kelno", 0.2, 30, true},
         {"exactly 64", 64, 30, kDown, true, "b.kelno", 0, 30, true},
-        {"past the border without a loaded neighbour", 64.2, 30, kRight, false, "home.kelno", 64.2, 30, false},
+        {"past the border without a loaded neighbour", 64.2, 30, kRight, false, "home.kelno", 64.2, 30,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -197,7 +245,8 @@ TEST_F(PlayerLinksTest, MapBorders) {
         EXPECT_EQ(now.level, row.level);
         EXPECT_NEAR(now.x, row.toX, 1e-9);
         EXPECT_NEAR(now.y, row.toY, 1e-9);
-        for (int i = 0; i < home->links.count(); ++i) delete static_cast<TServerLevelLink*>(home->links.get(i));
+        for (int i = 0; i < home->links.count(); ++i)
+            delete static_cast<TServerLevelLink*>(home->links.get(i));
         home->links.clear();
         player.currentMap = nullptr;
     }

@@ -39,7 +39,6 @@ namespace {
 
 // --- packet bytes, written here rather than with the client's own codec ------------------------
 
-
 std::string id2(int id) {
     return chars({32 + (id >> 7), 32 + (id & 127)});
 }
@@ -212,7 +211,8 @@ decltype(NetActorHooks::applyAttributes) g_fakeAttributes = nullptr;
 
 void applyAttributesToPlayer(TKelnoVar* object, const char* data, int length) {
     auto* player = dynamic_cast<TServerPlayer*>(object);
-    if (player && player->name.isEmpty()) player->name = TString(("player" + std::to_string(player->id)).c_str());
+    if (player && player->name.isEmpty())
+        player->name = TString(("player" + std::to_string(player->id)).c_str());
     g_fakeAttributes(object, data, length);
     if (!player) return;
     std::istringstream pairs(std::string(data, static_cast<size_t>(length)));
@@ -277,7 +277,9 @@ public:
             deleteRemotePlayer(entry);
         }
     }
-    static TServerPlayer* real(void* entry) { return dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(entry)); }
+    static TServerPlayer* real(void* entry) {
+        return dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(entry));
+    }
 };
 
 TEST_F(PlayerArrivals, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
@@ -795,15 +797,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // "def" at step n shows sprite n.
         SwordCase{{"Sprite8"}, 1, 8, nullptr, false}, SwordCase{{"Sprite9"}, 1, 9, nullptr, true},
-        SwordCase{{"Sprite13"}, 1, 13, nullptr, true},
-        SwordCase{{"Sprite14"}, 1, 14, nullptr, false},
+        SwordCase{{"Sprite13"}, 1, 13, nullptr, true}, SwordCase{{"Sprite14"}, 1, 14, nullptr, false},
         SwordCase{{"Hidden"}, 4, 1, [](PlayerHits& f) { f.bob->setHidden(true); }, false},
         SwordCase{{"SwordHidden"}, 4, 1, [](PlayerHits& f) { f.bob->setSwordHidden(true); }, false},
         // A kick shows sprite 9 and still swings no sword.
-        SwordCase{{"Kicking"}, 3, 0, nullptr, false},
-        SwordCase{{"AnotherAnimation"}, 1, 10, nullptr, true},
+        SwordCase{{"Kicking"}, 3, 0, nullptr, false}, SwordCase{{"AnotherAnimation"}, 1, 10, nullptr, true},
         SwordCase{{"ServerControlsMovement"},
-                  4, 1,
+                  4,
+                  1,
                   [](PlayerHits&) { currentClient()->freezeIgnored = true; },
                   false},
         SwordCase{{"ClientMode1"}, 4, 1, [](PlayerHits& f) { f.client->clientMode = 1; }, false},
@@ -813,7 +814,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwordCase{{"NoLevel"}, 4, 1, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         SwordCase{{"Waiting"}, 4, 1, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
         SwordCase{{"CannotBeHurt"},
-                  4, 1,
+                  4,
+                  1,
                   [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
                   false}),
     rowName<SwordCase>);
@@ -848,9 +850,9 @@ public:
     }
     // What TServerLevel::shoot makes of these arguments (a received shot: not reported) in a
     // level like the local player's, with that shooter.
-    std::string expected(double x, double y, double z, double angle, double zangle, double speed, double gravity,
-                         bool precise, const char* ani, const char* aniParams, const char* params,
-                         TKelnoVar* shooter) {
+    std::string expected(double x, double y, double z, double angle, double zangle, double speed,
+                         double gravity, bool precise, const char* ani, const char* aniParams,
+                         const char* params, TKelnoVar* shooter) {
         TProjectile* p = reference.shoot(x, y, z, angle, zangle, speed, gravity, precise, TString(ani),
                                          TString(aniParams), TString(params), false);
         if (shooter) p->setFromPlayer(shooter);
@@ -866,8 +868,8 @@ private:
     }
     static std::string describe(TProjectile* p) {
         std::ostringstream out;
-        out << p->getlocalx() << " " << p->getlocaly() << " " << p->getz() << " " << p->angle << " " << p->speed
-            << " " << p->zspeed << " " << p->gravity << " " << p->hasOwnGravity << " ["
+        out << p->getlocalx() << " " << p->getlocaly() << " " << p->getz() << " " << p->angle << " "
+            << p->speed << " " << p->zspeed << " " << p->gravity << " " << p->hasOwnGravity << " ["
             << net_test::str(p->getAniName()) << "] [" << net_test::str(p->aniparams) << "] [";
         for (int i = 0; p->params && i < p->params->getArraySize(); ++i) {
             if (i) out << ",";
@@ -913,7 +915,8 @@ TEST_F(PlayerShots, ShotTextsAreCutToTheData) {
         // A length below 0 counts as 0: the shoot parameters follow at once.
         {"negative length", chars({20}) + "$y", "", "", "y"},
         {"animation past the end", chars({32 + 50}) + "bolt,3", "bolt", "3", ""},
-        {"shoot parameters past the end", chars({32 + 4}) + "bolt" + chars({32 + 9}) + "abc", "bolt", "", "abc"},
+        {"shoot parameters past the end", chars({32 + 4}) + "bolt" + chars({32 + 9}) + "abc", "bolt", "",
+         "abc"},
         {"comma first", chars({32 + 3}) + ",ab", "", "ab", ""},
     };
     for (const Case& c : cases) {
@@ -922,8 +925,8 @@ TEST_F(PlayerShots, ShotTextsAreCutToTheData) {
         applyShot(*client, bob, t(id3(0) + fields() + c.texts));
         const std::vector<std::string> made = shots();
         ASSERT_EQ(made.size(), before + 1);
-        EXPECT_EQ(made.back(), expected(3, 4.5, 2, quarterTurn, 0, 1, 0, false, c.animation, c.animationParameters,
-                                        c.shootParameters, bob));
+        EXPECT_EQ(made.back(), expected(3, 4.5, 2, quarterTurn, 0, 1, 0, false, c.animation,
+                                        c.animationParameters, c.shootParameters, bob));
     }
 }
 
@@ -969,9 +972,10 @@ TEST_F(PlayerShots, APreciseShotReadsSignedSixteenthsAndTheMapCell) {
     client->dispatch(191, t(id2(5) + data));
     applyPreciseShot(*client, nullptr, t(data));
     const double extra = -3.0 / 16 / 16;
-    EXPECT_EQ(shots(), (std::vector<std::string>{
-                           expected(65.5, -2.25, 0.5, quarterTurn, 0, 1, extra, true, "arrow", "", "p1", bob),
-                           expected(65.5, -2.25, 0.5, quarterTurn, 0, 1, extra, true, "arrow", "", "p1", nullptr)}));
+    EXPECT_EQ(shots(),
+              (std::vector<std::string>{
+                  expected(65.5, -2.25, 0.5, quarterTurn, 0, 1, extra, true, "arrow", "", "p1", bob),
+                  expected(65.5, -2.25, 0.5, quarterTurn, 0, 1, extra, true, "arrow", "", "p1", nullptr)}));
 
     applyPreciseShot(*client, bob, t(data.substr(0, 13)));
     client->currentLevel = nullptr;

@@ -12,10 +12,10 @@
 
 namespace {
 
+using walk_test::Keyboard;
 using walk_test::kOpen;
 using walk_test::kWall;
 using walk_test::kWater;
-using walk_test::Keyboard;
 
 class PlayerWalkTest : public walk_test::WalkWorld {};
 
@@ -88,11 +88,13 @@ TEST_F(PlayerWalkTest, ABlockedStepStopsTheBodyBoxOnTheWallsEdge) {
              Case{"up against row 10: top edge on 11", 20.0, 10.3, kActionUp, false, 10, 20.0, 10.0},
              Case{"down against row 14: bottom edge on 14", 20.0, 10.7, kActionDown, false, 14, 20.0, 11.0},
              Case{"left against column 19: left edge on 20", 19.8, 10.0, kActionLeft, true, 19, 19.5, 10.0},
-             Case{"right against column 23: right edge on 23", 20.2, 10.0, kActionRight, true, 23, 20.5, 10.0},
+             Case{"right against column 23: right edge on 23", 20.2, 10.0, kActionRight, true, 23, 20.5,
+                  10.0},
          }) {
         SCOPED_TRACE(c.name);
         fill(kOpen);
-        for (int i = 0; i < 64; ++i) c.wallIsColumn ? setTile(c.wallAt, i, kWall) : setTile(i, c.wallAt, kWall);
+        for (int i = 0; i < 64; ++i)
+            c.wallIsColumn ? setTile(c.wallAt, i, kWall) : setTile(i, c.wallAt, kWall);
         place(c.x, c.y, 2);
         player_->actionState = 0;
         player_->clearChanged(17);
@@ -253,7 +255,12 @@ TEST_F(PlayerWalkTest, FootstepsPlayAtTheReferencePointOnlyForStandardAnimations
     for (const Case& c : {
              Case{"first step on land, then steps2", "idle", false, false, 5, {"steps.wav", "steps2.wav"}},
              Case{"walking on, off the fifth frame", "walk", false, true, 6, {}},
-             Case{"first step in water, water every 15 frames", "idle", true, false, 15, {"water.wav", "water.wav"}},
+             Case{"first step in water, water every 15 frames",
+                  "idle",
+                  true,
+                  false,
+                  15,
+                  {"water.wav", "water.wav"}},
              Case{"in water on a fifth, not fifteenth frame", "walk", true, true, 10, {}},
              Case{"an animation of its own makes no sound", "dance", false, false, 5, {}},
          }) {
@@ -297,11 +304,11 @@ TEST_F(PlayerWalkTest, WhileFrozenOnlyTheMapChatItemListAndPauseKeysPass) {
         int playState;  // after a frozen press
         int menuPage;
     };
-    for (const Case& c : {Case{kActionUp, false, 0, -1}, Case{kActionRight, false, 0, -1},
-                          Case{kActionItem, false, 0, -1}, Case{kActionAttack, false, 0, -1},
-                          Case{kActionAction, false, 0, -1}, Case{kActionMap, true, 1, 1},
-                          Case{kActionSwitchToChat, true, 0, -1}, Case{kActionItemList, true, 1, 2},
-                          Case{kActionPause, true, 1, 0}}) {
+    for (const Case& c :
+         {Case{kActionUp, false, 0, -1}, Case{kActionRight, false, 0, -1}, Case{kActionItem, false, 0, -1},
+          Case{kActionAttack, false, 0, -1}, Case{kActionAction, false, 0, -1}, Case{kActionMap, true, 1, 1},
+          Case{kActionSwitchToChat, true, 0, -1}, Case{kActionItemList, true, 1, 2},
+          Case{kActionPause, true, 1, 0}}) {
         for (bool frozen : {true, false}) {
             SCOPED_TRACE(testing::Message() << "key " << c.key << (frozen ? " frozen" : " free"));
             Keyboard keyboard(player_.get());
@@ -451,8 +458,14 @@ TEST_F(PlayerWalkTest, KeysPageThroughASignThreeLinesAtATime) {
         std::vector<Step> steps;
     };
     for (const Case& c : {
-             Case{"down shows lines 4 and 5, then closes", 1, false, {{kActionDown, 4, 1, true}, {kActionDown, 4, 0, false}}},
-             Case{"up on line 4 goes back to line 1", 4, false, {{kActionUp, 1, 1, true}, {kActionUp, 1, 1, false}}},
+             Case{"down shows lines 4 and 5, then closes",
+                  1,
+                  false,
+                  {{kActionDown, 4, 1, true}, {kActionDown, 4, 0, false}}},
+             Case{"up on line 4 goes back to line 1",
+                  4,
+                  false,
+                  {{kActionUp, 1, 1, true}, {kActionUp, 1, 1, false}}},
              Case{"the map key closes at once", 1, false, {{kActionMap, 1, 0, false}}},
              Case{"a key held from the frame before does nothing", 1, true, {{kActionDown, 1, 1, false}}},
          }) {
@@ -532,8 +545,9 @@ TEST_F(PlayerWalkTest, TheMapPageNeedsItsFeatureAndAMapThatAllowsTheOverlay) {
         bool overlay;
         bool withMap;
     };
-    for (const Case& c : {Case{"feature bit 1 off", 65534, true, true}, Case{"overlay refused", 65535, false, true},
-                          Case{"no candidate map", 65535, true, false}}) {
+    for (const Case& c :
+         {Case{"feature bit 1 off", 65534, true, true}, Case{"overlay refused", 65535, false, true},
+          Case{"no candidate map", 65535, true, false}}) {
         SCOPED_TRACE(c.name);
         map.allowOverlay = c.overlay;
         player_->candidateMap = c.withMap ? &map : nullptr;
@@ -577,7 +591,8 @@ TEST_F(PlayerWalkTest, PauseAndItemListOpenOnlyWhereAllowed) {
 
 TEST_F(PlayerWalkTest, TheItemAttackAndActionKeysGoToTheGameActionsAfterTheStep) {
     place(20.0, 10.0, 2);
-    for (int action : {kActionItem, kActionAttack, kActionAction, kActionSwitchToChat}) player_->handleGameAction(action);
+    for (int action : {kActionItem, kActionAttack, kActionAction, kActionSwitchToChat})
+        player_->handleGameAction(action);
     EXPECT_EQ(player_->gameActions, (std::vector<int>{kActionItem, kActionAttack, kActionAction}));
     player_->gameActions.clear();
     player_->actionState = 2;

@@ -30,7 +30,7 @@ namespace walk_test {
 
 // Tile numbers of the kind-0 table.
 constexpr int16_t kOpen = 0;
-constexpr int16_t kWall = 2;    // type 20
+constexpr int16_t kWall = 2;     // type 20
 constexpr int16_t kWater = 264;  // type 11
 
 // A tile of the ledge type (21), looked up in the kind-0 table.
@@ -101,7 +101,8 @@ protected:
         };
         actors_->localPlayer = [] { return recorded()->player; };
         shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
-            recorded()->sounds.push_back({std::string(file.text(), static_cast<size_t>(file.length())), x, y});
+            recorded()->sounds.push_back(
+                {std::string(file.text(), static_cast<size_t>(file.length())), x, y});
         };
         level_.setLayerCount(1);
         fill(kOpen);
@@ -124,7 +125,9 @@ protected:
     void fill(int16_t tile) {
         for (int16_t& cell : level_.layerAt(0)->tiles) cell = tile;
     }
-    void setTile(int x, int y, int16_t tile) { level_.layerAt(0)->tiles[static_cast<size_t>(x + 64 * y)] = tile; }
+    void setTile(int x, int y, int16_t tile) {
+        level_.layerAt(0)->tiles[static_cast<size_t>(x + 64 * y)] = tile;
+    }
 
     void place(double x, double y, int dir) {
         player_->setlocalx(x);
@@ -168,7 +171,8 @@ public:
             saved_.push_back({binding->action, binding->slot, binding->keycode});
         }
         removeAllControlBindings();
-        for (int action = 0; action < kGameActionCount; ++action) setControlBinding(action, 0, kFirstCode + action);
+        for (int action = 0; action < kGameActionCount; ++action)
+            setControlBinding(action, 0, kFirstCode + action);
         clearKeyAndActionStates();
         localPlayers().insert(0, player);
     }

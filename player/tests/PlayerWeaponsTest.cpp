@@ -57,7 +57,8 @@ protected:
 
     std::vector<std::string> names() {
         std::vector<std::string> out;
-        for (int i = 0; i < player.weapons->getArraySize(); ++i) out.push_back(bytes(player.weapons->getArrayCellObject(i)->name));
+        for (int i = 0; i < player.weapons->getArraySize(); ++i)
+            out.push_back(bytes(player.weapons->getArrayCellObject(i)->name));
         return out;
     }
     void add(std::initializer_list<const char*> weaponNames) {
@@ -132,11 +133,11 @@ TEST_F(PlayerWeapons, SelectionSkipsWeaponsWhoseNameBeginsWithADash) {
     const Case cases[] = {
         {{"-hidden", "Bow", "Sword"}, 0, 1, "Bow"},
         {{"-hidden", "Bow", "Sword"}, 2, 2, "Sword"},
-        {{"Bow", "Sword", "-hidden"}, 2, 0, "Bow"},        // wraps around
-        {{"-a", "-b"}, 1, 1, "-b"},                        // all hidden: the index stays
-        {{"-a", "-b"}, 5, 5, ""},                          // ... even outside the list
+        {{"Bow", "Sword", "-hidden"}, 2, 0, "Bow"},  // wraps around
+        {{"-a", "-b"}, 1, 1, "-b"},                  // all hidden: the index stays
+        {{"-a", "-b"}, 5, 5, ""},                    // ... even outside the list
         {{"Bow", "Sword"}, -1, -1, ""},
-        {{"Bow", "Sword"}, 7, 1, "Sword"},                 // taken modulo the count
+        {{"Bow", "Sword"}, 7, 1, "Sword"},  // taken modulo the count
         {{}, 3, 3, ""},
     };
     for (const Case& c : cases) {

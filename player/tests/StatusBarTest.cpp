@@ -127,9 +127,18 @@ TEST_F(StatusBar, CounterDigitsStayOnTheStrip) {
           {70, 81, 286, 48},
           {84, 81, 298, 48},
           {98, 81, 310, 48}}},
-        {"kelnats beyond seven digits show nines", 4, 123456789, 0, 0,
-         {{126, 81, 238, 48}, {126, 81, 250, 48}, {126, 81, 262, 48}, {126, 81, 274, 48}, {126, 81, 286, 48},
-          {126, 81, 298, 48}, {126, 81, 310, 48}}},
+        {"kelnats beyond seven digits show nines",
+         4,
+         123456789,
+         0,
+         0,
+         {{126, 81, 238, 48},
+          {126, 81, 250, 48},
+          {126, 81, 262, 48},
+          {126, 81, 274, 48},
+          {126, 81, 286, 48},
+          {126, 81, 298, 48},
+          {126, 81, 310, 48}}},
         {"negative kelnats show 0", 4, -5, 0, 0, {{0, 81, 274, 48}}},
         {"bombs 7", 8, 0, 7, 0, {{0, 81, 326, 48}, {98, 81, 338, 48}}},
         {"bombs above 99 show 99", 8, 0, 150, 0, {{126, 81, 326, 48}, {126, 81, 338, 48}}},
@@ -213,8 +222,9 @@ TEST_F(StatusBar, KeyLabelsShrinkWithLongerNames) {
 TEST_F(StatusBar, OnTheSoftwarePanelEachPartShowsItsSource) {
     // Every pixel of this status image tells where it lies: red x, green y.
     images.remove("status.png");
-    images.add("status.png", testing_support::MemoryBitmaps::rgba(
-                                 256, 160, [](int x, int y) { return uint32_t(x) << 24 | uint32_t(y) << 16 | 0x80ffu; }));
+    images.add("status.png", testing_support::MemoryBitmaps::rgba(256, 160, [](int x, int y) {
+                   return uint32_t(x) << 24 | uint32_t(y) << 16 | 0x80ffu;
+               }));
     TDrawingPanelPixelBuffer software(nullptr, 480, 320, 2, 0);
     setCurrentDrawingPanel(&software);
     player.viewX = 0;

@@ -16,10 +16,10 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
-#include "graphics/hooks.h"
 #include "graphics/TPixelBuffer.h"
 #include "graphics/TTilesBuffer.h"
 #include "graphics/TWindow.h"
+#include "graphics/hooks.h"
 #include "level/TileDefinitions.h"
 #include "level/TileTypes.h"
 #include "net/hooks.h"
@@ -40,7 +40,8 @@ TEST_F(TileBuffers, BuffersAreMadePerLayerUpToLayerHundred) {
     ASSERT_EQ(player.tileBuffers.count(), 3);
     EXPECT_EQ(third, player.tileBuffers.get(2));
     // Made for an upper layer: none of them is opaque, not even the one of layer 0.
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(static_cast<TTilesBuffer*>(player.tileBuffers.get(i))->isOpaque());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(static_cast<TTilesBuffer*>(player.tileBuffers.get(i))->isOpaque());
     EXPECT_EQ(third->blocksAcross(), 6);
     EXPECT_EQ(third->blocksDown(), 4);
 
@@ -125,7 +126,14 @@ TEST_F(TileBuffers, ScrollingRepaintsOnlyTheUncoveredStrips) {
         {"one block up", 0, 8, 0, 4.5, 0, 4, {{0, 4, 24, 4}}},
         {"right and down", 0, 0, 6.0, 6.0, 4, 4, {{24, 4, 4, 16}, {4, 16, 20, 4}}},
         {"left and up", 8, 8, 4.5, 4.5, 4, 4, {{4, 4, 4, 16}, {8, 4, 20, 4}}},
-        {"far down: the rows of every other column", 0, 0, 4.5, 100.0, 4, 100, {{24, 100, 4, 16}, {4, 100, 20, 16}}},
+        {"far down: the rows of every other column",
+         0,
+         0,
+         4.5,
+         100.0,
+         4,
+         100,
+         {{24, 100, 4, 16}, {4, 100, 20, 16}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,9 +183,9 @@ TEST_F(TileBuffers, AChangedRectangleIsRepaintedWhereTheBufferHoldsIt) {
         SCOPED_TRACE(c.what);
         player.painted.clear();
         redrawTilesArea(&player, 0, c.x, c.y, c.width, c.height);  // the level's hook
-        EXPECT_EQ(player.paintedSet(), c.painted.empty() ? std::set<Cell>{}
-                                                         : cellsOf(0, c.painted[0], c.painted[1], c.painted[2],
-                                                                   c.painted[3]));
+        EXPECT_EQ(player.paintedSet(),
+                  c.painted.empty() ? std::set<Cell>{}
+                                    : cellsOf(0, c.painted[0], c.painted[1], c.painted[2], c.painted[3]));
     }
 
     player.painted.clear();
@@ -261,15 +269,17 @@ protected:
     // The red, green and alpha of the top-left pixel of a buffer cell; 0 without pixels.
     uint32_t cellColour(int layer, int cellX, int cellY) {
         TTilesBuffer* buffer = player.getTileBuffer(layer);
-        const TTilesBuffer::Block* block = buffer->blocks()[static_cast<size_t>(
-            (cellY / 4) * buffer->blocksAcross() + cellX / 4)];
+        const TTilesBuffer::Block* block =
+            buffer->blocks()[static_cast<size_t>((cellY / 4) * buffer->blocksAcross() + cellX / 4)];
         if (!block->pixels || !block->pixels->pixels) return 0;
         const uint8_t* p =
             block->pixels->pixels + (cellY % 4) * 16 * block->pixels->getPitch() + 4 * 16 * (cellX % 4);
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[3];
     }
     // The colour of the tileset square at (x, y) in the form of cellColour.
-    static uint32_t squareColour(int x, int y) { return uint32_t(x / 16 + 1) << 16 | uint32_t(y / 16 + 1) << 8 | 255; }
+    static uint32_t squareColour(int x, int y) {
+        return uint32_t(x / 16 + 1) << 16 | uint32_t(y / 16 + 1) << 8 | 255;
+    }
 
     TWindow window;
     testing_support::MemoryBitmaps images;

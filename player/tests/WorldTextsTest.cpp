@@ -49,7 +49,8 @@ class WorldTexts : public HudScene {
 protected:
     std::vector<Line> lines() const {
         std::vector<Line> result;
-        for (const PanelCall& c : texts()) result.push_back(Line{c.text.text(), int(c.values[1]), int(c.values[2])});
+        for (const PanelCall& c : texts())
+            result.push_back(Line{c.text.text(), int(c.values[1]), int(c.values[2])});
         return result;
     }
 };

@@ -43,7 +43,6 @@ inline TString bytes(const std::string& text) {
 
 using namespace key_test;
 
-
 // The fixed-metrics font for the layout: size 12 gives 6 px a byte, ascent 9, descent 3, text
 // height 12.
 inline void useFixedMetrics(RichTextLayoutServices& services) {

@@ -61,9 +61,7 @@ protected:
         sub.dirty = false;
         return box;
     }
-    static THTMLLink* linkOf(THTMLLayout& owner) {
-        return owner.addLinkRecord();
-    }
+    static THTMLLink* linkOf(THTMLLayout& owner) { return owner.addLinkRecord(); }
     static std::string shownText(const THTMLItem* item) {
         return item ? std::string(item->shownCharacters(), static_cast<size_t>(item->shownLength()))
                     : "(null)";

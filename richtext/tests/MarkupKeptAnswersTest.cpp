@@ -85,7 +85,8 @@ TEST_F(MarkupFontMetrics, EachStyleMeasuresByItsOwnFaceSizeAndLetters) {
 class MarkupLetterStyles : public MarkupLayout {};
 
 uint32_t rgba(const ColorI& c) {
-    return static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 | static_cast<uint32_t>(c.b) << 8 | c.a;
+    return static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 |
+           static_cast<uint32_t>(c.b) << 8 | c.a;
 }
 
 TEST_F(MarkupLetterStyles, ALetterTagAgainCopiesTheStyleBelowAsItIsNow) {

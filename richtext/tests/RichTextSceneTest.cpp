@@ -48,7 +48,9 @@ ColorI colour(uint32_t rgb) {
     return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
 }
 
-uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) { return testing_support::panelRgbAt(panel, x, y); }
+uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) {
+    return testing_support::panelRgbAt(panel, x, y);
+}
 
 class RichTextScene : public gui_test::GuiFixture {
 protected:

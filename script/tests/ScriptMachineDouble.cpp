@@ -280,7 +280,8 @@ ScriptMachineDouble* ScriptMachineDouble::current() {
 
 void ScriptMachineDouble::record(const char* what, TKelnoVar* object, const TString& first,
                                  const TString& second, double number) {
-    calls_.push_back({what, object, object ? object->creationSerial : 0u, first.text(), second.text(), number});
+    calls_.push_back(
+        {what, object, object ? object->creationSerial : 0u, first.text(), second.text(), number});
 }
 
 int ScriptMachineDouble::count(const std::string& what) const {

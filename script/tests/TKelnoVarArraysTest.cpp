@@ -18,8 +18,8 @@
 // Everything below is local to this file (the tests build in unity batches).
 namespace t_kelno_var_arrays_test {
 
-using script_testing::ScriptMachineDouble;
 using script_testing::cellTexts;
+using script_testing::ScriptMachineDouble;
 
 namespace {
 

@@ -335,7 +335,9 @@ TEST_F(TKelnoVarClassTableTest, WritingJoinedClassesMakesAStateOnlyForAList) {
         EXPECT_EQ(machine.count("setJoinedClasses", &obj), c.stateMade ? 1 : 0);
         if (c.stateMade) {
             for (const auto& recorded : machine.calls()) {
-                if (recorded.what == "setJoinedClasses") { EXPECT_EQ(recorded.first, "a,b"); }
+                if (recorded.what == "setJoinedClasses") {
+                    EXPECT_EQ(recorded.first, "a,b");
+                }
             }
         }
     }

@@ -281,7 +281,9 @@ TEST_F(TKelnoVarCopyStatefulTest, ScriptStateFieldsTravelAndInitializedStaysQuie
     EXPECT_EQ(machine.count("setJoinedClasses", &target), 1);
     ASSERT_FALSE(machine.calls().empty());
     for (const auto& call : machine.calls()) {
-        if (call.what == "setJoinedClasses") { EXPECT_EQ(call.first, "a,b"); }
+        if (call.what == "setJoinedClasses") {
+            EXPECT_EQ(call.first, "a,b");
+        }
     }
     EXPECT_FALSE(target.isScriptInitialized());
     EXPECT_TRUE(machine.diagnostics().empty()) << "the refused read-only property is not reported";

@@ -20,8 +20,8 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "script/tests/ScriptMachineDouble.h"
-#include "testing/script/TestUniverse.h"
 #include "testing/ScopedHooks.h"
+#include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace t_kelno_var_events_test {

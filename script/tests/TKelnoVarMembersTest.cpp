@@ -443,7 +443,12 @@ TEST_F(MembersTest, MembersWhoseOwnVariablesComeLaterBehaveAsBefore) {
         std::vector<std::string> lines;
     };
     const std::vector<Step> steps = {
-        {"members made", [](TKelnoVar& h) { h.setVarPath("x=1"); h.setVarPath("dx=2"); h.setVarPath("label=hi"); },
+        {"members made",
+         [](TKelnoVar& h) {
+             h.setVarPath("x=1");
+             h.setVarPath("dx=2");
+             h.setVarPath("label=hi");
+         },
          {"dx=2", "label=hi", "x=1"}},
         {"a member's own variables added later",
          [](TKelnoVar& h) {
@@ -454,7 +459,8 @@ TEST_F(MembersTest, MembersWhoseOwnVariablesComeLaterBehaveAsBefore) {
         {"a member's own variables deleted",
          [](TKelnoVar& h) { h.findVar("x")->clearScriptVars(); },
          {"dx=2", "label=hi", "x=1"}},
-        {"and added again", [](TKelnoVar& h) { h.setVarPath("x.unit=em"); },
+        {"and added again",
+         [](TKelnoVar& h) { h.setVarPath("x.unit=em"); },
          {"dx=2", "label=hi", "x=1", "x.unit=em"}},
         {"a member without variables copied over one with them",
          [](TKelnoVar& h) { h.findVar("x")->copyFrom(h.findVar("dx")); },
@@ -471,7 +477,12 @@ TEST_F(MembersTest, MembersWhoseOwnVariablesComeLaterBehaveAsBefore) {
              h.loadVarsFromArray(h.saveVarsToArray(false));
          },
          {"dx=2", "dx.max=9", "label=2", "label.max=9", "x=2"}},
-        {"empty members cleared", [](TKelnoVar& h) { h.setVarPath("y.z"); h.findVar("y")->findVar("z")->writeFloat(0); h.clearEmptyVars(); },
+        {"empty members cleared",
+         [](TKelnoVar& h) {
+             h.setVarPath("y.z");
+             h.findVar("y")->findVar("z")->writeFloat(0);
+             h.clearEmptyVars();
+         },
          {"dx=2", "dx.max=9", "label=2", "label.max=9", "x=2"}},
     };
     TKelnoVar lazy("lazy");

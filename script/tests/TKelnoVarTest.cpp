@@ -324,7 +324,8 @@ TEST_F(KelnoVarTest, LastReferenceDeletesTheLink) {
         EXPECT_EQ(TKelnoVarLink::liveCount(), linksBefore + 1) << "references share one link";
         EXPECT_EQ(target->ownLink()->referenceCount, 2);
         a.setReference(target);
-        EXPECT_EQ(target->ownLink()->referenceCount, 2) << "referring to the same target again counts nothing";
+        EXPECT_EQ(target->ownLink()->referenceCount, 2)
+            << "referring to the same target again counts nothing";
         a.clearReference();
         EXPECT_EQ(target->ownLink()->referenceCount, 1);
 

@@ -18,8 +18,8 @@
 #include "script/TStaticVar.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/ControllableClock.h"
-#include "testing/script/TestUniverse.h"
 #include "testing/ScopedHooks.h"
+#include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace t_script_universe_test {
@@ -508,7 +508,8 @@ TEST_F(UniverseTest, DeletingTheUniverseFreesNativesAndLetsPinnedOnesGo) {
 // it: a listed child is then only destroyed, for a tick to delete.
 class ParentStep : public StepObject {
 public:
-    ParentStep(const TString& name, TKelnoVar* child, std::vector<std::string>& steps, std::set<std::string>& deleted)
+    ParentStep(const TString& name, TKelnoVar* child, std::vector<std::string>& steps,
+               std::set<std::string>& deleted)
         : StepObject(name, steps, deleted), child_(child) {}
     ~ParentStep() override { machineServices().releaseVar(child_); }
 

@@ -16,8 +16,8 @@
 // Everything below is local to this file (the tests build in unity batches).
 namespace text_growth_test {
 
-using script_testing::ScriptMachineDouble;
 using script_testing::cellTexts;
+using script_testing::ScriptMachineDouble;
 
 namespace {
 
@@ -155,10 +155,10 @@ TEST_F(TextGrowthTest, AnotherWriteOfTheSameLengthIsScannedAnew) {
     // The grown text stood inside an open quote; a text of the same length written over it stands
     // outside one, and the next piece must be read from there.
     const std::vector<std::pair<std::string, std::string>> replacements = {
-        {"\"abc", "abcd"},   // open quote, then plain: the piece's comma makes a list
-        {"abcd", "\"abc"},   // plain, then open quote: the piece's comma stays quoted
-        {"a bc", "abcd"},    // no list possible, then plain
-        {"\"a\\", "abc"},    // after a backslash in a quote, then plain
+        {"\"abc", "abcd"},  // open quote, then plain: the piece's comma makes a list
+        {"abcd", "\"abc"},  // plain, then open quote: the piece's comma stays quoted
+        {"a bc", "abcd"},   // no list possible, then plain
+        {"\"a\\", "abc"},   // after a backslash in a quote, then plain
     };
     for (const auto& [first, second] : replacements) {
         SCOPED_TRACE(first + " -> " + second);

@@ -214,7 +214,8 @@ void ClientFixture::resetClientState() {
     // A player going reads the first local player (its height over the ground): take them all off
     // the list before deleting any.
     std::vector<TKelnoVar*> local;
-    for (int i = 0; i < localPlayers().count(); ++i) local.push_back(static_cast<TKelnoVar*>(localPlayers().get(i)));
+    for (int i = 0; i < localPlayers().count(); ++i)
+        local.push_back(static_cast<TKelnoVar*>(localPlayers().get(i)));
     localPlayers().clear();
     for (TKelnoVar* player : local) delete player;
     // A real player takes itself off the known list as it goes: delete from a copy.

@@ -14,8 +14,8 @@
 #include "base/Profiler.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "client/settings/ClientOptions.h"
 #include "client/MessageBox.h"
+#include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
 #include "net/ServerChange.h"
@@ -78,10 +78,10 @@ TEST(LanguageCode, PrefixRulesEnglishAndFallBack) {
         const char* name;
         const char* code;
     } cases[] = {
-        {"German", "de"},   {"Deutsch", "de"},  {"French", "fr"},   {"espanol", "es"}, {"Portuguese", "pt"},
-        {"Italian", "it"},  {"Norsk", "no"},    {"Nederlands", "nl"}, {"Holland", "nl"}, {"Swedish", "se"},
-        {"Svenska", "se"},  {"Korean", "kr"},   {"Corean", "kr"},   {"English", "en"}, {"Japanese", "en"},
-        {"", "en"},
+        {"German", "de"},     {"Deutsch", "de"}, {"French", "fr"},   {"espanol", "es"},
+        {"Portuguese", "pt"}, {"Italian", "it"}, {"Norsk", "no"},    {"Nederlands", "nl"},
+        {"Holland", "nl"},    {"Swedish", "se"}, {"Svenska", "se"},  {"Korean", "kr"},
+        {"Corean", "kr"},     {"English", "en"}, {"Japanese", "en"}, {"", "en"},
     };
     for (const Case& c : cases) EXPECT_EQ(str(getLanguageCode(c.name)), c.code) << c.name;
 }
@@ -123,7 +123,8 @@ protected:
         // tells whether it is already gone.
         baseNetwork_->hasClient = [] { return currentClient() != nullptr; };
         n.clearGameWorld = [](bool keep) {
-            record("clearGameWorld " + std::to_string(keep) + (currentClient() ? " before the client went" : ""));
+            record("clearGameWorld " + std::to_string(keep) +
+                   (currentClient() ? " before the client went" : ""));
         };
         n.sendNearbyChat = [](const TString& t) { record("sendNearbyChat " + str(t)); };
         GuiCoreHooks& g = *guiCore_;
@@ -144,7 +145,9 @@ protected:
         g.showNamedControlInWorldView = [](const TString& name) { record("show " + str(name)); };
         g.resizeModalChildren = [](GuiCanvas*) { record("resizeModalChildren"); };
         shell_->showNoInternetAlert = [] { record("noInternetAlert"); };
-        platform_->setConnectionMessage = [](const char* m) { record(std::string("host_setConnectionMessage ") + m); };
+        platform_->setConnectionMessage = [](const char* m) {
+            record(std::string("host_setConnectionMessage ") + m);
+        };
         loginHosts[0] = "login1.example";
         loginHosts[1] = "login2.example";
         loginHosts[2] = "login3.example";
@@ -203,9 +206,19 @@ TEST_F(ConnectionFixture, FailoverTable) {
         const char* serverMessage;
         std::vector<std::string> expected;  // the calls after clearGameWorld and hiding
     } cases[] = {
-        {"host 0 fails", "Login", "login1.example", Ended::noHost, "guest", "",
+        {"host 0 fails",
+         "Login",
+         "login1.example",
+         Ended::noHost,
+         "guest",
+         "",
          {"connectToServer Login|login2.example|14900"}},
-        {"host 1 refuses", "Login", "login2.example", Ended::refused, "guest", "",
+        {"host 1 refuses",
+         "Login",
+         "login2.example",
+         Ended::refused,
+         "guest",
+         "",
          {"connectToServer Login|login3.example|14900"}},
         {"host 2 fails, guest", "Login", "login3.example", Ended::noHost, "guest", "", {"noInternetAlert"}},
         {"host 2 fails, account",
@@ -232,8 +245,14 @@ TEST_F(ConnectionFixture, FailoverTable) {
          "",
          {"connectToServer Login|login1.example|14900",
           "showMessageBox Warning|You have been disconnected from the game server.|0"}},
-        {"game server refused", "Main", "login1.example", Ended::refused, "", "",
-         {"connectToServer Login|login1.example|14900", "showMessageBox Warning|Couldn't connect to the server|0"}},
+        {"game server refused",
+         "Main",
+         "login1.example",
+         Ended::refused,
+         "",
+         "",
+         {"connectToServer Login|login1.example|14900",
+          "showMessageBox Warning|Couldn't connect to the server|0"}},
     };
     for (const Case& c : cases) {
         calls().clear();
@@ -327,7 +346,8 @@ TEST_F(ConnectionFixture, EqualOrEmptyNextHostsAreSkipped) {
     currentServerName() = "Login";
     handleDisconnectNow(nullptr, true);
     EXPECT_EQ(callsStartingWith({"connectToServer", "noInternetAlert", "host_setConnectionMessage"}),
-              (std::vector<std::string>{"host_setConnectionMessage Couldn't connect to the server", "noInternetAlert"}));
+              (std::vector<std::string>{"host_setConnectionMessage Couldn't connect to the server",
+                                        "noInternetAlert"}));
 }
 
 TEST_F(ConnectionFixture, NoConnectionDoesNothingAndTheConnectMessageHides) {
@@ -373,18 +393,20 @@ TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
     clientOptions().currentLanguage = "Deutsch";
     calls().clear();
     showConnectMessage();
-    EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "setText StartConnectMessage_Text:GuiMLTextCtrl|<center>Verbinde zu Main...</center>",
-                           "resizeModalChildren", "show StartConnectMessage",
-                           "setText StartConnectMessage:GuiWindowCtrl|Verbinde..."}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{
+                  "setText StartConnectMessage_Text:GuiMLTextCtrl|<center>Verbinde zu Main...</center>",
+                  "resizeModalChildren", "show StartConnectMessage",
+                  "setText StartConnectMessage:GuiWindowCtrl|Verbinde..."}));
     // English: the translated text, the script's title left alone; the login server's own text.
     clientOptions().currentLanguage = "English";
     currentServerName() = "Login";
     calls().clear();
     showConnectMessage();
-    EXPECT_EQ(callsStartingWith({"setText"}),
-              std::vector<std::string>{
-                  "setText StartConnectMessage_Text:GuiMLTextCtrl|<center>Connecting to the server...</center>"});
+    EXPECT_EQ(
+        callsStartingWith({"setText"}),
+        std::vector<std::string>{
+            "setText StartConnectMessage_Text:GuiMLTextCtrl|<center>Connecting to the server...</center>"});
 }
 
 // --- the login server's account -----------------------------------------------------------
@@ -393,7 +415,8 @@ TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
 const std::string builtInGuestPassword = "gstKa7q";
 
 TEST(GuestLoginSettings, BuiltInBlockDecryptsToTheGuestPasswordAndNullRestores) {
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(defaultGuestLoginKey()), guestLoginKeyLength), "Rw4kPz7m");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(defaultGuestLoginKey()), guestLoginKeyLength),
+              "Rw4kPz7m");
     uint8_t block[guestPasswordBlockLength];
     std::memcpy(block, defaultGuestPasswordBlock(), sizeof block);
     desDecryptBlock(defaultGuestLoginKey(), block);
@@ -470,7 +493,8 @@ TEST_F(LoginServerAccount, GuestReplacesTheRecordForTheRunAndLeavesTheStoreAlone
 
     EXPECT_TRUE(connectToLoginServer());
     EXPECT_EQ(callsStartingWith({"connectToServer"}),
-              std::vector<std::string>{"connectToServer Login|login1.example|14900 as guest/" + builtInGuestPassword});
+              std::vector<std::string>{"connectToServer Login|login1.example|14900 as guest/" +
+                                       builtInGuestPassword});
     EXPECT_EQ(str(loginAccountName()), "guest");
     EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
     EXPECT_EQ(playerAccounts(), std::vector<std::string>{"guest"});
@@ -499,7 +523,8 @@ TEST_F(LoginServerAccount, PasswordFollowsTheKeyAndBlockSettings) {
         {"eight bytes, no zero", "K3yK3yK3", "12345678", "12345678"},
         {"a zero ends the text", "abcdefgh", std::string("ab\0cdefg", 8), "ab"},
         {"a zero first: empty", "abcdefgh", std::string("\0bcdefgh", 8), ""},
-        {"bytes above 0x7F are text", "\x80\xff\x01\x02zzzz", std::string("\xe9t\xe9\0\0\0\0\0", 8), "\xe9t\xe9"},
+        {"bytes above 0x7F are text", "\x80\xff\x01\x02zzzz", std::string("\xe9t\xe9\0\0\0\0\0", 8),
+         "\xe9t\xe9"},
     };
     for (const Case& c : cases) {
         uint8_t key[8];
@@ -563,7 +588,9 @@ TEST_F(ConnectionFixture, WebPageOpensOnceAfterHalfASecond) {
     openPendingWebPageNow(game);
     auto opened = callsStartingWith({"host_openURL"});
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "host_openURL " + str(buildWebPageUrl("account1", "c00k1e", "http://www.example.com/page?a=1")) + " 0");
+    EXPECT_EQ(opened[0], "host_openURL " +
+                             str(buildWebPageUrl("account1", "c00k1e", "http://www.example.com/page?a=1")) +
+                             " 0");
     EXPECT_TRUE(game->webPage.isEmpty());
     EXPECT_TRUE(game->webCookie.isEmpty());
     EXPECT_EQ(game->webRequestTime, 0);
@@ -572,12 +599,17 @@ TEST_F(ConnectionFixture, WebPageOpensOnceAfterHalfASecond) {
 TEST_F(ConnectionFixture, WebPageAddressEscapesItsBase64) {
     // "??>" encodes to "Pz8+", "a" to "YQ==", the page holds a "/".
     TString url = buildWebPageUrl("?\?>", "k", "http://h.example/???a");
-    EXPECT_EQ(str(url), "http://h.example/accounts/login.php?uname=Pz8%2B&cookie=k&page=aHR0cDovL2guZXhhbXBsZS8%2FPz9h");
-    EXPECT_EQ(str(buildWebPageUrl("a", "k", "http://h/")), "http://h/accounts/login.php?uname=YQ%3D%3D&cookie=k&page=aHR0cDovL2gv");
+    EXPECT_EQ(
+        str(url),
+        "http://h.example/accounts/login.php?uname=Pz8%2B&cookie=k&page=aHR0cDovL2guZXhhbXBsZS8%2FPz9h");
+    EXPECT_EQ(str(buildWebPageUrl("a", "k", "http://h/")),
+              "http://h/accounts/login.php?uname=YQ%3D%3D&cookie=k&page=aHR0cDovL2gv");
     // Not an http address: the account web site's host, empty by default.
     EXPECT_TRUE(buildWebPageUrl("a", "k", "profile").isEmpty());
     accountWebHost = "accounts.example";
-    EXPECT_EQ(str(buildWebPageUrl("a", "k", "profile")).rfind("http://accounts.example/accounts/login.php?", 0), 0u);
+    EXPECT_EQ(
+        str(buildWebPageUrl("a", "k", "profile")).rfind("http://accounts.example/accounts/login.php?", 0),
+        0u);
 }
 
 TEST_F(ConnectionFixture, WebPageWithoutHostOpensNothingAndLogsOnce) {
@@ -597,7 +629,9 @@ TEST_F(ConnectionFixture, WebPageWithoutHostOpensNothingAndLogsOnce) {
 // first, and its only weapon here records "event <id>".
 class HeardEvents {
 public:
-    explicit HeardEvents(TPlayer* player) : player_(player), saved_(player->weapons) { player->weapons = &list_; }
+    explicit HeardEvents(TPlayer* player) : player_(player), saved_(player->weapons) {
+        player->weapons = &list_;
+    }
     ~HeardEvents() { player_->weapons = saved_; }
     HeardEvents(const HeardEvents&) = delete;
     HeardEvents& operator=(const HeardEvents&) = delete;
@@ -630,7 +664,7 @@ TEST_F(ConnectionFixture, ChatBarLines) {
     struct Case {
         const char* input;
         std::vector<std::string> expected;
-        int nameFrames;  // the player's name display counter, from 0
+        int nameFrames;    // the player's name display counter, from 0
         const char* chat;  // the player's chat text, from "kept"
         int chatFrames;    // its display counter, from 0
     } cases[] = {
@@ -695,9 +729,10 @@ TEST_F(ConnectionFixture, MessageBox) {
     mainFakeCanvas = addCanvas("main", 0);
     calls().clear();
     showMessageBoxNow("Error", "Server full", false);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"cursor 1", "setText MessageBoxDialog_Window:GuiWindowCtrl|Error",
-                                                 "setText MessageBoxDialog_Text:GuiMLTextCtrl|Server full",
-                                                 "pushDialog MessageBoxDialog 0"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"cursor 1", "setText MessageBoxDialog_Window:GuiWindowCtrl|Error",
+                                        "setText MessageBoxDialog_Text:GuiMLTextCtrl|Server full",
+                                        "pushDialog MessageBoxDialog 0"}));
     calls().clear();
     showMessageBoxNow("Error", "Bye", true);
     EXPECT_EQ(calls().back(), "quitAfterDialog");

@@ -84,12 +84,12 @@ TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
     TGame* game = createGame();
     // The tile buffers, the icons, the tile buffers again and the respawn in place, then the
     // standard animation names and the ground heights back to their defaults, then the lists.
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"setPlayerListIcons Online,Away,DND: tile buffers 1, redraw 1, hearts 1.500000, "
-                                        "standard replaced 1, heights -7",
-                                        "loadMutedAccounts: tile buffers 1, redraw 1, hearts 3.000000, standard "
-                                        "replaced 0, heights 0",
-                                        "loadBuddyAccounts", "loadIgnoredAccounts"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "setPlayerListIcons Online,Away,DND: tile buffers 1, redraw 1, hearts 1.500000, "
+                           "standard replaced 1, heights -7",
+                           "loadMutedAccounts: tile buffers 1, redraw 1, hearts 3.000000, standard "
+                           "replaced 0, heights 0",
+                           "loadBuddyAccounts", "loadIgnoredAccounts"}));
 
     // The game's defaults chose the main tileset of the player's level.
     EXPECT_EQ(bytes(tiledefs::mainTileset), bytes(tiledefs::defaultTileset()));
@@ -110,7 +110,8 @@ TEST_F(Game, AGameMadeWhileOneExistsRebuildsTheViewsFirst) {
     };
     calls().clear();
     TGame second;
-    EXPECT_EQ(calls().front().rfind("setPlayerListIcons: tile buffers 1, redraw 1,", 0), 0u) << calls().front();
+    EXPECT_EQ(calls().front().rfind("setPlayerListIcons: tile buffers 1, redraw 1,", 0), 0u)
+        << calls().front();
     // And after the icons the tile buffers once more.
     EXPECT_EQ(player->tileBuffers.count(), 1);
     EXPECT_TRUE(player->redrawPending);
@@ -127,7 +128,8 @@ TEST_F(Game, TheDestructorFreesViewsStopsSoundAndDropsTheMissionGroup) {
     ASSERT_NE(viewer, nullptr);
     viewer->initTileBuffers();
     shell_->shutdownSound = [] {
-        client_test::record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed" : "shutdownSound");
+        client_test::record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed"
+                                                             : "shutdownSound");
     };
     calls().clear();
     deleteGame();
@@ -244,7 +246,8 @@ protected:
         game->webPage = "http://www.example.com/page";
         game->webCookie = "c00k1e";
         game->webRequestTime = clock.absoluteTime() - 1;
-        return "host_openURL " + bytes(buildWebPageUrl("account1", "c00k1e", "http://www.example.com/page")) + " 0";
+        return "host_openURL " + bytes(buildWebPageUrl("account1", "c00k1e", "http://www.example.com/page")) +
+               " 0";
     }
     TGame* game = nullptr;
 };
@@ -274,12 +277,12 @@ TEST_F(GameTimer, StepsInOrder) {
     Game_Timer(game);
     client_test::record(loginRecordState());
     EXPECT_EQ(calls(),
-              (std::vector<std::string>{"packet hello", "retryFileRequests 1199",
-                                        "showMessageBox Warning|It seems that the UDP protocol is not working, it "
-                                        "might be better to disable UDP in the options|0",
-                                        "updateMusic", "updateMicrophoneQuality", "frameTimer player1",
-                                        "flush", "tile definitions reloaded", page,
-                                        "saveURLCache 00 record kept", "record renewed"}));
+              (std::vector<std::string>{
+                  "packet hello", "retryFileRequests 1199",
+                  "showMessageBox Warning|It seems that the UDP protocol is not working, it "
+                  "might be better to disable UDP in the options|0",
+                  "updateMusic", "updateMicrophoneQuality", "frameTimer player1", "flush",
+                  "tile definitions reloaded", page, "saveURLCache 00 record kept", "record renewed"}));
 }
 
 TEST_F(GameTimer, WithoutAConnectionTheOtherStepsStillRun) {
@@ -287,10 +290,9 @@ TEST_F(GameTimer, WithoutAConnectionTheOtherStepsStillRun) {
     markTileDefinitionsForReload();
     Game_Timer(game);
     client_test::record(loginRecordState());
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"updateMusic", "updateMicrophoneQuality", "frameTimer player1",
-                                        "tile definitions reloaded", page,
-                                        "saveURLCache 00 record kept", "record renewed"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"updateMusic", "updateMicrophoneQuality",
+                                                 "frameTimer player1", "tile definitions reloaded", page,
+                                                 "saveURLCache 00 record kept", "record renewed"}));
 }
 
 TEST_F(GameTimer, TheServersConnectRequest) {

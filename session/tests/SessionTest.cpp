@@ -68,7 +68,8 @@ class Session : public ClientFixture {
 protected:
     std::vector<std::string> sessionSteps() {
         return client_test::callsStartingWith({"scanFolderStructure", "loadURLCache", "newLocalPlayer",
-                                               "loadLanguage", "host_setWindowMode", "host_setFullScreenMode"});
+                                               "loadLanguage", "host_setWindowMode",
+                                               "host_setFullScreenMode"});
     }
 };
 
@@ -96,7 +97,8 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     // it, the cache's does not.
     steps_->loadURLCache = [] { client_test::record(localPlayers().count() == 0 ? "loadURLCache" : "late"); };
     steps_->loadLanguage = [] {
-        if (localPlayers().count() == 1 && dynamic_cast<TPlayer*>(localPlayer())) client_test::record("newLocalPlayer");
+        if (localPlayers().count() == 1 && dynamic_cast<TPlayer*>(localPlayer()))
+            client_test::record("newLocalPlayer");
         client_test::record("loadLanguage");
     };
     ASSERT_TRUE(sessionInit("/opt/kelno/kelno"));
@@ -106,9 +108,9 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     EXPECT_EQ(bytes(loginHosts[2]), "");
     EXPECT_EQ(loginPort, 14900);
     // The options were read before the window mode was set.
-    EXPECT_EQ(sessionSteps(),
-              (std::vector<std::string>{"scanFolderStructure", "loadURLCache", "newLocalPlayer", "loadLanguage",
-                                        "host_setWindowMode 1024x768", "host_setFullScreenMode 640x480"}));
+    EXPECT_EQ(sessionSteps(), (std::vector<std::string>{
+                                  "scanFolderStructure", "loadURLCache", "newLocalPlayer", "loadLanguage",
+                                  "host_setWindowMode 1024x768", "host_setFullScreenMode 640x480"}));
     // The default bindings came first and the options file's line over them.
     EXPECT_EQ(controlBindings().count(), 16);
     ASSERT_NE(findControlBinding(0, 0), nullptr);
@@ -190,8 +192,8 @@ TEST_F(Session, GameDefaults) {
                                              "loadBuddyAccounts", "loadIgnoredAccounts"};
     steps_->loadMutedAccounts = [] {
         client_test::record("loadMutedAccounts: standard replaced " +
-                            std::to_string(!(standardAniReplacement(0) == standardAniName(0))) + ", heights reset " +
-                            std::to_string(tiledefs::groundHeights[0] != -7));
+                            std::to_string(!(standardAniReplacement(0) == standardAniName(0))) +
+                            ", heights reset " + std::to_string(tiledefs::groundHeights[0] != -7));
     };
     for (const Case& c : {Case{false, common, "bomb1.png"}, Case{true, common, ""}}) {
         SCOPED_TRACE(c.hosted);

@@ -88,7 +88,6 @@ TEST_F(StartScript, BrokenDataLogsOneLine) {
     EXPECT_EQ(currentUniverse->findVar("StartScript_Test"), nullptr);
 }
 
-
 TEST_F(StartScript, SetChatEmptiesTheChatBar) {
     auto* bar = new TKelnoVar(TString("ChatBar"));
     currentUniverse->addObject(bar);
@@ -102,8 +101,9 @@ TEST_F(StartScript, SetChatEmptiesTheChatBar) {
 }
 
 TEST_F(StartScript, EveryStoredScriptUncompressesToCode) {
-    for (const char* name : {"StartScript_Profiles", "StartScript_MessageBoxDialog", "StartScript_SelectFileDialog",
-                             "StartScript_SetupDialog", "StartScript_KelnoGui", "StartScript_KelnoGui3D"}) {
+    for (const char* name :
+         {"StartScript_Profiles", "StartScript_MessageBoxDialog", "StartScript_SelectFileDialog",
+          "StartScript_SetupDialog", "StartScript_KelnoGui", "StartScript_KelnoGui3D"}) {
         const StartScriptBlob* blob = findStartScript(name);
         ASSERT_NE(blob, nullptr) << name;
         const TString code = zlibUncompress(blob->data, blob->length, nullptr, 0);

@@ -4,10 +4,10 @@
 #include <EGL/eglext.h>
 #include <GLES/glext.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "base/TString.h"
 #include "graphics/GLCalls.h"
@@ -34,12 +34,14 @@ GlesContext::GlesContext() {
 std::vector<uint8_t> readTexturePixels(GLuint texture, int width, int height) {
     std::vector<uint8_t> pixels;
     // The framebuffer object is an extension of GLES 1.1: its entry points come from EGL.
-    static const auto gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(eglGetProcAddress("glGenFramebuffersOES"));
-    static const auto bind = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(eglGetProcAddress("glBindFramebufferOES"));
+    static const auto gen =
+        reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(eglGetProcAddress("glGenFramebuffersOES"));
+    static const auto bind =
+        reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(eglGetProcAddress("glBindFramebufferOES"));
     static const auto attach =
         reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DOESPROC>(eglGetProcAddress("glFramebufferTexture2DOES"));
-    static const auto status =
-        reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(eglGetProcAddress("glCheckFramebufferStatusOES"));
+    static const auto status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(
+        eglGetProcAddress("glCheckFramebufferStatusOES"));
     static const auto drop =
         reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(eglGetProcAddress("glDeleteFramebuffersOES"));
     if (!gen || !bind || !attach || !status || !drop) return pixels;
@@ -81,7 +83,8 @@ std::vector<uint16_t> readFramebuffer565() {
     return pixels;
 }
 
-std::string writePng(const std::string& name, const uint8_t* pixels, int width, int height, int bytesPerPixel) {
+std::string writePng(const std::string& name, const uint8_t* pixels, int width, int height,
+                     int bytesPerPixel) {
     const char* folder = std::getenv("KELNO_TEST_PNG_DIR");
     std::string path = folder && *folder ? folder : "/tmp/kelno-test-png";
     mkdir(path.c_str(), 0755);

@@ -45,7 +45,8 @@ std::vector<uint16_t> readFramebuffer565();
 
 // Writes RGBA (4 bytes) or grey (1 byte) pixels as a PNG under $KELNO_TEST_PNG_DIR (default
 // /tmp/kelno-test-png/); returns the path, empty when nothing was written.
-std::string writePng(const std::string& name, const uint8_t* pixels, int width, int height, int bytesPerPixel);
+std::string writePng(const std::string& name, const uint8_t* pixels, int width, int height,
+                     int bytesPerPixel);
 
 // The pixel of a 32-bit software panel as 0xRRGGBB.
 uint32_t panelRgbAt(TDrawingPanelPort& panel, int x, int y);

@@ -27,9 +27,17 @@ Context makeContext() {
         return made;
     }
     eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                             EGL_RED_SIZE,     5,               EGL_GREEN_SIZE,      6,
-                             EGL_BLUE_SIZE,    5,               EGL_NONE};
+    const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                             EGL_PBUFFER_BIT,
+                             EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_ES_BIT,
+                             EGL_RED_SIZE,
+                             5,
+                             EGL_GREEN_SIZE,
+                             6,
+                             EGL_BLUE_SIZE,
+                             5,
+                             EGL_NONE};
     EGLConfig configs[128];
     EGLint count = 0;
     eglChooseConfig(display, wanted, configs, 128, &count);
@@ -53,7 +61,8 @@ Context makeContext() {
     EGLSurface surface = eglCreatePbufferSurface(display, chosen, surfaceAttributes);
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     EGLContext context = eglCreateContext(display, chosen, EGL_NO_CONTEXT, contextAttributes);
-    if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) {
+    if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(display, surface, surface, context)) {
         failure = "no GLES 1 context on a 320x480 pbuffer";
         return made;
     }

@@ -21,15 +21,16 @@ std::string where(size_t at) {
 }
 
 // The short string at `at`; moves `at` past it.
-bool readShortString(const std::string& data, size_t& at, const char* what, std::string& out, std::string& error) {
+bool readShortString(const std::string& data, size_t& at, const char* what, std::string& out,
+                     std::string& error) {
     if (at >= data.size()) {
         error = std::string("no length character for the ") + what + where(at);
         return false;
     }
     const unsigned char lengthCharacter = static_cast<unsigned char>(data[at]);
     if (lengthCharacter < 32) {
-        error = std::string("length character ") + std::to_string(lengthCharacter) + " below 32 for the " + what +
-                where(at);
+        error = std::string("length character ") + std::to_string(lengthCharacter) + " below 32 for the " +
+                what + where(at);
         return false;
     }
     const size_t length = lengthCharacter - 32u;
@@ -89,8 +90,8 @@ bool parseTokenList(const std::string& text, std::vector<std::string>& entries, 
             const size_t start = at;
             while (at < text.size() && text[at] != ',') {
                 if (isControl(text[at]) || needsQuotes(text[at])) {
-                    error = "unquoted entry holds byte " + std::to_string(static_cast<unsigned char>(text[at])) +
-                            where(at);
+                    error = "unquoted entry holds byte " +
+                            std::to_string(static_cast<unsigned char>(text[at])) + where(at);
                     return false;
                 }
                 ++at;

@@ -38,18 +38,22 @@ std::string unescapeScenarioText(const std::string& text, const std::map<std::st
             continue;
         }
         const char c = text[++i];
-        if (c == 'n') out += '\n';
-        else if (c == 't') out += '\t';
-        else if (c == 'p' && i + 1 < text.size() && text[i + 1] == '{' && text.find('}', i + 2) != std::string::npos) {
+        if (c == 'n')
+            out += '\n';
+        else if (c == 't')
+            out += '\t';
+        else if (c == 'p' && i + 1 < text.size() && text[i + 1] == '{' &&
+                 text.find('}', i + 2) != std::string::npos) {
             const size_t close = text.find('}', i + 2);
             const auto found = ports.find(text.substr(i + 2, close - i - 2));
             if (found != ports.end()) out += std::to_string(found->second);
             i = close;
-        }
-        else if (c == 'x' && i + 2 < text.size() && isxdigit(uint8_t(text[i + 1])) && isxdigit(uint8_t(text[i + 2]))) {
+        } else if (c == 'x' && i + 2 < text.size() && isxdigit(uint8_t(text[i + 1])) &&
+                   isxdigit(uint8_t(text[i + 2]))) {
             out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
-        } else out += c;
+        } else
+            out += c;
     }
     return out;
 }
@@ -106,7 +110,8 @@ bool PeerScenario::load(const std::string& text, std::string& error) {
             std::istringstream hex(rest);
             std::string bytes, pair;
             while (hex >> pair) {
-                if (pair.size() != 2 || pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+                if (pair.size() != 2 ||
+                    pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
                     return error = where + "not a hex pair: " + pair, false;
                 }
                 bytes += char(std::stoi(pair, nullptr, 16));
@@ -123,7 +128,8 @@ bool PeerScenario::load(const std::string& text, std::string& error) {
         std::getline(parts, data);
         if (!data.empty() && data[0] == ' ') data.erase(0, 1);
         for (const std::string& other : portEscapes(data)) {
-            if (!peers_.count(other)) return error = where + "no listen line for " + other + " before its port", false;
+            if (!peers_.count(other))
+                return error = where + "no listen line for " + other + " before its port", false;
         }
         steps_.push_back({verb, name, id, data});
     }
@@ -139,12 +145,18 @@ bool PeerScenario::start() {
     for (const std::string& name : order_) ports[name] = peers_[name]->port();
     for (const Step& step : steps_) {
         ProtocolPeer& peer = *peers_[step.peer];
-        if (step.verb == "close") peer.close();
-        else if (step.verb == "unlisten") peer.stopListening();
-        else if (step.verb == "wait") peer.pause(step.seconds);
-        else if (step.verb == "raw") peer.sendRaw(step.data);
-        else if (step.verb == "expect") peer.expect(step.id, unescapeScenarioText(step.data, ports));
-        else peer.send(step.id, unescapeScenarioText(step.data, ports));
+        if (step.verb == "close")
+            peer.close();
+        else if (step.verb == "unlisten")
+            peer.stopListening();
+        else if (step.verb == "wait")
+            peer.pause(step.seconds);
+        else if (step.verb == "raw")
+            peer.sendRaw(step.data);
+        else if (step.verb == "expect")
+            peer.expect(step.id, unescapeScenarioText(step.data, ports));
+        else
+            peer.send(step.id, unescapeScenarioText(step.data, ports));
     }
     return true;
 }

@@ -41,7 +41,8 @@ std::string threeCharacterNumber(size_t value) {
 
 size_t readThreeCharacterNumber(const std::string& data) {
     if (data.size() < 3) return 0;
-    return (size_t(uint8_t(data[0]) - 32) << 14) + (size_t(uint8_t(data[1]) - 32) << 7) + (uint8_t(data[2]) - 32);
+    return (size_t(uint8_t(data[0]) - 32) << 14) + (size_t(uint8_t(data[1]) - 32) << 7) +
+           (uint8_t(data[2]) - 32);
 }
 
 // Inflates with room doubling from 64 KB up to the 4 MiB cap.
@@ -64,8 +65,8 @@ bool inflateBzip2(const std::string& in, std::string& out) {
     for (size_t room = 65536; room <= inflateCap; room *= 2) {
         out.resize(room);
         unsigned produced = unsigned(room);
-        const int result =
-            BZ2_bzBuffToBuffDecompress(out.data(), &produced, const_cast<char*>(in.data()), unsigned(in.size()), 0, 0);
+        const int result = BZ2_bzBuffToBuffDecompress(out.data(), &produced, const_cast<char*>(in.data()),
+                                                      unsigned(in.size()), 0, 0);
         if (result == BZ_OK) {
             out.resize(produced);
             return true;
@@ -106,7 +107,8 @@ bool ProtocolPeer::listen() {
     address.sin_port = 0;
     socklen_t size = sizeof address;
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 4) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::listen(listenFd_, 4) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         ::close(listenFd_);
         listenFd_ = -1;
         return false;
@@ -215,7 +217,8 @@ void ProtocolPeer::run() {
             }
             step = steps_[played_];
         }
-        const bool batchable = step.kind == Step::packet || step.kind == Step::rawBlock || step.kind == Step::frame;
+        const bool batchable =
+            step.kind == Step::packet || step.kind == Step::rawBlock || step.kind == Step::frame;
         if (!batchable && !batch_.empty()) flushBatch(0);
         playStep(step);
         bool last;
@@ -302,7 +305,8 @@ void ProtocolPeer::playStep(const Step& step) {
     switch (step.kind) {
         case Step::expectOne: {
             PeerPacket packet;
-            if (!nextPacket(packet)) return fail("expected packet " + std::to_string(step.id) + ", none came");
+            if (!nextPacket(packet))
+                return fail("expected packet " + std::to_string(step.id) + ", none came");
             if (packet.id != step.id || packet.data != step.data) {
                 fail("expected packet " + std::to_string(step.id) + " \"" + step.data + "\", got " +
                      std::to_string(packet.id) + " \"" + packet.data + "\"");
@@ -312,8 +316,9 @@ void ProtocolPeer::playStep(const Step& step) {
         case Step::expectCount:
             for (int i = 0; i < step.count; ++i) {
                 PeerPacket packet;
-                if (!nextPacket(packet)) return fail("expected " + std::to_string(step.count) + " packets, got " +
-                                                     std::to_string(i));
+                if (!nextPacket(packet))
+                    return fail("expected " + std::to_string(step.count) + " packets, got " +
+                                std::to_string(i));
             }
             return;
         case Step::packet:
@@ -345,7 +350,8 @@ void ProtocolPeer::playStep(const Step& step) {
             if (!waitForFirstFrame()) return fail("no frame from the client before raw bytes");
             if (step.data.empty()) return;
             std::string seed;
-            for (size_t i = 0; i < step.times && (seed.empty() || seed.size() + step.data.size() <= seedRoom); ++i) {
+            for (size_t i = 0; i < step.times && (seed.empty() || seed.size() + step.data.size() <= seedRoom);
+                 ++i) {
                 seed += step.data;
             }
             writeSeed(1, seed);
@@ -570,7 +576,8 @@ void ProtocolPeer::writeSeed(int mode, const std::string& frame) {
 
 // --- codec ------------------------------------------------------------------------------------
 
-void ProtocolPeer::keystream(uint32_t& state, uint32_t increment, char* bytes, size_t length, int compressionByte) {
+void ProtocolPeer::keystream(uint32_t& state, uint32_t increment, char* bytes, size_t length,
+                             int compressionByte) {
     size_t words = 0;
     if (compressionByte == 2) words = std::min<size_t>((length + 3) / 4, 12);
     if (compressionByte == 4 || compressionByte == 6) words = std::min<size_t>(length / 4, 4);
@@ -580,20 +587,20 @@ void ProtocolPeer::keystream(uint32_t& state, uint32_t increment, char* bytes, s
     }
 }
 
-std::string ProtocolPeer::encodeFrame(const std::string& packets, int compressionByte, bool withCompressionByte,
-                                      uint32_t& state, uint32_t increment) {
+std::string ProtocolPeer::encodeFrame(const std::string& packets, int compressionByte,
+                                      bool withCompressionByte, uint32_t& state, uint32_t increment) {
     std::string payload;
     if (compressionByte == 3 || compressionByte == 4) {
         uLongf room = compressBound(packets.size());
         payload.assign(room, '\0');
-        compress(reinterpret_cast<Bytef*>(payload.data()), &room, reinterpret_cast<const Bytef*>(packets.data()),
-                 packets.size());
+        compress(reinterpret_cast<Bytef*>(payload.data()), &room,
+                 reinterpret_cast<const Bytef*>(packets.data()), packets.size());
         payload.resize(room);
     } else if (compressionByte == 5 || compressionByte == 6) {
         unsigned room = unsigned(packets.size() + packets.size() / 100 + 600);
         payload.assign(room, '\0');
-        BZ2_bzBuffToBuffCompress(payload.data(), &room, const_cast<char*>(packets.data()), unsigned(packets.size()),
-                                 9, 0, 0);
+        BZ2_bzBuffToBuffCompress(payload.data(), &room, const_cast<char*>(packets.data()),
+                                 unsigned(packets.size()), 9, 0, 0);
         payload.resize(room);
     } else {
         payload = packets;
@@ -616,13 +623,15 @@ std::string ProtocolPeer::encodeFrame(const std::string& packets, int compressio
 
 bool ProtocolPeer::waitDone(double seconds) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
-                             [this] { return played_ >= steps_.size() || scriptPlayedOnce_ || !failures_.empty(); });
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
+        return played_ >= steps_.size() || scriptPlayedOnce_ || !failures_.empty();
+    });
 }
 
 bool ProtocolPeer::waitClientClosed(double seconds) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return closedByClient_; });
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                             [this] { return closedByClient_; });
 }
 
 bool ProtocolPeer::clientClosed() {

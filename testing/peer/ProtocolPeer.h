@@ -108,11 +108,23 @@ public:
     // byte; the keystream state advances.
     static std::string encodeFrame(const std::string& packets, int compressionByte, bool withCompressionByte,
                                    uint32_t& state, uint32_t increment);
-    static void keystream(uint32_t& state, uint32_t increment, char* bytes, size_t length, int compressionByte);
+    static void keystream(uint32_t& state, uint32_t increment, char* bytes, size_t length,
+                          int compressionByte);
 
 private:
     struct Step {
-        enum Kind { expectOne, expectCount, packet, rawBlock, frame, raw, rawRepeated, closeNow, unlisten, wait } kind;
+        enum Kind {
+            expectOne,
+            expectCount,
+            packet,
+            rawBlock,
+            frame,
+            raw,
+            rawRepeated,
+            closeNow,
+            unlisten,
+            wait
+        } kind;
         int id = 0;
         std::string data;
         int count = 0;

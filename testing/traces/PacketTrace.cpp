@@ -39,8 +39,8 @@
 #include "base/TString.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "client/settings/InputEvent.h"
 #include "client/hooks.h"
+#include "client/settings/InputEvent.h"
 #include "graphics/TWindow.h"
 #include "net/NetworkThread.h"
 #include "net/TByteTransport.h"
@@ -92,7 +92,8 @@ TString fixedDeviceIdentifier() {
 
 // Key names joined by "+": left, up, right, down (the player's walk).
 bool parseKeys(const std::string& text, std::vector<int>& codes) {
-    static const std::pair<const char*, int> named[] = {{"left", 37}, {"up", 38}, {"right", 39}, {"down", 40}};
+    static const std::pair<const char*, int> named[] = {
+        {"left", 37}, {"up", 38}, {"right", 39}, {"down", 40}};
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('+', start);
@@ -184,7 +185,8 @@ bool waitForThePeers(testing_support::PeerScenario& scenario) {
 std::string peerFailures(testing_support::PeerScenario& scenario) {
     std::string text;
     for (const auto& [name, port] : scenario.ports()) {
-        for (const std::string& failure : scenario.peer(name)->failures()) text += "\n  " + name + ": " + failure;
+        for (const std::string& failure : scenario.peer(name)->failures())
+            text += "\n  " + name + ": " + failure;
     }
     return text;
 }
@@ -202,7 +204,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (option == "--frames" && hasValue) {
             const std::string value = argv[++i];
-            if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos)
+            if (value.empty() || value.size() > 5 ||
+                value.find_first_not_of("0123456789") != std::string::npos)
                 return std::fputs(kUsage, stderr), 2;
             frames = std::atoi(value.c_str());
             if (frames < 0 || frames > kMaxFrames) return std::fputs(kUsage, stderr), 2;
@@ -270,15 +273,15 @@ int main(int argc, char** argv) {
     for (int frame = 0;; ++frame) {
         if (!waitForThePeers(scenario)) {
             delete currentClient();
-            return failWith("the client or the peers were still busy after " + std::to_string(int(kWaitSeconds)) +
-                            " s" + peerFailures(scenario));
+            return failWith("the client or the peers were still busy after " +
+                            std::to_string(int(kWaitSeconds)) + " s" + peerFailures(scenario));
         }
         if (frame == exchangeFrames + frames) break;
         if (frame == exchangeFrames && !everyPeerDone(scenario)) {
             if (++exchangeFrames > kMaxExchangeFrames) {
                 delete currentClient();
-                return failWith("the peers did not play all their steps within " + std::to_string(kMaxExchangeFrames) +
-                                " frames" + peerFailures(scenario));
+                return failWith("the peers did not play all their steps within " +
+                                std::to_string(kMaxExchangeFrames) + " frames" + peerFailures(scenario));
             }
         }
         // The keys go down as the counted frames begin, once the level and its NPCs are there.
@@ -307,10 +310,12 @@ int main(int argc, char** argv) {
     TStringList osToken;
     osToken.add(getOSID());
     const TString osText = osToken.joinTokens();
-    const std::vector<packet_trace::Mask> masks{{std::string(osText.text(), size_t(osText.length())), "os-id"}};
-    const std::string title = "packets the client sent in " + std::filesystem::path(scenarioPath).filename().string() +
-                              ": " + std::to_string(exchangeFrames) + " frames until the peers had played their steps, then " +
-                              std::to_string(frames) + (keys.empty() ? "" : " holding " + keyNames);
+    const std::vector<packet_trace::Mask> masks{
+        {std::string(osText.text(), size_t(osText.length())), "os-id"}};
+    const std::string title =
+        "packets the client sent in " + std::filesystem::path(scenarioPath).filename().string() + ": " +
+        std::to_string(exchangeFrames) + " frames until the peers had played their steps, then " +
+        std::to_string(frames) + (keys.empty() ? "" : " holding " + keyNames);
     const std::string trace = packet_trace::formatTrace(title, traces, masks);
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << trace;

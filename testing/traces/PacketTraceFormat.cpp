@@ -32,7 +32,8 @@ std::string escapeData(const std::string& data, const std::vector<Mask>& masks) 
     return text;
 }
 
-std::string formatTrace(const std::string& title, const std::vector<PeerTrace>& peers, const std::vector<Mask>& masks) {
+std::string formatTrace(const std::string& title, const std::vector<PeerTrace>& peers,
+                        const std::vector<Mask>& masks) {
     std::string text = "# " + title + "\n";
     for (const PeerTrace& peer : peers) {
         text += "peer " + peer.peer + "\n";

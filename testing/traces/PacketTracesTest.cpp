@@ -70,8 +70,11 @@ std::string firstDifference(const std::string& golden, const std::string& actual
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
         const std::string left = i < a.size() ? a[i] : "(end)", right = i < b.size() ? b[i] : "(end)";
         if (left != right) {
-            auto cut = [](const std::string& line) { return line.size() > 300 ? line.substr(0, 300) + "..." : line; };
-            return "line " + std::to_string(i + 1) + "\n  golden:   " + cut(left) + "\n  this run: " + cut(right);
+            auto cut = [](const std::string& line) {
+                return line.size() > 300 ? line.substr(0, 300) + "..." : line;
+            };
+            return "line " + std::to_string(i + 1) + "\n  golden:   " + cut(left) +
+                   "\n  this run: " + cut(right);
         }
     }
     return "the same lines, other line ends";
@@ -91,7 +94,8 @@ TEST(PacketTraces, EveryScenarioSendsWhatItsGoldenHolds) {
         SCOPED_TRACE(scenario.filename().string());
         testing_support::TempDir run;
         const std::string log = run.file("packet_trace.log");
-        const int status = runPacketTrace({scenario.string(), "--frames", "40", "--keys", "up", "-o", run.file("trace")}, log);
+        const int status = runPacketTrace(
+            {scenario.string(), "--frames", "40", "--keys", "up", "-o", run.file("trace")}, log);
         ASSERT_EQ(status, 0) << testing_support::readFileBytes(log);
         const std::string actual = run.read("trace");
         ASSERT_FALSE(actual.empty());
@@ -106,7 +110,8 @@ TEST(PacketTraces, EveryScenarioSendsWhatItsGoldenHolds) {
             const fs::path saved = scenario.stem().string() + ".actual.trace";
             writeFile(saved, actual);
             ADD_FAILURE() << "the client sent other packets than " << golden << " holds, from "
-                          << firstDifference(expected, actual) << "\nthis run's trace: " << fs::absolute(saved);
+                          << firstDifference(expected, actual)
+                          << "\nthis run's trace: " << fs::absolute(saved);
         }
     }
 }

@@ -24,7 +24,8 @@ std::string trimmed(const std::string& text) {
 }
 
 std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -71,8 +72,8 @@ bool readSkinText(const std::string& path, const std::string& text, std::vector<
     return true;
 }
 
-bool skinArchiveMembers(const std::string& folder, const std::string& scratch, std::vector<ArchiveMember>& members,
-                        std::string& error) {
+bool skinArchiveMembers(const std::string& folder, const std::string& scratch,
+                        std::vector<ArchiveMember>& members, std::string& error) {
     const fs::path skinFolder(folder);
     const std::string name = skinFolder.filename().string();
     const fs::path uis = skinFolder / (name + ".skin");

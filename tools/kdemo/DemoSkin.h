@@ -28,7 +28,7 @@ bool readSkinText(const std::string& path, const std::string& text, std::vector<
 // The members of the skin folder's archive (`folder` ends in the skin's name), the PNG files
 // drawn through `scratch`, a file name the drawing may use and removes. False with the reason in
 // error when a source cannot be read or names an image no sheet draws.
-bool skinArchiveMembers(const std::string& folder, const std::string& scratch, std::vector<ArchiveMember>& members,
-                        std::string& error);
+bool skinArchiveMembers(const std::string& folder, const std::string& scratch,
+                        std::vector<ArchiveMember>& members, std::string& error);
 
 }  // namespace kdemo

@@ -210,15 +210,16 @@ bool readLaunchImage(const std::string& path, const std::string& text, LaunchIma
 }
 
 bool readSheet(const std::string& path, const std::string& text, SheetSource& sheet, std::string& error) {
-    static const char* const kinds[] = {"fill", "frame",   "ellipse", "ring",   "heart", "halfheart",
-                                        "diamond", "tufts", "ripple", "digits", "bar"};
+    static const char* const kinds[] = {"fill",    "frame", "ellipse", "ring",   "heart", "halfheart",
+                                        "diamond", "tufts", "ripple",  "digits", "bar"};
     const std::vector<std::string> lines = splitLines(text);
     int cellWidth = 0, cellHeight = 0;
     // The origins the shape lines are repeated at.
     std::vector<std::pair<int, int>> origins{{0, 0}};
     bool sized = false;
     // The kind at parts[kindAt], the colour (and the second one, ending the line) from colourAt.
-    auto readShape = [&](const std::vector<std::string>& parts, size_t kindAt, size_t colourAt, Shape& shape) {
+    auto readShape = [&](const std::vector<std::string>& parts, size_t kindAt, size_t colourAt,
+                         Shape& shape) {
         bool known = false;
         for (const char* kind : kinds) known = known || parts[kindAt] == kind;
         if (!known || parts.size() < colourAt + 1 || parts.size() > colourAt + 2) return false;
@@ -302,7 +303,8 @@ std::string spriteRowsText() {
 
 bool checkAnimation(const std::string& path, const std::string& text, std::string& error) {
     const std::vector<std::string> lines = splitLines(text);
-    if (lines.empty() || lines[0].rfind("GANI", 0) != 0) return fail(error, path, 0, "the first line is not GANI…");
+    if (lines.empty() || lines[0].rfind("GANI", 0) != 0)
+        return fail(error, path, 0, "the first line is not GANI…");
     bool sprites = false, inAni = false, closed = false;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> parts = words(lines[i]);
@@ -367,12 +369,18 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
 
     std::string text =
         "# The online demo: a login server that sends the client on to a game server, and the game\n"
-        "# server, which puts the player at (" + oneDecimal(demoStartX) + ", " + oneDecimal(demoStartY) + ") of\n"
-        "# " + level.name + " and sends that level: its name (packet 6), its board as a raw board\n"
+        "# server, which puts the player at (" +
+        oneDecimal(demoStartX) + ", " + oneDecimal(demoStartY) +
+        ") of\n"
+        "# " +
+        level.name +
+        " and sends that level: its name (packet 6), its board as a raw board\n"
         "# (packet 101: 4096 tile codes of two bytes, low byte first, row by row), its links (packet\n"
         "# 1) and its modification time (packet 39). Then the level's scripted NPC: the level named as\n"
-        "# the packet level (packet 156), NPC " + std::to_string(demoNpcId) + " with the image " + demoNpcImage +
-        " at (" + oneDecimal(demoNpcX) + ", " + oneDecimal(demoNpcY) + ")\n"
+        "# the packet level (packet 156), NPC " +
+        std::to_string(demoNpcId) + " with the image " + demoNpcImage + " at (" + oneDecimal(demoNpcX) +
+        ", " + oneDecimal(demoNpcY) +
+        ")\n"
         "# (packet 3) and its compiled script (packet 131), which runs as the player enters. Written by\n"
         "# kdemo from the level's source; play it with kpeer (--stay keeps the game server up).\n"
         "listen login\n"
@@ -381,8 +389,12 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
         "send login 190\n"
         "send login 178 x,Demo,127.0.0.1,\\p{game}\n"
         "send game 9\n"
-        "send game 14 " + position(demoStartX) + position(demoStartY) + escapeScenarioText(level.name) + "\n"
-        "send game 6 " + escapeScenarioText(level.name) + "\n"
+        "send game 14 " +
+        position(demoStartX) + position(demoStartY) + escapeScenarioText(level.name) +
+        "\n"
+        "send game 6 " +
+        escapeScenarioText(level.name) +
+        "\n"
         "send game 101 ";
     for (int code : level.tiles) {
         for (int byte : {code & 0xFF, (code >> 8) & 0xFF}) text += escapedByte(byte);

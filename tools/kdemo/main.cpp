@@ -101,7 +101,8 @@ bool encodeWeapon(const std::string& code, const fs::path& scratch, std::string&
 }
 
 // A zip archive at path holding the members, deflated, in their order.
-bool writeArchive(const fs::path& path, const std::vector<kdemo::ArchiveMember>& members, std::string& error) {
+bool writeArchive(const fs::path& path, const std::vector<kdemo::ArchiveMember>& members,
+                  std::string& error) {
     if (!makeFolder(path.parent_path(), error)) return false;
     const std::string temporary = path.string() + ".part";
     zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
@@ -149,10 +150,12 @@ int main(int argc, char** argv) {
         else
             return failWith("unknown option " + option);
     }
-    if (argc % 2 == 0 || sources.empty() || weapon.empty() || npcScript.empty() || data.empty() || peer.empty()) {
-        std::fputs("usage: kdemo --sources FOLDER --weapon WEAPON.code --npc-script NPC.code --data FOLDER"
-                   " --peer FOLDER\n",
-                   stderr);
+    if (argc % 2 == 0 || sources.empty() || weapon.empty() || npcScript.empty() || data.empty() ||
+        peer.empty()) {
+        std::fputs(
+            "usage: kdemo --sources FOLDER --weapon WEAPON.code --npc-script NPC.code --data FOLDER"
+            " --peer FOLDER\n",
+            stderr);
         return 2;
     }
 
@@ -179,7 +182,8 @@ int main(int argc, char** argv) {
         if (!readSource(source, text, error) ||
             !kdemo::readLevelSource(source.string(), text, legend, name, level, error) ||
             !writeFile(data / "levels" / name, kdemo::levelFileText(level), error) ||
-            !writeFile(peer / (source.stem().string() + ".peer"), kdemo::peerScenarioText(level, npcCode), error))
+            !writeFile(peer / (source.stem().string() + ".peer"), kdemo::peerScenarioText(level, npcCode),
+                       error))
             return failWith(error);
     }
 
@@ -206,7 +210,8 @@ int main(int argc, char** argv) {
     for (const fs::path& source : sheets) {
         kdemo::SheetSource sheet;
         if (!readSource(source, text, error) || !kdemo::readSheet(source.string(), text, sheet, error) ||
-            !kdemo::writePng(kdemo::drawSheet(sheet), (data / (source.stem().string() + ".png")).string(), error))
+            !kdemo::writePng(kdemo::drawSheet(sheet), (data / (source.stem().string() + ".png")).string(),
+                             error))
             return failWith(error);
     }
     if (!writeFile(data / "sprites.rows", kdemo::spriteRowsText(), error)) return failWith(error);
@@ -228,7 +233,8 @@ int main(int argc, char** argv) {
     std::vector<fs::path> skins;
     for (const fs::directory_entry& entry : fs::directory_iterator(sources, listed)) {
         const fs::path& folder = entry.path();
-        if (entry.is_directory() && fs::exists(folder / (folder.filename().string() + ".skin"))) skins.push_back(folder);
+        if (entry.is_directory() && fs::exists(folder / (folder.filename().string() + ".skin")))
+            skins.push_back(folder);
     }
     if (listed) return failWith(sources.string() + ": " + listed.message());
     std::sort(skins.begin(), skins.end());

@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     if (!bitmap) return 1;
     const int frames = bitmap->frames ? bitmap->frameCount() : 1;
     std::printf("%s: %d x %d, format %d (%s), pixel type %d, %d frame%s\n", name.text(), bitmap->width,
-                bitmap->height, bitmap->format, formatName(bitmap->format), bitmapFormatToPixelType(bitmap->format),
-                frames, frames == 1 ? "" : "s");
+                bitmap->height, bitmap->format, formatName(bitmap->format),
+                bitmapFormatToPixelType(bitmap->format), frames, frames == 1 ? "" : "s");
     if (!output.empty() && !writePam(*bitmap, output)) {
         std::fprintf(stderr, "kimg: cannot write %s\n", output.c_str());
         return 2;

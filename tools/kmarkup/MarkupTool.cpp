@@ -18,7 +18,8 @@ constexpr const char* kBulletPrefix = "gui_htmllist_";
 
 // A whole decimal number in [low, high].
 bool parseNumber(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     value = std::atoi(text.c_str());
     return value >= low && value <= high;
 }
@@ -131,10 +132,10 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
 }
 
 Document::Document() {
-    profile_.fontColors[0] = ColorI{0, 0, 0, 255};        // text
-    profile_.fontColors[1] = ColorI{0, 0, 0, 255};        // selected text
-    profile_.fontColors[4] = ColorI{0, 0, 220, 255};      // links
-    profile_.fontColors[5] = ColorI{90, 30, 160, 255};    // highlighted links
+    profile_.fontColors[0] = ColorI{0, 0, 0, 255};      // text
+    profile_.fontColors[1] = ColorI{0, 0, 0, 255};      // selected text
+    profile_.fontColors[4] = ColorI{0, 0, 220, 255};    // links
+    profile_.fontColors[5] = ColorI{90, 30, 160, 255};  // highlighted links
     profile_.fillColorHL = ColorI{170, 200, 255, 255};
     allowed_ = *richtext::getTagNames();
     layout_.setProfile(&profile_);

@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
         setCurrentDrawingPanel(&panel);
         document.render(panel.width, panel.height);
         setCurrentDrawingPanel(nullptr);
-        if (!writePicture(panel, options.output)) return failWith(options.output + ": the PNG could not be written");
+        if (!writePicture(panel, options.output))
+            return failWith(options.output + ": the PNG could not be written");
     }
     return 0;
 }

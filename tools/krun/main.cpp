@@ -74,8 +74,8 @@ bool reportLimitStop(TKelnoVar* object) {
                          stop.command);
             break;
         case TScriptState::RunLimit::elementBudget:
-            std::fprintf(stderr, "krun: the run ended at the element budget (%lld elements), command %d\n", allowed,
-                         stop.command);
+            std::fprintf(stderr, "krun: the run ended at the element budget (%lld elements), command %d\n",
+                         allowed, stop.command);
             break;
         case TScriptState::RunLimit::textBudget:
             std::fprintf(stderr, "krun: the run ended at the text budget (%lld bytes), command %d\n", allowed,
@@ -87,7 +87,8 @@ bool reportLimitStop(TKelnoVar* object) {
             break;
         case TScriptState::RunLimit::callDepth:
             if (allowed > 0) {
-                std::fprintf(stderr, "krun: the run ended at the call depth limit (%lld frames), command %d\n",
+                std::fprintf(stderr,
+                             "krun: the run ended at the call depth limit (%lld frames), command %d\n",
                              allowed, stop.command);
             } else {
                 std::fprintf(stderr, "krun: the run ended at the value stack limit (%d cells), command %d\n",

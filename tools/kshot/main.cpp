@@ -111,7 +111,7 @@ int keyCode(const std::string& name) {
         const char* name;
         int code;
     };
-    static const Named named[] = {{"left", 37}, {"up", 38},     {"right", 39},  {"down", 40},
+    static const Named named[] = {{"left", 37},  {"up", 38},    {"right", 39},  {"down", 40},
                                   {"space", 32}, {"enter", 13}, {"escape", 27}, {"tab", 9}};
     for (const Named& key : named) {
         if (name == key.name) return key.code;
@@ -140,7 +140,8 @@ bool parseKeys(const std::string& text, std::vector<int>& codes) {
 }
 
 bool parseNumber(const std::string& text, int least, int most, int& value) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     value = std::atoi(text.c_str());
     return value >= least && value <= most;
 }
@@ -152,10 +153,14 @@ struct Until {
 };
 
 bool parseUntil(const std::string& text, Until& until) {
-    if (text == "start") until.kind = Until::start;
-    else if (text == "level") until.kind = Until::level;
-    else if (text == "board") until.kind = Until::board;
-    else if (text == "offline") until.kind = Until::offline;
+    if (text == "start")
+        until.kind = Until::start;
+    else if (text == "level")
+        until.kind = Until::level;
+    else if (text == "board")
+        until.kind = Until::board;
+    else if (text == "offline")
+        until.kind = Until::offline;
     else if (text.rfind("level:", 0) == 0 && text.size() > 6) {
         until.kind = Until::namedLevel;
         until.levelName = text.substr(6);
@@ -169,7 +174,8 @@ bool parseUntil(const std::string& text, Until& until) {
 std::vector<uint8_t> readSoftwarePicture(TWindow& window) {
     std::vector<uint8_t> picture;
     auto* panel = dynamic_cast<TDrawingPanelPort*>(window.rotationPanel);
-    if (!panel || panel->width != kGameWidth || panel->height != kGameHeight || !panel->getPixels()) return picture;
+    if (!panel || panel->width != kGameWidth || panel->height != kGameHeight || !panel->getPixels())
+        return picture;
     picture.resize(size_t(kGameWidth) * kGameHeight * 4);
     for (int y = 0; y < kGameHeight; ++y) {
         const uint8_t* row = panel->getPixels() + size_t(y) * size_t(panel->getPitch());
@@ -261,8 +267,7 @@ std::vector<int32_t> boardOf(TServerLevel& level) {
 // Frames of the online start until what `until` names has come, a few milliseconds apart while
 // the peers answer; false after the wait. `what` says what came.
 bool runUntil(const Until& until, int& frames, std::string& what) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(kLevelWaitSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLevelWaitSeconds);
     frames = 0;
     TServerLevel* boardLevel = nullptr;
     std::vector<int32_t> firstBoard;
@@ -274,7 +279,8 @@ bool runUntil(const Until& until, int& frames, std::string& what) {
             case Until::start:
                 return what = "the online start ran", true;
             case Until::level:
-                if (level) return what = std::string("the level ") + level->fileName.text() + " arrived", true;
+                if (level)
+                    return what = std::string("the level ") + level->fileName.text() + " arrived", true;
                 break;
             case Until::namedLevel:
                 if (level && until.levelName == level->fileName.text()) {
@@ -302,11 +308,15 @@ bool runUntil(const Until& until, int& frames, std::string& what) {
 // What the wait was for, in the line that tells it never came.
 std::string awaited(const Until& until) {
     switch (until.kind) {
-        case Until::namedLevel: return "no level " + until.levelName + " arrived from the peers";
-        case Until::board: return "no new board came from the peers";
-        case Until::offline: return "no offline play began";
+        case Until::namedLevel:
+            return "no level " + until.levelName + " arrived from the peers";
+        case Until::board:
+            return "no new board came from the peers";
+        case Until::offline:
+            return "no offline play began";
         case Until::start:
-        case Until::level: break;
+        case Until::level:
+            break;
     }
     return "no level arrived from the peers";
 }
@@ -414,13 +424,15 @@ int main(int argc, char** argv) {
         runFrame();
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
-    const std::vector<uint8_t> picture = software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
+    const std::vector<uint8_t> picture =
+        software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
     for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), 0);
     // The connection's thread ends before the peers it talks to.
     delete currentClient();
     if (peers) {
         for (const auto& [name, port] : peers->ports()) {
-            std::printf("kshot: peer %s accepted %d clients\n", name.c_str(), peers->peer(name)->clientsAccepted());
+            std::printf("kshot: peer %s accepted %d clients\n", name.c_str(),
+                        peers->peer(name)->clientsAccepted());
         }
     }
     if (picture.empty()) return failWith("the frame could not be read");

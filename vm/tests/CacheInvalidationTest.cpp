@@ -2342,7 +2342,8 @@ std::vector<Case> cases() {
          pokeWhileElementBWaits.c_str(),
          [](Scene& s) {
              elementsInM(s, {5, 7});
-             s.pokes = {none, [](Scene& s) { s.world.universe()->findVar("m")->readObject()->deleteArrayCell(0); }};
+             s.pokes = {none,
+                        [](Scene& s) { s.world.universe()->findVar("m")->readObject()->deleteArrayCell(0); }};
          },
          none,
          {"status 3", "7"},
@@ -2352,10 +2353,10 @@ std::vector<Case> cases() {
          [](Scene& s) {
              elementsInM(s, {5, 7});
              s.pokes = {none, [](Scene& s) {
-                 TKelnoVar* element = elementOfM(s, 0);
-                 element->ownVariables()->deleteByName(TString("b"));
-                 Scene::set(element, "b", 9);
-             }};
+                            TKelnoVar* element = elementOfM(s, 0);
+                            element->ownVariables()->deleteByName(TString("b"));
+                            Scene::set(element, "b", 9);
+                        }};
          },
          none,
          {"status 3", "9"},
@@ -2833,7 +2834,10 @@ done: pushn 0
 name ""
 elem
 )",
-         none, none, {}, {}},
+         none,
+         none,
+         {},
+         {}},
     };
 }
 
@@ -2847,16 +2851,17 @@ elem
 // world between two runs of the same call command. f gives fValue, g 2; entry begins both (a
 // parameter that they leave unread, ".proc d", for a call with an argument).
 const char* publishedTurns(const std::string& call, int fValue = 1, const std::string& entry = "") {
-    return kept(".func \"f\" f\n.func \"g\" g\n"
-                "name \"r\"\npushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
-                "top: name \"i\"\nnum\npushn 4\nlt\njf done\nloop 0\n"
-                "name \"r\"\nname \"r\"\nnum\npushn 10\nmul\n" +
-                call +
-                "add\nassign\n"
-                "name \"p\"\nobj\nname \"poke\"\nmember\nnum\npop\n"
-                "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
-                "done: name \"r\"\nnum\nret\nf: " + entry + "pushn " +
-                std::to_string(fValue) + "\nret\ng: " + entry + "pushn 2\nret\n");
+    return kept(
+        ".func \"f\" f\n.func \"g\" g\n"
+        "name \"r\"\npushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
+        "top: name \"i\"\nnum\npushn 4\nlt\njf done\nloop 0\n"
+        "name \"r\"\nname \"r\"\nnum\npushn 10\nmul\n" +
+        call +
+        "add\nassign\n"
+        "name \"p\"\nobj\nname \"poke\"\nmember\nnum\npop\n"
+        "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
+        "done: name \"r\"\nnum\nret\nf: " +
+        entry + "pushn " + std::to_string(fValue) + "\nret\ng: " + entry + "pushn 2\nret\n");
 }
 const std::string callF = "mark\ncallf \"f\"\n";
 const std::string methodFOfThiso = "mark\nthiso\ncallm \"f\"\n";
@@ -2868,10 +2873,10 @@ const std::string callFWithinO = "name \"o\"\nobj\nwith w\nmark\ncallf \"f\"\nen
 
 // f(n) = 10 f(n - 1) + 1, f(0) = 0, each f reading p.poke before its call with a parameter argument;
 // g(m) gives 2. Main gives f(4).
-const char* const publishedRecursion = kept(".func \"f\" f\n.func \"g\" g\nmark\npushn 4\ncallf \"f\"\nret\n" +
-                                            recursionHead + "name \"p\"\nobj\nname \"poke\"\nmember\nnum\npop\n" +
-                                            callFOfNMinusOne +
-                                            "pushn 10\nmul\npushn 1\nadd\nret\ng: .proc m\npushn 2\nret\n");
+const char* const publishedRecursion =
+    kept(".func \"f\" f\n.func \"g\" g\nmark\npushn 4\ncallf \"f\"\nret\n" + recursionHead +
+         "name \"p\"\nobj\nname \"poke\"\nmember\nnum\npop\n" + callFOfNMinusOne +
+         "pushn 10\nmul\npushn 1\nadd\nret\ng: .proc m\npushn 2\nret\n");
 
 TScriptFunction* functionOf(TKelnoVar* object, const char* name) {
     TCompiledScript* code = vm::asCompiledScript(object->scriptState->compiledScript);
@@ -2913,7 +2918,8 @@ void runnerFToWrapperOfNumber(Scene& s) {
 void clsWithFAndG(Scene& s) {
     auto* cls = vm::asCompiledScript(s.world.universe()->getClass("cls", false));
     ASSERT_NE(cls, nullptr);
-    cls->loadCode(assembledBytes(".func \"f\" f\n.func \"g\" g\npushn 0\nret\nf: pushn 5\nret\ng: pushn 6\nret\n"));
+    cls->loadCode(
+        assembledBytes(".func \"f\" f\n.func \"g\" g\npushn 0\nret\nf: pushn 5\nret\ng: pushn 6\nret\n"));
 }
 
 std::vector<Case> publishedCallCases() {
@@ -2930,34 +2936,60 @@ std::vector<Case> publishedCallCases() {
     return {
         // A call by name ("name f; call", one step).
         {"f's variable is made to refer to g between two calls of one site",
-         publishedTurns(callF), pokes({none, runnerFToG}), none,
-         {"status 3", "1122"}, {"status 3", "2222"}},
+         publishedTurns(callF),
+         pokes({none, runnerFToG}),
+         none,
+         {"status 3", "1122"},
+         {"status 3", "2222"}},
         {"f's variable is given a number, then made to refer to g",
-         publishedTurns(callF), pokes({none, runnerFToNumber, runnerFToG}), none,
-         {"status 3", "1112"}, {"status 3", "2222"}},
+         publishedTurns(callF),
+         pokes({none, runnerFToNumber, runnerFToG}),
+         none,
+         {"status 3", "1112"},
+         {"status 3", "2222"}},
         {"f's variable is given a text, then made to refer to g",
-         publishedTurns(callF), pokes({none, runnerFToText, runnerFToG}), none,
-         {"status 3", "1112"}, {"status 3", "2222"}},
+         publishedTurns(callF),
+         pokes({none, runnerFToText, runnerFToG}),
+         none,
+         {"status 3", "1112"},
+         {"status 3", "2222"}},
         {"f's variable is deleted between two calls of one site",
-         publishedTurns(callF), pokes({none, runnerFDeleted}), none,
-         {"status 3", "1111"}, {"status 3", "1111"}},
+         publishedTurns(callF),
+         pokes({none, runnerFDeleted}),
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
         {"f's variable is deleted, then made again referring to g",
-         publishedTurns(callF), pokes({none, runnerFDeleted, runnerFMadeToG}), none,
-         {"status 3", "1112"}, {"status 3", "2222"}},
+         publishedTurns(callF),
+         pokes({none, runnerFDeleted, runnerFMadeToG}),
+         none,
+         {"status 3", "1112"},
+         {"status 3", "2222"}},
         {"f's variable is made to refer to a wrapper object that refers to g",
-         publishedTurns(callF), pokes({none, runnerFToWrapperOfG}), none,
-         {"status 3", "1122"}, {"status 3", "2222"}},
+         publishedTurns(callF),
+         pokes({none, runnerFToWrapperOfG}),
+         none,
+         {"status 3", "1122"},
+         {"status 3", "2222"}},
         {"f's variable is made to refer to a wrapper object that holds a number",
-         publishedTurns(callF), pokes({none, runnerFToWrapperOfNumber}), none,
-         {"status 3", "1111"}, {"status 3", "1111"}},
+         publishedTurns(callF),
+         pokes({none, runnerFToWrapperOfNumber}),
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
         {"the function object f itself is made to refer to g",
          publishedTurns(callF),
-         pokes({none, [](Scene& s) { functionOf(s.runner, "f")->setReference(functionOf(s.runner, "g")); }}), none,
-         {"status 3", "1122"}, {"status 3", "2222"}},
+         pokes({none, [](Scene& s) { functionOf(s.runner, "f")->setReference(functionOf(s.runner, "g")); }}),
+         none,
+         {"status 3", "1122"},
+         {"status 3", "2222"}},
         {"the runner's code is reloaded (f gives 3) between two calls of one site",
          publishedTurns(callF),
-         pokes({none, [](Scene& s) { s.runner->loadCompiledScript(assembledBytes(publishedTurns(callF, 3))); }}),
-         none, {}, {}},
+         pokes({none,
+                [](Scene& s) { s.runner->loadCompiledScript(assembledBytes(publishedTurns(callF, 3))); }}),
+         none,
+         {},
+         {}},
         {"the runner's code is replaced by other code (f gives 3) between two calls of one site",
          publishedTurns(callF),
          [](Scene& s) {
@@ -2966,45 +2998,69 @@ std::vector<Case> publishedCallCases() {
              s.putBackCode = true;
              s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = s.otherCode.get(); }};
          },
-         none, {}, {}},
+         none,
+         {},
+         {}},
         {"the runner joins a class whose code has f between two calls of one site",
          publishedTurns(callF),
          [](Scene& s) {
              clsWithFAndG(s);
              s.pokes = {none, [](Scene& s) { s.runner->joinClass("cls"); }};
          },
-         none, {"status 3", "1111"}, {"status 3", "1111"}},
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
         {"the runner joins a class whose code has f, then f's variable is deleted",
          publishedTurns(callF),
          [](Scene& s) {
              clsWithFAndG(s);
              s.pokes = {none, [](Scene& s) { s.runner->joinClass("cls"); }, runnerFDeleted};
          },
-         none, {"status 3", "1111"}, {"status 3", "1111"}},
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
         {"the call runs in a with block on an object that gains a variable f referring to g",
          publishedTurns(callFWithinO),
          [](Scene& s) {
              s.holder = s.world.addObject("o");
              s.world.universe()->createVar("o")->setReference(s.holder);
-             s.pokes = {none, [](Scene& s) { s.holder->createVar("f")->setReference(functionOf(s.runner, "g")); }};
+             s.pokes = {none,
+                        [](Scene& s) { s.holder->createVar("f")->setReference(functionOf(s.runner, "g")); }};
          },
-         none, {}, {}},
+         none,
+         {},
+         {}},
         {"the runner's protection level is raised above its code's rights between two calls",
-         publishedTurns(callF), pokes({none, [](Scene& s) { s.runner->protectionLevel = 3; }}), none,
-         {"status 3", "1111"}, {"status 3", "1111"}},
+         publishedTurns(callF),
+         pokes({none, [](Scene& s) { s.runner->protectionLevel = 3; }}),
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
         // A method of thiso ("thiso; name f; member; call").
         {"a method of thiso: f's variable is made to refer to g",
-         publishedTurns(methodFOfThiso), pokes({none, runnerFToG}), none,
-         {"status 3", "1122"}, {"status 3", "2222"}},
+         publishedTurns(methodFOfThiso),
+         pokes({none, runnerFToG}),
+         none,
+         {"status 3", "1122"},
+         {"status 3", "2222"}},
         {"a method of thiso: f's variable is given a number, then made to refer to g",
-         publishedTurns(methodFOfThiso), pokes({none, runnerFToNumber, runnerFToG}), none,
-         {"status 3", "1112"}, {"status 3", "2222"}},
+         publishedTurns(methodFOfThiso),
+         pokes({none, runnerFToNumber, runnerFToG}),
+         none,
+         {"status 3", "1112"},
+         {"status 3", "2222"}},
         {"a method of thiso: f's variable is deleted between two calls",
-         publishedTurns(methodFOfThiso), pokes({none, runnerFDeleted}), none,
-         {"status 3", "1111"}, {"status 3", "1111"}},
+         publishedTurns(methodFOfThiso),
+         pokes({none, runnerFDeleted}),
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
         {"a method of thiso: f's variable is made to refer to a wrapper object that refers to g",
-         publishedTurns(methodFOfThiso), pokes({none, runnerFToWrapperOfG}), none,
-         {"status 3", "1122"}, {"status 3", "2222"}},
+         publishedTurns(methodFOfThiso),
+         pokes({none, runnerFToWrapperOfG}),
+         none,
+         {"status 3", "1122"},
+         {"status 3", "2222"}},
         {"a method of thiso: the runner's code is replaced by other code (f gives 3)",
          publishedTurns(methodFOfThiso),
          [](Scene& s) {
@@ -3013,26 +3069,39 @@ std::vector<Case> publishedCallCases() {
              s.putBackCode = true;
              s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = s.otherCode.get(); }};
          },
-         none, {}, {}},
+         none,
+         {},
+         {}},
         {"a method of thiso: thiso's value is made to refer to b, whose f gives 5",
          publishedTurns(methodFOfThiso),
          [](Scene& s) {
              s.other = s.calleeAsB("callee", 5);
              s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
          },
-         none, {"status 3", "1155"}, {"status 3", "5555"}},
+         none,
+         {"status 3", "1155"},
+         {"status 3", "5555"}},
         // A method of thiso with a constant argument ("mark; pushn 1; thiso; name f; member;
         // call"), entered with its argument bound in one step while thiso reads as itself.
         {"a method of thiso with an argument: f's variable is made to refer to g",
-         publishedTurns(methodFOfThisoWithOne, 1, takingD), pokes({none, runnerFToG}), none,
-         {"status 3", "1122"}, {"status 3", "2222"}},
-        {"a method of thiso with an argument: f's variable is deleted between two calls",
-         publishedTurns(methodFOfThisoWithOne, 1, takingD), pokes({none, runnerFDeleted}), none,
-         {"status 3", "1111"}, {"status 3", "1111"}},
-        {"a method of thiso with an argument: the runner's protection level is raised above its code's rights",
          publishedTurns(methodFOfThisoWithOne, 1, takingD),
-         pokes({none, none, [](Scene& s) { s.runner->setProtectedObject(3); }}), none,
-         {"status 3", "1111"}, {"status 3", "1111"}},
+         pokes({none, runnerFToG}),
+         none,
+         {"status 3", "1122"},
+         {"status 3", "2222"}},
+        {"a method of thiso with an argument: f's variable is deleted between two calls",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD),
+         pokes({none, runnerFDeleted}),
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
+        {"a method of thiso with an argument: the runner's protection level is raised above its code's "
+         "rights",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD),
+         pokes({none, none, [](Scene& s) { s.runner->setProtectedObject(3); }}),
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
         {"a method of thiso with an argument: its code's rights are lowered below the runner's level",
          publishedTurns(methodFOfThisoWithOne, 1, takingD),
          [](Scene& s) {
@@ -3040,18 +3109,24 @@ std::vector<Case> publishedCallCases() {
              vm::asCompiledScript(s.runner->scriptState->compiledScript)->setRightsFrom(s.runner);
              // Made before the run: making an object takes a stamp of its own.
              s.holder = s.world.addObject("unprotected");
-             s.pokes = {none, none, [](Scene& s) {
-                            vm::asCompiledScript(s.runner->scriptState->compiledScript)->setRightsFrom(s.holder);
-                        }};
+             s.pokes = {
+                 none, none, [](Scene& s) {
+                     vm::asCompiledScript(s.runner->scriptState->compiledScript)->setRightsFrom(s.holder);
+                 }};
          },
-         none, {"status 3", "1111"}, {"status 3", "1111"}},
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
         {"a method of thiso with an argument: the runner's code is reloaded (f gives 3) between two calls",
          publishedTurns(methodFOfThisoWithOne, 1, takingD),
-         pokes({none, [](Scene& s) {
+         pokes({none,
+                [](Scene& s) {
                     const char* reloaded = publishedTurns(methodFOfThisoWithOne, 3, takingD);
                     s.runner->loadCompiledScript(assembledBytes(reloaded));
                 }}),
-         none, {}, {}},
+         none,
+         {},
+         {}},
         {"a method of thiso with an argument: the runner's code is replaced by other code (f gives 3)",
          publishedTurns(methodFOfThisoWithOne, 1, takingD),
          [](Scene& s) {
@@ -3060,14 +3135,18 @@ std::vector<Case> publishedCallCases() {
              s.putBackCode = true;
              s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = s.otherCode.get(); }};
          },
-         none, {}, {}},
+         none,
+         {},
+         {}},
         {"a method of thiso with an argument: thiso's value is made to refer to b, whose f gives 5",
          publishedTurns(methodFOfThisoWithOne, 1, takingD),
          [](Scene& s) {
              s.other = s.calleeAsB("callee", 5);
              s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
          },
-         none, {"status 3", "1155"}, {"status 3", "5555"}},
+         none,
+         {"status 3", "1155"},
+         {"status 3", "5555"}},
         {"a method of thiso with an argument: the object thiso refers to is deleted between two calls",
          publishedTurns(methodFOfThisoWithOne, 1, takingD),
          [](Scene& s) {
@@ -3078,11 +3157,16 @@ std::vector<Case> publishedCallCases() {
                             delete std::exchange(s.other, nullptr);
                         }};
          },
-         none, {}, {}},
+         none,
+         {},
+         {}},
         // A method of another object (b, whose own code has public f and g).
         {"a method of b: b's variable f is made to refer to its g",
-         publishedTurns(methodFOfB), calleeBWith({none, [](Scene& s) { fToG(s.other); }}), none,
-         {"status 3", "1122"}, {"status 3", "2222"}},
+         publishedTurns(methodFOfB),
+         calleeBWith({none, [](Scene& s) { fToG(s.other); }}),
+         none,
+         {"status 3", "1122"},
+         {"status 3", "2222"}},
         {"a method of b: b is deleted between two calls",
          publishedTurns(methodFOfB),
          calleeBWith({none,
@@ -3090,29 +3174,47 @@ std::vector<Case> publishedCallCases() {
                           s.world.universe()->removeObject(s.other);
                           delete std::exchange(s.other, nullptr);
                       }}),
-         none, {"status 3", "1100"}, {"status 3", "0"}},
+         none,
+         {"status 3", "1100"},
+         {"status 3", "0"}},
         {"a method of b: b's code is reloaded (f gives 5) between two calls",
          publishedTurns(methodFOfB),
-         calleeBWith({none, [](Scene& s) { s.other->loadCompiledScript(assembledBytes(calleeCode(5))); }}), none,
-         {"status 3", "1155"}, {"status 3", "5555"}},
+         calleeBWith({none, [](Scene& s) { s.other->loadCompiledScript(assembledBytes(calleeCode(5))); }}),
+         none,
+         {"status 3", "1155"},
+         {"status 3", "5555"}},
         {"a method of b: b's code is taken away between two calls",
-         publishedTurns(methodFOfB), calleeBWith({none, [](Scene& s) { s.other->clearScript(); }}), none,
-         {"status 3", "1100"}, {"status 3", "0"}},
+         publishedTurns(methodFOfB),
+         calleeBWith({none, [](Scene& s) { s.other->clearScript(); }}),
+         none,
+         {"status 3", "1100"},
+         {"status 3", "0"}},
         // The recursion's call with a parameter argument.
         {"a recursion: f's variable is made to refer to g between two calls",
-         publishedRecursion, pokes({none, none, runnerFToG}), none,
-         {"status 3", "2111"}, {"status 3", "2"}},
+         publishedRecursion,
+         pokes({none, none, runnerFToG}),
+         none,
+         {"status 3", "2111"},
+         {"status 3", "2"}},
         {"a recursion: f's variable is given a number, then made to refer to g",
-         publishedRecursion, pokes({none, runnerFToNumber, runnerFToG}), none,
-         {"status 3", "2111"}, {"status 3", "2"}},
+         publishedRecursion,
+         pokes({none, runnerFToNumber, runnerFToG}),
+         none,
+         {"status 3", "2111"},
+         {"status 3", "2"}},
         {"a recursion: f's variable is deleted between two calls",
-         publishedRecursion, pokes({none, runnerFDeleted}), none,
-         {"status 3", "1111"}, {"status 3", "1111"}},
+         publishedRecursion,
+         pokes({none, runnerFDeleted}),
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
         // In the second run, whose frames come from their pools (making one takes a stamp).
         {"a recursion: the runner's protection level is raised above its code's rights between two calls",
          publishedRecursion,
-         pokes({none, none, none, none, none, none, [](Scene& s) { s.runner->setProtectedObject(3); }}), none,
-         {"status 3", "1111"}, {"status 3", "1111"}},
+         pokes({none, none, none, none, none, none, [](Scene& s) { s.runner->setProtectedObject(3); }}),
+         none,
+         {"status 3", "1111"},
+         {"status 3", "1111"}},
     };
 }
 

@@ -224,7 +224,8 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
     const auto methodLoop = [](const std::string& argument, const std::string& before) {
         return ".func \"f\" f\nname \"s\"\nname \"x\"\nnum\nassign\nname \"i\"\npushn 0\nassign\n"
                "top: name \"i\"\nnum\npushn 3\nlt\njf done\nloop 0\n" +
-               before + argument + "\nthiso\ncallm \"f\"\npop\n"
+               before + argument +
+               "\nthiso\ncallm \"f\"\npop\n"
                "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
                "done: name \"x\"\nnum\nname \"s\"\nnum\nsub\nret\n";
     };
@@ -243,11 +244,15 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
         bool joinsJ = false;
     };
     const std::vector<Row> rows = {
-        {"two arguments", ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n" + tens, {"n:21.000000"}},
-        {"fewer arguments than parameters", ".func \"f\" f\nmark\npushn 7\ncallf \"f\"\nret\n" + tens,
+        {"two arguments",
+         ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n" + tens,
+         {"n:21.000000"}},
+        {"fewer arguments than parameters",
+         ".func \"f\" f\nmark\npushn 7\ncallf \"f\"\nret\n" + tens,
          {"n:70.000000"}},
         {"more arguments than parameters",
-         ".func \"f\" f\nmark\npushn 1\npushn 2\npushn 3\npushn 4\ncallf \"f\"\nret\n" + tens, {"n:43.000000"}},
+         ".func \"f\" f\nmark\npushn 1\npushn 2\npushn 3\npushn 4\ncallf \"f\"\nret\n" + tens,
+         {"n:43.000000"}},
         {"a text and an object argument",
          ".func \"f\" f\nmark\npushs \"ab\"\nthiso\ncallf \"f\"\nret\n"
          "f: .proc o t\nname \"t\"\nstr\nname \"o\"\nobj\nthiso\neq\nstr\ncat\nret\n",
@@ -255,17 +260,21 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
         {"a marker among the arguments",
          ".func \"f\" f\nmark\npushn 5\nmark\npushn 1\npushn 2\ncallf \"f\"\nadd\nret\n" + tens,
          {"kind0", "n:26.000000"}},
-        {"a recursion", ".func \"f\" f\nmark\npushn 10\ncallf \"f\"\nret\n"
+        {"a recursion",
+         ".func \"f\" f\nmark\npushn 10\ncallf \"f\"\nret\n"
          "f: .proc n\nname \"n\"\npushn 2\nlt\njf deeper\nname \"n\"\nnum\nret\n"
-         "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nmark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"f\"\nadd\nret\n",
+         "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nmark\nname \"n\"\nnum\npushn "
+         "2\nsub\ncallf \"f\"\nadd\nret\n",
          {"n:55.000000"}},
-        {"a call whose argument adds a constant to a parameter", ".func \"f\" f\nmark\npushn 0\ncallf \"f\"\nret\n"
+        {"a call whose argument adds a constant to a parameter",
+         ".func \"f\" f\nmark\npushn 0\ncallf \"f\"\nret\n"
          "f: .proc n\nname \"n\"\npushn 3\nlt\njf done\n"
          "mark\nname \"n\"\nnum\npushn 1\nadd\ncallf \"f\"\npushn 1\nadd\nret\ndone: name \"n\"\nnum\nret\n",
          {"n:6.000000"}},
         {"a call whose argument takes a constant from a variable that is no parameter",
          ".func \"f\" f\n.func \"g\" g\nmark\npushn 1\ncallf \"f\"\nret\n"
-         "f: .proc a\nname \"shift\"\npushn 5\nassign\nmark\nname \"shift\"\nnum\npushn 1\nsub\ncallf \"g\"\nret\n"
+         "f: .proc a\nname \"shift\"\npushn 5\nassign\nmark\nname \"shift\"\nnum\npushn 1\nsub\ncallf "
+         "\"g\"\nret\n"
          "g: .proc b\nname \"b\"\nnum\npushn 10\nmul\nret\n",
          {"n:40.000000"}},
         {"a call whose argument takes a constant from a parameter holding text",
@@ -280,7 +289,9 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          "f: .proc n\npushn 7\nname \"n\"\npushn 2\nlt\njf done\nmark\nadd\nret\ndone: ret\n",
          {"n:7.000000"}},
         {"a parameter deleted from the pooled frame",
-         ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n" + tens, {"n:21.000000"}, 3,
+         ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n" + tens,
+         {"n:21.000000"},
+         3,
          [&] {
              TCallStackEntry* frame = pooledFrame();
              ASSERT_NE(frame, nullptr);
@@ -289,7 +300,8 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
         {"a variable added to the pooled frame",
          ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n"
          "f: .proc a b\nname \"a\"\nnum\nname \"x\"\nnum\nadd\nret\n",
-         {"n:2.000000"}, 3,
+         {"n:2.000000"},
+         3,
          [&] {
              TCallStackEntry* frame = pooledFrame();
              ASSERT_NE(frame, nullptr);
@@ -298,7 +310,8 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
         {"a parameter holding text from the last call",
          ".func \"f\" f\nmark\npushn 3\ncallf \"f\"\nret\n"
          "f: .proc a\nname \"a\"\nnum\nret\n",
-         {"n:3.000000"}, 3,
+         {"n:3.000000"},
+         3,
          [&] {
              TCallStackEntry* frame = pooledFrame();
              ASSERT_NE(frame, nullptr);
@@ -322,7 +335,9 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          "f: mark\nname \"b\"\ninside: name \"a\"\nbind\nbase\nname \"a\"\nnum\nret\n",
          {"n:0.000000"}},
         {"an entry with no call", "mark\nname \"a\"\nbind\nbase\nname \"a\"\nnum\nret\n", {"n:0.000000"}},
-        {"a call with a parameter argument into a pooled frame whose parameter holds text", countDown, {"n:6.000000"},
+        {"a call with a parameter argument into a pooled frame whose parameter holds text",
+         countDown,
+         {"n:6.000000"},
          3,
          [&] {
              TCallStackEntry* frame = pooledFrame();
@@ -330,9 +345,14 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
              frame->findVar("n")->writeString("left over");
          }},
         {"a call with a parameter argument into a pooled frame whose last call made a local slot",
-         countDownWithSlot, {"n:6.000000"}, 3, [this] { runner->createVar("x")->writeFloat(100); }},
-        {"a call with a parameter argument into a pooled frame given a variable", countDownReadingX,
-         {"n:6.000000"}, 3,
+         countDownWithSlot,
+         {"n:6.000000"},
+         3,
+         [this] { runner->createVar("x")->writeFloat(100); }},
+        {"a call with a parameter argument into a pooled frame given a variable",
+         countDownReadingX,
+         {"n:6.000000"},
+         3,
          [&] {
              TCallStackEntry* frame = pooledFrame();
              ASSERT_NE(frame, nullptr);
@@ -345,35 +365,53 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          {"n:4.000000"}},
         {"a call with a parameter argument from a joined class's code",
          ".func \"f\" f\nmark\npushn 3\ncallf \"j\"\nret\nf: .proc n\nname \"n\"\nnum\npushn 10\nmul\nret\n",
-         {"n:20.000000"}, 3, [] {}, nullptr, true},
-        {"a recursion past the frame limit", ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
+         {"n:20.000000"},
+         3,
+         [] {},
+         nullptr,
+         true},
+        {"a recursion past the frame limit",
+         ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
          "f: .proc a\nmark\nname \"a\"\nnum\ncallf \"f\"\nret\n",
-         {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
+         {"n:0.000000"},
+         3,
+         [] {},
+         "Callstack overrun"},
         {"a recursion past the frame limit with a parameter and a constant as its argument",
          ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
          "f: .proc a\nmark\nname \"a\"\nnum\npushn 1\nadd\ncallf \"f\"\nret\n",
-         {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
+         {"n:0.000000"},
+         3,
+         [] {},
+         "Callstack overrun"},
         // Methods of thiso with a constant argument ("mark; pushn K; thiso; name f; member; call",
         // one step from the mark): f adds its argument to thiso's x and gives 0, which is popped.
         {"a method of thiso with a constant argument, called in a loop",
-         methodLoop("pushn 2", "mark\n") + addToX, {"n:6.000000"}},
+         methodLoop("pushn 2", "mark\n") + addToX,
+         {"n:6.000000"}},
         {"a jump onto the constant after a method's mark",
-         methodLoop("pushn 2", "mark\njmp onto\nmark\nonto: ") + addToX, {"n:6.000000"}},
+         methodLoop("pushn 2", "mark\njmp onto\nmark\nonto: ") + addToX,
+         {"n:6.000000"}},
         {"a method of thiso with a constant argument into a pooled frame whose parameter holds text",
-         methodLoop("pushn 2", "mark\n") + addToX, {"n:6.000000"}, 3,
+         methodLoop("pushn 2", "mark\n") + addToX,
+         {"n:6.000000"},
+         3,
          [&] {
              TCallStackEntry* frame = pooledFrame();
              ASSERT_NE(frame, nullptr);
              frame->findVar("d")->writeString("left over");
          }},
         {"a method of thiso with a constant argument, of two parameters",
-         methodLoop("pushn 2", "mark\n") + "f: .proc d c\n" + addToXBody, {"n:6.000000"}},
-        {"a method of thiso with a text constant argument", methodLoop("pushs \"2\"", "mark\n") + addToX,
+         methodLoop("pushn 2", "mark\n") + "f: .proc d c\n" + addToXBody,
+         {"n:6.000000"}},
+        {"a method of thiso with a text constant argument",
+         methodLoop("pushs \"2\"", "mark\n") + addToX,
          {"n:6.000000"}},
     };
     // The class of the rows that join one: j(n) gives f(n - 1), a call of the runner's code.
     TCompiledScript* joinedJ = vm_test::assembled(
-        "joinedJ", ".func \"j\" j\npushn 0\nret\nj: .proc n\nmark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nret\n");
+        "joinedJ",
+        ".func \"j\" j\npushn 0\nret\nj: .proc n\nmark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nret\n");
     // As the commands alone: the pairs' marks taken off.
     const auto asCommands = [this] {
         for (TScriptCom& command : script->code) {
@@ -484,10 +522,11 @@ TEST_F(CallCache, TheProfilerCountsEachCallOfAMarkedRecursion) {
 TEST_F(CallCache, ARecursionWhoseCodeIsReloadedInsideReturnsAsTheCommandsDo) {
     // f(n) = f(n - 1) + 10; f(0) reads the property "reload" of the global p, which reloads the
     // code the second time it is read, and gives 0.
-    const std::string recursion = ".func \"f\" f\nmark\npushn 2\ncallf \"f\"\nret\n"
-                                  "f: .proc n\nname \"n\"\npushn 1\nlt\njf deeper\n"
-                                  "name \"p\"\nobj\nname \"reload\"\nmember\nnum\nret\n"
-                                  "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\npushn 10\nadd\nret\n";
+    const std::string recursion =
+        ".func \"f\" f\nmark\npushn 2\ncallf \"f\"\nret\n"
+        "f: .proc n\nname \"n\"\npushn 1\nlt\njf deeper\n"
+        "name \"p\"\nobj\nname \"reload\"\nmember\nnum\nret\n"
+        "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\npushn 10\nadd\nret\n";
     static TCompiledScript* reloaded = nullptr;
     static int reads = 0;
     static std::string code;

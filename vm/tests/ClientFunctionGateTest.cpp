@@ -52,7 +52,8 @@ protected:
         TScriptProperty* entry = TScriptUniverseProperties::get()->findProperty(name);
         EXPECT_NE(entry, nullptr) << name;
         std::string program = "mark\n";
-        for (int i = entry ? vm::requiredArgumentCount(entry->signature) : 0; i > 0; --i) program += "pushn 0\n";
+        for (int i = entry ? vm::requiredArgumentCount(entry->signature) : 0; i > 0; --i)
+            program += "pushn 0\n";
         load(program + "callf \"" + name + "\"\nret");
         world.clearDebugMessages();
         EXPECT_EQ(runMain(), 3) << name;
@@ -66,9 +67,12 @@ protected:
 // The functions that the built-in scripts keep for themselves: each writes files, and no
 // login-server screen calls it.
 const std::set<std::string> builtInOnly = {
-    "Zerazuzev_installKelno",        "Zerazuzev_selectFileSelect",
-    "Zerazuzev_selectFileSetFolder", "Zerazuzev_selectFileSetFolderByText",
-    "Zerazuzev_selectFileShowHiddenFiles", "Zerazuzev_setFileModTime",
+    "Zerazuzev_installKelno",
+    "Zerazuzev_selectFileSelect",
+    "Zerazuzev_selectFileSetFolder",
+    "Zerazuzev_selectFileSetFolderByText",
+    "Zerazuzev_selectFileShowHiddenFiles",
+    "Zerazuzev_setFileModTime",
 };
 
 TEST_F(ClientFunctionGate, EveryRowAnswersEachKindOfScriptAsItsRowSays) {
@@ -84,9 +88,10 @@ TEST_F(ClientFunctionGate, EveryRowAnswersEachKindOfScriptAsItsRowSays) {
 
 // What the login screens need stays open to them, whatever it touches.
 TEST_F(ClientFunctionGate, TheLoginScreensKeepTheLoginDataAndTheOptions) {
-    for (const char* name : {"Zerazuzev_getEditNickName", "Zerazuzev_getEditAccountNames", "Zerazuzev_setNickName",
-                             "Zerazuzev_setAccountName", "Zerazuzev_setPassWord", "Zerazuzev_saveKelnoOptions",
-                             "Zerazuzev_updatePlayerMuted", "Zerazuzev_openServerList"}) {
+    for (const char* name :
+         {"Zerazuzev_getEditNickName", "Zerazuzev_getEditAccountNames", "Zerazuzev_setNickName",
+          "Zerazuzev_setAccountName", "Zerazuzev_setPassWord", "Zerazuzev_saveKelnoOptions",
+          "Zerazuzev_updatePlayerMuted", "Zerazuzev_openServerList"}) {
         const vm::ClientFunctionRow* row = vm::findClientFunctionRow(TString(name));
         ASSERT_NE(row, nullptr) << name;
         EXPECT_TRUE(row->callers & vm::calledByLoginServer) << name;
@@ -104,10 +109,14 @@ TEST_F(ClientFunctionGate, TheRuleWeighsWhatARowTouchesAgainstWhoCallsIt) {
         bool open;
     };
     const std::vector<Case> cases = {
-        {T::other, vm::calledByNoneShown, true},          {T::readsFiles, vm::calledByNoneShown, true},
-        {T::network, vm::calledByNoneShown, true},        {T::writesFiles, vm::calledByNoneShown, false},
-        {T::account, vm::calledByNoneShown, false},       {T::credentials, vm::calledByNoneShown, false},
-        {T::processes, vm::calledByStartScripts, false},  {T::writesFiles, vm::calledByLoginServer, true},
+        {T::other, vm::calledByNoneShown, true},
+        {T::readsFiles, vm::calledByNoneShown, true},
+        {T::network, vm::calledByNoneShown, true},
+        {T::writesFiles, vm::calledByNoneShown, false},
+        {T::account, vm::calledByNoneShown, false},
+        {T::credentials, vm::calledByNoneShown, false},
+        {T::processes, vm::calledByStartScripts, false},
+        {T::writesFiles, vm::calledByLoginServer, true},
         {T::credentials, vm::calledByLoginServer | vm::calledByStartScripts, true},
     };
     for (const Case& c : cases) {
@@ -124,9 +133,10 @@ TEST_F(ClientFunctionGate, ARefusalIsLoggedOnceAndLooksLikeAMissingFunction) {
     ASSERT_EQ(world.debugMessages().size(), 1u);
     EXPECT_EQ(world.debugMessages()[0].rfind("Function Zerazuzev_setFileModTime not found", 0), 0u);
     EXPECT_FALSE(reaches("zerazuzev_setfilemodtime", 1));
-    EXPECT_EQ(log.texts("scripts"),
-              std::vector<std::string>{
-                  "Zerazuzev_setFileModTime is for the built-in scripts only: refused to a login server's script"});
+    EXPECT_EQ(
+        log.texts("scripts"),
+        std::vector<std::string>{
+            "Zerazuzev_setFileModTime is for the built-in scripts only: refused to a login server's script"});
 }
 
 TEST_F(ClientFunctionGate, NamesAreFoundInAnyCaseAndEachOnce) {

@@ -109,18 +109,27 @@ TEST(CodeFusion, MarksLoopAndArraySteps) {
         {"constant, add, jmp", {20, 60, 1}, {1, 0, 0}},
         {"constant, sub, jmp", {20, 61, 1}, {1, 0, 0}},
         {"constant, mul, jmp", {20, 62, 1}, {0, 0, 0}},
-        {"x = x + a[i]", {22, 22, 33, 22, 36, 22, 33, 131, 33, 60, 50}, {208, 33, 0, 0, 0, 33, 0, 33, 0, 0, 0}},
-        {"x = x * a[i]", {22, 22, 33, 22, 36, 22, 33, 131, 33, 62, 50}, {210, 33, 0, 0, 0, 33, 0, 33, 0, 0, 0}},
+        {"x = x + a[i]",
+         {22, 22, 33, 22, 36, 22, 33, 131, 33, 60, 50},
+         {208, 33, 0, 0, 0, 33, 0, 33, 0, 0, 0}},
+        {"x = x * a[i]",
+         {22, 22, 33, 22, 36, 22, 33, 131, 33, 62, 50},
+         {210, 33, 0, 0, 0, 33, 0, 33, 0, 0, 0}},
         {"x = x / a[i]", {22, 22, 33, 22, 36, 22, 33, 131, 33, 63, 50}, {0, 33, 0, 0, 0, 33, 0, 33, 0, 0, 0}},
         {"a[i] = v", {22, 36, 22, 33, 22, 33, 132}, {132, 0, 33, 0, 33, 0, 0}},
         {"a[i] = constant", {22, 36, 22, 33, 20, 132}, {0, 0, 33, 0, 0, 0}},
         // the jmp (to command 0) of x = x + K back to the loop test of x
-        {"x = x + 5; jmp to the test of x", {22, 33, 20, 72, 4, 9, 22, 22, 33, 20, 60, 50, 1},
+        {"x = x + 5; jmp to the test of x",
+         {22, 33, 20, 72, 4, 9, 22, 22, 33, 20, 60, 50, 1},
          {224, 0, 0, 0, 9, 0, 216, 33, 0, 0, 0, 0, 22}},
-        {"x = x - 5; jmp to the test of x", {22, 33, 20, 75, 4, 22, 22, 33, 20, 61, 50, 1},
+        {"x = x - 5; jmp to the test of x",
+         {22, 33, 20, 75, 4, 22, 22, 33, 20, 61, 50, 1},
          {227, 0, 0, 0, 0, 217, 33, 0, 0, 0, 0, 22}},
-        {"x = x + 5; jmp to a read of x", {22, 33, 22, 22, 33, 20, 60, 50, 1}, {33, 0, 216, 33, 0, 0, 0, 0, 0}},
-        {"x = x * 5; jmp to the test of x", {22, 33, 20, 72, 4, 22, 22, 33, 20, 62, 50, 1},
+        {"x = x + 5; jmp to a read of x",
+         {22, 33, 22, 22, 33, 20, 60, 50, 1},
+         {33, 0, 216, 33, 0, 0, 0, 0, 0}},
+        {"x = x * 5; jmp to the test of x",
+         {22, 33, 20, 72, 4, 22, 22, 33, 20, 62, 50, 1},
          {224, 0, 0, 0, 0, 218, 33, 0, 0, 0, 0, 0}},
     };
     for (const Row& row : rows) EXPECT_EQ(marksAfterFusion(row.in), row.marks) << row.name;
@@ -200,7 +209,8 @@ TEST(CodeFusion, MarksWhereAParameterTestLeads) {
         int expected;
     };
     const std::vector<Row> rows = {
-        {"a recursion's test", x, x, 7, vm::opJf, TScriptCom::testFallsIntoReturn | TScriptCom::testJumpsIntoCall},
+        {"a recursion's test", x, x, 7, vm::opJf,
+         TScriptCom::testFallsIntoReturn | TScriptCom::testJumpsIntoCall},
         {"another name returned", y, x, 7, vm::opJf, TScriptCom::testJumpsIntoCall},
         {"another name read into the argument", x, y, 7, vm::opJf, TScriptCom::testFallsIntoReturn},
         {"the same text in a buffer of its own", TString("x"), TString("x"), 7, vm::opJf, 0},
@@ -211,7 +221,9 @@ TEST(CodeFusion, MarksWhereAParameterTestLeads) {
     for (const Row& row : rows) {
         // name x; pushn 2; lt; jf; name; num; ret; mark; name; num; pushn 1; sub; name f; call; ret
         std::vector<TScriptCom> code;
-        const auto add = [&code](int opcode) -> TScriptCom& { return code.emplace_back(static_cast<uint8_t>(opcode)); };
+        const auto add = [&code](int opcode) -> TScriptCom& {
+            return code.emplace_back(static_cast<uint8_t>(opcode));
+        };
         add(vm::opName).setText(x);
         add(vm::opPushn).setNumber(2);
         add(vm::opLt);

@@ -92,7 +92,8 @@ TEST_F(CodeWriter, NumbersNearWholeNumbersKeepTheirValue) {
         auto back = load(testing_support::bytes(script.saveCode()));
         ASSERT_EQ(back->code.size(), 1u);
         EXPECT_EQ(back->code[0].number, number) << number;
-        EXPECT_EQ(hex(payloadOf(testing_support::bytes(script.saveCode()), 4)).substr(0, 5), "14 F6") << number;
+        EXPECT_EQ(hex(payloadOf(testing_support::bytes(script.saveCode()), 4)).substr(0, 5), "14 F6")
+            << number;
     }
 }
 
@@ -195,10 +196,12 @@ TEST_F(CodeWriter, RoundTrip) {
          seg(4, "14 F3 01 3C") + seg(4, "F3 02 14 F4 01") + segment(2, entry(3, "g") + bytesOf("00"))},
         {"fractions the engine form cannot keep",
          seg(4, "14 F6 \"1.23456789\" 00 14 F6 \"0.1234567891234\" 00")},
-        {"numbers near whole numbers", seg(4, "14 F6 \"2.99999\" 00 14 F6 \"0.00001\" 00 14 F6 \"-3.00004\" 00")},
+        {"numbers near whole numbers",
+         seg(4, "14 F6 \"2.99999\" 00 14 F6 \"0.00001\" 00 14 F6 \"-3.00004\" 00")},
         // An object named "public" or "publicsoap" keeps its event functions.
         {"event functions of objects named public",
-         functionTable({entry(1, "public.public.greet"), entry(2, "public.publicsoap.greet"), entry(3, "public.f")}) +
+         functionTable(
+             {entry(1, "public.public.greet"), entry(2, "public.publicsoap.greet"), entry(3, "public.f")}) +
              seg(4, "18 18 18 18")},
     };
     for (const Row& row : rows) {

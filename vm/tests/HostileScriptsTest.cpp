@@ -38,8 +38,10 @@ std::string doubled(int n) {
 
 // A variable "s" holding a text doubled n times by a loop counted on the stack.
 std::string doubledVariable(const char* text, int n) {
-    return "name \"s\"\npushs \"" + std::string(text) + "\"\nassign\npushn 0\nd: dup\npushn " + std::to_string(n) +
-           "\nlt\njf e\nname \"s\"\nname \"s\"\nstr\nname \"s\"\nstr\ncat\nassign\npushn 1\nadd\njmp d\ne: pop\n";
+    return "name \"s\"\npushs \"" + std::string(text) + "\"\nassign\npushn 0\nd: dup\npushn " +
+           std::to_string(n) +
+           "\nlt\njf e\nname \"s\"\nname \"s\"\nstr\nname \"s\"\nstr\ncat\nassign\npushn 1\nadd\njmp d\ne: "
+           "pop\n";
 }
 
 // The text on top passed to f (a's own, bound in a's frame) or to b.take (copied into the
@@ -52,18 +54,22 @@ const std::vector<Row>& rows() {
     using L = TScriptState::RunLimit;
     static const std::vector<Row> list = {
         {"LoopWithoutEnd", "x: jmp x", "Loop limit exceeded", L::loopLimit},
-        {"RecursionWithoutBaseCase", "mark\ncallf \"f\"\nret\nf: mark\ncallf \"f\"\nret\n.func \"f\" f", nullptr,
-         L::callDepth},
+        {"RecursionWithoutBaseCase", "mark\ncallf \"f\"\nret\nf: mark\ncallf \"f\"\nret\n.func \"f\" f",
+         nullptr, L::callDepth},
         {"RecursionCallingItselfTwice",
-         "mark\npushn 5\ncallf \"f\"\nret\nf: pushn 1\nsub\ncallf \"f\"\nmark\npushn 0\ncallf \"f\"\nadd\nret\n.func \"f\" f",
+         "mark\npushn 5\ncallf \"f\"\nret\nf: pushn 1\nsub\ncallf \"f\"\nmark\npushn 0\ncallf "
+         "\"f\"\nadd\nret\n.func \"f\" f",
          "Callstack overrun", L::callDepth},
         {"RecursionOfABillionCalls",
          "mark\npushn 40\ncallf \"f\"\nret\nf: .proc n\nname \"n\"\npushn 2\nlt\njf g\nname \"n\"\nnum\nret\n"
-         "g: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nmark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"f\"\nadd\nret\n.func \"f\" f",
+         "g: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nmark\nname \"n\"\nnum\npushn 2\nsub\ncallf "
+         "\"f\"\nadd\nret\n.func \"f\" f",
          "Call budget exceeded by call", L::callBudget},
-        {"TextDoubling", "pushs \"0123456789\"\nt: dup\ncat\njmp t", "Text budget exceeded by cat", L::textBudget},
+        {"TextDoubling", "pushs \"0123456789\"\nt: dup\ncat\njmp t", "Text budget exceeded by cat",
+         L::textBudget},
         {"ArrayOfOneLargeTextJoined",
-         doubledVariable("0123456789abcdef", 20) + "mark\nname \"s\"\nname \"s\"\nname \"s\"\nname \"s\"\narrlit\nstr\nret",
+         doubledVariable("0123456789abcdef", 20) +
+             "mark\nname \"s\"\nname \"s\"\nname \"s\"\nname \"s\"\narrlit\nstr\nret",
          "Text budget exceeded by str", L::textBudget},
         {"TextOfManyTokensBoundToAParameter", "pushs \"a,\"\n" + doubled(20) + passedToOwnFunction,
          "Element budget exceeded by bind", L::elementBudget},
@@ -73,11 +79,13 @@ const std::vector<Row>& rows() {
         {"TextOfManyTokensPassedToAnotherObject", "pushs \"a,\"\n" + doubled(19) + passedToOtherObject,
          "Element budget exceeded by bind", L::elementBudget},
         {"ArrayPassedToAnotherObject",
-         "name \"v\"\npushn 400000\nnewarr\nassign\nt: mark\nname \"v\"\nname \"b\"\nobj\ncallm \"take\"\npop\njmp t",
+         "name \"v\"\npushn 400000\nnewarr\nassign\nt: mark\nname \"v\"\nname \"b\"\nobj\ncallm "
+         "\"take\"\npop\njmp t",
          "Element budget exceeded by call", L::elementBudget},
-        {"TextSplitByAssignment", doubledVariable("a,", 40), "Element budget exceeded by assign", L::elementBudget},
-        {"ArraysNestedEverDeeper", "pushn 0\nt: mark\nswap\narrlit\njmp t", "Element budget exceeded by arrlit",
+        {"TextSplitByAssignment", doubledVariable("a,", 40), "Element budget exceeded by assign",
          L::elementBudget},
+        {"ArraysNestedEverDeeper", "pushn 0\nt: mark\nswap\narrlit\njmp t",
+         "Element budget exceeded by arrlit", L::elementBudget},
     };
     return list;
 }
@@ -121,7 +129,8 @@ TEST_F(NestedBudgets, RunsIntoOtherObjectsSpendTheCallersBudget) {
     world.clearDebugMessages();
     delete a->callFunction("go", nullptr);
     ASSERT_EQ(world.debugMessages().size(), 1u);
-    EXPECT_EQ(world.debugMessages()[0].rfind("Text budget exceeded by cat", 0), 0u) << world.debugMessages()[0];
+    EXPECT_EQ(world.debugMessages()[0].rfind("Text budget exceeded by cat", 0), 0u)
+        << world.debugMessages()[0];
     EXPECT_EQ(TScriptStateImpl::nestedRuns(), 0);
 
     // With room for both, nothing is refused: the budget changes nothing below it.
@@ -132,7 +141,9 @@ TEST_F(NestedBudgets, RunsIntoOtherObjectsSpendTheCallersBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheDefaultBudgets, HostileScripts, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 

@@ -28,7 +28,8 @@ std::string repeated(const std::string& text, int count) {
 // array of n numbers.
 TNativeValue newText(std::span<const TNativeValue> args) {
     const int count = args.empty() ? 0 : static_cast<int>(args[0].integer);
-    return TNativeValue::ofText(TString(std::string(static_cast<size_t>(count > 0 ? count : 0), 't').c_str()));
+    return TNativeValue::ofText(
+        TString(std::string(static_cast<size_t>(count > 0 ? count : 0), 't').c_str()));
 }
 TNativeValue sameText(std::span<const TNativeValue> args) {
     return TNativeValue::ofText(args.empty() ? TString() : args[0].text);
@@ -84,7 +85,8 @@ protected:
             } else {
                 EXPECT_EQ(status, 1);
                 ASSERT_EQ(world.debugMessages().size(), 1u);
-                EXPECT_NE(world.debugMessages()[0].find(c.message), std::string::npos) << world.debugMessages()[0];
+                EXPECT_NE(world.debugMessages()[0].find(c.message), std::string::npos)
+                    << world.debugMessages()[0];
             }
             machine.reset();
         }
@@ -100,15 +102,18 @@ TEST_F(InterpBudget, CommandsThatMakeElementsStopAtTheBudget) {
         {"two arrays share one budget", "pushn 600\nnewarr\npop\npushn 600\nnewarr\nret",
          "Element budget exceeded by newarr at command 4"},
         {"adddim counts the product of the sizes", array100 + "pushn 9\nadddim\nret", nullptr},
-        {"adddim beyond it", array100 + "pushn 10\nadddim\nret", "Element budget exceeded by adddim at command 3"},
+        {"adddim beyond it", array100 + "pushn 10\nadddim\nret",
+         "Element budget exceeded by adddim at command 3"},
         {"setsize counts what it adds",
-         "name \"a\"\npushn 0\nassign\nname \"a\"\nobj\npushn 900\nsetsize\nname \"a\"\nobj\npushn 1002\nsetsize",
+         "name \"a\"\npushn 0\nassign\nname \"a\"\nobj\npushn 900\nsetsize\nname \"a\"\nobj\npushn "
+         "1002\nsetsize",
          "Element budget exceeded by setsize at command 10"},
         {"append counts one", array100 + "top: dup\npushn 1\nappend\njmp top", "by append"},
         {"append of an array into itself counts its copy", array100 + "top: dup\ndup\nappend\njmp top",
          "by append at command 4"},
         {"insert", array100 + "top: dup\npushn 1\npushn 0\ninsert\njmp top", "by insert"},
-        {"setorappend appending", array100 + "top: dup\npushn 1\npushn -1\nsetorappend\njmp top", "by setorappend"},
+        {"setorappend appending", array100 + "top: dup\npushn 1\npushn -1\nsetorappend\njmp top",
+         "by setorappend"},
         {"setelem counts the copy it stores", array100 + "dup\npushn 0\npushn 500\nnewarr\nsetelem\nret",
          "Element budget exceeded by setelem at command 6"},
         {"array literal", "mark\n" + repeated("pushn 1\n", 1001) + "arrlit\nret",
@@ -119,23 +124,28 @@ TEST_F(InterpBudget, CommandsThatMakeElementsStopAtTheBudget) {
          "Element budget exceeded by findallstr at command 2"},
         // Copies of an array that lives on: an assignment copies a variable's array whole, while
         // a new array (a temporary) gives its elements up and copies nothing.
-        {"assign copies a variable's array", "name \"a\"\n" + array100 + "assign\n" +
-         repeated("name \"b\"\nname \"a\"\nassign\n", 9) + "name \"c\"\nname \"a\"\nassign\nret",
+        {"assign copies a variable's array",
+         "name \"a\"\n" + array100 + "assign\n" + repeated("name \"b\"\nname \"a\"\nassign\n", 9) +
+             "name \"c\"\nname \"a\"\nassign\nret",
          "Element budget exceeded by assign at command 33"},
-        {"assign moves a new array", "name \"a\"\npushn 900\nnewarr\nassign\nname \"b\"\npushn 100\nnewarr\nassign\nret",
-         nullptr},
+        {"assign moves a new array",
+         "name \"a\"\npushn 900\nnewarr\nassign\nname \"b\"\npushn 100\nnewarr\nassign\nret", nullptr},
         {"setmember copies a variable's array",
          "name \"a\"\npushn 600\nnewarr\nassign\nthiso\npushs \"b\"\nname \"a\"\nsetmember\nret",
          "Element budget exceeded by setmember at command 7"},
-        {"copyfrom", "name \"a\"\npushn 600\nnewarr\nassign\nmark\nname \"a\"\nname \"b\"\nobj\ncallm \"copyfrom\"\nret",
+        {"copyfrom",
+         "name \"a\"\npushn 600\nnewarr\nassign\nmark\nname \"a\"\nname \"b\"\nobj\ncallm \"copyfrom\"\nret",
          "Element budget exceeded by copyfrom at command 10"},
-        {"addarray", "name \"a\"\npushn 600\nnewarr\nassign\nmark\nname \"a\"\nname \"b\"\nobj\ncallm \"addarray\"\nret",
+        {"addarray",
+         "name \"a\"\npushn 600\nnewarr\nassign\nmark\nname \"a\"\nname \"b\"\nobj\ncallm \"addarray\"\nret",
          "Element budget exceeded by addarray at command 10"},
         {"insertarray",
-         "name \"a\"\npushn 600\nnewarr\nassign\nmark\nname \"a\"\npushn 0\nname \"b\"\nobj\ncallm \"insertarray\"\nret",
+         "name \"a\"\npushn 600\nnewarr\nassign\nmark\nname \"a\"\npushn 0\nname \"b\"\nobj\ncallm "
+         "\"insertarray\"\nret",
          "Element budget exceeded by insertarray at command 11"},
         {"copyfrom within the budget",
-         "name \"a\"\npushn 400\nnewarr\nassign\nmark\nname \"a\"\nname \"b\"\nobj\ncallm \"copyfrom\"\nret", nullptr},
+         "name \"a\"\npushn 400\nnewarr\nassign\nmark\nname \"a\"\nname \"b\"\nobj\ncallm \"copyfrom\"\nret",
+         nullptr},
         {"an array a native makes", "mark\npushn 1001\ncallf \"bt_numbers\"\nret",
          "Element budget exceeded by bt_numbers at command 3"},
         {"an array a native makes within the budget", "mark\npushn 1000\ncallf \"bt_numbers\"\nret", nullptr},
@@ -146,32 +156,42 @@ TEST_F(InterpBudget, CommandsThatMakeElementsStopAtTheBudget) {
 // Every command and native that builds a text takes what it writes from the run's text budget:
 // the whole text when it makes a new one, only what it appends to a text nothing else holds.
 TEST_F(InterpBudget, CommandsThatBuildTextsStopAtTheBudget) {
-    const auto text = [](char letter, int count) { return "pushs \"" + std::string(static_cast<size_t>(count), letter) + "\"\n"; };
+    const auto text = [](char letter, int count) {
+        return "pushs \"" + std::string(static_cast<size_t>(count), letter) + "\"\n";
+    };
     const std::string doubling =
         "name \"s\"\npushs \"0123456789\"\nassign\n"
         "top: name \"s\"\nname \"s\"\nstr\nname \"s\"\nstr\ncat\nassign\njmp top";
     const std::string selfAppend =
-        "name \"s\"\npushs \"\"\nassign\ntop: name \"s\"\nname \"s\"\nstr\npushs \"abcdefghij\"\ncat\nassign\njmp top";
+        "name \"s\"\npushs \"\"\nassign\ntop: name \"s\"\nname \"s\"\nstr\npushs "
+        "\"abcdefghij\"\ncat\nassign\njmp top";
     const std::vector<Case> cases = {
         {"cat within the budget", text('a', 600) + text('b', 400) + "cat\nret", nullptr},
-        {"cat beyond it", text('a', 600) + text('b', 401) + "cat\nret", "Text budget exceeded by cat at command 2"},
+        {"cat beyond it", text('a', 600) + text('b', 401) + "cat\nret",
+         "Text budget exceeded by cat at command 2"},
         {"a cat onto a text it made appends in place",
          text('a', 400) + text('b', 300) + "cat\n" + text('c', 300) + "cat\nret", nullptr},
         {"a text doubled in a loop", doubling, "Text budget exceeded by cat at command 8"},
-        {"a variable appended to in place, ten bytes a pass", selfAppend, "Text budget exceeded by cat at command 7"},
+        {"a variable appended to in place, ten bytes a pass", selfAppend,
+         "Text budget exceeded by cat at command 7"},
         {"addany", text('a', 600) + "pushn 1\naddany\n" + text('b', 400) + "addany\nret",
          "Text budget exceeded by addany at command 4"},
         {"format", "mark\n" + text('a', 300) + "pushs \"%1$s%1$s%1$s%1$s\"\nformat\nret",
          "Text budget exceeded by format at command 3"},
-        {"format within the budget", "mark\n" + text('a', 300) + "pushs \"%1$s%1$s%1$s\"\nformat\nret", nullptr},
-        {"a text a native builds", "mark\npushn 1001\ncallf \"bt_text\"\nret", "Text budget exceeded by bt_text at command 3"},
+        {"format within the budget", "mark\n" + text('a', 300) + "pushs \"%1$s%1$s%1$s\"\nformat\nret",
+         nullptr},
+        {"a text a native builds", "mark\npushn 1001\ncallf \"bt_text\"\nret",
+         "Text budget exceeded by bt_text at command 3"},
         {"a text a native builds within the budget", "mark\npushn 1000\ncallf \"bt_text\"\nret", nullptr},
-        {"str of an array joins within the budget", "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) +
-         "arrlit\nstr\nret", nullptr},
-        {"str of an array beyond it", "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) + text('d', 300) +
-         "arrlit\nstr\nret", "Text budget exceeded by str at command 6"},
+        {"str of an array joins within the budget",
+         "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) + "arrlit\nstr\nret", nullptr},
+        {"str of an array beyond it",
+         "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) + text('d', 300) + "arrlit\nstr\nret",
+         "Text budget exceeded by str at command 6"},
         {"a text a native gives back as it came is not counted",
-         "mark\n" + text('a', 900) + "callf \"bt_same\"\npop\nmark\n" + text('a', 900) + "callf \"bt_same\"\nret", nullptr},
+         "mark\n" + text('a', 900) + "callf \"bt_same\"\npop\nmark\n" + text('a', 900) +
+             "callf \"bt_same\"\nret",
+         nullptr},
     };
     runCases(cases, TScriptState::defaultElementBudget, 1000);
 }
@@ -180,12 +200,13 @@ TEST_F(InterpBudget, CommandsThatBuildTextsStopAtTheBudget) {
 // pass over the whole format gives.
 TEST_F(InterpBudget, AFormatBuiltPieceByPieceGivesWhatOnePassGives) {
     const std::vector<std::string> formats = {
-        "a%sb%dc", "%1$s-%2$s-%1$s", "%5.2f|%-8s|%x|%%|%c", "100%", "%+#08X%", "%l", "%.3s%10s", "no conversion",
+        "a%sb%dc", "%1$s-%2$s-%1$s", "%5.2f|%-8s|%x|%%|%c", "100%", "%+#08X%",
+        "%l",      "%.3s%10s",       "no conversion",
     };
     for (const std::string& format : formats) {
         SCOPED_TRACE(format);
-        const std::string program = "mark\npushn 65\npushs \"text\"\npushn 2.5\npushs \"word\"\npushs \"" + format +
-                                    "\"\nformat\nret";
+        const std::string program = "mark\npushn 65\npushs \"text\"\npushn 2.5\npushs \"word\"\npushs \"" +
+                                    format + "\"\nformat\nret";
         load(program);
         ASSERT_EQ(runMain(), 3);
         const std::string whole = machine.topCell->text.text();
@@ -228,16 +249,18 @@ TEST_F(InterpBudget, ARunEndedByALimitTellsItsState) {
     };
     const std::vector<Row> rows = {
         {"the loop limit", "x: jmp x", TScriptState::RunLimit::loopLimit, 10000, 0},
-        {"the element budget", "pushn 200\nnewarr\npushn 10000\nadddim\nret", TScriptState::RunLimit::elementBudget,
-         TScriptState::defaultElementBudget, 3},
+        {"the element budget", "pushn 200\nnewarr\npushn 10000\nadddim\nret",
+         TScriptState::RunLimit::elementBudget, TScriptState::defaultElementBudget, 3},
         {"the text budget",
-         "name \"s\"\npushs \"0123456789\"\nassign\ntop: name \"s\"\nname \"s\"\nstr\nname \"s\"\nstr\ncat\nassign\njmp top",
+         "name \"s\"\npushs \"0123456789\"\nassign\ntop: name \"s\"\nname \"s\"\nstr\nname "
+         "\"s\"\nstr\ncat\nassign\njmp top",
          TScriptState::RunLimit::textBudget, TScriptState::defaultTextBudget, 8},
         {"a recursion filling the value stack", ".func \"f\" f\nf: mark\ncallf \"f\"\nret",
          TScriptState::RunLimit::callDepth, -1, 1},
         {"pushes filling the value stack in the main code", repeated("pushn 1\n", 10001) + "ret",
          TScriptState::RunLimit::callDepth, 0, 10000},
-        {"the call budget", vm_test::fibProgram(40), TScriptState::RunLimit::callBudget, TScriptState::defaultCallBudget, 29},
+        {"the call budget", vm_test::fibProgram(40), TScriptState::RunLimit::callBudget,
+         TScriptState::defaultCallBudget, 29},
         {"a run that returns", "pushn 1\nret", TScriptState::RunLimit::none, 0, 0},
     };
     for (const Row& row : rows) {
@@ -283,8 +306,9 @@ TEST_F(InterpBudget, HugeArraysEndTheRunAndTheNextRunGoesOn) {
 // The doubling text at the default budget: the run ends with the one diagnostic when the text
 // nears the budget (long before the gigabyte TString could reach), and the next run goes on.
 TEST_F(InterpBudget, ADoubledTextEndsTheRunAtTheDefaultBudget) {
-    load("name \"s\"\npushs \"0123456789\"\nassign\n"
-         "top: name \"s\"\nname \"s\"\nstr\nname \"s\"\nstr\ncat\nassign\njmp top");
+    load(
+        "name \"s\"\npushs \"0123456789\"\nassign\n"
+        "top: name \"s\"\nname \"s\"\nstr\nname \"s\"\nstr\ncat\nassign\njmp top");
     world.clearDebugMessages();
     EXPECT_EQ(runMain(), 1);
     ASSERT_EQ(world.debugMessages().size(), 1u);
@@ -320,7 +344,9 @@ TEST_F(InterpBudget, PoppedTemporariesAreFreedWhenNothingRefersToThem) {
         machine.pop();
         machine.releasePopped(popped);
         EXPECT_EQ(machine.temporaryCount(), before == 0 ? 0 : c.left);
-        if (c.holdElement) { EXPECT_NE(element.get(), nullptr); }
+        if (c.holdElement) {
+            EXPECT_NE(element.get(), nullptr);
+        }
         machine.reset();
     }
 }

@@ -40,7 +40,8 @@ TEST_F(InterpDispatch, NameComparedAndJumpedOnMatchesTheCommandsApart) {
             SCOPED_TRACE(std::string(compare) + " with " + label);
             const std::string tail = "\npushn 1\nret\nno: pushn 0\nret";
             const std::string together = setup + "name \"x\"\npushn 2\n" + compare + "\njf no" + tail;
-            const std::string apart = setup + "name \"x\"\njmp a\na: pushn 2\n" + compare + "\njmp b\nb: jf no" + tail;
+            const std::string apart =
+                setup + "name \"x\"\njmp a\na: pushn 2\n" + compare + "\njmp b\nb: jf no" + tail;
             const auto whole = runFresh(together);
             EXPECT_EQ(whole.first, 3);
             EXPECT_EQ(runFresh(apart), whole);
@@ -66,7 +67,8 @@ TEST_F(InterpDispatch, ReusedFramesBindAndReadTheirParameters) {
         ".func \"sum\" sum\nmark\npushn 0\npushn 30\ncallf \"sum\"\nret\n"
         "sum: .proc n acc\ntemp\nname \"k\"\nmember\npushn 1\nassign\n"
         "name \"n\"\npushn 1\nlt\njf deeper\nname \"acc\"\nnum\nret\n"
-        "deeper: mark\nname \"acc\"\nnum\nname \"n\"\nnum\nadd\nname \"n\"\nnum\npushn 1\nsub\ncallf \"sum\"\nret";
+        "deeper: mark\nname \"acc\"\nnum\nname \"n\"\nnum\nadd\nname \"n\"\nnum\npushn 1\nsub\ncallf "
+        "\"sum\"\nret";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         load(program);

@@ -81,8 +81,8 @@ TEST_F(InterpFused, PairedReadsAndUpdatesMatchTheirParts) {
     const std::string ab = "name \"a\"\nobj\nname \"b\"\nmember\n";
     const std::string store = "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n";
     auto update = [](const std::string& x, const std::string& operation) {
-        return "name \"" + x + "\"\nname \"" + x + "\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\n" + operation +
-               "\nassign\n";
+        return "name \"" + x + "\"\nname \"" + x + "\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\n" +
+               operation + "\nassign\n";
     };
     const std::string abUpdate = ab + ab + "num\npushn 4\nsub\nassign\n";
     const std::string x = "name \"x\"\nname \"x\"\nnum\n";
@@ -97,24 +97,34 @@ TEST_F(InterpFused, PairedReadsAndUpdatesMatchTheirParts) {
         "name \"y\"\njmp inside\nname \"x\"\ninside: name \"x\"\nnum\npushn 1\nadd\nassign\nname \"y\"\nnum",
         // a member that holds a number, one that is made by the update, and a jump into the middle
         ab + "pushn 10\nassign\n" + abUpdate + ab + "num",
-        "name \"a\"\nobj\nname \"c\"\nmember\nname \"a\"\nobj\nname \"c\"\nmember\nnum\npushn 5\nadd\nassign\n"
+        "name \"a\"\nobj\nname \"c\"\nmember\nname \"a\"\nobj\nname \"c\"\nmember\nnum\npushn "
+        "5\nadd\nassign\n"
         "name \"a\"\nobj\nname \"c\"\nmember\nnum",
-        ab + "pushn 10\nassign\n" + ab + "jmp inside\n" + ab + "inside: " + ab + "num\npushn 4\nsub\nassign\n" + ab + "num",
+        ab + "pushn 10\nassign\n" + ab + "jmp inside\n" + ab + "inside: " + ab +
+            "num\npushn 4\nsub\nassign\n" + ab + "num",
         // A[I] = V and X = X op A[I] in loops whose tests are "name I; num; pushn K; lt; jf" (the
         // caches fill in the first pass, so the later passes run the statements whole): a number
         // array filled, then summed, subtracted and multiplied.
         "name \"a\"\npushn 4\nnewarr\nassign\nname \"i\"\npushn 0\nassign\n"
-        "fill: name \"i\"\nnum\npushn 4\nlt\njf filled\nloop 0\n" + store + "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n"
-        "jmp fill\nfilled: name \"t\"\npushn 1\nassign\nname \"u\"\npushn 2\nassign\nname \"i\"\npushn 1\nassign\n"
-        "sum: name \"i\"\nnum\npushn 3\nle\njf done\nloop 0\n" + update("t", "add") + update("u", "mul") + update("w", "sub") +
-            "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp sum\ndone: name \"t\"\nnum\nname \"u\"\nnum\nname \"w\"\nnum",
+        "fill: name \"i\"\nnum\npushn 4\nlt\njf filled\nloop 0\n" +
+            store +
+            "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n"
+            "jmp fill\nfilled: name \"t\"\npushn 1\nassign\nname \"u\"\npushn 2\nassign\nname \"i\"\npushn "
+            "1\nassign\n"
+            "sum: name \"i\"\nnum\npushn 3\nle\njf done\nloop 0\n" +
+            update("t", "add") + update("u", "mul") + update("w", "sub") +
+            "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp sum\ndone: name \"t\"\nnum\nname "
+            "\"u\"\nnum\nname \"w\"\nnum",
         // a holder that is a number (its element 0 is its value, a store changes nothing) and an
         // array shorter than the loop (stores past its end change nothing, reads give 0)
         "name \"a\"\npushn 5\nassign\nname \"i\"\npushn 0\nassign\n"
-        "top: name \"i\"\nnum\npushn 3\nlt\njf done\nloop 0\n" + store + update("t", "add") +
-            "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\ndone: name \"t\"\nnum\nname \"a\"\nnum",
+        "top: name \"i\"\nnum\npushn 3\nlt\njf done\nloop 0\n" +
+            store + update("t", "add") +
+            "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\ndone: name \"t\"\nnum\nname "
+            "\"a\"\nnum",
         "name \"a\"\npushn 2\nnewarr\nassign\nname \"i\"\npushn 0\nassign\n"
-        "top: name \"i\"\nnum\npushn 4\nlt\njf done\nloop 0\n" + store + update("t", "add") +
+        "top: name \"i\"\nnum\npushn 4\nlt\njf done\nloop 0\n" +
+            store + update("t", "add") +
             "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\ndone: name \"t\"\nnum\n"
             "name \"a\"\nobj\nsize",
         // jumps onto absorbed commands: the first pass enters a[i] = i after "name a; obj", the
@@ -207,7 +217,8 @@ TEST_F(InterpFused, VariablesHandedOnBetweenStepsMatchTheirParts) {
         {"an index of a derived class",
          "name \"a\"\npushn 8\nnewarr\nassign\ntop: name \"i\"\nnum\npushn 7\nlt\njf done\nloop 0\n"
          "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n" +
-             next + "name \"a\"\nobj\npushn 3\nelem\nnum\nname \"a\"\nobj\npushn 5\nelem\nnum\nname \"i\"\nnum",
+             next +
+             "name \"a\"\nobj\npushn 3\nelem\nnum\nname \"a\"\nobj\npushn 5\nelem\nnum\nname \"i\"\nnum",
          true,
          {"n:3.000000", "n:5.500000", "n:8.000000"}},
     };
@@ -235,15 +246,15 @@ TEST_F(InterpFused, VariablesHandedOnBetweenStepsMatchTheirParts) {
 TEST_F(InterpFused, LoopChainsMatchTheirParts) {
     const std::string store = "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n";
     auto update = [](const std::string& x, const std::string& operation) {
-        return "name \"" + x + "\"\nname \"" + x + "\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\n" + operation +
-               "\nassign\n";
+        return "name \"" + x + "\"\nname \"" + x + "\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\n" +
+               operation + "\nassign\n";
     };
     // "label: i compare bound", then the body, then "i = i op step; jmp label" and "out:".
     auto loop = [](const std::string& label, const std::string& compare, const std::string& bound,
                    const std::string& body, const std::string& operation, const std::string& step) {
-        return label + ": name \"i\"\nnum\npushn " + bound + "\n" + compare + "\njf " + label + "Out\nloop 0\n" + body +
-               "name \"i\"\nname \"i\"\nnum\npushn " + step + "\n" + operation + "\nassign\njmp " + label + "\n" +
-               label + "Out: ";
+        return label + ": name \"i\"\nnum\npushn " + bound + "\n" + compare + "\njf " + label +
+               "Out\nloop 0\n" + body + "name \"i\"\nname \"i\"\nnum\npushn " + step + "\n" + operation +
+               "\nassign\njmp " + label + "\n" + label + "Out: ";
     };
     auto set = [](const std::string& name, const std::string& value) {
         return "name \"" + name + "\"\npush" + value + "\nassign\n";
@@ -263,61 +274,66 @@ TEST_F(InterpFused, LoopChainsMatchTheirParts) {
     };
     const std::vector<Loop> cases = {
         {"fill and sum to the end",
-         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") + set("i", "n 0") +
-             loop("sum", "lt", "6", update("t", "add"), "add", "1") + results,
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") +
+             set("i", "n 0") + loop("sum", "lt", "6", update("t", "add"), "add", "1") + results,
          {"n:15.000000", "n:6.000000", "n:6.000000"}},
         {"down with sub and gt, a product",
-         array + set("i", "n 5") + loop("fill", "gt", "-1", store, "sub", "1") + set("t", "n 1") + set("i", "n 5") +
-             loop("sum", "gt", "0", update("t", "mul"), "sub", "1") + results,
+         array + set("i", "n 5") + loop("fill", "gt", "-1", store, "sub", "1") + set("t", "n 1") +
+             set("i", "n 5") + loop("sum", "gt", "0", update("t", "mul"), "sub", "1") + results,
          {"n:120.000000", "n:0.000000", "n:6.000000"}},
         {"an array shorter than the loop: the steps stop at its end",
-         "name \"a\"\npushn 3\nnewarr\nassign\n" + set("i", "n 0") + loop("fill", "lt", "5", store, "add", "1") +
-             set("t", "n 0") + set("i", "n 0") + loop("sum", "le", "5", update("t", "sub"), "add", "1") + results,
+         "name \"a\"\npushn 3\nnewarr\nassign\n" + set("i", "n 0") +
+             loop("fill", "lt", "5", store, "add", "1") + set("t", "n 0") + set("i", "n 0") +
+             loop("sum", "le", "5", update("t", "sub"), "add", "1") + results,
          {"n:-3.000000", "n:6.000000", "n:3.000000"}},
         {"steps of a half",
-         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "0.5") + set("t", "n 0") + set("i", "n 0") +
-             loop("sum", "lt", "6", update("t", "add"), "add", "0.5") + results,
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "0.5") + set("t", "n 0") +
+             set("i", "n 0") + loop("sum", "lt", "6", update("t", "add"), "add", "0.5") + results,
          {"n:36.000000", "n:6.000000", "n:6.000000"}},
         {"the sum is the loop variable",
-         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") + set("i", "n 1") +
-             loop("sum", "lt", "6", update("i", "add"), "add", "1") + results,
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") +
+             set("i", "n 1") + loop("sum", "lt", "6", update("i", "add"), "add", "1") + results,
          {"n:0.000000", "n:7.000000", "n:6.000000"}},
         {"a sum that starts as a text",
-         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "s \"5\"") + set("i", "n 0") +
-             loop("sum", "lt", "6", update("t", "add"), "add", "1") + results,
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "s \"5\"") +
+             set("i", "n 0") + loop("sum", "lt", "6", update("t", "add"), "add", "1") + results,
          {"n:20.000000", "n:6.000000", "n:6.000000"}},
         {"an array of texts: its elements are no numbers",
          "name \"a\"\npushs \"1,2,3\"\nassign\n" + set("t", "n 0") + set("i", "n 0") +
              loop("sum", "lt", "3", update("t", "add"), "add", "1") + results,
          {"n:6.000000", "n:3.000000", "n:3.000000"}},
         {"a member added to",
-         ab + "pushn 0\nassign\n" + set("i", "n 0") + loop("top", "lt", "5", ab + ab + "num\npushn 2\nadd\nassign\n", "add", "1") +
-             ab + "num",
+         ab + "pushn 0\nassign\n" + set("i", "n 0") +
+             loop("top", "lt", "5", ab + ab + "num\npushn 2\nadd\nassign\n", "add", "1") + ab + "num",
          {"n:10.000000"}},
         {"a member multiplied, counting down",
-         ab + "pushn 1\nassign\n" + set("i", "n 5") + loop("top", "gt", "0", ab + ab + "num\npushn 2\nmul\nassign\n", "sub", "1") +
-             ab + "num",
+         ab + "pushn 1\nassign\n" + set("i", "n 5") +
+             loop("top", "gt", "0", ab + ab + "num\npushn 2\nmul\nassign\n", "sub", "1") + ab + "num",
          {"n:32.000000"}},
         {"a member that holds a text first, and one the update makes",
          ab + "pushs \"3\"\nassign\n" + set("i", "n 0") +
-             loop("top", "lt", "5", ab + ab + "num\npushn 1\nsub\nassign\n" + c + c + "num\npushn 1\nadd\nassign\n", "add", "1") +
+             loop("top", "lt", "5",
+                  ab + ab + "num\npushn 1\nsub\nassign\n" + c + c + "num\npushn 1\nadd\nassign\n", "add",
+                  "1") +
              ab + "num\n" + c + "num",
          {"n:-2.000000", "n:5.000000"}},
         {"a member whose step divides",
-         ab + "pushn 64\nassign\n" + set("i", "n 0") + loop("top", "lt", "3", ab + ab + "num\npushn 2\ndiv\nassign\n", "add", "1") +
-             ab + "num",
+         ab + "pushn 64\nassign\n" + set("i", "n 0") +
+             loop("top", "lt", "3", ab + ab + "num\npushn 2\ndiv\nassign\n", "add", "1") + ab + "num",
          {"n:8.000000"}},
         // Another constant step between the array step and the loop's own: the array step hands
         // on to a step that is not the one the chain noted last.
         {"a second counter stepped after the store",
          array + set("i", "n 0") + set("t", "n 0") +
-             loop("fill", "lt", "6", store + "name \"t\"\nname \"t\"\nnum\npushn 2\nadd\nassign\n", "add", "1") +
+             loop("fill", "lt", "6", store + "name \"t\"\nname \"t\"\nnum\npushn 2\nadd\nassign\n", "add",
+                  "1") +
              results,
          {"n:12.000000", "n:6.000000", "n:6.000000"}},
         {"the loop variable stepped again after the sum",
-         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") + set("i", "n 0") +
-             loop("sum", "lt", "6", update("t", "add") + "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n", "add",
-                  "1") +
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") +
+             set("i", "n 0") +
+             loop("sum", "lt", "6",
+                  update("t", "add") + "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n", "add", "1") +
              results,
          {"n:6.000000", "n:6.000000", "n:6.000000"}},
         {"a test that fails with a jump the jump's checks refuse",
@@ -326,7 +342,8 @@ TEST_F(InterpFused, LoopChainsMatchTheirParts) {
          1,
          true},
         {"the loop limit ends the loop",
-         "name \"a\"\npushn 200000\nnewarr\nassign\n" + set("i", "n 0") + loop("fill", "lt", "200000", store, "add", "1"),
+         "name \"a\"\npushn 200000\nnewarr\nassign\n" + set("i", "n 0") +
+             loop("fill", "lt", "200000", store, "add", "1"),
          {},
          1},
     };
@@ -356,7 +373,8 @@ TEST_F(InterpFused, LoopChainsMatchTheirParts) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> whole = runFresh(c, false);
         if (c.status == 0) {
-            const std::vector<std::string> shown(whole.begin(), whole.begin() + static_cast<long>(c.stack.size()));
+            const std::vector<std::string> shown(whole.begin(),
+                                                 whole.begin() + static_cast<long>(c.stack.size()));
             EXPECT_EQ(shown, c.stack);
         }
         EXPECT_EQ(runFresh(c, true), whole);
@@ -407,10 +425,12 @@ TEST_F(InterpFused, PropertiesInLoopAndArrayStepsRunTheirParts) {
         // a[i] = p and t = t + a[p] while i < 3, then p compared with 2
         {"index, value and bound",
          "name \"a\"\npushn 3\nnewarr\nassign\nname \"t\"\npushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
-         "top: name \"i\"\nnum\npushn 3\nlt\njf sum\nloop 0\nname \"a\"\nobj\nname \"i\"\nnum\nname \"p\"\nnum\nsetelem\n"
+         "top: name \"i\"\nnum\npushn 3\nlt\njf sum\nloop 0\nname \"a\"\nobj\nname \"i\"\nnum\nname "
+         "\"p\"\nnum\nsetelem\n"
          "name \"t\"\nname \"t\"\nnum\nname \"a\"\nobj\nname \"p\"\nnum\nelem\nnum\nadd\nassign\n"
          "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
-         "sum: name \"p\"\nnum\npushn 2\nge\njf done\nname \"t\"\nnum\ndone: name \"a\"\nobj\npushn 1\nelem\nnum",
+         "sum: name \"p\"\nnum\npushn 2\nge\njf done\nname \"t\"\nnum\ndone: name \"a\"\nobj\npushn "
+         "1\nelem\nnum",
          {"n:2.000000", "n:2.000000"}},
     };
     for (const char* name : {"a", "t", "i"}) world.universe()->ownVariables()->deleteByName(name);
@@ -421,29 +441,42 @@ TEST_F(InterpFused, PropertiesInLoopAndArrayStepsRunTheirParts) {
 
 TEST_F(InterpFused, CountingLoopsMatchTheirParts) {
     const std::vector<Case> cases = {
-        {"up with lt", "pushn 0\ntop: dup\npushn 3\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: pushn 10\nadd",
+        {"up with lt",
+         "pushn 0\ntop: dup\npushn 3\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: pushn 10\nadd",
          {"n:13.000000"}},
-        {"down with gt", "pushn 5\ntop: dup\npushn 2\ngt\njf done\nloop 0\npushn 1\nsub\njmp top\ndone: pushn 10\nadd",
+        {"down with gt",
+         "pushn 5\ntop: dup\npushn 2\ngt\njf done\nloop 0\npushn 1\nsub\njmp top\ndone: pushn 10\nadd",
          {"n:12.000000"}},
-        {"le, then ge that holds", "pushn 0\ntop: dup\npushn 2\nle\njf done\npushn 1\nadd\njmp top\n"
-         "done: dup\npushn 3\nge\njf never\npushn 1\nsub\nnever: pushn 0\nadd", {"n:2.000000"}},
-        {"within the tolerance", "pushn 3.00005\ndup\npushn 3\nle\njf done\npushn 7\nswap\npop\ndone: pushn 0\nadd",
+        {"le, then ge that holds",
+         "pushn 0\ntop: dup\npushn 2\nle\njf done\npushn 1\nadd\njmp top\n"
+         "done: dup\npushn 3\nge\njf never\npushn 1\nsub\nnever: pushn 0\nadd",
+         {"n:2.000000"}},
+        {"within the tolerance",
+         "pushn 3.00005\ndup\npushn 3\nle\njf done\npushn 7\nswap\npop\ndone: pushn 0\nadd",
          {"n:7.000000"}},
-        {"a text on top", "pushs \"1\"\ndup\npushn 3\nlt\njf done\npushn 5\ndone: pushn 0\nadd", {"s:1", "n:5.000000"}},
-        {"the loop limit stops the jump", "pushn 0\ntop: dup\npushn 100000\nlt\njf done\npushn 1\nadd\njmp top\ndone: op 0",
-         {}, 1},
+        {"a text on top",
+         "pushs \"1\"\ndup\npushn 3\nlt\njf done\npushn 5\ndone: pushn 0\nadd",
+         {"s:1", "n:5.000000"}},
+        {"the loop limit stops the jump",
+         "pushn 0\ntop: dup\npushn 100000\nlt\njf done\npushn 1\nadd\njmp top\ndone: op 0",
+         {},
+         1},
         {"the loop count stops the loop",
-         "pushn 0\ntop: dup\npushn 100000\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: op 0", {}, 1},
+         "pushn 0\ntop: dup\npushn 100000\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: op 0",
+         {},
+         1},
         {"down by a quarter with ge",
          "pushn 2\ntop: dup\npushn 0.1\nge\njf done\nloop 0\npushn 0.25\nsub\njmp top\ndone: pushn 10\nadd",
          {"n:10.000000"}},
-        {"up by one with le", "pushn 0\ntop: dup\npushn 3\nle\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: pushn 0\nadd",
+        {"up by one with le",
+         "pushn 0\ntop: dup\npushn 3\nle\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: pushn 0\nadd",
          {"n:4.000000"}},
         {"within the tolerance of the bound",
          "pushn 0\ntop: dup\npushn 2.99995\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: pushn 0\nadd",
          {"n:3.000000"}},
         {"a body between the count and the step",
-         "pushn 0\ntop: dup\npushn 7\nlt\njf done\nloop 0\npushn 2\nadd\npushn 1\nadd\njmp top\ndone: pushn 0\nadd",
+         "pushn 0\ntop: dup\npushn 7\nlt\njf done\nloop 0\npushn 2\nadd\npushn 1\nadd\njmp top\ndone: pushn "
+         "0\nadd",
          {"n:9.000000"}},
     };
     expectSameAsParts(cases);

@@ -425,13 +425,16 @@ TEST_F(InterpLoop, TheFrameBeyondTheLimitIsRefusedAndTheRunGoesOn) {
 // would double the work without end. The run ends after the refusals' limit instead, and the
 // next run starts counting afresh.
 TEST_F(InterpLoop, ADoubleRecursionEndsAfterItsRefusedCallsPassTheirLimit) {
-    load(".func \"f\" f\nmark\npushn 5\ncallf \"f\"\nret\n"
-         "f: pushn 1\nsub\ncallf \"f\"\nmark\npushn 0\ncallf \"f\"\nadd\nret");
+    load(
+        ".func \"f\" f\nmark\npushn 5\ncallf \"f\"\nret\n"
+        "f: pushn 1\nsub\ncallf \"f\"\nmark\npushn 0\ncallf \"f\"\nadd\nret");
     for (int pass = 0; pass < 2; ++pass) {
         world.clearDebugMessages();
         EXPECT_EQ(runMain(), 1) << "pass " << pass;
-        ASSERT_EQ(world.debugMessages().size(), static_cast<size_t>(vm::maxRefusedCalls + 1)) << "pass " << pass;
-        for (const std::string& message : world.debugMessages()) EXPECT_EQ(message.rfind("Callstack overrun", 0), 0u);
+        ASSERT_EQ(world.debugMessages().size(), static_cast<size_t>(vm::maxRefusedCalls + 1))
+            << "pass " << pass;
+        for (const std::string& message : world.debugMessages())
+            EXPECT_EQ(message.rfind("Callstack overrun", 0), 0u);
         EXPECT_EQ(runner->scriptState->lastLimitStop.limit, TScriptState::RunLimit::callDepth);
     }
 }

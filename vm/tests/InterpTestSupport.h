@@ -12,9 +12,9 @@
 
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
-#include "testing/vm/VmTestWorld.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/vm/VmTestWorld.h"
 #include "vm/NameResolution.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
@@ -45,7 +45,8 @@ protected:
     // KELNO_RESOLUTION_CACHES=off runs every program with the name and call caches off: a second
     // run of these tests (vm.caches_off) shows that the caches change no stack, status or message.
     void SetUp() override {
-        if (const char* caches = std::getenv("KELNO_RESOLUTION_CACHES"); caches && std::string(caches) == "off")
+        if (const char* caches = std::getenv("KELNO_RESOLUTION_CACHES");
+            caches && std::string(caches) == "off")
             vm::setResolutionCaches(false);
         runner->createScriptState();
     }

@@ -2,8 +2,8 @@
 // whose result (the value it returns, or a variable afterwards) is written out as text.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "script/TDoubleArrayVar.h"
@@ -217,9 +217,10 @@ TEST_F(InterpText, NumberReadsAndStoresKeepTheNumberBuffer) {
         {"computed index", "name \"a\"\nobj\npushn 0\npushn 1\nadd\nelem\nnum\nret", "5"},
         {"constant index", "name \"a\"\nobj\npushn 2\nelem\nnum\nret", "6"},
         {"outside", "name \"a\"\nobj\npushn 7\nelem\nnum\nret", "0"},
-        {"number store", "name \"a\"\nobj\npushn 0\npushn 9\nsetelem\nname \"a\"\nobj\npushn 0\nelem\nnum\nret",
-         "9"},
-        {"fresh array filled", "pushn 3\nnewarr\ndup\npushn 1\npushn 8\nsetelem\npushn 1\nelem\nnum\nret", "8"},
+        {"number store",
+         "name \"a\"\nobj\npushn 0\npushn 9\nsetelem\nname \"a\"\nobj\npushn 0\nelem\nnum\nret", "9"},
+        {"fresh array filled", "pushn 3\nnewarr\ndup\npushn 1\npushn 8\nsetelem\npushn 1\nelem\nnum\nret",
+         "8"},
     };
     for (const Case& c : reads) {
         SCOPED_TRACE(c.name);
@@ -252,12 +253,15 @@ TEST_F(InterpText, AppendingToAVariablesOwnText) {
         {"the other holder keeps its text",
          startAb + "name \"t\"\nname \"s\"\nstr\nassign\n" + append + "name \"t\"\nstr\nret", "\"ab\""},
         {"a missing variable is made",
-         "name \"fresh\"\nname \"fresh\"\nstr\npushs \"cd\"\ncat\nassign\nname \"fresh\"\nstr\nret", "\"cd\""},
+         "name \"fresh\"\nname \"fresh\"\nstr\npushs \"cd\"\ncat\nassign\nname \"fresh\"\nstr\nret",
+         "\"cd\""},
         {"a number becomes text", "name \"s\"\npushn 2\nassign\n" + append + result, "\"2cd\""},
         {"a list grows", "name \"s\"\npushs \"1,2\"\nassign\n" + append + "name \"s\"\nobj\nsize\nret", "2"},
         {"a jump into the middle",
-         startAb + "name \"s\"\npushs \"x\"\njmp inside\nname \"s\"\nname \"s\"\nstr\n"
-                   "inside: pushs \"cd\"\ncat\nassign\n" + result,
+         startAb +
+             "name \"s\"\npushs \"x\"\njmp inside\nname \"s\"\nname \"s\"\nstr\n"
+             "inside: pushs \"cd\"\ncat\nassign\n" +
+             result,
          "\"xcd\""},
     };
     for (const Append& c : cases) {
@@ -352,7 +356,9 @@ class KindGrid : public TDoubleArrayVar {
 public:
     explicit KindGrid(CellKind kind) : TDoubleArrayVar("", kind) {}
     double getArrayCellFloat2(int x, int y) override { return x * 10 + y; }
-    TString getArrayCellString2(int x, int y) override { return TString(std::to_string(x * 10 + y).c_str()) + "t"; }
+    TString getArrayCellString2(int x, int y) override {
+        return TString(std::to_string(x * 10 + y).c_str()) + "t";
+    }
 };
 
 TEST_F(InterpText, TwoIndexReadsFollowTheGridsCellKind) {
@@ -360,8 +366,9 @@ TEST_F(InterpText, TwoIndexReadsFollowTheGridsCellKind) {
         TDoubleArrayVar::CellKind kind;
         const char* expected;
     };
-    for (const Case& c : {Case{TDoubleArrayVar::CellKind::number, "12"}, Case{TDoubleArrayVar::CellKind::text, "\"12t\""},
-                          Case{TDoubleArrayVar::CellKind::object, "null"}}) {
+    for (const Case& c :
+         {Case{TDoubleArrayVar::CellKind::number, "12"}, Case{TDoubleArrayVar::CellKind::text, "\"12t\""},
+          Case{TDoubleArrayVar::CellKind::object, "null"}}) {
         auto* grid = new KindGrid(c.kind);
         TKelnoVar* holder = arrayVariable("g", {});
         holder->setReference(grid);

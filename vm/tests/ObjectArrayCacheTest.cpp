@@ -49,11 +49,11 @@ const std::vector<std::pair<std::string, std::string>> reversed = {
 // steps turns of x += dx, y += dy over the first n elements, then the sum of x + y over the first
 // `summed` elements, left on the stack.
 std::string updateAndSum(int n, int steps, int summed) {
-    const std::string update = member("m", "i", "x") + memberNumber("m", "i", "x") + memberNumber("m", "i", "dx") +
-                               "add\nassign\n" + member("m", "i", "y") + memberNumber("m", "i", "y") +
-                               memberNumber("m", "i", "dy") + "add\nassign\n";
-    std::string program = "name \"s\"\npushn 0\nassign\nstep: name \"s\"\nnum\npushn " + std::to_string(steps) +
-                          "\nlt\njf stepped\nloop 0\n" + loop("move", 0, n, update) +
+    const std::string update = member("m", "i", "x") + memberNumber("m", "i", "x") +
+                               memberNumber("m", "i", "dx") + "add\nassign\n" + member("m", "i", "y") +
+                               memberNumber("m", "i", "y") + memberNumber("m", "i", "dy") + "add\nassign\n";
+    std::string program = "name \"s\"\npushn 0\nassign\nstep: name \"s\"\nnum\npushn " +
+                          std::to_string(steps) + "\nlt\njf stepped\nloop 0\n" + loop("move", 0, n, update) +
                           "name \"s\"\nname \"s\"\nnum\npushn 1\nadd\nassign\njmp step\nstepped: ";
     program += "name \"r\"\npushn 0\nassign\n" +
                loop("sum", 0, summed,
@@ -111,14 +111,16 @@ protected:
 TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
     const std::vector<Row> rows = {
         // x: i + 3, y: 6 each.
-        {"objects made alike", newArray(5) + loop("make", 0, 5, makeMembers(alike)) + updateAndSum(5, 3, 5), 55},
+        {"objects made alike", newArray(5) + loop("make", 0, 5, makeMembers(alike)) + updateAndSum(5, 3, 5),
+         55},
         {"objects whose variables were made in other orders",
          newArray(6) + loop("make", 0, 3, makeMembers(alike)) + loop("again", 3, 6, makeMembers(reversed)) +
              updateAndSum(6, 3, 6),
          15 + 18 + 36},
         {"objects with more variables than the others",
          newArray(4) + loop("make", 0, 4, makeMembers(alike)) +
-             loop("more", 1, 3, makeMembers({{"z", "pushn 9\n"}, {"w", "pushn 8\n"}})) + updateAndSum(4, 2, 4),
+             loop("more", 1, 3, makeMembers({{"z", "pushn 9\n"}, {"w", "pushn 8\n"}})) +
+             updateAndSum(4, 2, 4),
          6 + 8 + 16},
         {"objects of which some lack dx and dy",
          newArray(4) + loop("make", 0, 2, makeMembers(alike)) +
@@ -130,8 +132,8 @@ TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
         // theirs, between objects whose tables it searches; x: i + 2 and y: 4 for 0 and 1.
         {"objects of which some have no variables yet",
          newArray(4) + loop("make", 0, 2, makeMembers(alike)) + updateAndSum(4, 2, 4), 2 + 4 + 3 + 4},
-        {"sums past the last element", newArray(3) + loop("make", 0, 3, makeMembers(alike)) + updateAndSum(3, 1, 5),
-         3 + 3 + 6},
+        {"sums past the last element",
+         newArray(3) + loop("make", 0, 3, makeMembers(alike)) + updateAndSum(3, 1, 5), 3 + 3 + 6},
         // x: n's x (10) + 1.
         {"the update reads another array's objects",
          newArray(3) + loop("make", 0, 3, makeMembers(alike)) + newArray(3, "n") +
@@ -144,8 +146,7 @@ TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
          newArray(3) + loop("make", 0, 3, makeMembers(alike)) + "name \"j\"\npushn 0\nassign\n" +
              updateFrom("m", "j", 3),
          1 + 2 + 2},
-        {"an object that is no array",
-         "name \"m\"\npushn 4\nassign\n" + updateAndSum(1, 2, 1), 0},
+        {"an object that is no array", "name \"m\"\npushn 4\nassign\n" + updateAndSum(1, 2, 1), 0},
         // The loader's marks of the whole update: which reads name the target, and none when a
         // read names another element. x: i + 1, i * i, i - 1, i + m[0].dx.
         {"the update's first read is another member",
@@ -156,8 +157,9 @@ TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
          newArray(3) + loop("make", 0, 3, makeMembers(alike)) +
              updateOnce(memberNumber("m", "i", "x"), memberNumber("m", "i", "x"), "mul", 3),
          5},
-        {"the update subtracts", newArray(3) + loop("make", 0, 3, makeMembers(alike)) +
-                                     updateOnce(memberNumber("m", "i", "x"), memberNumber("m", "i", "dx"), "sub", 3),
+        {"the update subtracts",
+         newArray(3) + loop("make", 0, 3, makeMembers(alike)) +
+             updateOnce(memberNumber("m", "i", "x"), memberNumber("m", "i", "dx"), "sub", 3),
          0},
         {"the update's second read names another element",
          newArray(3) + loop("make", 0, 3, makeMembers(alike)) + "name \"j\"\npushn 0\nassign\n" +
@@ -189,7 +191,8 @@ TEST_F(ObjectArrayCache, TheLoaderMarksWholeUpdates) {
         {"dx + x", memberNumber("m", "i", "dx"), memberNumber("m", "i", "x"),
          TScriptCom::elementUpdate | TScriptCom::updateSecondReadsTarget},
         {"x + x", memberNumber("m", "i", "x"), memberNumber("m", "i", "x"),
-         TScriptCom::elementUpdate | TScriptCom::updateFirstReadsTarget | TScriptCom::updateSecondReadsTarget},
+         TScriptCom::elementUpdate | TScriptCom::updateFirstReadsTarget |
+             TScriptCom::updateSecondReadsTarget},
         {"dx + dy", memberNumber("m", "i", "dx"), memberNumber("m", "i", "dy"), TScriptCom::elementUpdate},
         {"x + m[j].dx", memberNumber("m", "i", "x"), memberNumber("m", "j", "dx"), 0},
         {"x + n[i].dx", memberNumber("m", "i", "x"), memberNumber("n", "i", "dx"), 0},

@@ -37,7 +37,6 @@ using Stack = std::vector<std::string>;
 using vm_test::assembledBytes;
 using vm_test::describe;
 
-
 // What the native code does to the code of the object that runs.
 enum class Change { reloadInPlace, replace, clear };
 
@@ -212,8 +211,8 @@ std::string callOf(const Program& p) {
 
 std::string programText(const Program& p, int step, int base) {
     // y = x + step, then y: a plain name command comes first after the native point.
-    const std::string sum = "name \"y\"\nname \"x\"\nnum\npushn " + std::to_string(step) +
-                            "\nadd\nassign\nname \"y\"\nnum\n";
+    const std::string sum =
+        "name \"y\"\nname \"x\"\nnum\npushn " + std::to_string(step) + "\nadd\nassign\nname \"y\"\nnum\n";
     const std::string head = ".func \"public.f\" f\npushn " + std::to_string(base) + "\n";
     if (p.call == "main") return head + p.nativePoint + sum + "add\nret\nf: pushn 0\nret\n";
     return head + callOf(p) + "add\nret\nf: " + p.nativePoint + sum + "ret\n";

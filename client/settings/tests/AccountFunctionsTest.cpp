@@ -115,12 +115,10 @@ TEST_F(AccountFunctions, TheUdpSocketIsMadeAgainOnlyWhenTheOptionsAskForIt) {
         bool recreates;
     };
     const Case cases[] = {
-        {false, false, true, 0, false},   // no connection
-        {true, false, false, 5000, false},
-        {true, true, false, 5000, true},  // fixed port differs
-        {true, true, false, 14899, false},
-        {true, false, true, 5000, true},  // UDP off
-        {true, false, false, 0, true},    // no UDP port yet
+        {false, false, true, 0, false},                                      // no connection
+        {true, false, false, 5000, false}, {true, true, false, 5000, true},  // fixed port differs
+        {true, true, false, 14899, false}, {true, false, true, 5000, true},  // UDP off
+        {true, false, false, 0, true},                                       // no UDP port yet
     };
     for (const Case& c : cases) {
         calls.clear();

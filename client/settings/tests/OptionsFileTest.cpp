@@ -8,8 +8,8 @@
 #include "base/TStringList.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/TControlBinding.h"
-#include "graphics/hooks.h"
 #include "client/settings/tests/OptionsTestSupport.h"
+#include "graphics/hooks.h"
 #include "testing/ScopedSeam.h"
 
 namespace {
@@ -75,17 +75,18 @@ TEST_F(OptionsFile, EachFixtureLoadsByTheRulesOfItsKeys) {
              EXPECT_EQ(o.microVolumeFactor, 100);
              EXPECT_EQ(o.defaultFontSize, 24);
          }},
-        {"style_no_extension.txt", nullptr, [](const ClientOptions& o) { EXPECT_EQ(bytes(o.defaultGuiStyle), ""); }},
+        {"style_no_extension.txt", nullptr,
+         [](const ClientOptions& o) { EXPECT_EQ(bytes(o.defaultGuiStyle), ""); }},
         {"style_extension.txt", nullptr,
          [](const ClientOptions& o) { EXPECT_EQ(bytes(o.defaultGuiStyle), "Blue.WBA"); }},
         {"key_case.txt", nullptr, [](const ClientOptions& o) { EXPECT_EQ(o.midiVolume, 100); }},
         {"flag_texts.txt", nullptr,
          [](const ClientOptions& o) {
-             EXPECT_TRUE(o.reverseStereo);         // "TRUE"
-             EXPECT_TRUE(o.microOn);               // "1"
-             EXPECT_FALSE(o.lockArrays);           // "yes"
-             EXPECT_FALSE(o.noUdp);                // "2"
-             EXPECT_TRUE(o.lightEffectsEnabled);   // empty: not set
+             EXPECT_TRUE(o.reverseStereo);        // "TRUE"
+             EXPECT_TRUE(o.microOn);              // "1"
+             EXPECT_FALSE(o.lockArrays);          // "yes"
+             EXPECT_FALSE(o.noUdp);               // "2"
+             EXPECT_TRUE(o.lightEffectsEnabled);  // empty: not set
          }},
         {"repeated_key.txt", nullptr, [](const ClientOptions& o) { EXPECT_EQ(o.sfxVolume, 10); }},
         {"crlf.txt", nullptr,
@@ -95,7 +96,7 @@ TEST_F(OptionsFile, EachFixtureLoadsByTheRulesOfItsKeys) {
          }},
         {"conversions.txt", nullptr,
          [](const ClientOptions& o) {
-             EXPECT_EQ(o.midiVolume, 100);  // "abc": the default stays
+             EXPECT_EQ(o.midiVolume, 100);         // "abc": the default stays
              EXPECT_EQ(o.visibleDistance, -1.0f);  // "0.0"
              EXPECT_EQ(o.fixedUdpPort, 0x3A);
              EXPECT_EQ(bytes(o.defaultFontName), " Sans ");
@@ -134,7 +135,8 @@ TEST_F(OptionsFile, BadValuesKeepTheDefaultAndSayWhichKey) {
              ASSERT_NE(findControlBinding(3, 0), nullptr);
              EXPECT_EQ(findControlBinding(3, 0)->keycode, 39);
          }},
-        {"keyset_up_key1= Upp ", "game_config.txt: keyset_up_key1 = \"Upp\" is not a key name; the key stays unbound",
+        {"keyset_up_key1= Upp ",
+         "game_config.txt: keyset_up_key1 = \"Upp\" is not a key name; the key stays unbound",
          [](const ClientOptions&) { EXPECT_EQ(findControlBinding(0, 1), nullptr); }},
         {"midivolume=abc", "game_config.txt: midivolume = \"abc\" is not a number; the default stays",
          [](const ClientOptions& o) { EXPECT_EQ(o.midiVolume, 100); }},
@@ -142,11 +144,14 @@ TEST_F(OptionsFile, BadValuesKeepTheDefaultAndSayWhichKey) {
         {"fixedudpport=port", "game_config.txt: fixedudpport = \"port\" is not a number; the default stays",
          [](const ClientOptions& o) { EXPECT_EQ(o.fixedUdpPort, 14899); }},
         // No clamp runs on a value that was not taken.
-        {"microvolumefactor=-", "game_config.txt: microvolumefactor = \"-\" is not a number; the default stays",
+        {"microvolumefactor=-",
+         "game_config.txt: microvolumefactor = \"-\" is not a number; the default stays",
          [](const ClientOptions& o) { EXPECT_EQ(o.microVolumeFactor, 64); }},
-        {"visibledistance3D=far", "game_config.txt: visibledistance3D = \"far\" is not a number; the default stays",
+        {"visibledistance3D=far",
+         "game_config.txt: visibledistance3D = \"far\" is not a number; the default stays",
          [](const ClientOptions& o) { EXPECT_EQ(o.visibleDistance, 1000.0f); }},
-        {"mousesensitivity=nan", "game_config.txt: mousesensitivity = \"nan\" is not a number; the default stays",
+        {"mousesensitivity=nan",
+         "game_config.txt: mousesensitivity = \"nan\" is not a number; the default stays",
          [](const ClientOptions& o) { EXPECT_EQ(o.mouseSensitivity, 1.0f); }},
         {"fontsize=" + longValue,
          "game_config.txt: fontsize = \"" + std::string(80, 'x') + "...\" is not a number; the default stays",
@@ -172,16 +177,20 @@ TEST_F(OptionsFile, BadValuesKeepTheDefaultAndSayWhichKey) {
     readGameConfig();
     EXPECT_EQ(clientOptions().sfxVolume, 100);
     EXPECT_EQ(log.texts("files"),
-              std::vector<std::string>{"kelno4config.txt: sfxvolume = \"loud\" is not a number; the default stays"});
+              std::vector<std::string>{
+                  "kelno4config.txt: sfxvolume = \"loud\" is not a number; the default stays"});
 }
 
 // Every number the reader takes goes through the same check: a file with each of them unreadable
 // leaves every option at its default (as a save shows) and logs one line per key.
 TEST_F(OptionsFile, EveryNumericKeyKeepsItsDefaultOnABadValue) {
     const char* const numericKeys[] = {
-        "midivolume",  "mp3volume",  "radiovolume",  "voicevolume",   "sfxvolume",          "microactivationlevel",
-        "microvolumefactor", "microinputdevice", "voicecodec", "fontsize", "fixedudpport", "nicknamelimit",
-        "fullscreenbitdepth", "visibledistance3D", "fogdistance3D", "detailfactor3D", "mousesensitivity",
+        "midivolume",         "mp3volume",         "radiovolume",
+        "voicevolume",        "sfxvolume",         "microactivationlevel",
+        "microvolumefactor",  "microinputdevice",  "voicecodec",
+        "fontsize",           "fixedudpport",      "nicknamelimit",
+        "fullscreenbitdepth", "visibledistance3D", "fogdistance3D",
+        "detailfactor3D",     "mousesensitivity",
     };
     TStringList defaults;
     writeGameConfigLines(defaults);
@@ -198,7 +207,8 @@ TEST_F(OptionsFile, EveryNumericKeyKeepsItsDefaultOnABadValue) {
     const auto lines = log.texts("files");
     ASSERT_EQ(lines.size(), std::size(numericKeys));
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i], "game_config.txt: " + std::string(numericKeys[i]) + " = \"?\" is not a number; the default stays");
+        EXPECT_EQ(lines[i], "game_config.txt: " + std::string(numericKeys[i]) +
+                                " = \"?\" is not a number; the default stays");
     }
 }
 
@@ -210,11 +220,23 @@ TEST_F(OptionsFile, NumbersInEveryWrittenFormStillRead) {
         float fraction;
     };
     const Row rows[] = {
-        {"12", 12, 12.0f},        {" 12", 12, 12.0f},        {"+7", 7, 7.0f},       {"-5", -5, -5.0f},
-        {"12abc", 12, 12.0f},     {"2.75", 2, 2.75f},        {"0x1F", 31, 31.0f},   {"true", 1, 1.0f},
-        {"false", 0, 0.0f},       {"0", 0, 0.0f},            {"-1", -1, -1.0f},     {".5", -1, 0.5f},
+        {"12", 12, 12.0f},
+        {" 12", 12, 12.0f},
+        {"+7", 7, 7.0f},
+        {"-5", -5, -5.0f},
+        {"12abc", 12, 12.0f},
+        {"2.75", 2, 2.75f},
+        {"0x1F", 31, 31.0f},
+        {"true", 1, 1.0f},
+        {"false", 0, 0.0f},
+        {"0", 0, 0.0f},
+        {"-1", -1, -1.0f},
+        {".5", -1, 0.5f},
         // A zero written another way than "0" or "0x0" reads -1, as the conversions have it.
-        {"0.0", -1, -1.0f},       {"00", -1, -1.0f},         {"-0", -1, -1.0f},     {"0x00", -1, -1.0f},
+        {"0.0", -1, -1.0f},
+        {"00", -1, -1.0f},
+        {"-0", -1, -1.0f},
+        {"0x00", -1, -1.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);

@@ -49,7 +49,8 @@ class RecordingEvents : public TEventObject {
 public:
     void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
         std::vector<std::string> event{bytes(eventName)};
-        for (int i = 0; params && i < params->getArraySize(); ++i) event.push_back(bytes(params->getArrayCellString(i)));
+        for (int i = 0; params && i < params->getArraySize(); ++i)
+            event.push_back(bytes(params->getArrayCellString(i)));
         events.push_back(event);
     }
     std::vector<std::vector<std::string>> events;
@@ -141,7 +142,8 @@ TEST_F(PreferenceVariables, WindowModesAreNormalisedBeforeTheHostHearsOfThem) {
         assign("$pref::Video::fullScreenMode", c.text);
         EXPECT_EQ(bytes(clientOptions().windowMode), c.stored);
         EXPECT_EQ(bytes(clientOptions().fullScreenMode), c.stored);
-        const std::vector<std::string> expected = c.calls ? std::vector<std::string>{c.stored} : std::vector<std::string>{};
+        const std::vector<std::string> expected =
+            c.calls ? std::vector<std::string>{c.stored} : std::vector<std::string>{};
         EXPECT_EQ(windowCalls, expected);
         EXPECT_EQ(fullScreenCalls, expected);
     }

@@ -64,13 +64,21 @@ TEST(BitmapFrames, CornerAfterDisposalTwoLandsOnAZeroedBitmap) {
     EXPECT_EQ(picture(*bitmap), kFull1);
     ASSERT_TRUE(bitmap->advanceAnimation(100));
     // Replace mode: the transparent index 3 is written like any other.
-    EXPECT_EQ(picture(*bitmap), "0000" "0230" "0230" "0000");
+    EXPECT_EQ(picture(*bitmap),
+              "0000"
+              "0230"
+              "0230"
+              "0000");
 }
 
 TEST(BitmapFrames, CornerAfterDisposalOneDrawsOverThePicture) {
     auto bitmap = animated({indexFrame(0, 0, 4, 4, kFull1, 1), indexFrame(1, 1, 2, 2, "2323", 1)});
     ASSERT_TRUE(bitmap->advanceAnimation(100));
-    EXPECT_EQ(picture(*bitmap), "1111" "1211" "1211" "1111");
+    EXPECT_EQ(picture(*bitmap),
+              "1111"
+              "1211"
+              "1211"
+              "1111");
 }
 
 TEST(BitmapFrames, WrappingToFrameZeroClearsUnlessItCoversTheBitmap) {
@@ -81,14 +89,27 @@ TEST(BitmapFrames, WrappingToFrameZeroClearsUnlessItCoversTheBitmap) {
     corner->frames->add(indexFrame(0, 0, 2, 2, "5555", 1));
     corner->frames->add(indexFrame(2, 2, 2, 2, "6666", 1));
     corner->rewindAnimation();
-    EXPECT_EQ(picture(*corner), "5500" "5500" "0000" "0000");
+    EXPECT_EQ(picture(*corner),
+              "5500"
+              "5500"
+              "0000"
+              "0000");
     ASSERT_TRUE(corner->advanceAnimation(100));
-    EXPECT_EQ(picture(*corner), "5500" "5500" "0066" "0066");
+    EXPECT_EQ(picture(*corner),
+              "5500"
+              "5500"
+              "0066"
+              "0066");
     ASSERT_TRUE(corner->advanceAnimation(100));
     EXPECT_EQ(corner->currentFrame, 0);
-    EXPECT_EQ(picture(*corner), "5500" "5500" "0000" "0000");
+    EXPECT_EQ(picture(*corner),
+              "5500"
+              "5500"
+              "0000"
+              "0000");
 
-    auto covering = animated({indexFrame(0, 0, 4, 4, "1234123412341234", 1), indexFrame(0, 0, 2, 1, "55", 1)});
+    auto covering =
+        animated({indexFrame(0, 0, 4, 4, "1234123412341234", 1), indexFrame(0, 0, 2, 1, "55", 1)});
     ASSERT_TRUE(covering->advanceAnimation(100));
     ASSERT_TRUE(covering->advanceAnimation(100));
     EXPECT_EQ(picture(*covering), "1234123412341234");
@@ -134,14 +155,26 @@ TEST(BitmapFrames, FramesPartlyOutsideAreClippedAndMismatchedOnesSkipped) {
     bitmap->setPalette(framePalette());
     std::unique_ptr<TBitmapFrame> offTopLeft(indexFrame(-1, -1, 2, 2, "1234", 1));
     bitmap->composeFrame(offTopLeft.get(), true);
-    EXPECT_EQ(picture(*bitmap), "4000" "0000" "0000" "0000");
+    EXPECT_EQ(picture(*bitmap),
+              "4000"
+              "0000"
+              "0000"
+              "0000");
     std::unique_ptr<TBitmapFrame> offBottomRight(indexFrame(3, 3, 3, 3, "567567567", 1));
     bitmap->composeFrame(offBottomRight.get(), true);
-    EXPECT_EQ(picture(*bitmap), "4000" "0000" "0000" "0005");
+    EXPECT_EQ(picture(*bitmap),
+              "4000"
+              "0000"
+              "0000"
+              "0005");
     std::unique_ptr<TBitmapFrame> wide(indexFrame(0, 0, 1, 1, "9", 1));
     wide->bitsPerPixel = 32;  // four bytes per pixel on a one-byte bitmap: not drawn
     bitmap->composeFrame(wide.get(), true);
-    EXPECT_EQ(picture(*bitmap), "4000" "0000" "0000" "0005");
+    EXPECT_EQ(picture(*bitmap),
+              "4000"
+              "0000"
+              "0000"
+              "0005");
 }
 
 TEST(BitmapFrames, ASingleFrameBecomesTheStillPicture) {

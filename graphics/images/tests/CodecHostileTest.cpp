@@ -122,7 +122,7 @@ std::vector<HostileCase> hostileCases() {
     std::string wideJpeg = jpeg;
     const size_t sof = wideJpeg.find(std::string("\xFF\xC0", 2));
     wideJpeg[sof + 5] = 0, wideJpeg[sof + 6] = 8, wideJpeg[sof + 7] = static_cast<char>(20000 >> 8),
-    wideJpeg[sof + 8] = static_cast<char>(20000 & 255);
+                   wideJpeg[sof + 8] = static_cast<char>(20000 & 255);
 
     std::string gifScreen = makeGif(2, 2, {});
     gifScreen[6] = gifScreen[7] = gifScreen[8] = gifScreen[9] = '\xFF';

@@ -24,13 +24,14 @@ namespace codec_test {
 inline void noteFixture(const std::string& bytes, const char* kind) {
     const char* folder = std::getenv("KELNO_CODEC_CORPUS");
     if (!folder || !*folder) return;
-    const std::string name = std::string(folder) + "/image_" + kind + "/" + std::to_string(std::hash<std::string>{}(bytes));
+    const std::string name =
+        std::string(folder) + "/image_" + kind + "/" + std::to_string(std::hash<std::string>{}(bytes));
     std::ofstream(name, std::ios::binary) << bytes;
 }
 
 inline std::unique_ptr<MemStream> streamOf(const std::string& bytes) {
-    return std::make_unique<MemStream>(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()), true,
-                                       false, false);
+    return std::make_unique<MemStream>(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()),
+                                       true, false, false);
 }
 
 // The loader's decode of the bytes under the name; null when it fails. The extension also names
@@ -91,7 +92,9 @@ inline std::vector<uint8_t> gradient(int width, int height, int components) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < components; ++c)
                 pixels[(static_cast<size_t>(y) * width + x) * components + c] =
-                    static_cast<uint8_t>(c == 0 ? x * 255 / (width > 1 ? width - 1 : 1) : c == 1 ? y * 255 / (height > 1 ? height - 1 : 1) : 128);
+                    static_cast<uint8_t>(c == 0   ? x * 255 / (width > 1 ? width - 1 : 1)
+                                         : c == 1 ? y * 255 / (height > 1 ? height - 1 : 1)
+                                                  : 128);
     return pixels;
 }
 
@@ -101,7 +104,7 @@ struct GifImage {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<uint8_t> indices;  // file order: for an interlaced image, the passes' order
     bool interlaced = false;
-    int delay = -1;               // hundredths; -1: no graphic control extension before it
+    int delay = -1;  // hundredths; -1: no graphic control extension before it
     int transparentIndex = -1;
     int disposal = 0;
 };
@@ -113,7 +116,8 @@ inline int appendToString(GifFileType* gif, const GifByteType* bytes, int count)
 
 // giflib's encoder over the images, with one global colour map of `colours` entries (entry i =
 // (i * 10, 255 - i, i)).
-inline std::string makeGif(int screenWidth, int screenHeight, const std::vector<GifImage>& images, int colours = 16) {
+inline std::string makeGif(int screenWidth, int screenHeight, const std::vector<GifImage>& images,
+                           int colours = 16) {
     std::string bytes;
     int error = 0;
     GifFileType* gif = EGifOpen(&bytes, appendToString, &error);
@@ -132,7 +136,8 @@ inline std::string makeGif(int screenWidth, int screenHeight, const std::vector<
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
         }
         EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, image.interlaced, nullptr);
-        EGifPutLine(gif, const_cast<GifPixelType*>(image.indices.data()), static_cast<int>(image.indices.size()));
+        EGifPutLine(gif, const_cast<GifPixelType*>(image.indices.data()),
+                    static_cast<int>(image.indices.size()));
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
@@ -147,10 +152,10 @@ inline size_t firstImageSeparator(int colours = 16) {
 
 // --- DDS --------------------------------------------------------------------------------------
 
-inline std::string ddsHeader(uint32_t width, uint32_t height, const char* fourCC, uint32_t mipmaps, bool mipmapFlag,
-                             uint32_t pixelFlags = 0x4, uint32_t rgbBits = 0) {
-    std::string h = "DDS " + le32(124) + le32(0x1 | 0x2 | 0x4 | 0x1000 | (mipmapFlag ? 0x20000 : 0)) + le32(height) +
-                    le32(width) + le32(0) + le32(0) + le32(mipmaps);
+inline std::string ddsHeader(uint32_t width, uint32_t height, const char* fourCC, uint32_t mipmaps,
+                             bool mipmapFlag, uint32_t pixelFlags = 0x4, uint32_t rgbBits = 0) {
+    std::string h = "DDS " + le32(124) + le32(0x1 | 0x2 | 0x4 | 0x1000 | (mipmapFlag ? 0x20000 : 0)) +
+                    le32(height) + le32(width) + le32(0) + le32(0) + le32(mipmaps);
     h += std::string(11 * 4, '\0');
     h += le32(32) + le32(pixelFlags) + std::string(fourCC, 4) + le32(rgbBits);
     h += le32(0xFF0000) + le32(0xFF00) + le32(0xFF) + le32(0xFF000000u);
@@ -161,17 +166,17 @@ inline std::string ddsHeader(uint32_t width, uint32_t height, const char* fourCC
 // --- BMP and TGA ------------------------------------------------------------------------------
 
 // A BMP of the given rows (already padded, in file order) and colour table.
-inline std::string makeBmp(int32_t width, int32_t height, int bits, const std::string& table, const std::string& rows,
-                           uint32_t compression = 0, uint32_t coloursUsed = 0) {
+inline std::string makeBmp(int32_t width, int32_t height, int bits, const std::string& table,
+                           const std::string& rows, uint32_t compression = 0, uint32_t coloursUsed = 0) {
     const uint32_t offset = 54 + static_cast<uint32_t>(table.size());
     return "BM" + le32(offset + static_cast<uint32_t>(rows.size())) + le32(0) + le32(offset) + le32(40) +
            le32(static_cast<uint32_t>(width)) + le32(static_cast<uint32_t>(height)) + le16(1) + le16(bits) +
-           le32(compression) + le32(static_cast<uint32_t>(rows.size())) + le32(0) + le32(0) + le32(coloursUsed) + le32(0) +
-           table + rows;
+           le32(compression) + le32(static_cast<uint32_t>(rows.size())) + le32(0) + le32(0) +
+           le32(coloursUsed) + le32(0) + table + rows;
 }
 
-inline std::string tgaHeader(int imageType, int width, int height, int depth, int descriptor, int idLength = 0,
-                             int mapType = 0, int mapLength = 0, int mapBits = 0) {
+inline std::string tgaHeader(int imageType, int width, int height, int depth, int descriptor,
+                             int idLength = 0, int mapType = 0, int mapLength = 0, int mapBits = 0) {
     std::string h;
     h += static_cast<char>(idLength);
     h += static_cast<char>(mapType);

@@ -35,7 +35,8 @@ TEST(Dds, BlockDecoding) {
     EXPECT_EQ(decodeOne(DxtKind::Dxt1, colourBlock(0xF800, 0x001F, 2)), (Px{165, 0, 82, 255}));
     EXPECT_EQ(decodeOne(DxtKind::Dxt1, colourBlock(0x1234, 0x1234, 3)), (Px{0, 0, 0, 0}));
     EXPECT_EQ(decodeOne(DxtKind::Dxt1, colourBlock(0x001F, 0xF800, 2)), (Px{124, 0, 124, 255}));
-    EXPECT_EQ(decodeOne(DxtKind::Dxt3, std::string(8, '\xFF') + colourBlock(0xF800, 0x001F, 0)), (Px{248, 0, 0, 240}));
+    EXPECT_EQ(decodeOne(DxtKind::Dxt3, std::string(8, '\xFF') + colourBlock(0xF800, 0x001F, 0)),
+              (Px{248, 0, 0, 240}));
     // DXT5 alpha indices: 3 bits per texel, texel 0 lowest. Texel (1, 2) is texel 9.
     auto dxt5 = [](int a0, int a1, int index) {
         uint64_t bits = 0;
@@ -52,7 +53,8 @@ TEST(Dds, BlockDecoding) {
 
 TEST(Dds, LevelsAndFormats) {
     std::string levels;
-    for (int side = 256; side >= 1; side /= 2) levels += std::string(static_cast<size_t>(std::max(side, 4) / 4) * (std::max(side, 4) / 4) * 8, '\0');
+    for (int side = 256; side >= 1; side /= 2)
+        levels += std::string(static_cast<size_t>(std::max(side, 4) / 4) * (std::max(side, 4) / 4) * 8, '\0');
     const auto mipmapped = decodeAs("m.dds", ddsHeader(256, 256, "DXT1", 9, true) + levels);
     ASSERT_TRUE(mipmapped);
     EXPECT_EQ(mipmapped->format, 3);
@@ -71,12 +73,14 @@ TEST(Dds, LevelsAndFormats) {
     EXPECT_EQ(twelve->levelCount, 12);
 
     // Lower-case FourCC; a 2 x 2 level decodes the top-left texels of its block.
-    const auto small = decodeAs("s.dds", ddsHeader(2, 2, "dxt5", 1, true) + std::string(8, '\0') + colourBlock(0xF800, 0xF800, 0));
+    const auto small = decodeAs(
+        "s.dds", ddsHeader(2, 2, "dxt5", 1, true) + std::string(8, '\0') + colourBlock(0xF800, 0xF800, 0));
     ASSERT_TRUE(small);
     EXPECT_EQ(texel(small->data, 2, 1, 1), (Px{248, 0, 0, 0}));
 
     testing_support::LogCapture log;
-    EXPECT_FALSE(decodeAs("rgb.dds", ddsHeader(4, 4, "\0\0\0\0", 1, false, 0x41, 32) + std::string(64, '\0')));
+    EXPECT_FALSE(
+        decodeAs("rgb.dds", ddsHeader(4, 4, "\0\0\0\0", 1, false, 0x41, 32) + std::string(64, '\0')));
     EXPECT_FALSE(decodeAs("dxt2.dds", ddsHeader(4, 4, "DXT2", 1, false) + std::string(16, '\0')));
     EXPECT_EQ(log.texts("files").size(), 2u);
 }
@@ -122,7 +126,8 @@ TEST(Bmp, RowOrderPaddingAndNibbles) {
     const auto topDown = decodeAs("d.bmp", makeBmp(3, -2, 24, "", top + bottom));
     ASSERT_TRUE(bottomUp);
     ASSERT_TRUE(topDown);
-    EXPECT_EQ(pixelsOf(*bottomUp), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(pixelsOf(*bottomUp),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
     EXPECT_EQ(pixelsOf(*topDown), pixelsOf(*bottomUp));
 
     // 5 pixels of 4 bits: pixels 0-3 from the first two bytes, pixel 4 stays 0; 2 colours used.
@@ -219,14 +224,16 @@ TEST(Tga, OriginsDepthAlphaAndRuns) {
     EXPECT_EQ(pixelsOf(*alpha), (std::vector<uint8_t>{3, 2, 1, 64}));
 
     // RLE: 0x83 repeats one pixel 4 times; 0x00 is one raw pixel; a run past the end stops there.
-    const auto runs = decodeAs("r.tga", tgaHeader(10, 5, 1, 24, 0x20) + "\x83" + a + std::string("\x00", 1) + b);
+    const auto runs =
+        decodeAs("r.tga", tgaHeader(10, 5, 1, 24, 0x20) + "\x83" + a + std::string("\x00", 1) + b);
     ASSERT_TRUE(runs);
     EXPECT_EQ(pixelsOf(*runs), (std::vector<uint8_t>{3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4}));
     const auto past = decodeAs("p.tga", tgaHeader(10, 2, 1, 24, 0x20) + "\xFF" + a);
     ASSERT_TRUE(past);
     EXPECT_EQ(pixelsOf(*past), (std::vector<uint8_t>{3, 2, 1, 3, 2, 1}));
     // An image ID and a colour map are skipped; the values stay direct colours.
-    const auto mapped = decodeAs("m.tga", tgaHeader(1, 1, 1, 24, 0, 3, 1, 2, 24) + "idx" + std::string(6, '\x55') + a);
+    const auto mapped =
+        decodeAs("m.tga", tgaHeader(1, 1, 1, 24, 0, 3, 1, 2, 24) + "idx" + std::string(6, '\x55') + a);
     ASSERT_TRUE(mapped);
     EXPECT_EQ(pixelsOf(*mapped), (std::vector<uint8_t>{3, 2, 1}));
 

@@ -22,7 +22,8 @@ GifImage filled(int width, int height, uint8_t index, int delay = -1) {
 }
 
 TEST(Gif, FrameDelaysAndOneControlForAll) {
-    const auto animated = decodeAs("a.gif", makeGif(4, 4, {filled(4, 4, 1, 10), filled(4, 4, 2, 20), filled(4, 4, 3, 30)}));
+    const auto animated =
+        decodeAs("a.gif", makeGif(4, 4, {filled(4, 4, 1, 10), filled(4, 4, 2, 20), filled(4, 4, 3, 30)}));
     ASSERT_TRUE(animated);
     EXPECT_EQ(animated->format, 0);
     ASSERT_EQ(animated->frameCount(), 3);

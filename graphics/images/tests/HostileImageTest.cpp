@@ -44,7 +44,7 @@ std::string framesMng(uint32_t canvasSide, const std::string& frame, int count) 
 struct HostileCase {
     const char* name;
     std::string bytes;
-    bool decodes;     // false: null; true: a picture of the given size
+    bool decodes;  // false: null; true: a picture of the given size
     int width, height;
     uint64_t peakBelow = 0;  // when not 0: pixel-block bytes held at once during the decode
 };
@@ -62,21 +62,27 @@ std::vector<HostileCase> hostileCases() {
         {"TwelveBytes", png + "\0\0\0\0", false, 0, 0},
         {"SideAboveLimit", png + ihdr(16385, 4, 8, 0) + goodData + iend(), false, 0, 0},
         {"TooManyPixels", png + ihdr(9000, 9000, 8, 6) + goodData + iend(), false, 0, 0},
-        {"HugeChunkLength", png + ihdr(4, 4, 8, 0) + word(0x7FFFFFFF) + "IDAT" + std::string(64, '\x55'), false, 0, 0},
+        {"HugeChunkLength", png + ihdr(4, 4, 8, 0) + word(0x7FFFFFFF) + "IDAT" + std::string(64, '\x55'),
+         false, 0, 0},
         {"DataOneByteShort", png + ihdr(4, 4, 8, 0) + chunk("IDAT", shortData) + iend(), false, 0, 0},
-        {"FramNamePastTheBuffer", mng + mhdr(4, 4, 100) + chunk("FRAM", farName) + ihdr(4, 4, 8, 0) + goodData + iend() +
-                                      chunk("MEND", ""),
+        {"FramNamePastTheBuffer",
+         mng + mhdr(4, 4, 100) + chunk("FRAM", farName) + ihdr(4, 4, 8, 0) + goodData + iend() +
+             chunk("MEND", ""),
          true, 4, 4},
-        {"FrameWiderThanCanvas", mng + mhdr(2, 3, 100) + ihdr(4, 4, 8, 0) + goodData + iend() + chunk("MEND", ""), true, 2, 3},
-        {"ZeroTicks", mng + mhdr(4, 4, 0) + ihdr(4, 4, 8, 0) + goodData + iend() + chunk("MEND", ""), true, 4, 4},
-        {"CanvasAboveLimit", mng + mhdr(20000, 2, 100) + ihdr(4, 4, 8, 0) + goodData + iend() + chunk("MEND", ""), false, 0, 0},
+        {"FrameWiderThanCanvas",
+         mng + mhdr(2, 3, 100) + ihdr(4, 4, 8, 0) + goodData + iend() + chunk("MEND", ""), true, 2, 3},
+        {"ZeroTicks", mng + mhdr(4, 4, 0) + ihdr(4, 4, 8, 0) + goodData + iend() + chunk("MEND", ""), true, 4,
+         4},
+        {"CanvasAboveLimit",
+         mng + mhdr(20000, 2, 100) + ihdr(4, 4, 8, 0) + goodData + iend() + chunk("MEND", ""), false, 0, 0},
         {"NoImageData", png + ihdr(4, 4, 8, 0) + iend(), false, 0, 0},
         {"DataBeforeHeader", png + goodData + ihdr(4, 4, 8, 0) + iend(), false, 0, 0},
         {"ZeroWidth", png + ihdr(0, 4, 8, 0) + goodData + iend(), false, 0, 0},
         // The frames of one picture share one budget of bytes, the largest single image's: the
         // inflated frames while the file is read, then the bitmap's copies of the canvas.
         {"FramesPastTheBudget", framesMng(8192, largest, 40), false, 0, 0, kMaxImageFrameBytes + 8192 * 8192},
-        {"CanvasCopiesPastTheBudget", framesMng(8192, smallest, 40), false, 0, 0, kMaxImageFrameBytes + 8192 * 8192},
+        {"CanvasCopiesPastTheBudget", framesMng(8192, smallest, 40), false, 0, 0,
+         kMaxImageFrameBytes + 8192 * 8192},
         {"FramesUpToTheBudget", framesMng(8192, largest, 4), true, 8192, 8192},
     };
 }
@@ -89,8 +95,8 @@ TEST(HostileImages, NullOrAClippedPictureAndOneLineEach) {
         auto stream = streamOf(c.bytes);
         resetBitmapBlockPeak();
         const uint64_t before = bitmapBlockBytesInUse();
-        std::unique_ptr<TBitmap> bitmap(decodeImage(TString(c.bytes.size() > 1 && c.bytes[1] == 'M' ? "x.mng" : "x.png"),
-                                                    stream.get()));
+        std::unique_ptr<TBitmap> bitmap(
+            decodeImage(TString(c.bytes.size() > 1 && c.bytes[1] == 'M' ? "x.mng" : "x.png"), stream.get()));
         EXPECT_EQ(bitmap != nullptr, c.decodes);
         EXPECT_EQ(log.texts().size(), c.decodes ? 0u : 1u);
         if (c.peakBelow) {

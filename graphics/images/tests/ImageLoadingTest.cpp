@@ -11,9 +11,9 @@
 #include "base/Profiler.h"
 #include "base/TResourceObject.h"
 #include "base/hooks.h"
+#include "graphics/images/GraphicsGlobals.h"
 #include "graphics/images/ImageLoading.h"
 #include "graphics/images/Install.h"
-#include "graphics/images/GraphicsGlobals.h"
 #include "graphics/images/tests/PngTestSupport.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
@@ -105,7 +105,8 @@ TEST_F(ImageLoading, TypeComesFromTheExtensionElseFromTheContent) {
     for (const char* name : {"picture.gif", "small.png", "photo.bin", "photo.jp2"}) {
         log.clear();
         EXPECT_EQ(loadBitmapFile(name), nullptr) << name;
-        EXPECT_EQ(log.texts("files"), (std::vector<std::string>{std::string("Couldn't decode image ") + name}));
+        EXPECT_EQ(log.texts("files"),
+                  (std::vector<std::string>{std::string("Couldn't decode image ") + name}));
     }
 }
 

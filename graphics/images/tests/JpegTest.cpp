@@ -47,7 +47,8 @@ TEST(Jpeg, CutFileLoadsWholeAndGarbageFailsQuietly) {
     EXPECT_EQ(half->height, 64);
     const auto full = decodeAs("whole.jpg", whole);
     ASSERT_TRUE(full);
-    EXPECT_EQ(std::vector<uint8_t>(half->data, half->data + 64 * 3), std::vector<uint8_t>(full->data, full->data + 64 * 3));
+    EXPECT_EQ(std::vector<uint8_t>(half->data, half->data + 64 * 3),
+              std::vector<uint8_t>(full->data, full->data + 64 * 3));
 
     testing_support::LogCapture log;
     std::string garbage(300, '\0');

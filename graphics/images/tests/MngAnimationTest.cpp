@@ -138,8 +138,8 @@ TEST(MngAnimation, FrameLargerThanTheCanvasIsClipped) {
     // The canvas is 2 x 2; the image 4 x 3 with distinct rows.
     std::string raw;
     for (int y = 0; y < 3; ++y) raw += std::string(1, '\0') + std::string(4, char(10 + y));
-    const std::string file = mngSignatureBytes() + mhdr(2, 2, 100) + ihdr(4, 3, 8, 0) + chunk("IDAT", zlibBytes(raw)) +
-                             iend() + chunk("MEND", "");
+    const std::string file = mngSignatureBytes() + mhdr(2, 2, 100) + ihdr(4, 3, 8, 0) +
+                             chunk("IDAT", zlibBytes(raw)) + iend() + chunk("MEND", "");
     auto bitmap = decodePng(file);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->width, 2);
@@ -172,9 +172,10 @@ TEST(MngAnimation, FramingFieldsComeOnlyFromTheBytesRead) {
 }
 
 TEST(MngAnimation, AGlobalPaletteServesImagesWithoutTheirOwn) {
-    const std::string file = mngSignatureBytes() + mhdr(1, 1, 100) + chunk("PLTE", bytesOf("00 00 00 0A 0B 0C")) +
-                             chunk("tRNS", bytesOf("00")) + ihdr(1, 1, 8, 3) +
-                             chunk("IDAT", zlibBytes(bytesOf("00 01"))) + iend() + chunk("MEND", "");
+    const std::string file = mngSignatureBytes() + mhdr(1, 1, 100) +
+                             chunk("PLTE", bytesOf("00 00 00 0A 0B 0C")) + chunk("tRNS", bytesOf("00")) +
+                             ihdr(1, 1, 8, 3) + chunk("IDAT", zlibBytes(bytesOf("00 01"))) + iend() +
+                             chunk("MEND", "");
     auto decoder = readAnimation(file);
     ASSERT_NE(decoder, nullptr);
     EXPECT_EQ(decoder->globalPaletteSize, 2);

@@ -26,7 +26,8 @@ std::vector<uint8_t> noise(size_t count, uint32_t seed, int limit = 256) {
 std::vector<png_color> rampPalette(int count) {
     std::vector<png_color> palette(count);
     for (int i = 0; i < count; ++i) {
-        palette[i] = {static_cast<png_byte>(i * 7), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 3)};
+        palette[i] = {static_cast<png_byte>(i * 7), static_cast<png_byte>(255 - i),
+                      static_cast<png_byte>(i * 3)};
     }
     return palette;
 }
@@ -34,7 +35,7 @@ std::vector<png_color> rampPalette(int count) {
 // A packed image of random samples; palette images get a palette of 2^depth entries.
 PngFixture makeSpec(int width, int height, int depth, int colorType, bool interlaced, uint32_t seed) {
     PngFixture fixture{width, height, depth, colorType, interlaced, PNG_ALL_FILTERS, {}, {}, {}};
-    const int channels = colorType == PNG_COLOR_TYPE_RGB         ? 3
+    const int channels = colorType == PNG_COLOR_TYPE_RGB          ? 3
                          : colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                          : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                   : 1;
@@ -66,7 +67,8 @@ class PngMatrix : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(PngMatrix, PixelsEqualLibpngDecode) {
     const MatrixCase& c = GetParam();
-    const std::string file = writeWithLibpng(makeSpec(c.width, c.height, c.depth, c.colorType, c.interlaced, 77));
+    const std::string file =
+        writeWithLibpng(makeSpec(c.width, c.height, c.depth, c.colorType, c.interlaced, 77));
     ASSERT_FALSE(file.empty());
     const std::vector<uint8_t> reference = decodeWithLibpng(file);
     ASSERT_FALSE(reference.empty());
@@ -141,7 +143,8 @@ TEST(PngDecode, EveryFilterTypeInOneImage) {
         // Filter 0 to 4 twice over, the first row of each kind with and without a row above.
         raw += filterRow(y % 5, rows[y], y > 0 ? rows[y - 1] : std::vector<uint8_t>(), bpp);
     }
-    const std::string file = pngSignatureBytes() + ihdr(width, height, 8, 2) + chunk("IDAT", zlibBytes(raw)) + iend();
+    const std::string file =
+        pngSignatureBytes() + ihdr(width, height, 8, 2) + chunk("IDAT", zlibBytes(raw)) + iend();
     const std::vector<uint8_t> reference = decodeWithLibpng(file);
     ASSERT_EQ(reference.size(), size_t(width * height * bpp));
     auto bitmap = decodePng(file);
@@ -175,8 +178,9 @@ TEST(PngDecode, ChunkTypesMatchWithTheFirstLetterFolded) {
     const std::string rows("\x00\x01", 2);
     const std::string plte = chunk("PLTE", bytesOf("FF 00 00 00 FF 00"));
     std::string raw = std::string(1, '\0') + rows;
-    const std::string lowerHeader = pngSignatureBytes() + chunk("iHDR", word(2) + word(1) + bytesOf("08 03 00 00 00")) +
-                                    plte + chunk("IDAT", zlibBytes(raw)) + iend();
+    const std::string lowerHeader = pngSignatureBytes() +
+                                    chunk("iHDR", word(2) + word(1) + bytesOf("08 03 00 00 00")) + plte +
+                                    chunk("IDAT", zlibBytes(raw)) + iend();
     auto bitmap = decodePng(lowerHeader);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->width, 2);
@@ -206,7 +210,8 @@ TEST(PngDecode, TransparencyChunkTakesTheFirstZeroByte) {
         const char* name;
         const char* bytes;
         int index;
-    } cases[] = {{"ZeroFirst", "00 FF", 0}, {"ZeroThird", "FF 80 00", 2}, {"NoZero", "FF 80", -1}, {"Empty", "", -1}};
+    } cases[] = {
+        {"ZeroFirst", "00 FF", 0}, {"ZeroThird", "FF 80 00", 2}, {"NoZero", "FF 80", -1}, {"Empty", "", -1}};
     for (const auto& c : cases) {
         auto decoder = decodeFirst(simplePng(4, 1, 8, 3, rows, plte + chunk("tRNS", bytesOf(c.bytes))));
         ASSERT_NE(decoder, nullptr) << c.name;
@@ -227,8 +232,12 @@ TEST(PngDecode, PaletteChunkFillsAtMost256Entries) {
         EXPECT_EQ(decoder->getFrame(0)->paletteSize, c.entries) << c.length;
         EXPECT_EQ(decoder->currentPaletteSize, c.entries) << c.length;
         const int last = c.entries - 1;
-        if (last >= 0) { EXPECT_EQ(decoder->currentPalette.colors[last][3], 255) << c.length; }
-        if (c.entries < 256) { EXPECT_EQ(decoder->currentPalette.colors[c.entries][3], 0) << c.length; }
+        if (last >= 0) {
+            EXPECT_EQ(decoder->currentPalette.colors[last][3], 255) << c.length;
+        }
+        if (c.entries < 256) {
+            EXPECT_EQ(decoder->currentPalette.colors[c.entries][3], 0) << c.length;
+        }
     }
 }
 
@@ -237,7 +246,8 @@ TEST(PngDecode, TransparentIndexClearsEveryEntryOfItsColour) {
     for (int i = 0; i < 16; ++i) plte += std::string{char(i), char(i * 2), char(i * 3)};
     plte.replace(9 * 3, 3, plte.substr(5 * 3, 3));  // entry 9 = entry 5
     const std::string trns = bytesOf("FF FF FF FF FF 00");
-    auto decoder = decodeFirst(simplePng(2, 1, 8, 3, std::string("\x05\x09", 2), chunk("PLTE", plte) + chunk("tRNS", trns)));
+    auto decoder = decodeFirst(
+        simplePng(2, 1, 8, 3, std::string("\x05\x09", 2), chunk("PLTE", plte) + chunk("tRNS", trns)));
     ASSERT_NE(decoder, nullptr);
     EXPECT_EQ(decoder->currentPalette.colors[5][3], 0);
     EXPECT_EQ(decoder->currentPalette.colors[9][3], 0);
@@ -283,7 +293,8 @@ TEST(PngDecode, CgbiPixelsComeBackStraightInRgbaOrder) {
 TEST(PngDecode, CgbiDataLargerThan64KBDecodesWhole) {
     const uint32_t width = 200, height = 120;  // 96 KB of pixels
     std::string pixels;
-    for (uint32_t i = 0; i < width * height; ++i) pixels += std::string{char(i & 0x7F), char(i % 100), 0, char(0xFF)};
+    for (uint32_t i = 0; i < width * height; ++i)
+        pixels += std::string{char(i & 0x7F), char(i % 100), 0, char(0xFF)};
     auto bitmap = decodePng(cgbiPng(width, height, pixels));
     ASSERT_NE(bitmap, nullptr);
     ASSERT_EQ(bitmap->levelZeroBytes(), width * height * 4);
@@ -296,7 +307,8 @@ TEST(PngDecode, CgbiDataLargerThan64KBDecodesWhole) {
 
 TEST(PngDecode, ImageWhoseDataDoesNotInflateToItsSizeFails) {
     // One row too few, one byte too many: neither inflates to exactly the expected size.
-    const std::string shortRows = pngSignatureBytes() + ihdr(2, 2, 8, 0) + chunk("IDAT", zlibBytes(bytesOf("00 01 02"))) + iend();
+    const std::string shortRows =
+        pngSignatureBytes() + ihdr(2, 2, 8, 0) + chunk("IDAT", zlibBytes(bytesOf("00 01 02"))) + iend();
     const std::string longRows =
         pngSignatureBytes() + ihdr(2, 1, 8, 0) + chunk("IDAT", zlibBytes(bytesOf("00 01 02 03"))) + iend();
     EXPECT_EQ(decodePng(shortRows), nullptr);

@@ -40,7 +40,8 @@ inline std::string chunk(const std::string& type, const std::string& data) {
 }
 
 inline std::string ihdr(uint32_t width, uint32_t height, int depth, int colorType, int interlace = 0) {
-    return chunk("IHDR", word(width) + word(height) + char(depth) + char(colorType) + '\0' + '\0' + char(interlace));
+    return chunk("IHDR",
+                 word(width) + word(height) + char(depth) + char(colorType) + '\0' + '\0' + char(interlace));
 }
 
 inline std::string zlibBytes(const std::string& raw) {
@@ -71,13 +72,13 @@ inline std::string iend() {
 }
 
 // A whole PNG from unfiltered rows (each row: filter byte 0 added here).
-inline std::string simplePng(uint32_t width, uint32_t height, int depth, int colorType, const std::string& rows,
-                             const std::string& extraChunks = "") {
+inline std::string simplePng(uint32_t width, uint32_t height, int depth, int colorType,
+                             const std::string& rows, const std::string& extraChunks = "") {
     std::string raw;
     const size_t rowBytes = rows.size() / height;
     for (uint32_t y = 0; y < height; ++y) raw += '\0' + rows.substr(y * rowBytes, rowBytes);
-    return pngSignatureBytes() + ihdr(width, height, depth, colorType) + extraChunks + chunk("IDAT", zlibBytes(raw)) +
-           iend();
+    return pngSignatureBytes() + ihdr(width, height, depth, colorType) + extraChunks +
+           chunk("IDAT", zlibBytes(raw)) + iend();
 }
 
 // --- libpng --------------------------------------------------------------------------------------
@@ -88,7 +89,7 @@ struct PngFixture {
     int depth;
     int colorType;  // PNG_COLOR_TYPE_*
     bool interlaced;
-    int filters;  // PNG_FILTER_* mask, or PNG_ALL_FILTERS
+    int filters;                  // PNG_FILTER_* mask, or PNG_ALL_FILTERS
     std::vector<uint8_t> pixels;  // one packed row after the other, as libpng takes them
     std::vector<png_color> palette;
     std::vector<uint8_t> alphas;  // tRNS of a palette image
@@ -121,7 +122,8 @@ inline std::string writeWithLibpng(const PngFixture& fixture) {
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<png_bytep> rows(fixture.height);
-    for (int y = 0; y < fixture.height; ++y) rows[y] = const_cast<png_bytep>(fixture.pixels.data() + y * rowBytes);
+    for (int y = 0; y < fixture.height; ++y)
+        rows[y] = const_cast<png_bytep>(fixture.pixels.data() + y * rowBytes);
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -142,7 +144,8 @@ inline void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
 
 // libpng's decode in the decoder's output layout: palette images one index per pixel, grey one
 // byte, grey + alpha as g, g, g, a, RGB and RGBA as stored. Empty when libpng refuses the file.
-inline std::vector<uint8_t> decodeWithLibpng(const std::string& bytes, int* width = nullptr, int* height = nullptr) {
+inline std::vector<uint8_t> decodeWithLibpng(const std::string& bytes, int* width = nullptr,
+                                             int* height = nullptr) {
     MemoryReader reader{&bytes, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -176,13 +179,14 @@ inline std::vector<uint8_t> decodeWithLibpng(const std::string& bytes, int* widt
 inline void noteFixture(const std::string& bytes) {
     const char* folder = std::getenv("KELNO_IMAGE_CORPUS");
     if (!folder || !*folder) return;
-    const std::string name = std::string(folder) + "/" + std::to_string(std::hash<std::string>{}(bytes)) + ".png";
+    const std::string name =
+        std::string(folder) + "/" + std::to_string(std::hash<std::string>{}(bytes)) + ".png";
     std::ofstream(name, std::ios::binary) << bytes;
 }
 
 inline std::unique_ptr<MemStream> streamOf(const std::string& bytes) {
-    return std::make_unique<MemStream>(static_cast<uint32_t>(bytes.size()),
-                                       const_cast<char*>(bytes.data()), true, false, false);
+    return std::make_unique<MemStream>(static_cast<uint32_t>(bytes.size()), const_cast<char*>(bytes.data()),
+                                       true, false, false);
 }
 
 // readPNGorMNG over the bytes; null when it fails.

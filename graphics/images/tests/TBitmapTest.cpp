@@ -36,7 +36,8 @@ TEST(Bitmap, RefusedSizesChangeNothing) {
     const struct {
         int width, height;
         bool mipmaps;
-    } cases[] = {{0, 10, false}, {10, 0, false}, {64, 48, true}, {1, 64, true}, {-4, 4, false}, {16385, 1, false}};
+    } cases[] = {{0, 10, false}, {10, 0, false}, {64, 48, true},
+                 {1, 64, true},  {-4, 4, false}, {16385, 1, false}};
     for (const auto& c : cases) {
         TBitmap bitmap(4, 4, false, 0);
         bitmap.allocate(c.width, c.height, c.mipmaps, 3);
@@ -114,10 +115,15 @@ TEST(Bitmap, ConversionsAndReads) {
             EXPECT_EQ(bitmap.convert(c.convertTo), c.converts);
             EXPECT_EQ(bitmap.format, c.converts ? c.convertTo : c.format);
         }
-        if (c.format == 3 && c.convertTo == 2) { EXPECT_EQ(bitmap.size, sizeBefore); }  // in place
+        if (c.format == 3 && c.convertTo == 2) {
+            EXPECT_EQ(bitmap.size, sizeBefore);
+        }  // in place
         uint8_t rgba[4] = {};
-        EXPECT_EQ(bitmap.getPixel(static_cast<unsigned>(c.x), 0, rgba[0], rgba[1], rgba[2], rgba[3]), c.reads);
-        if (c.reads) { EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), c.rgba); }
+        EXPECT_EQ(bitmap.getPixel(static_cast<unsigned>(c.x), 0, rgba[0], rgba[1], rgba[2], rgba[3]),
+                  c.reads);
+        if (c.reads) {
+            EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), c.rgba);
+        }
     }
 }
 
@@ -177,7 +183,9 @@ TEST(Bitmap, TextureSizeRepeatsTheEdges) {
     ASSERT_NE(copy.get(), &bitmap);
     ASSERT_EQ(copy->width, 128);
     ASSERT_EQ(copy->height, 64);
-    auto pixel = [](const TBitmap& b, int x, int y) { return std::vector<uint8_t>(b.data + (y * b.width + x) * 3, b.data + (y * b.width + x) * 3 + 3); };
+    auto pixel = [](const TBitmap& b, int x, int y) {
+        return std::vector<uint8_t>(b.data + (y * b.width + x) * 3, b.data + (y * b.width + x) * 3 + 3);
+    };
     for (int y : {0, 25, 49}) {
         for (int x : {0, 50, 99}) EXPECT_EQ(pixel(*copy, x, y), pixel(bitmap, x, y));
         for (int x : {100, 127}) EXPECT_EQ(pixel(*copy, x, y), pixel(bitmap, 99, y));

@@ -8,10 +8,10 @@ namespace {
 
 using Px = std::vector<int>;
 
-void blit(RasterTestImage& out, int dx, int dy, int dw, int dh, RasterTestImage& in, double sx, double sy, double sw,
-          double sh, const TPalette* palette, bool blend, bool flip = false) {
-    blitScaled(out.data(), out.type, out.pitch, dx, dy, dw, dh, in.data(), in.type, in.pitch, sx, sy, sw, sh, palette,
-               blend, flip);
+void blit(RasterTestImage& out, int dx, int dy, int dw, int dh, RasterTestImage& in, double sx, double sy,
+          double sw, double sh, const TPalette* palette, bool blend, bool flip = false) {
+    blitScaled(out.data(), out.type, out.pitch, dx, dy, dw, dh, in.data(), in.type, in.pitch, sx, sy, sw, sh,
+               palette, blend, flip);
 }
 
 TEST(RasterBlit, ScaledUpRepeatsEachPixelInABlock) {
@@ -23,7 +23,8 @@ TEST(RasterBlit, ScaledUpRepeatsEachPixelInABlock) {
     RasterTestImage out(4, 4, kPixelRGBA);
     blit(out, 0, 0, 4, 4, source, 0, 0, 2, 2, nullptr, false);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(x, y), (Px{10 + 10 * (x / 2) + 20 * (y / 2), 0, 0, 255}));
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(out.pixel(x, y), (Px{10 + 10 * (x / 2) + 20 * (y / 2), 0, 0, 255}));
     EXPECT_TRUE(out.paddingClean());
 }
 
@@ -114,7 +115,8 @@ TEST(RasterBlit, WordDestinationsAndSkippedTypes) {
     source.set(0, 0, {0, 0, 0, 128});
     sixteen.setWord(0, 0, 0xFFFF);
     blit(sixteen, 0, 0, 1, 1, source, 0, 0, 1, 1, nullptr, true);
-    EXPECT_EQ(sixteen.word(0, 0), ((127 * 248) >> 8 >> 3) << 11 | ((127 * 252) >> 8 >> 2) << 5 | ((127 * 248) >> 8 >> 3));
+    EXPECT_EQ(sixteen.word(0, 0),
+              ((127 * 248) >> 8 >> 3) << 11 | ((127 * 252) >> 8 >> 2) << 5 | ((127 * 248) >> 8 >> 3));
 
     for (int destinationType : {kPixelIndexed, kPixelTwoBytes}) {
         RasterTestImage out(1, 1, destinationType);

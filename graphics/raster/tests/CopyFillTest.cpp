@@ -80,7 +80,8 @@ TEST(RasterCoverage, WeightsAndSizes) {
     EXPECT_EQ(other.countSet(), 0);
 
     RasterTestImage sixteen(1, 1, kPixel16Bit), bgr(1, 1, kPixelBGR);
-    blitCoverage(sixteen.data(), sixteen.type, sixteen.pitch, 0, 0, 1, 1, coverage, 3, 0, 0, 1, 1, 1, 1, 1, 1);
+    blitCoverage(sixteen.data(), sixteen.type, sixteen.pitch, 0, 0, 1, 1, coverage, 3, 0, 0, 1, 1, 1, 1, 1,
+                 1);
     EXPECT_EQ(sixteen.word(0, 0), 30 << 11 | 62 << 5 | 30);  // (254*248)>>8 = 246, (254*252)>>8 = 250
     blitCoverage(bgr.data(), bgr.type, bgr.pitch, 0, 0, 1, 1, coverage, 3, 0, 0, 1, 1, 1, 0, 0, 1);
     EXPECT_EQ(bgr.pixel(0, 0), (Px{0, 0, 253}));
@@ -92,23 +93,28 @@ TEST(RasterSmoothCopy, AveragesWithRightNeighbour) {
     source.set(1, 0, {11, 21, 31, 41});
     source.set(2, 0, {100, 0, 50, 255});
     RasterTestImage rgba(3, 1, kPixelRGBA), bgra(3, 1, kPixelBGRA), column(1, 1, kPixelRGBA);
-    smoothCopyRect(rgba.data(), rgba.type, rgba.pitch, 0, 0, 3, 1, source.data(), source.type, source.pitch, 0, 0);
+    smoothCopyRect(rgba.data(), rgba.type, rgba.pitch, 0, 0, 3, 1, source.data(), source.type, source.pitch,
+                   0, 0);
     EXPECT_EQ(rgba.pixel(0, 0), (Px{10, 20, 30, 40}));
     EXPECT_EQ(rgba.pixel(1, 0), (Px{55, 10, 40, 148}));
     EXPECT_EQ(rgba.pixel(2, 0), (Px{100, 0, 50, 255}));
-    smoothCopyRect(bgra.data(), bgra.type, bgra.pitch, 0, 0, 3, 1, source.data(), source.type, source.pitch, 0, 0);
+    smoothCopyRect(bgra.data(), bgra.type, bgra.pitch, 0, 0, 3, 1, source.data(), source.type, source.pitch,
+                   0, 0);
     EXPECT_EQ(bgra.pixel(0, 0), (Px{30, 20, 10, 40}));
     EXPECT_EQ(bgra.pixel(2, 0), (Px{50, 0, 100, 255}));  // last column swapped too
-    smoothCopyRect(column.data(), column.type, column.pitch, 0, 0, 1, 1, source.data(), source.type, source.pitch, 2, 0);
+    smoothCopyRect(column.data(), column.type, column.pitch, 0, 0, 1, 1, source.data(), source.type,
+                   source.pitch, 2, 0);
     EXPECT_EQ(column.pixel(0, 0), (Px{100, 0, 50, 255}));
     // In place: every pixel read before it is written.
-    smoothCopyRect(source.data(), source.type, source.pitch, 0, 0, 3, 1, source.data(), source.type, source.pitch, 0, 0);
+    smoothCopyRect(source.data(), source.type, source.pitch, 0, 0, 3, 1, source.data(), source.type,
+                   source.pitch, 0, 0);
     EXPECT_EQ(source.pixel(0, 0), (Px{10, 20, 30, 40}));
     EXPECT_EQ(source.pixel(1, 0), (Px{55, 10, 40, 148}));
     EXPECT_EQ(source.pixel(2, 0), (Px{100, 0, 50, 255}));
     // A source that is not type 2 or a destination of another type does nothing.
     RasterTestImage rgb(3, 1, kPixelRGB);
-    smoothCopyRect(rgb.data(), rgb.type, rgb.pitch, 0, 0, 3, 1, source.data(), source.type, source.pitch, 0, 0);
+    smoothCopyRect(rgb.data(), rgb.type, rgb.pitch, 0, 0, 3, 1, source.data(), source.type, source.pitch, 0,
+                   0);
     smoothCopyRect(rgba.data(), rgba.type, rgba.pitch, 0, 0, 1, 1, rgb.data(), rgb.type, rgb.pitch, 0, 0);
     EXPECT_EQ(rgb.countSet(), 0);
     EXPECT_EQ(rgba.pixel(0, 0), (Px{10, 20, 30, 40}));
@@ -121,7 +127,8 @@ TEST(RasterRotateCopy, TurnsClockwise) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) source.set(x, y, {labels[y][x], y, x, 255});
     RasterTestImage rotated(2, 3, kPixelBGRA);
-    rotateCopyRect(rotated.data(), rotated.type, rotated.pitch, 0, 0, source.data(), source.type, source.pitch, 0, 0, 3, 2);
+    rotateCopyRect(rotated.data(), rotated.type, rotated.pitch, 0, 0, source.data(), source.type,
+                   source.pitch, 0, 0, 3, 2);
     const int expected[3][2] = {{'d', 'a'}, {'e', 'b'}, {'f', 'c'}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 2; ++x) EXPECT_EQ(rotated.pixel(x, y)[0], expected[y][x]) << x << "," << y;
@@ -130,13 +137,17 @@ TEST(RasterRotateCopy, TurnsClockwise) {
     RasterTestImage words(2, 1, kPixel16Bit), wordsOut(1, 2, kPixel16Bit);
     words.setWord(0, 0, 0x1234);
     words.setWord(1, 0, 0xABCD);
-    rotateCopyRect(wordsOut.data(), wordsOut.type, wordsOut.pitch, 0, 0, words.data(), words.type, words.pitch, 0, 0, 2, 1);
+    rotateCopyRect(wordsOut.data(), wordsOut.type, wordsOut.pitch, 0, 0, words.data(), words.type,
+                   words.pitch, 0, 0, 2, 1);
     EXPECT_EQ(wordsOut.word(0, 0), 0x1234);
     EXPECT_EQ(wordsOut.word(0, 1), 0xABCD);
 
     struct Pair {
         int source, destination;
-    } refused[] = {{kPixelRGB, kPixelRGBA}, {kPixelRGBA, kPixelRGB}, {kPixelRGB, kPixelBGR}, {kPixelIndexed, kPixelIndexed}};
+    } refused[] = {{kPixelRGB, kPixelRGBA},
+                   {kPixelRGBA, kPixelRGB},
+                   {kPixelRGB, kPixelBGR},
+                   {kPixelIndexed, kPixelIndexed}};
     for (const Pair& pair : refused) {
         RasterTestImage in(2, 2, pair.source), out(2, 2, pair.destination);
         in.fillWith({7, 7, 7, 7});

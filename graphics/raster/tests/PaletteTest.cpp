@@ -81,7 +81,8 @@ TEST(PixelTypes, SizesAndBitmapFormats) {
     for (int type = 0; type <= 8; ++type) EXPECT_EQ(getPixelTypeSize(type), sizes[type]) << type;
     EXPECT_EQ(getPixelTypeSize(-1), 0);
     const int types[] = {0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
-    for (int format = 0; format <= 10; ++format) EXPECT_EQ(bitmapFormatToPixelType(format), types[format]) << format;
+    for (int format = 0; format <= 10; ++format)
+        EXPECT_EQ(bitmapFormatToPixelType(format), types[format]) << format;
 }
 
 }  // namespace

@@ -14,7 +14,10 @@ struct RasterTestImage {
     std::vector<uint8_t> bytes;
 
     RasterTestImage(int w, int h, int pixelType)
-        : width(w), height(h), type(pixelType), pitch(w * getPixelTypeSize(pixelType) + 8),
+        : width(w),
+          height(h),
+          type(pixelType),
+          pitch(w * getPixelTypeSize(pixelType) + 8),
           bytes(static_cast<size_t>(pitch) * h, 0) {}
 
     uint8_t* data() { return bytes.data(); }

@@ -99,11 +99,12 @@ TEST(RasterTexturedTriangle, SamplesThroughTheTransform) {
     for (int type : {kPixelRGBA, kPixelBGRA}) {
         RasterTestImage out(4, 4, type);
         Point2I points[3] = {{0, 0}, {3, 0}, {0, 3}};
-        fillTexturedTriangle(out.data(), type, out.pitch, points, source.data(), source.type, source.pitch, nullptr,
-                             4, 4, TTransform2D());
+        fillTexturedTriangle(out.data(), type, out.pitch, points, source.data(), source.type, source.pitch,
+                             nullptr, 4, 4, TTransform2D());
         for (int y = 0; y <= 3; ++y)
             for (int x = 0; x <= 3 - y; ++x) {
-                const Px expected = type == kPixelRGBA ? Px{x * 10, y * 10, 7, 255} : Px{7, y * 10, x * 10, 255};
+                const Px expected =
+                    type == kPixelRGBA ? Px{x * 10, y * 10, 7, 255} : Px{7, y * 10, x * 10, 255};
                 EXPECT_EQ(out.pixel(x, y), expected) << type << " " << x << "," << y;
             }
         EXPECT_EQ(out.pixel(3, 3), (Px{0, 0, 0, 0}));
@@ -113,8 +114,8 @@ TEST(RasterTexturedTriangle, SamplesThroughTheTransform) {
     far.translate(100, -50);
     RasterTestImage out(3, 3, kPixelRGB);
     Point2I points[3] = {{0, 0}, {2, 0}, {0, 2}};
-    fillTexturedTriangle(out.data(), out.type, out.pitch, points, source.data(), source.type, source.pitch, nullptr, 4,
-                         4, far);
+    fillTexturedTriangle(out.data(), out.type, out.pitch, points, source.data(), source.type, source.pitch,
+                         nullptr, 4, 4, far);
     EXPECT_EQ(out.pixel(0, 0), (Px{30, 0, 7}));
     EXPECT_EQ(out.pixel(0, 2), (Px{30, 0, 7}));
 }
@@ -129,16 +130,16 @@ TEST(RasterTexturedTriangle, SourceTypesAndSixteenBit) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) sixteen.setWord(x, y, 0xFFFF);
     Point2I p[3] = {{0, 0}, {1, 0}, {0, 1}};
-    fillTexturedTriangle(sixteen.data(), sixteen.type, sixteen.pitch, p, indexed.data(), indexed.type, indexed.pitch,
-                         &palette, 1, 1, TTransform2D());
+    fillTexturedTriangle(sixteen.data(), sixteen.type, sixteen.pitch, p, indexed.data(), indexed.type,
+                         indexed.pitch, &palette, 1, 1, TTransform2D());
     // red (128*255)>>8 + (127*248)>>8 = 127 + 123; green (127*252)>>8 = 125; blue (127*31)>>5 = 123, >> 3
     EXPECT_EQ(sixteen.word(0, 0), (250 >> 3) << 11 | (125 >> 2) << 5 | (123 >> 3));
     EXPECT_EQ(sixteen.word(1, 1), 0xFFFF);
 
     RasterTestImage out(2, 2, kPixelBGRA);
     Point2I q[3] = {{0, 0}, {1, 0}, {0, 1}};
-    fillTexturedTriangle(out.data(), out.type, out.pitch, q, indexed.data(), indexed.type, indexed.pitch, nullptr, 1, 1,
-                         TTransform2D());
+    fillTexturedTriangle(out.data(), out.type, out.pitch, q, indexed.data(), indexed.type, indexed.pitch,
+                         nullptr, 1, 1, TTransform2D());
     EXPECT_EQ(out.countSet(), 0);  // indexed without palette
     fillTexturedTriangle(out.data(), kPixelBGR, out.pitch, q, rgb.data(), rgb.type, rgb.pitch, nullptr, 1, 1,
                          TTransform2D());

@@ -38,8 +38,8 @@ TEST(RasterSmoothRows, EveryRowAveragesWithinItselfAtAnyOffset) {
         const RasterTestImage original = source;
         RasterTestImage copy(4, 3, c.destinationType);
         RasterTestImage& out = c.inPlace ? source : copy;
-        smoothCopyRect(out.data(), out.type, out.pitch, c.x, c.y, c.width, c.height, source.data(), source.type,
-                       source.pitch, c.x, c.y);
+        smoothCopyRect(out.data(), out.type, out.pitch, c.x, c.y, c.width, c.height, source.data(),
+                       source.type, source.pitch, c.x, c.y);
         RasterTestImage before = original;
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 4; ++x) {

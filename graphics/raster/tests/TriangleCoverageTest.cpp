@@ -25,10 +25,12 @@ std::vector<int> coverCounts(const std::vector<Triangle>& triangles, int width, 
     for (const Triangle& t : triangles) {
         RasterTestImage image(width, height, kPixelRGB);
         const Point2I points[3] = {t[0], t[1], t[2]};
-        fillTriangleByCentres(image.data(), image.type, image.pitch, points, left, top, right, bottom, 1, 1, 1, 1);
+        fillTriangleByCentres(image.data(), image.type, image.pitch, points, left, top, right, bottom, 1, 1,
+                              1, 1);
         EXPECT_TRUE(image.paddingClean());
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) counts[size_t(y) * width + x] += image.pixel(x, y)[0] != 0 ? 1 : 0;
+            for (int x = 0; x < width; ++x)
+                counts[size_t(y) * width + x] += image.pixel(x, y)[0] != 0 ? 1 : 0;
     }
     return counts;
 }
@@ -57,27 +59,53 @@ std::vector<TilingCase> tilingCases() {
     return {
         {"one diagonal, down", 2, 3, 14, 11, {{{2, 3}, {14, 3}, {14, 11}}, {{2, 3}, {14, 11}, {2, 11}}}},
         {"one diagonal, up", 2, 3, 14, 11, {{{2, 11}, {14, 3}, {2, 3}}, {{2, 11}, {14, 11}, {14, 3}}}},
-        {"45 degree diagonals (every centre on them is a tie)", 0, 0, 12, 12,
+        {"45 degree diagonals (every centre on them is a tie)",
+         0,
+         0,
+         12,
+         12,
          {{{0, 0}, {12, 0}, {12, 12}}, {{0, 0}, {12, 12}, {0, 12}}}},
-        {"45 degree diagonals, the other way", 0, 0, 12, 12,
+        {"45 degree diagonals, the other way",
+         0,
+         0,
+         12,
+         12,
          {{{12, 0}, {0, 12}, {0, 0}}, {{12, 0}, {12, 12}, {0, 12}}}},
-        {"horizontal shared edge", 1, 1, 9, 13,
-         {{{1, 1}, {9, 1}, {9, 7}}, {{1, 1}, {9, 7}, {1, 7}}, {{1, 7}, {9, 7}, {1, 13}}, {{9, 7}, {9, 13}, {1, 13}}}},
-        {"vertical shared edge", 1, 1, 15, 7,
-         {{{1, 1}, {8, 1}, {1, 7}}, {{8, 1}, {8, 7}, {1, 7}}, {{8, 1}, {15, 1}, {8, 7}}, {{15, 1}, {15, 7}, {8, 7}}}},
+        {"horizontal shared edge",
+         1,
+         1,
+         9,
+         13,
+         {{{1, 1}, {9, 1}, {9, 7}},
+          {{1, 1}, {9, 7}, {1, 7}},
+          {{1, 7}, {9, 7}, {1, 13}},
+          {{9, 7}, {9, 13}, {1, 13}}}},
+        {"vertical shared edge",
+         1,
+         1,
+         15,
+         7,
+         {{{1, 1}, {8, 1}, {1, 7}},
+          {{8, 1}, {8, 7}, {1, 7}},
+          {{8, 1}, {15, 1}, {8, 7}},
+          {{15, 1}, {15, 7}, {8, 7}}}},
         {"fan from an inside point", 0, 0, 16, 12,
          fan({{7, 5}, {0, 0}, {9, 0}, {16, 0}, {16, 7}, {16, 12}, {3, 12}, {0, 12}, {0, 0}})},
-        {"fan from a corner", 0, 0, 16, 12, fan({{0, 0}, {16, 0}, {16, 3}, {16, 11}, {16, 12}, {5, 12}, {0, 12}})},
+        {"fan from a corner", 0, 0, 16, 12,
+         fan({{0, 0}, {16, 0}, {16, 3}, {16, 11}, {16, 12}, {5, 12}, {0, 12}})},
         {"zigzag strip with uneven steps", 0, 0, 20, 9,
          strip({{0, 0}, {0, 9}, {3, 0}, {7, 9}, {8, 0}, {8, 9}, {15, 0}, {16, 9}, {20, 0}, {20, 9}})},
         {"steep and shallow slivers", 0, 0, 17, 13, fan({{0, 0}, {17, 0}, {17, 13}, {16, 13}, {0, 13}})},
         {"nearly flat slivers", 0, 0, 19, 3, fan({{0, 0}, {19, 0}, {19, 3}, {18, 3}, {1, 3}, {0, 3}})},
-        {"one pixel split by its diagonals", 4, 4, 5, 5,
-         fan({{4, 4}, {5, 4}, {5, 5}, {4, 5}})},
+        {"one pixel split by its diagonals", 4, 4, 5, 5, fan({{4, 4}, {5, 4}, {5, 5}, {4, 5}})},
         {"one pixel split into four around its corner", 3, 3, 5, 5,
          fan({{4, 4}, {3, 3}, {5, 3}, {5, 5}, {3, 5}, {3, 3}})},
         {"one row and one column", 0, 5, 20, 6, {{{0, 5}, {20, 5}, {0, 6}}, {{20, 5}, {20, 6}, {0, 6}}}},
-        {"far corners (128-bit rows)", 0, 0, 21, 15,
+        {"far corners (128-bit rows)",
+         0,
+         0,
+         21,
+         15,
          {{{-1500000000, -1200000000}, {2000000000, -1200000000}, {2000000000, 1700000000}},
           {{-1500000000, -1200000000}, {2000000000, 1700000000}, {-1500000000, 1700000000}}}},
     };
@@ -87,13 +115,15 @@ TEST(TriangleCoverage, TilingsCoverEachPixelOfTheirRectangleOnce) {
     constexpr int kWidth = 21, kHeight = 15;
     for (const TilingCase& c : tilingCases()) {
         SCOPED_TRACE(c.name);
-        const std::vector<int> counts = coverCounts(c.triangles, kWidth, kHeight, 0, 0, kWidth - 1, kHeight - 1);
+        const std::vector<int> counts =
+            coverCounts(c.triangles, kWidth, kHeight, 0, 0, kWidth - 1, kHeight - 1);
         int wrong = 0;
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const int expected = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1 ? 1 : 0;
                 const int got = counts[size_t(y) * kWidth + x];
-                if (got != expected && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " covered " << got;
+                if (got != expected && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " covered " << got;
             }
         }
         EXPECT_EQ(wrong, 0);
@@ -114,7 +144,8 @@ TEST(TriangleCoverage, TheClipCutsRowsAndColumnsWithoutMovingEdges) {
     }
     // An empty clip and a triangle outside it draw nothing.
     EXPECT_EQ(coverCounts(triangles, 20, 14, 5, 5, 4, 9), std::vector<int>(20 * 14, 0));
-    EXPECT_EQ(coverCounts({{{30, 30}, {40, 30}, {30, 40}}}, 20, 14, 0, 0, 19, 13), std::vector<int>(20 * 14, 0));
+    EXPECT_EQ(coverCounts({{{30, 30}, {40, 30}, {30, 40}}}, 20, 14, 0, 0, 19, 13),
+              std::vector<int>(20 * 14, 0));
 }
 
 TEST(TriangleCoverage, TranslucentStripFanAndListBlendEachPixelOnce) {
@@ -133,8 +164,11 @@ TEST(TriangleCoverage, TranslucentStripFanAndListBlendEachPixelOnce) {
     } shapes[] = {
         {"strip", strip({{2, 20}, {6, 3}, {12, 24}, {15, 2}, {22, 21}, {26, 9}, {33, 27}})},
         {"fan", fan({{18, 14}, {4, 4}, {18, 1}, {31, 5}, {34, 17}, {25, 28}, {10, 27}, {2, 16}, {4, 4}})},
-        {"list", {{{3, 3}, {20, 3}, {3, 20}}, {{20, 3}, {20, 20}, {3, 20}}, {{20, 3}, {33, 12}, {20, 20}},
-                  {{3, 20}, {20, 20}, {11, 28}}}},
+        {"list",
+         {{{3, 3}, {20, 3}, {3, 20}},
+          {{20, 3}, {20, 20}, {3, 20}},
+          {{20, 3}, {33, 12}, {20, 20}},
+          {{3, 20}, {20, 20}, {11, 28}}}},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -142,7 +176,8 @@ TEST(TriangleCoverage, TranslucentStripFanAndListBlendEachPixelOnce) {
         image.fillWith({40, 80, 120, 255});
         for (const Triangle& t : shape.triangles) {
             const Point2I points[3] = {t[0], t[1], t[2]};
-            fillTriangleByCentres(image.data(), image.type, image.pitch, points, 0, 0, 35, 29, 0.9, 0.5, 0.1, 0.6);
+            fillTriangleByCentres(image.data(), image.type, image.pitch, points, 0, 0, 35, 29, 0.9, 0.5, 0.1,
+                                  0.6);
         }
         const std::vector<int> counts = coverCounts(shape.triangles, 36, 30, 0, 0, 35, 29);
         int covered = 0;
@@ -170,7 +205,8 @@ TEST(TriangleCoverage, TranslucentStripFanAndListBlendEachPixelOnce) {
             if (first < 0) first = x;
             last = x;
         }
-        for (int x = first; first >= 0 && x <= last; ++x) EXPECT_EQ(image.pixel(x, y)[3], 255) << x << "," << y;
+        for (int x = first; first >= 0 && x <= last; ++x)
+            EXPECT_EQ(image.pixel(x, y)[3], 255) << x << "," << y;
     }
 }
 
@@ -179,11 +215,14 @@ TEST(TriangleCoverage, PixelTypesAndNothingDrawn) {
     struct Case {
         int type;
         Px expected;
-    } cases[] = {{kPixelRGB, {255, 0, 0}}, {kPixelBGR, {0, 0, 255}}, {kPixelBGRA, {0, 0, 255, 255}},
+    } cases[] = {{kPixelRGB, {255, 0, 0}},
+                 {kPixelBGR, {0, 0, 255}},
+                 {kPixelBGRA, {0, 0, 255, 255}},
                  {kPixel16Bit, {0x00, 0xF8}}};
     for (const Case& c : cases) {
         RasterTestImage image(5, 5, c.type);
-        for (const auto& t : square) fillTriangleByCentres(image.data(), c.type, image.pitch, t, 0, 0, 4, 4, 1, 0, 0, 1);
+        for (const auto& t : square)
+            fillTriangleByCentres(image.data(), c.type, image.pitch, t, 0, 0, 4, 4, 1, 0, 0, 1);
         EXPECT_EQ(image.countSet(), 16) << c.type;
         EXPECT_EQ(image.pixel(3, 3), c.expected) << c.type;
         EXPECT_EQ(image.pixel(4, 4), Px(c.expected.size(), 0)) << c.type;

@@ -41,13 +41,15 @@ RasterTestImage destinationImage(int type, int width, int height, uint32_t seed)
     RasterTestImage image(width, height, type);
     Noise noise{seed};
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.set(x, y, {noise.next(), noise.next(), noise.next(), noise.next()});
+        for (int x = 0; x < width; ++x)
+            image.set(x, y, {noise.next(), noise.next(), noise.next(), noise.next()});
     return image;
 }
 
 void expectSame(RasterTestImage& wide, RasterTestImage& single, const char* what) {
     for (int y = 0; y < wide.height; ++y)
-        for (int x = 0; x < wide.width; ++x) ASSERT_EQ(wide.pixel(x, y), single.pixel(x, y)) << what << " at " << x << "," << y;
+        for (int x = 0; x < wide.width; ++x)
+            ASSERT_EQ(wide.pixel(x, y), single.pixel(x, y)) << what << " at " << x << "," << y;
     EXPECT_TRUE(wide.paddingClean()) << what;
 }
 
@@ -56,16 +58,17 @@ TEST(RasterWideRows, BlitBetweenFourByteTypesMatchesOnePixelAtATime) {
     for (int sourceType : types)
         for (int destinationType : types)
             for (bool blend : {false, true}) {
-                SCOPED_TRACE(testing::Message() << sourceType << " -> " << destinationType << (blend ? " blend" : " store"));
+                SCOPED_TRACE(testing::Message()
+                             << sourceType << " -> " << destinationType << (blend ? " blend" : " store"));
                 RasterTestImage source = sourceImage(sourceType, 11);
                 RasterTestImage wide = destinationImage(destinationType, kWidth, kHeight, 5);
                 RasterTestImage single = wide;
-                blitScaled(wide.data(), destinationType, wide.pitch, 0, 0, kWidth, kHeight, source.data(), sourceType,
-                           source.pitch, 0, 0, kWidth, kHeight, nullptr, blend, false);
+                blitScaled(wide.data(), destinationType, wide.pitch, 0, 0, kWidth, kHeight, source.data(),
+                           sourceType, source.pitch, 0, 0, kWidth, kHeight, nullptr, blend, false);
                 for (int y = 0; y < kHeight; ++y)
                     for (int x = 0; x < kWidth; ++x)
-                        blitScaled(single.data(), destinationType, single.pitch, x, y, 1, 1, source.data(), sourceType,
-                                   source.pitch, x, y, 1, 1, nullptr, blend, false);
+                        blitScaled(single.data(), destinationType, single.pitch, x, y, 1, 1, source.data(),
+                                   sourceType, source.pitch, x, y, 1, 1, nullptr, blend, false);
                 expectSame(wide, single, "unscaled");
             }
 }
@@ -78,13 +81,14 @@ TEST(RasterWideRows, ScaledBlitMatchesOnePixelAtATime) {
             RasterTestImage source = sourceImage(kPixelRGBA, 3);
             RasterTestImage wide = destinationImage(destinationType, destinationWidth, kHeight, 9);
             RasterTestImage single = wide;
-            blitScaled(wide.data(), destinationType, wide.pitch, 0, 0, destinationWidth, kHeight, source.data(), kPixelRGBA,
-                       source.pitch, 0, 0, kWidth, kHeight, nullptr, false, false);
+            blitScaled(wide.data(), destinationType, wide.pitch, 0, 0, destinationWidth, kHeight,
+                       source.data(), kPixelRGBA, source.pitch, 0, 0, kWidth, kHeight, nullptr, false, false);
             const int64_t step = int64_t(kWidth) * 65536 / destinationWidth;
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < destinationWidth; ++x)
-                    blitScaled(single.data(), destinationType, single.pitch, x, y, 1, 1, source.data(), kPixelRGBA,
-                               source.pitch, static_cast<double>((x * step) >> 16), y, 1, 1, nullptr, true, false);
+                    blitScaled(single.data(), destinationType, single.pitch, x, y, 1, 1, source.data(),
+                               kPixelRGBA, source.pitch, static_cast<double>((x * step) >> 16), y, 1, 1,
+                               nullptr, true, false);
             expectSame(wide, single, "scaled");
         }
 }
@@ -98,10 +102,12 @@ TEST(RasterWideRows, FillAndCoverageMatchOnePixelAtATime) {
             for (bool replace : {true, false}) {
                 RasterTestImage wide = destinationImage(type, kWidth, kHeight, 21);
                 RasterTestImage single = wide;
-                fillRect(wide.data(), type, wide.pitch, x0, 0, width, kHeight, 0.9, 0.3, 0.55, alpha, replace);
+                fillRect(wide.data(), type, wide.pitch, x0, 0, width, kHeight, 0.9, 0.3, 0.55, alpha,
+                         replace);
                 for (int y = 0; y < kHeight; ++y)
                     for (int x = x0; x < x0 + width; ++x)
-                        fillRect(single.data(), type, single.pitch, x, y, 1, 1, 0.9, 0.3, 0.55, alpha, replace);
+                        fillRect(single.data(), type, single.pitch, x, y, 1, 1, 0.9, 0.3, 0.55, alpha,
+                                 replace);
                 expectSame(wide, single, replace ? "fill store" : "fill blend");
             }
             // Coverage: zero groups, full groups and a ramp.
@@ -114,12 +120,12 @@ TEST(RasterWideRows, FillAndCoverageMatchOnePixelAtATime) {
                 }
             RasterTestImage wide = destinationImage(type, kWidth, kHeight, 33);
             RasterTestImage single = wide;
-            blitCoverage(wide.data(), type, wide.pitch, x0, 0, width, kHeight, &coverage[0][0], kWidth, 2, 0, width, kHeight,
-                         0.9, 0.3, 0.55, alpha);
+            blitCoverage(wide.data(), type, wide.pitch, x0, 0, width, kHeight, &coverage[0][0], kWidth, 2, 0,
+                         width, kHeight, 0.9, 0.3, 0.55, alpha);
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < width; ++x)
-                    blitCoverage(single.data(), type, single.pitch, x0 + x, y, 1, 1, &coverage[0][0], kWidth, 2 + x, y, 1, 1,
-                                 0.9, 0.3, 0.55, alpha);
+                    blitCoverage(single.data(), type, single.pitch, x0 + x, y, 1, 1, &coverage[0][0], kWidth,
+                                 2 + x, y, 1, 1, 0.9, 0.3, 0.55, alpha);
             expectSame(wide, single, "coverage");
         }
 }

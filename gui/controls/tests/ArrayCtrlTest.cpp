@@ -154,14 +154,10 @@ TEST_F(ArrayCtrl, CellAtPointSubtractsTheHeadersAndMissesOutsideTheGrid) {
         Point2I point;
         XY cell;
     } cases[] = {
-        {"first cell's top-left", {15, 26}, {0, 0}},
-        {"last pixel of the first cell", {34, 35}, {0, 0}},
-        {"middle of (2, 3)", at(2, 3), {2, 3}},
-        {"in the row header", {12, 30}, {-1, -1}},
-        {"in the column header", {20, 23}, {-1, -1}},
-        {"past the last column", {75, 30}, {-1, -1}},
-        {"past the last row", {20, 66}, {-1, -1}},
-        {"left of the control", {0, 30}, {-1, -1}},
+        {"first cell's top-left", {15, 26}, {0, 0}},  {"last pixel of the first cell", {34, 35}, {0, 0}},
+        {"middle of (2, 3)", at(2, 3), {2, 3}},       {"in the row header", {12, 30}, {-1, -1}},
+        {"in the column header", {20, 23}, {-1, -1}}, {"past the last column", {75, 30}, {-1, -1}},
+        {"past the last row", {20, 66}, {-1, -1}},    {"left of the control", {0, 30}, {-1, -1}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -235,14 +231,32 @@ TEST_F(ArrayCtrl, ShiftAndCtrlClicks) {
         int selects;   // "onSelect" raised
         bool repaint;  // the grid marked dirty
     } cases[] = {
-        {"shift, single selection: the column run from the anchor's row", false, {{0, 3}}, {2, 1},
-         InputEvent::modifierShift, {{2, 3}, {2, 2}, {2, 1}}, 1, true},
+        {"shift, single selection: the column run from the anchor's row",
+         false,
+         {{0, 3}},
+         {2, 1},
+         InputEvent::modifierShift,
+         {{2, 3}, {2, 2}, {2, 1}},
+         1,
+         true},
         {"shift, downwards", true, {{1, 0}, {2, 2}}, {1, 2}, 0x01, {{1, 0}, {1, 1}, {1, 2}}, 1, true},
         {"shift with nothing selected: the cell alone", true, {}, {2, 3}, 0x02, {{2, 3}}, 1, true},
-        {"ctrl on a selected cell deselects it", true, {{0, 0}, {1, 1}}, {1, 1}, InputEvent::modifierCtrl,
-         {{0, 0}}, 0, true},
-        {"ctrl on another cell adds it with multiple selection", true, {{0, 0}}, {1, 1}, 0x04,
-         {{0, 0}, {1, 1}}, 1, true},
+        {"ctrl on a selected cell deselects it",
+         true,
+         {{0, 0}, {1, 1}},
+         {1, 1},
+         InputEvent::modifierCtrl,
+         {{0, 0}},
+         0,
+         true},
+        {"ctrl on another cell adds it with multiple selection",
+         true,
+         {{0, 0}},
+         {1, 1},
+         0x04,
+         {{0, 0}, {1, 1}},
+         1,
+         true},
         {"ctrl on another cell replaces without", false, {{0, 0}}, {1, 1}, 0x08, {{1, 1}}, 1, true},
     };
     for (const auto& k : cases) {
@@ -343,24 +357,58 @@ TEST_F(ArrayCtrl, NavigationKeys) {
         {"Page Up clamps at row 0", false, {{4, 5}}, 33, 0, {{4, 0}}, {"(4,0)"}},
         {"End keeps the column", false, {{4, 5}}, kKeyEnd, 0, {{4, 49}}, {"(4,49)"}},
         {"Home keeps the column", false, {{4, 5}}, kKeyHome, 0, {{4, 0}}, {"(4,0)"}},
-        {"plain keys with several selected: from the first", true, {{4, 5}, {4, 6}}, kKeyDown, 0, {{4, 6}},
+        {"plain keys with several selected: from the first",
+         true,
+         {{4, 5}, {4, 6}},
+         kKeyDown,
+         0,
+         {{4, 6}},
          {"(4,6)"}},
-        {"Shift+Down grows from the moving end", true, {{4, 5}, {4, 6}}, kKeyDown, kShift,
-         {{4, 5}, {4, 6}, {4, 7}}, {"(4,7)"}},
-        {"Shift+Down with the end above the anchor shrinks it", true, {{4, 5}, {4, 4}, {4, 3}}, kKeyDown,
-         kShift, {{4, 5}, {4, 4}}, {}},
-        {"Shift+Up with the end below the anchor shrinks it", true, {{4, 5}, {4, 6}}, kKeyUp, 0x02, {{4, 5}},
+        {"Shift+Down grows from the moving end",
+         true,
+         {{4, 5}, {4, 6}},
+         kKeyDown,
+         kShift,
+         {{4, 5}, {4, 6}, {4, 7}},
+         {"(4,7)"}},
+        {"Shift+Down with the end above the anchor shrinks it",
+         true,
+         {{4, 5}, {4, 4}, {4, 3}},
+         kKeyDown,
+         kShift,
+         {{4, 5}, {4, 4}},
          {}},
-        {"Shift+Right with the end left of the anchor: that end goes, the cell right of it comes", true,
-         {{4, 5}, {3, 6}}, kKeyRight, kShift, {{4, 5}, {4, 6}}, {"(4,6)"}},
-        {"Shift+Page Down: the rectangle, selected cells not again", true, {{4, 5}, {5, 6}}, 34, kShift,
+        {"Shift+Up with the end below the anchor shrinks it",
+         true,
+         {{4, 5}, {4, 6}},
+         kKeyUp,
+         0x02,
+         {{4, 5}},
+         {}},
+        {"Shift+Right with the end left of the anchor: that end goes, the cell right of it comes",
+         true,
+         {{4, 5}, {3, 6}},
+         kKeyRight,
+         kShift,
+         {{4, 5}, {4, 6}},
+         {"(4,6)"}},
+        {"Shift+Page Down: the rectangle, selected cells not again",
+         true,
+         {{4, 5}, {5, 6}},
+         34,
+         kShift,
          {{4, 5},  {5, 6},  {4, 6},  {4, 7},  {4, 8},  {4, 9},  {4, 10}, {4, 11}, {4, 12},
           {4, 13}, {4, 14}, {4, 15}, {4, 16}, {4, 17}, {4, 18}, {4, 19}, {4, 20}, {4, 21},
           {4, 22}, {4, 23}, {4, 24}, {4, 25}, {4, 26}, {4, 27}, {4, 28}},
          {"(4,6)",  "(4,7)",  "(4,8)",  "(4,9)",  "(4,10)", "(4,11)", "(4,12)", "(4,13)",
           "(4,14)", "(4,15)", "(4,16)", "(4,17)", "(4,18)", "(4,19)", "(4,20)", "(4,21)",
           "(4,22)", "(4,23)", "(4,24)", "(4,25)", "(4,26)", "(4,27)", "(4,28)"}},
-        {"Shift+Down without multiple selection: one cell", false, {{4, 5}}, kKeyDown, kShift, {{4, 6}},
+        {"Shift+Down without multiple selection: one cell",
+         false,
+         {{4, 5}},
+         kKeyDown,
+         kShift,
+         {{4, 6}},
          {"(4,6)"}},
     };
     grid->gridSize = {10, 50};
@@ -573,13 +621,13 @@ TEST_F(ArrayCtrl, BareGridFillsItsDefaultColours) {
         fills.push_back(drawing_test::describe(panel.calls[i]) + colour);
     }
     EXPECT_EQ(fills, (std::vector<std::string>{
-                         "drawRectangle 102,100,8,1,0 (1,0,1,1)",   // the column band in the border colour
-                         "drawRectangle 100,101,2,3,0 (0,1,0,1)",   // row header: green (column 0)
-                         "drawRectangle 102,101,4,3,0 (0,0,0,1)",   // (0, 0)
-                         "drawRectangle 106,101,4,3,0 (1,0,1,1)",   // (1, 0)
-                         "drawRectangle 100,104,2,3,0 (0,1,0,1)",   // row header
-                         "drawRectangle 102,104,4,3,0 (0,0,1,1)",   // (0, 1) under the pointer: blue
-                         "drawRectangle 106,104,4,3,0 (1,0,0,1)",   // (1, 1) selected: red
+                         "drawRectangle 102,100,8,1,0 (1,0,1,1)",  // the column band in the border colour
+                         "drawRectangle 100,101,2,3,0 (0,1,0,1)",  // row header: green (column 0)
+                         "drawRectangle 102,101,4,3,0 (0,0,0,1)",  // (0, 0)
+                         "drawRectangle 106,101,4,3,0 (1,0,1,1)",  // (1, 0)
+                         "drawRectangle 100,104,2,3,0 (0,1,0,1)",  // row header
+                         "drawRectangle 102,104,4,3,0 (0,0,1,1)",  // (0, 1) under the pointer: blue
+                         "drawRectangle 106,104,4,3,0 (1,0,0,1)",  // (1, 1) selected: red
                      }));
     EXPECT_EQ(colorTransformStack()->count(), 0);
     // Without a border the band is not filled.

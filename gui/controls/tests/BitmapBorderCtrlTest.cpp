@@ -37,7 +37,8 @@ using testing_support::MemoryBitmaps;
 
 // The eight frame pieces in the panel's order, sizes all different so that a mixed-up piece
 // shows: top-left, top-right, top, left, right, bottom-left, bottom, bottom-right.
-const std::vector<std::pair<int, int>> kFrame = {{3, 4}, {5, 6}, {4, 5}, {6, 3}, {7, 4}, {4, 7}, {3, 5}, {6, 6}};
+const std::vector<std::pair<int, int>> kFrame = {{3, 4}, {5, 6}, {4, 5}, {6, 3},
+                                                 {7, 4}, {4, 7}, {3, 5}, {6, 6}};
 
 std::vector<std::pair<int, int>> framePlus(int centreWidth, int centreHeight) {
     std::vector<std::pair<int, int>> pieces = kFrame;
@@ -48,7 +49,8 @@ std::vector<std::pair<int, int>> framePlus(int centreWidth, int centreHeight) {
 std::string image(const char* name, int64_t x, int64_t y, int64_t w, int64_t h, const RectI& source) {
     return std::string("drawImage ") + name + " " + std::to_string(x) + "," + std::to_string(y) + "," +
            std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(source.x) + "," +
-           std::to_string(source.y) + "," + std::to_string(source.width) + "," + std::to_string(source.height);
+           std::to_string(source.y) + "," + std::to_string(source.width) + "," +
+           std::to_string(source.height);
 }
 
 using Painter = gui_test::CountingControl;
@@ -95,14 +97,14 @@ protected:
     // The frame at (10, 20) over 107 x 54 from the pieces `r` of image `name`.
     static std::vector<std::string> frame(const char* name, const std::vector<RectI>& r) {
         return {
-            image(name, 10, 20, 3, 4, r[0]),     // top-left
-            image(name, 112, 20, 5, 6, r[1]),    // top-right at x + W - w1
-            image(name, 13, 20, 99, 5, r[2]),    // top between the corners
-            image(name, 10, 24, 6, 43, r[3]),    // left under the top-left corner
-            image(name, 110, 26, 7, 42, r[4]),   // right under the top-right corner
-            image(name, 10, 67, 4, 7, r[5]),     // bottom-left
-            image(name, 111, 68, 6, 6, r[7]),    // bottom-right before the bottom edge
-            image(name, 14, 69, 97, 5, r[6]),    // bottom between its corners
+            image(name, 10, 20, 3, 4, r[0]),    // top-left
+            image(name, 112, 20, 5, 6, r[1]),   // top-right at x + W - w1
+            image(name, 13, 20, 99, 5, r[2]),   // top between the corners
+            image(name, 10, 24, 6, 43, r[3]),   // left under the top-left corner
+            image(name, 110, 26, 7, 42, r[4]),  // right under the top-right corner
+            image(name, 10, 67, 4, 7, r[5]),    // bottom-left
+            image(name, 111, 68, 6, 6, r[7]),   // bottom-right before the bottom edge
+            image(name, 14, 69, 97, 5, r[6]),   // bottom between its corners
         };
     }
 
@@ -143,10 +145,10 @@ TEST_F(BitmapBorder, CentreIsTheFillOrPieceEightUnderTheProfilesTransparency) {
         float r, g, b;
         size_t centreCalls;
     } cases[] = {
-        {"8 pieces, not opaque: the fill", "eight.png", false, true, 0.75f, "drawRectangle 13,22,100,50,0", 1, 0.2f,
-         0.4f, 0.8f, 1},
-        {"9 pieces, opaque: the fill, piece 8 ignored", "nine.png", true, true, 0.75f, "drawRectangle 13,22,100,50,0",
-         1, 0.2f, 0.4f, 0.8f, 1},
+        {"8 pieces, not opaque: the fill", "eight.png", false, true, 0.75f, "drawRectangle 13,22,100,50,0", 1,
+         0.2f, 0.4f, 0.8f, 1},
+        {"9 pieces, opaque: the fill, piece 8 ignored", "nine.png", true, true, 0.75f,
+         "drawRectangle 13,22,100,50,0", 1, 0.2f, 0.4f, 0.8f, 1},
         {"stretched, half transparent", "nine.png", false, false, 0.5f, nullptr, 1, 1, 1, 1, 1},
         {"stretched, opaque", "nine.png", false, false, 1.0f, nullptr, 0, 1, 1, 1, 1},
         {"tiled, half transparent", "nine.png", false, true, 0.5f, nullptr, 1, 1, 1, 1, 8},
@@ -162,7 +164,8 @@ TEST_F(BitmapBorder, CentreIsTheFillOrPieceEightUnderTheProfilesTransparency) {
         if (k.centre) {
             EXPECT_EQ(described(0, 1), std::vector<std::string>{k.centre});
         } else if (!k.tile) {
-            EXPECT_EQ(described(0, 1), std::vector<std::string>{image("nine.png", 13, 22, 100, 50, rects[8])});
+            EXPECT_EQ(described(0, 1),
+                      std::vector<std::string>{image("nine.png", 13, 22, 100, 50, rects[8])});
         }
         for (size_t i = 0; i < k.centreCalls; ++i) {
             const drawing_test::Effect& e = panel.effects[i];
@@ -182,7 +185,8 @@ TEST_F(BitmapBorder, CentreIsTheFillOrPieceEightUnderTheProfilesTransparency) {
             return r;
         }();
         EXPECT_EQ(described(k.centreCalls), frame(k.bitmap, pieces));
-        for (size_t i = k.centreCalls; i < panel.effects.size(); ++i) EXPECT_EQ(panel.effects[i].depth, 0) << i;
+        for (size_t i = k.centreCalls; i < panel.effects.size(); ++i)
+            EXPECT_EQ(panel.effects[i].depth, 0) << i;
     }
     EXPECT_EQ(colorTransformStack()->count(), 0);
 }
@@ -218,7 +222,8 @@ TEST_F(BitmapBorder, TilesOnlyWhereTheClipReaches) {
     const RectD clip{40, 45, 50, 20};
     for (size_t i = 0; i < 8; ++i) {
         const std::vector<double>& v = panel.calls[i].values;
-        if (v[0] < clip.x + clip.width && v[0] + v[2] > clip.x && v[1] < clip.y + clip.height && v[1] + v[3] > clip.y) {
+        if (v[0] < clip.x + clip.width && v[0] + v[2] > clip.x && v[1] < clip.y + clip.height &&
+            v[1] + v[3] > clip.y) {
             inClip.push_back(drawing_test::describe(panel.calls[i]));
         }
     }
@@ -242,7 +247,8 @@ TEST_F(BitmapBorder, TilesOnlyWhereTheClipReaches) {
         const std::vector<PanelCall> tiles = [&] {
             std::vector<PanelCall> found;
             for (const PanelCall& call : panel.callsOf("drawImage")) {
-                if (call.values[2] == 1 && call.values[3] == 1 && call.values[4] == dotRects[8].x) found.push_back(call);
+                if (call.values[2] == 1 && call.values[3] == 1 && call.values[4] == dotRects[8].x)
+                    found.push_back(call);
             }
             return found;
         }();
@@ -269,14 +275,15 @@ TEST_F(BitmapBorder, ClippedTilingGivesTheSamePixels) {
         width += w + 1;
     }
     images.add("pattern.png", MemoryBitmaps::rgba(width, 9, [pieces](int x, int y) -> uint32_t {
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            const RectI& r = pieces[i];
-            if (x < r.x || x >= r.x + r.width || y < r.y || y >= r.y + r.height) continue;
-            if (i < 8) return 0x303030ffu + (uint32_t(i) << 28);
-            return uint32_t(40 + 30 * (x - r.x)) << 24 | uint32_t(40 + 40 * (y - r.y)) << 16 | 0xa000ffu;
-        }
-        return kSeparator;
-    }));
+                   for (size_t i = 0; i < pieces.size(); ++i) {
+                       const RectI& r = pieces[i];
+                       if (x < r.x || x >= r.x + r.width || y < r.y || y >= r.y + r.height) continue;
+                       if (i < 8) return 0x303030ffu + (uint32_t(i) << 28);
+                       return uint32_t(40 + 30 * (x - r.x)) << 24 | uint32_t(40 + 40 * (y - r.y)) << 16 |
+                              0xa000ffu;
+                   }
+                   return kSeparator;
+               }));
     profile->setBitmap("pattern.png");
     ASSERT_EQ(profile->getBitmapArrayCount(), 9);
     border->bounds = {0, 0, 200, 150};

@@ -117,13 +117,24 @@ TEST_F(BitmapCtrl, ChangesAskForARepaintOnlyWhenSomethingChanged) {
         std::function<void()> step;
         bool dirty;
     } steps[] = {
-        {"setValue 0,0 on a new control", [&] { call("setValue", {TNativeValue::ofInt(0), TNativeValue::ofInt(0)}); },
+        {"setValue 0,0 on a new control",
+         [&] {
+             call("setValue", {TNativeValue::ofInt(0), TNativeValue::ofInt(0)});
+         },
          false},
-        {"setValue 5,-3", [&] { call("setValue", {TNativeValue::ofInt(5), TNativeValue::ofInt(-3)}); }, true},
-        {"setValue 5,-3 again", [&] { call("setValue", {TNativeValue::ofInt(5), TNativeValue::ofInt(-3)}); },
+        {"setValue 5,-3",
+         [&] {
+             call("setValue", {TNativeValue::ofInt(5), TNativeValue::ofInt(-3)});
+         },
+         true},
+        {"setValue 5,-3 again",
+         [&] {
+             call("setValue", {TNativeValue::ofInt(5), TNativeValue::ofInt(-3)});
+         },
          false},
         {"setBitmap a.png", [&] { call("setBitmap", {TNativeValue::ofText(TString("a.png"))}); }, true},
-        {"setBitmap a.png again", [&] { call("setBitmap", {TNativeValue::ofText(TString("a.png"))}); }, false},
+        {"setBitmap a.png again", [&] { call("setBitmap", {TNativeValue::ofText(TString("a.png"))}); },
+         false},
         // Letter case counts for the stored name.
         {"bitmap A.png", [&] { write("bitmap", "A.png"); }, true},
         {"tile true", [&] { write("tile", "1"); }, true},
@@ -167,7 +178,8 @@ TEST_F(BitmapCtrl, DrawsStretchedOrTiledFromTheOrigin) {
          true,
          {3, -2},
          {"drawTiledImage wide.png 10,20,1,2,3,1,1,2,0,0", "drawTiledImage wide.png 11,20,39,2,0,1,4,2,0,0",
-          "drawTiledImage wide.png 10,22,1,28,3,0,1,3,0,0", "drawTiledImage wide.png 11,22,39,28,0,0,4,3,0,0"}},
+          "drawTiledImage wide.png 10,22,1,28,3,0,1,3,0,0",
+          "drawTiledImage wide.png 11,22,39,28,0,0,4,3,0,0"}},
         // Tiling an image 1 pixel wide or high would be a draw per pixel: it is stretched.
         {"thin.png", true, {0, 0}, {"drawImage thin.png 10,20,40,30,0,0,1,8"}},
         {"flat.png", true, {0, 0}, {"drawImage flat.png 10,20,40,30,0,0,8,1"}},
@@ -325,8 +337,8 @@ protected:
 
 TEST_F(BitmapCtrlGles, HalfTransparentOverTheGround) {
     images.add("red.png", MemoryBitmaps::solid(2, 2, 0xff0000ffu));
-    GuiControl* content = addControl(nullptr, "content", 0, 0, screen_test::kGameWidth, screen_test::kGameHeight,
-                                     fillProfile("Ground", 0, 0, 255));
+    GuiControl* content = addControl(nullptr, "content", 0, 0, screen_test::kGameWidth,
+                                     screen_test::kGameHeight, fillProfile("Ground", 0, 0, 255));
     canvas->setContentControl(content);
     GuiBitmapCtrl* opaque = addBitmap(content, "opaque", {40, 40, 100, 80}, "Red.PNG");
     GuiBitmapCtrl* faded = addBitmap(content, "faded", {200, 40, 100, 80}, "red.png");

@@ -138,7 +138,9 @@ protected:
         return event;
     }
 
-    static size_t actions(const char* label) { return eventsMatching(std::string(label) + ":onAction").size(); }
+    static size_t actions(const char* label) {
+        return eventsMatching(std::string(label) + ":onAction").size();
+    }
 
     GuiControlProfile* profile = nullptr;
     RecordingParent* content = nullptr;
@@ -184,7 +186,10 @@ TEST_F(ButtonBase, OnlyAReleaseOverTheButtonActs) {
         {"a click", {"press", "release"}, {true, false}, 1},
         {"off and released outside", {"press", "off", "release"}, {true, false, false}, 0},
         {"off and back on", {"press", "off", "on", "release"}, {true, false, true, false}, 1},
-        {"off, on and off again", {"press", "off", "on", "off", "release"}, {true, false, true, false, false}, 0},
+        {"off, on and off again",
+         {"press", "off", "on", "off", "release"},
+         {true, false, true, false, false},
+         0},
         {"moved within the button", {"press", "on", "release"}, {true, true, false}, 1},
     };
     GuiButtonBaseCtrl* ok = addButton(content, "ok", {20, 20, 60, 30}, profile);
@@ -305,7 +310,8 @@ TEST_F(ButtonBase, EnteringAnActiveButtonPlaysTheHoverSound) {
         // Back on under the lock: held again, no hover sound.
         {"back on while held", [&] { moveTo(50, 35); }, {}},
         {"the release", [&] { release(); }, {}},
-        {"an inactive button entered", [&] {
+        {"an inactive button entered",
+         [&] {
              ok->setActive(false);
              ok->onMouseEnter(pointerEvent(50, 35));
          },
@@ -346,7 +352,8 @@ TEST_F(ButtonBase, WithoutAProfileItPressesAndActsSilentlyAndTakesNoFocus) {
 }
 
 TEST_F(ButtonBase, AnInactiveButtonIgnoresPressesSwallowsKeysAndNeverActs) {
-    GuiButtonBaseCtrl* off = addButton(content, "off", {20, 20, 60, 30}, profile, GuiButtonBaseCtrl::ToggleButton);
+    GuiButtonBaseCtrl* off =
+        addButton(content, "off", {20, 20, 60, 30}, profile, GuiButtonBaseCtrl::ToggleButton);
     profile->canKeyFocus = true;
     off->setActive(false);
     moveTo(40, 30);
@@ -376,7 +383,8 @@ TEST_F(ButtonBase, AnInactiveButtonsReleaseLetsGoOfThePointer) {
         SCOPED_TRACE(editing ? "editing" : "pressed");
         gui_test::eventLog().clear();
         addControl(content, "behind", 0, 0, 200, 100, profile);
-        GuiButtonBaseCtrl* ok = addButton(content, "ok", {20, 20, 60, 30}, profile, GuiButtonBaseCtrl::ToggleButton);
+        GuiButtonBaseCtrl* ok =
+            addButton(content, "ok", {20, 20, 60, 30}, profile, GuiButtonBaseCtrl::ToggleButton);
         ok->editing = editing;
         ok->canMove = editing;
         moveTo(40, 30);
@@ -401,15 +409,16 @@ TEST_F(ButtonBase, AnInactiveButtonsReleaseLetsGoOfThePointer) {
 // --- toggle and radio groups ---------------------------------------------------------------------
 
 TEST_F(ButtonBase, AToggleFlipsOnEachActionBeforeRaisingIt) {
-    GuiButtonBaseCtrl* t = addButton(content, "t", {20, 20, 60, 30}, profile, GuiButtonBaseCtrl::ToggleButton);
+    GuiButtonBaseCtrl* t =
+        addButton(content, "t", {20, 20, 60, 30}, profile, GuiButtonBaseCtrl::ToggleButton);
     catchActions(t, "t");
     gui_test::eventLog().clear();
     clickAt(40, 30);
     clickAt(41, 30);
     EXPECT_TRUE(t->onKeyDown(keyEvent(kSpace)));
     EXPECT_TRUE(t->onKeyUp(keyEvent(kSpace)));
-    EXPECT_EQ(gui_test::eventLog(),
-              (std::vector<std::string>{"t:onAction checked=1", "t:onAction checked=0", "t:onAction checked=1"}));
+    EXPECT_EQ(gui_test::eventLog(), (std::vector<std::string>{"t:onAction checked=1", "t:onAction checked=0",
+                                                              "t:onAction checked=1"}));
 }
 
 TEST_F(ButtonBase, ActivatingARadioUnchecksItsGroupUnderTheSameParentOnly) {
@@ -425,9 +434,9 @@ TEST_F(ButtonBase, ActivatingARadioUnchecksItsGroupUnderTheSameParentOnly) {
         GuiButtonBaseCtrl* button = nullptr;
     };
     std::vector<Member> members = {
-        {"r1", p, B::RadioButton, 3, false},  {"r2", p, B::RadioButton, 3, false},
-        {"r3", p, B::RadioButton, 3, true},   {"toggle3", p, B::ToggleButton, 3, true},
-        {"push3", p, B::PushButton, 3, true}, {"r4", p, B::RadioButton, 4, true},
+        {"r1", p, B::RadioButton, 3, false},    {"r2", p, B::RadioButton, 3, false},
+        {"r3", p, B::RadioButton, 3, true},     {"toggle3", p, B::ToggleButton, 3, true},
+        {"push3", p, B::PushButton, 3, true},   {"r4", p, B::RadioButton, 4, true},
         {"rNone", p, B::RadioButton, -1, true}, {"rq", q, B::RadioButton, 3, true},
     };
     for (size_t i = 0; i < members.size(); ++i) {
@@ -446,7 +455,8 @@ TEST_F(ButtonBase, ActivatingARadioUnchecksItsGroupUnderTheSameParentOnly) {
     for (const Member& m : members) {
         EXPECT_EQ(m.button->checked, m.checkedAfter) << m.name;
         // Only what changed or acted asks for a repaint.
-        EXPECT_EQ(m.button->dirty, std::string(m.name) == "r1" || std::string(m.name) == "r2" || m.button == r3)
+        EXPECT_EQ(m.button->dirty,
+                  std::string(m.name) == "r1" || std::string(m.name) == "r2" || m.button == r3)
             << m.name;
     }
 
@@ -496,10 +506,14 @@ TEST_F(ButtonBase, TheEntriesReadAndWriteTheButton) {
         int32_t type;
         const char* read;
     } names[] = {
-        {"ToggleButton", B::ToggleButton, "ToggleButton"}, {"togglebutton", B::ToggleButton, "ToggleButton"},
-        {"PushButton", B::PushButton, "PushButton"},       {"RADIOBUTTON", B::PushButton, "PushButton"},
-        {"RadioButton", B::RadioButton, "RadioButton"},    {"Radio", B::RadioButton, "RadioButton"},
-        {"", B::RadioButton, "RadioButton"},               {"2", B::RadioButton, "RadioButton"},
+        {"ToggleButton", B::ToggleButton, "ToggleButton"},
+        {"togglebutton", B::ToggleButton, "ToggleButton"},
+        {"PushButton", B::PushButton, "PushButton"},
+        {"RADIOBUTTON", B::PushButton, "PushButton"},
+        {"RadioButton", B::RadioButton, "RadioButton"},
+        {"Radio", B::RadioButton, "RadioButton"},
+        {"", B::RadioButton, "RadioButton"},
+        {"2", B::RadioButton, "RadioButton"},
         {" PushButton", B::RadioButton, "RadioButton"},
     };
     for (const auto& n : names) {
@@ -572,17 +586,48 @@ TEST_F(ButtonBase, EnterSpaceAndTheAcceleratorHoldTheFocusedButton) {
     } cases[] = {
         {"Enter", {kEnter, 0, "\r"}, {kEnter, 0, "\r"}, true, 1, true, {}, {}},
         {"Space", {kSpace, 0, " "}, {kSpace, 0, " "}, true, 1, true, {}, {}},
-        {"Enter with Shift goes to the base", {kEnter, kModShift, "\r"}, {kEnter, kModShift, "\r"}, false, 0, false,
-         {kEnter}, {kEnter}},
-        {"Space with Ctrl goes to the base", {kSpace, kModControl, " "}, {kSpace, 0, " "}, false, 0, false,
-         {kSpace}, {kSpace}},
-        {"Enter released with Shift cancels", {kEnter, 0, "\r"}, {kEnter, kModShift, "\r"}, true, 0, true, {},
+        {"Enter with Shift goes to the base",
+         {kEnter, kModShift, "\r"},
+         {kEnter, kModShift, "\r"},
+         false,
+         0,
+         false,
+         {kEnter},
          {kEnter}},
-        {"Enter held, another key released cancels", {kEnter, 0, "\r"}, {kKeyA, 0, "a"}, true, 0, true, {}, {kKeyA}},
+        {"Space with Ctrl goes to the base",
+         {kSpace, kModControl, " "},
+         {kSpace, 0, " "},
+         false,
+         0,
+         false,
+         {kSpace},
+         {kSpace}},
+        {"Enter released with Shift cancels",
+         {kEnter, 0, "\r"},
+         {kEnter, kModShift, "\r"},
+         true,
+         0,
+         true,
+         {},
+         {kEnter}},
+        {"Enter held, another key released cancels",
+         {kEnter, 0, "\r"},
+         {kKeyA, 0, "a"},
+         true,
+         0,
+         true,
+         {},
+         {kKeyA}},
         {"Enter held, Space released acts", {kEnter, 0, "\r"}, {kSpace, 0, " "}, true, 1, true, {}, {}},
         {"the accelerator", {kKeyO, 0, "o"}, {kKeyO, 0, "o"}, true, 1, false, {kKeyO}, {}},
-        {"the accelerator released with Alt cancels", {kKeyO, 0, "o"}, {kKeyO, kModAlt, "o"}, true, 0, false,
-         {kKeyO}, {kKeyO}},
+        {"the accelerator released with Alt cancels",
+         {kKeyO, 0, "o"},
+         {kKeyO, kModAlt, "o"},
+         true,
+         0,
+         false,
+         {kKeyO},
+         {kKeyO}},
     };
     GuiButtonBaseCtrl* ok = addButton(content, "ok", {20, 20, 60, 30}, profile);
     ok->text = "&Ok";
@@ -761,8 +806,8 @@ TEST_F(ButtonBaseScript, ScriptsSetTheTypeTheCheckAndTheText) {
         return std::string("name \"a\"\nobj\npushs \"") + property + "\"\nmember\n" + value + "\nassign\n";
     };
     ASSERT_EQ(run(set("buttonType", "pushs \"togglebutton\"") + set("groupNum", "pushn 3") +
-                  set("checked", "pushn 1") + "mark\npushs \"&Ok\"\nname \"a\"\nobj\ncallm \"setText\"\npop\n" +
-                  "pushn 0\nret"),
+                  set("checked", "pushn 1") +
+                  "mark\npushs \"&Ok\"\nname \"a\"\nobj\ncallm \"setText\"\npop\n" + "pushn 0\nret"),
               3);
     EXPECT_EQ(a->buttonType, GuiButtonBaseCtrl::PushButton);
     EXPECT_EQ(a->groupNum, 3);

@@ -194,9 +194,9 @@ TEST_F(Button, SetIconSizeMakesResizesAndDeletesTheIcon) {
         bool sameAsBefore;
         int expectW, expectH;
     } steps[] = {
-        {100, 20, true, false, 64, 20},  {16, 16, true, true, 16, 16},    {-5, 20, false, false, 0, 0},
-        {-5, 20, false, false, 0, 0},    {1, 1, true, false, 1, 1},       {0, 20, false, false, 0, 0},
-        {64, 65, true, false, 64, 64},   {20, 0, false, false, 0, 0},     {30, 1000, true, false, 30, 64},
+        {100, 20, true, false, 64, 20}, {16, 16, true, true, 16, 16}, {-5, 20, false, false, 0, 0},
+        {-5, 20, false, false, 0, 0},   {1, 1, true, false, 1, 1},    {0, 20, false, false, 0, 0},
+        {64, 65, true, false, 64, 64},  {20, 0, false, false, 0, 0},  {30, 1000, true, false, 30, 64},
         {-1, -1, false, false, 0, 0},
     };
     TDrawingPanel* before = nullptr;
@@ -271,11 +271,18 @@ TEST_F(Button, ProfilePiecesForEachStateAndArraySize) {
         int start;  // -1: no frame
         int indentPiece;
     } cases[] = {
-        {20, kNormal, 0, 3},  {20, kHeld, 0, 3},   {20, kInactive, 0, 3},
-        {30, kNormal, 0, 3},  {30, kHeld, 18, 21}, {30, kInactive, 0, 3},
-        {36, kNormal, 0, 3},  {36, kHeld, 18, 21}, {36, kInactive, 27, 30},
+        {20, kNormal, 0, 3},
+        {20, kHeld, 0, 3},
+        {20, kInactive, 0, 3},
+        {30, kNormal, 0, 3},
+        {30, kHeld, 18, 21},
+        {30, kInactive, 0, 3},
+        {36, kNormal, 0, 3},
+        {36, kHeld, 18, 21},
+        {36, kInactive, 27, 30},
         // Too short for any set: no frame, the indent still from piece 3 when it exists.
-        {8, kNormal, -1, 3},  {3, kHeld, -1, -1},
+        {8, kNormal, -1, 3},
+        {3, kHeld, -1, -1},
     };
     button->setText(TString("Ok"));
     sizeIcon(10, 10);
@@ -307,12 +314,13 @@ TEST_F(Button, ProfileCaptionColours) {
         bool active, over, checked;
         const char* colour;
     } cases[] = {
-        {true, false, false, "10,20,30"}, {true, true, false, "40,50,60"},  {false, false, false, "70,80,90"},
+        {true, false, false, "10,20,30"}, {true, true, false, "40,50,60"}, {false, false, false, "70,80,90"},
         {false, true, false, "70,80,90"}, {true, false, true, "10,20,30"},
     };
     button->setText(TString("Ok"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "active " << c.active << " over " << c.over << " checked " << c.checked);
+        SCOPED_TRACE(testing::Message()
+                     << "active " << c.active << " over " << c.over << " checked " << c.checked);
         button->setActive(c.active);
         button->mouseOver = c.over;
         button->checked = c.checked;
@@ -437,13 +445,14 @@ TEST_F(Button, SkinCaptionProfilesAndColours) {
         bool over;
         const char* colour;
     } cases[] = {
-        {false, kNormal, true, "100,0,0"},  {false, kHeld, false, "101,0,0"}, {false, kInactive, false, "102,0,0"},
-        {true, kNormal, false, "10,20,30"}, {true, kNormal, true, "40,50,60"}, {true, kHeld, true, "40,50,60"},
+        {false, kNormal, true, "100,0,0"},    {false, kHeld, false, "101,0,0"},
+        {false, kInactive, false, "102,0,0"}, {true, kNormal, false, "10,20,30"},
+        {true, kNormal, true, "40,50,60"},    {true, kHeld, true, "40,50,60"},
         {true, kInactive, true, "70,80,90"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "override " << c.override << " " << kStateNames[c.state] << " over "
-                                        << c.over);
+        SCOPED_TRACE(testing::Message()
+                     << "override " << c.override << " " << kStateNames[c.state] << " over " << c.over);
         profile->overridestylefont = c.override;
         for (auto& p : part->profiles) p.justify = 0;
         setState(c.state);

@@ -18,7 +18,8 @@ namespace gui_test {
 // `check(bar)` runs after the Enter of each bar: "ChatBar" of the 2D GUI, then "ChatBar3D"
 // of the hosted one (hosted mode set on `platform` while it is typed in).
 template <class Check>
-void typeHelloInEachChatBar(GuiCanvas* canvas, TScriptUniverse* universe, PlatformHooks& platform, Check check) {
+void typeHelloInEachChatBar(GuiCanvas* canvas, TScriptUniverse* universe, PlatformHooks& platform,
+                            Check check) {
     loadStartScriptProfiles();
     runStoredStartScript("StartScript_KelnoGui");
     loadStartScriptKelnoGui3D();

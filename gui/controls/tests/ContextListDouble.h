@@ -68,7 +68,8 @@ public:
         int32_t width = kCharWidth;
         for (const Row& row : rows) width = std::max<int32_t>(width, int32_t(row.text.size()) * kCharWidth);
         if (fitWidth) {
-            if (auto* frame = dynamic_cast<GuiScrollCtrl*>(parentControl)) width = std::max(frame->getInnerWidth(), 1);
+            if (auto* frame = dynamic_cast<GuiScrollCtrl*>(parentControl))
+                width = std::max(frame->getInnerWidth(), 1);
         }
         cellSize.x = width;
         GuiArrayCtrl::setGridSize(size);
@@ -122,8 +123,8 @@ public:
             Draw_Rectangle(offset.x, offset.y, cellSize.x, cellSize.y);
             popColorTransform();
         }
-        drawJustifiedText(profile, {offset.x + 2, offset.y}, {cellSize.x - 2, cellSize.y}, TString(text.c_str()),
-                          profile->fontColors[selected ? 2 : 0], false);
+        drawJustifiedText(profile, {offset.x + 2, offset.y}, {cellSize.x - 2, cellSize.y},
+                          TString(text.c_str()), profile->fontColors[selected ? 2 : 0], false);
     }
 
     GuiContextMenuCtrl* owner = nullptr;
@@ -140,7 +141,8 @@ inline ContextListDouble* listOf(GuiArrayCtrl* list) {
 // Puts the double behind the ContextLists seam while it lives; the rows every new list starts with.
 class ScopedContextLists final : public ContextLists {
 public:
-    explicit ScopedContextLists(std::vector<ContextListDouble::Row> rows = {}) : initialRows_(std::move(rows)) {}
+    explicit ScopedContextLists(std::vector<ContextListDouble::Row> rows = {})
+        : initialRows_(std::move(rows)) {}
 
     GuiArrayCtrl* newList(GuiContextMenuCtrl* menu) override {
         auto* list = new ContextListDouble(menu);

@@ -23,12 +23,12 @@
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/controls/hooks.h"
 #include "gui/controls/tests/ContextListDouble.h"
-#include "testing/ScopedSeam.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "testing/ScopedSeam.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace context_menu_ctrl_test {
@@ -84,7 +84,8 @@ protected:
     std::vector<std::string> menuEvents() {
         std::vector<std::string> found;
         for (const std::string& e : eventsMatching("menu:on")) {
-            if (e.find("onSelect") != std::string::npos || e.find("onCancel") != std::string::npos) found.push_back(e);
+            if (e.find("onSelect") != std::string::npos || e.find("onCancel") != std::string::npos)
+                found.push_back(e);
         }
         return found;
     }
@@ -99,7 +100,8 @@ protected:
     }
     // The canvas point of a row's middle while open.
     Point2I rowPoint(int row) {
-        const Point2D at = menu->listCtrl->localToGlobal({4.0, row * double(kRowHeight) + kRowHeight / 2}, true, false);
+        const Point2D at =
+            menu->listCtrl->localToGlobal({4.0, row * double(kRowHeight) + kRowHeight / 2}, true, false);
         return {int(at.x), int(at.y)};
     }
 
@@ -305,10 +307,8 @@ TEST_F(ContextMenu, EveryWayOfClosingRaisesExactlyOneEvent) {
              press(at.x, at.y);
          },
          "menu:onSelect(13,\"Paste special\",2)"},
-        {"a press outside, a row selected", selectCopy, [this] { press(300, 400); },
-         "menu:onCancel()"},
-        {"a right press outside", selectCopy, [this] { press(300, 400, kButtonRight); },
-         "menu:onCancel()"},
+        {"a press outside, a row selected", selectCopy, [this] { press(300, 400); }, "menu:onCancel()"},
+        {"a right press outside", selectCopy, [this] { press(300, 400, kButtonRight); }, "menu:onCancel()"},
         {"close with a row", selectCopy, [this] { menu->close(); }, "menu:onSelect(12,Copy,1)"},
         {"a row that no longer exists", selectCopy,
          [this] {
@@ -497,7 +497,8 @@ TEST_F(ContextMenu, FileArrivalsAskTheFrameAndTheListOnceAndAnswerOnlyForAChange
 TEST_F(ContextMenu, ProtectionAndScriptAccessReachTheFrameAndTheList) {
     menu->setProtectedObject(3);
     menu->setScriptAccessRestricted(true);
-    for (TKelnoVar* part : {static_cast<TKelnoVar*>(menu->scrollCtrl), static_cast<TKelnoVar*>(menu->listCtrl)}) {
+    for (TKelnoVar* part :
+         {static_cast<TKelnoVar*>(menu->scrollCtrl), static_cast<TKelnoVar*>(menu->listCtrl)}) {
         EXPECT_EQ(part->protectionLevel, 3);
         EXPECT_TRUE(static_cast<GuiControl*>(part)->scriptAccessRestricted);
     }
@@ -536,7 +537,8 @@ TEST_F(ContextMenu, AddcontrolLeavesAMenuWhereItIs) {
 TEST_F(ContextMenu, TheTableListsItsOwnEntriesThenTheListsOwn) {
     std::unique_ptr<TList> own(GuiContextMenuCtrl::table()->getOwnProperties());
     std::vector<std::string> names;
-    for (int i = 0; i < own->count(); ++i) names.push_back(str(static_cast<TScriptProperty*>(own->get(i))->name));
+    for (int i = 0; i < own->count(); ++i)
+        names.push_back(str(static_cast<TScriptProperty*>(own->get(i))->name));
     ASSERT_EQ(names.size(), 11u);
     EXPECT_EQ(names.back(), "rowcount");
     names.pop_back();
@@ -573,7 +575,9 @@ protected:
         const std::string make = madeMenu() ? "" : "pushs \"m\"\npushs \"GuiContextMenuCtrl\"\nnew\npop\n";
         ASSERT_EQ(run(make + statements + "\nret"), 3);
     }
-    GuiContextMenuCtrl* madeMenu() { return dynamic_cast<GuiContextMenuCtrl*>(world.universe()->findVar("m")); }
+    GuiContextMenuCtrl* madeMenu() {
+        return dynamic_cast<GuiContextMenuCtrl*>(world.universe()->findVar("m"));
+    }
     static std::string assign(const char* member, const std::string& push) {
         return std::string("name \"m\"\nobj\npushs \"") + member + "\"\nmember\n" + push + "\nassign\n";
     }

@@ -221,7 +221,7 @@ struct SkinBoxLook {
     uint32_t mark;  // 0: unchecked
 };
 constexpr SkinBoxLook kSkinBoxLooks[] = {
-    {0, 0x1A2440, 0xFFFAF0, 0},        {1, 0x1A2440, 0xB0CCFF, 0}, {3, 0x404040, 0xD8D8D8, 0},
+    {0, 0x1A2440, 0xFFFAF0, 0},        {1, 0x1A2440, 0xB0CCFF, 0},        {3, 0x404040, 0xD8D8D8, 0},
     {4, 0x1A2440, 0xFFFAF0, 0x2A4AA0}, {7, 0x404040, 0xD8D8D8, 0x6A6A6A},
 };
 // Those points in a frame: the outline's top middle, the face below the mark, the mark's stroke
@@ -371,8 +371,9 @@ protected:
     template <class Check>
     void drawOnBothPanels(bool skinned, const char* name, Check check) {
         drawSceneOnBothPanels(
-            std::string("gui_controls_scene_") + name, canvas, [&] { buildScene(skinned); }, [&] { tearDownScene(); },
-            check, [&](std::vector<bool>& skip, const Frame565& expected) {
+            std::string("gui_controls_scene_") + name, canvas, [&] { buildScene(skinned); },
+            [&] { tearDownScene(); }, check,
+            [&](std::vector<bool>& skip, const Frame565& expected) {
                 // The GL screen filters the stretched bitmap where the software panel samples it:
                 // its quadrants' borders may differ.
                 scene_test::skipUneven(skip, expected, onScreen(kStretched));

@@ -127,16 +127,69 @@ TEST_F(ScrollCtrl, LayoutFollowsTheModesAndTheContent) {
         Point2I view;
         Point2I content;
     } rows[] = {
-        {"always on, tall content", on, on, {0, 0, 100, 500}, true, true, false, true, {183, 183}, {100, 500}},
-        {"dynamic, tall content", dyn, dyn, {0, 0, 100, 500}, false, true, false, true, {183, 200}, {100, 500}},
-        {"dynamic, tall and wider than 183", dyn, dyn, {0, 0, 190, 500}, true, true, true, true, {183, 183},
+        {"always on, tall content",
+         on,
+         on,
+         {0, 0, 100, 500},
+         true,
+         true,
+         false,
+         true,
+         {183, 183},
+         {100, 500}},
+        {"dynamic, tall content",
+         dyn,
+         dyn,
+         {0, 0, 100, 500},
+         false,
+         true,
+         false,
+         true,
+         {183, 200},
+         {100, 500}},
+        {"dynamic, tall and wider than 183",
+         dyn,
+         dyn,
+         {0, 0, 190, 500},
+         true,
+         true,
+         true,
+         true,
+         {183, 183},
          {190, 500}},
-        {"dynamic, fitting content", dyn, dyn, {0, 0, 100, 150}, false, false, false, false, {200, 200}, {100, 150}},
+        {"dynamic, fitting content",
+         dyn,
+         dyn,
+         {0, 0, 100, 150},
+         false,
+         false,
+         false,
+         false,
+         {200, 200},
+         {100, 150}},
         {"dynamic, wide only", dyn, dyn, {0, 0, 300, 100}, true, false, true, false, {200, 183}, {300, 100}},
         {"always off", off, off, {0, 0, 300, 500}, false, false, true, true, {200, 200}, {300, 500}},
         // The union starts at the origin: the part left of 0 counts in the size.
-        {"child left of the origin", on, on, {-300, 0, 100, 100}, true, true, true, false, {183, 183}, {300, 100}},
-        {"child placed right and down", on, on, {50, 60, 100, 100}, true, true, false, false, {183, 183}, {150, 160}},
+        {"child left of the origin",
+         on,
+         on,
+         {-300, 0, 100, 100},
+         true,
+         true,
+         true,
+         false,
+         {183, 183},
+         {300, 100}},
+        {"child placed right and down",
+         on,
+         on,
+         {50, 60, 100, 100},
+         true,
+         true,
+         false,
+         false,
+         {183, 183},
+         {150, 160}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -274,7 +327,8 @@ TEST_F(ScrollCtrl, WheelAndKeysStepLinesAndPages) {
             const int expected = row.expectedY;
             if (vMode == GuiScrollCtrl::kAlwaysOff) {
                 // No vertical bar to hit, yet the content scrolls.
-                EXPECT_EQ(scroll->findHitRegion({190, 100}, GuiScrollCtrl::kHitTolerance), GuiScrollCtrl::kNoRegion);
+                EXPECT_EQ(scroll->findHitRegion({190, 100}, GuiScrollCtrl::kHitTolerance),
+                          GuiScrollCtrl::kNoRegion);
                 EXPECT_EQ(scroll->findHitControl({190, 100}, -1, 0), child);
             }
             EXPECT_EQ(scroll->scrollPos.y, expected);
@@ -565,14 +619,15 @@ protected:
         std::vector<std::string> out;
         for (const PanelCall& call : panel.calls) {
             if (str(call.operation) != "drawImage" && str(call.operation) != "drawTiledImage") continue;
-            const RectI source{int(call.values[4]), int(call.values[5]), int(call.values[6]), int(call.values[7])};
+            const RectI source{int(call.values[4]), int(call.values[5]), int(call.values[6]),
+                               int(call.values[7])};
             int index = -1;
             for (size_t i = 0; i < pieces.size(); ++i) {
                 if (rectText(pieces[i]) == rectText(source)) index = int(i);
             }
             out.push_back(std::to_string(index) + "@" + std::to_string(int(call.values[0])) + "," +
-                          std::to_string(int(call.values[1])) + "," + std::to_string(int(call.values[2])) + "," +
-                          std::to_string(int(call.values[3])));
+                          std::to_string(int(call.values[1])) + "," + std::to_string(int(call.values[2])) +
+                          "," + std::to_string(int(call.values[3])));
         }
         return out;
     }
@@ -585,9 +640,10 @@ TEST_F(ScrollDrawing, ProfilePiecesForEachState) {
     // The metrics come from the pieces: T = L = 17, the least thumb 10.
     makeScroll(probe(0, 0, 100, 4 * 183));
     ASSERT_EQ(scroll->minThumbSize, 10);
-    const std::vector<std::string> vertical = {"0@183,0,17,17", "6@183,17,17,5", "9@183,22,17,27", "12@183,49,17,5",
-                                               "15@183,54,17,110", "3@183,164,17,17"};
-    const std::vector<std::string> horizontalDisabled = {"20@0,182,17,17", "35@17,182,149,17", "23@166,182,17,17"};
+    const std::vector<std::string> vertical = {"0@183,0,17,17",  "6@183,17,17,5",    "9@183,22,17,27",
+                                               "12@183,49,17,5", "15@183,54,17,110", "3@183,164,17,17"};
+    const std::vector<std::string> horizontalDisabled = {"20@0,182,17,17", "35@17,182,149,17",
+                                                         "23@166,182,17,17"};
     struct Row {
         const char* name;
         int region;
@@ -595,17 +651,25 @@ TEST_F(ScrollDrawing, ProfilePiecesForEachState) {
         std::vector<std::string> expected;
     } rows[] = {
         {"normal", GuiScrollCtrl::kNoRegion, false, vertical},
-        {"up arrow pressed", GuiScrollCtrl::kUpArrow, true,
+        {"up arrow pressed",
+         GuiScrollCtrl::kUpArrow,
+         true,
          {"1@183,0,17,17", "6@183,17,17,5", "9@183,22,17,27", "12@183,49,17,5", "15@183,54,17,110",
           "3@183,164,17,17"}},
         {"up arrow pressed, pointer away", GuiScrollCtrl::kUpArrow, false, vertical},
-        {"thumb pressed", GuiScrollCtrl::kVertThumb, true,
+        {"thumb pressed",
+         GuiScrollCtrl::kVertThumb,
+         true,
          {"0@183,0,17,17", "7@183,17,17,5", "10@183,22,17,27", "13@183,49,17,5", "15@183,54,17,110",
           "3@183,164,17,17"}},
-        {"page down pressed", GuiScrollCtrl::kPageDown, true,
+        {"page down pressed",
+         GuiScrollCtrl::kPageDown,
+         true,
          {"0@183,0,17,17", "6@183,17,17,5", "9@183,22,17,27", "12@183,49,17,5", "16@183,54,17,110",
           "3@183,164,17,17"}},
-        {"down arrow pressed", GuiScrollCtrl::kDownArrow, true,
+        {"down arrow pressed",
+         GuiScrollCtrl::kDownArrow,
+         true,
          {"0@183,0,17,17", "6@183,17,17,5", "9@183,22,17,27", "12@183,49,17,5", "15@183,54,17,110",
           "4@183,164,17,17"}},
     };
@@ -756,8 +820,9 @@ protected:
         std::vector<std::string> out;
         for (const PanelCall& call : panel.callsOf("drawImage")) {
             if (str(call.name) != "bar23.png") continue;
-            out.push_back(std::to_string(int(call.values[4]) / 15) + "@" + std::to_string(int(call.values[0])) + "," +
-                          std::to_string(int(call.values[1])) + "," + std::to_string(int(call.values[2])) + "," +
+            out.push_back(std::to_string(int(call.values[4]) / 15) + "@" +
+                          std::to_string(int(call.values[0])) + "," + std::to_string(int(call.values[1])) +
+                          "," + std::to_string(int(call.values[2])) + "," +
                           std::to_string(int(call.values[3])));
         }
         return out;
@@ -802,15 +867,25 @@ TEST_F(ScrollSkin, ArrowFramesFollowThePressAndTheEnabledState) {
         bool pointerOn;
         std::vector<std::string> frames;
     } rows[] = {
-        {"normal", GuiScrollCtrl::kNoRegion, false,
+        {"normal",
+         GuiScrollCtrl::kNoRegion,
+         false,
          {"8@185,0,15,16", "12@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
-        {"up pressed", GuiScrollCtrl::kUpArrow, true,
+        {"up pressed",
+         GuiScrollCtrl::kUpArrow,
+         true,
          {"9@185,0,15,16", "12@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
-        {"up pressed, pointer away", GuiScrollCtrl::kUpArrow, false,
+        {"up pressed, pointer away",
+         GuiScrollCtrl::kUpArrow,
+         false,
          {"11@185,0,15,16", "12@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
-        {"down pressed", GuiScrollCtrl::kDownArrow, true,
+        {"down pressed",
+         GuiScrollCtrl::kDownArrow,
+         true,
          {"8@185,0,15,16", "13@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
-        {"left pressed on a disabled bar", GuiScrollCtrl::kLeftArrow, true,
+        {"left pressed on a disabled bar",
+         GuiScrollCtrl::kLeftArrow,
+         true,
          {"8@185,0,15,16", "12@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
     };
     for (const Row& row : rows) {
@@ -969,8 +1044,8 @@ protected:
         GuiGlesFixture::SetUp();
         if (HasFatalFailure()) return;
         screen = currentDrawingPanel();
-        images.add("scene_bars.png", drawing_test::pieceImage(std::vector<std::pair<int, int>>(52, {17, 17}),
-                                                              barPiecePixel));
+        images.add("scene_bars.png",
+                   drawing_test::pieceImage(std::vector<std::pair<int, int>>(52, {17, 17}), barPiecePixel));
     }
     void TearDown() override {
         canvas->clearControls();
@@ -991,8 +1066,10 @@ protected:
         GuiControl* root = addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("Black", 0, 0, 0));
         canvas->setContentControl(root);
         // 40 rows of 20 in a content 300 wide: both bars enabled.
-        GuiControl* list = addControl(nullptr, "list", 0, 0, 300, 800, addProfile("PictureList", false, false));
-        for (int row = 0; row < 40; ++row) addControl(list, "row", 0, row * 20, 300, 20, row % 2 ? rowB : rowA);
+        GuiControl* list =
+            addControl(nullptr, "list", 0, 0, 300, 800, addProfile("PictureList", false, false));
+        for (int row = 0; row < 40; ++row)
+            addControl(list, "row", 0, row * 20, 300, 20, row % 2 ? rowB : rowA);
         scroll = new GuiScrollCtrl(TString("scroll"));
         scroll->setProfile(bars);
         scroll->addObject(list);
@@ -1081,8 +1158,8 @@ TEST_F(ScrollCtrl, ScriptPropertiesAndMethods) {
     struct ModeRow {
         const char* text;
         const char* read;
-    } modes[] = {{"dynamic", "dynamic"}, {"Dynamic", "dynamic"}, {"alwaysOff", "alwaysOff"},
-                 {"always", "alwaysOff"}, {"", "alwaysOff"},     {"alwaysOn", "alwaysOn"}};
+    } modes[] = {{"dynamic", "dynamic"},  {"Dynamic", "dynamic"}, {"alwaysOff", "alwaysOff"},
+                 {"always", "alwaysOff"}, {"", "alwaysOff"},      {"alwaysOn", "alwaysOn"}};
     for (const char* bar : {"hScrollBar", "vScrollBar"}) {
         EXPECT_EQ(str(prop(bar)->readString(scroll)), "alwaysOn");
         for (const ModeRow& row : modes) {
@@ -1167,7 +1244,8 @@ protected:
         world.universe()->addObject(look);
     }
     static std::string assign(const char* object, const char* member, const std::string& push) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push + "\nassign\n";
+        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push +
+               "\nassign\n";
     }
     // The arguments are pushed last first.
     static std::string call(const char* method, const std::string& argumentPushes = "") {
@@ -1178,8 +1256,9 @@ protected:
 TEST_F(ScrollScript, ScriptsMakeAContainerAndScrollIt) {
     const std::string program =
         "pushs \"s\"\npushs \"GuiScrollCtrl\"\nnew\npop\npushs \"inner\"\npushs \"GuiControl\"\nnew\npop\n" +
-        assign("s", "profile", "pushs \"ScrollScriptProfile\"") + assign("inner", "extent", "pushs \"100,500\"") +
-        assign("s", "hScrollBar", "pushs \"dynamic\"") + assign("s", "vScrollBar", "pushs \"Dynamic\"") +
+        assign("s", "profile", "pushs \"ScrollScriptProfile\"") +
+        assign("inner", "extent", "pushs \"100,500\"") + assign("s", "hScrollBar", "pushs \"dynamic\"") +
+        assign("s", "vScrollBar", "pushs \"Dynamic\"") +
         "mark\nname \"inner\"\nobj\nname \"s\"\nobj\ncallm \"addcontrol\"\npop\n" +
         call("scrollto", "pushn 40\npushn 7\n") + "pushn 0\nret";
     ASSERT_EQ(run(program), 3);

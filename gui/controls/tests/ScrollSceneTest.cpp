@@ -57,7 +57,18 @@ constexpr uint32_t kOutline = 0x1E2232, kArrowFace = 0xA0B4DC, kArrowHeld = 0x64
                    kTileFace = 0xF0EEE6, kTileLine = 0xDCD8CC, kUnused = 0x000000;
 constexpr int kTile = 16;
 
-enum class Kind { Arrow, VertCap, VertMiddle, HorzCap, HorzMiddle, VertTrack, HorzTrack, Corner, Tile, Unused };
+enum class Kind {
+    Arrow,
+    VertCap,
+    VertMiddle,
+    HorzCap,
+    HorzMiddle,
+    VertTrack,
+    HorzTrack,
+    Corner,
+    Tile,
+    Unused
+};
 struct Piece {
     Kind kind;
     uint32_t face;
@@ -68,8 +79,8 @@ std::vector<Piece> barPieces() {
     const uint32_t arrowFaces[3] = {kArrowFace, kArrowHeld, kArrowOff};
     const uint32_t trackFaces[3] = {kTrack, kTrackHeld, kTrackOff};
     for (int i = 0; i < 3; ++i) {
-        pieces[size_t(0 + i)] = pieces[size_t(3 + i)] = pieces[size_t(18 + i)] = pieces[size_t(21 + i)] =
-            {Kind::Arrow, arrowFaces[i]};
+        pieces[size_t(0 + i)] = pieces[size_t(3 + i)] = pieces[size_t(18 + i)] =
+            pieces[size_t(21 + i)] = {Kind::Arrow, arrowFaces[i]};
         pieces[size_t(15 + i)] = {Kind::VertTrack, trackFaces[i]};
         pieces[size_t(33 + i)] = {Kind::HorzTrack, trackFaces[i]};
     }
@@ -142,8 +153,8 @@ MemoryBitmaps::Factory barImage() {
     const std::vector<Piece> pieces = barPieces();
     std::vector<std::pair<int, int>> sizes;
     for (const Piece& p : pieces) sizes.push_back(pieceSize(p.kind));
-    return drawing_test::pieceImage(sizes,
-                                    [pieces](size_t i, int x, int y) { return opaque(piecePixel(pieces[i], x, y)); });
+    return drawing_test::pieceImage(
+        sizes, [pieces](size_t i, int x, int y) { return opaque(piecePixel(pieces[i], x, y)); });
 }
 
 // The picture inside the first container: 8-pixel squares in two colours, a band every 64.
@@ -159,8 +170,8 @@ std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
     static std::map<std::string, MemoryBitmaps::Factory> images = [] {
         std::map<std::string, MemoryBitmaps::Factory> made;
         made["scene_scrollbars.png"] = barImage();
-        made["scene_picture.png"] = MemoryBitmaps::rgba(kPictureSize, kPictureSize,
-                                                        [](int x, int y) { return opaque(picturePixel(x, y)); });
+        made["scene_picture.png"] = MemoryBitmaps::rgba(
+            kPictureSize, kPictureSize, [](int x, int y) { return opaque(picturePixel(x, y)); });
         return made;
     }();
     return images;
@@ -205,7 +216,8 @@ protected:
 
         // The containers: under the skin its frame and window colour, else the 52 pieces, the
         // background tiled from piece 51.
-        GuiControlProfile* frameLook = profile(skinned ? "SceneScrollSkinned" : "SceneScroll", rgba(kTileFace));
+        GuiControlProfile* frameLook =
+            profile(skinned ? "SceneScrollSkinned" : "SceneScroll", rgba(kTileFace));
         if (!skinned) frameLook->setBitmap("scene_scrollbars.png");
         frameLook->borderThickness = skinned ? kSkinBorder : 0;
         frameLook->transparency = 1.0f;
@@ -254,7 +266,8 @@ protected:
     void drawOnBothPanels(bool skinned, const char* name, Check check) {
         drawSceneOnBothPanels(
             std::string("gui_controls_scroll_scene_") + name, canvas, [&] { buildScene(skinned); },
-            [&] { tearDownScene(); }, check, [&](std::vector<bool>& skip, const Frame565& expected) {
+            [&] { tearDownScene(); }, check,
+            [&](std::vector<bool>& skip, const Frame565& expected) {
                 // The GL screen filters the skin's stretched thumbs and tracks where the software
                 // panel samples them: their uneven parts may differ.
                 if (!skinned) return;
@@ -270,7 +283,8 @@ protected:
     // Checks shared by both looks: the picture scrolled, the grid at its end, the menu's rows.
     void checkCommon(TDrawingPanelPort& panel) {
         // The picture shows from the scroll position on: its pixel at the view's top-left.
-        const Point2I view{kPictureFrame.x + picture->contentOrigin.x, kPictureFrame.y + picture->contentOrigin.y};
+        const Point2I view{kPictureFrame.x + picture->contentOrigin.x,
+                           kPictureFrame.y + picture->contentOrigin.y};
         for (const Point2I d : {Point2I{0, 0}, Point2I{30, 17}, Point2I{61, 90}}) {
             EXPECT_EQ(rgbAt(panel, view.x + d.x, view.y + d.y),
                       picturePixel(kPictureScroll.x + d.x, kPictureScroll.y + d.y))
@@ -352,8 +366,9 @@ TEST_F(ScrollScene, UnderProfilesAlone) {
         const RectI corner{kPictureFrame.x + picture->rightArrowRect.x + picture->rightArrowRect.width,
                            kPictureFrame.y + picture->rightArrowRect.y, kBar, kBar};
         EXPECT_EQ(rgbAt(panel, corner.x + 8, corner.y + 8), kCorner);
-        EXPECT_EQ(rgbAt(panel, right - kBar + 8, kPictureFrame.y + picture->vThumbPos + picture->vThumbSize / 2),
-                  kThumbFace);
+        EXPECT_EQ(
+            rgbAt(panel, right - kBar + 8, kPictureFrame.y + picture->vThumbPos + picture->vThumbSize / 2),
+            kThumbFace);
         EXPECT_EQ(rgbAt(panel, kPictureFrame.x + picture->hThumbPos + picture->hThumbSize / 2,
                         kPictureFrame.y + picture->leftArrowRect.y + 8),
                   kThumbFace);

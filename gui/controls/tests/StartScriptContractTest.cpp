@@ -59,7 +59,8 @@ TEST_F(StartScriptContract, TheMessageBoxCloseButtonActs) {
     canvas->resize({0, 0}, {320, 240});
     addControl(canvas, "content", 0, 0, 320, 240, addProfile("ContentProfile"));
     // Held by the universe, as the script's window would be, so popping it deletes nothing.
-    GuiControl* parent = addControl(nullptr, "CloseButtonParent", 0, 0, 320, 240, addProfile("ParentProfile"));
+    GuiControl* parent =
+        addControl(nullptr, "CloseButtonParent", 0, 0, 320, 240, addProfile("ParentProfile"));
     world.universe()->addObject(parent);
     parent->addObject(close);
     canvas->pushDialog(parent, 0);

@@ -63,8 +63,8 @@ public:
 };
 
 std::string rectText(const RectD& r) {
-    return std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + "," + std::to_string(int(r.width)) + "," +
-           std::to_string(int(r.height));
+    return std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + "," + std::to_string(int(r.width)) +
+           "," + std::to_string(int(r.height));
 }
 
 class StretchCtrl : public drawing_test::RecordedGuiFixture {
@@ -74,7 +74,8 @@ protected:
         images.add("red.png", MemoryBitmaps::solid(2, 2, kRed));
         images.add("green.png", MemoryBitmaps::solid(2, 2, kGreen));
         // Left half red, right half blue: shows that the whole image lies over each child.
-        images.add("halves.png", MemoryBitmaps::rgba(64, 2, [](int x, int) { return x < 32 ? kRed : kBlue; }));
+        images.add("halves.png",
+                   MemoryBitmaps::rgba(64, 2, [](int x, int) { return x < 32 ? kRed : kBlue; }));
         savedPlayers_.assign(&localPlayers());
         localPlayers().clear();
     }
@@ -157,9 +158,9 @@ TEST_F(StretchCtrl, ScriptClassDefaultsAndProperties) {
         const char* written;
         const char* extent;  // the client extent afterwards
     } rows[] = {
-        {"clientwidth", "800", "800 480"},   {"clientheight", "-3", "800 -3"},
+        {"clientwidth", "800", "800 480"},      {"clientheight", "-3", "800 -3"},
         {"clientextent", "320,200", "320 200"}, {"clientextent", "7", "0 0"},
-        {"clientwidth", "640", "640 0"},     {"clientheight", "480", "640 480"},
+        {"clientwidth", "640", "640 0"},        {"clientheight", "480", "640 480"},
     };
     for (const auto& row : rows) {
         s->dirty = false;
@@ -167,7 +168,8 @@ TEST_F(StretchCtrl, ScriptClassDefaultsAndProperties) {
         TScriptProperty* e = entry(s, row.property);
         ASSERT_NE(e, nullptr);
         e->writeString(s, TString(row.written));
-        const std::string extent = std::to_string(s->getClientExtent().x) + " " + std::to_string(s->getClientExtent().y);
+        const std::string extent =
+            std::to_string(s->getClientExtent().x) + " " + std::to_string(s->getClientExtent().y);
         EXPECT_EQ(extent, row.extent) << row.property << "=" << row.written;
         EXPECT_EQ(s->getExtent().x, 100) << row.property;
         EXPECT_EQ(s->getExtent().y, 50) << row.property;
@@ -321,11 +323,11 @@ TEST_F(StretchCtrl, NormalAndFastPathsPaintTheSamePicture) {
         int x, y;
         uint32_t colour;
     } points[] = {
-        {21, 41, 0xff0000u},  {118, 88, 0xff0000u},  {122, 41, 0u},         // red: (20, 40) to (120, 90)
-        {131, 41, 0xff0000u}, {177, 88, 0xff0000u},  {183, 41, 0x0000ffu},  // halves: red, then blue
-        {228, 88, 0x0000ffu}, {232, 60, 0u},                                // past the halves
-        {21, 101, 0x00ff00u}, {68, 148, 0x00ff00u},  {72, 120, 0u},         // green: (20, 100) to (70, 150)
-        {171, 141, 0xff0000u}, {218, 188, 0xff0000u}, {222, 192, 0u},       // red again
+        {21, 41, 0xff0000u},   {118, 88, 0xff0000u},  {122, 41, 0u},         // red: (20, 40) to (120, 90)
+        {131, 41, 0xff0000u},  {177, 88, 0xff0000u},  {183, 41, 0x0000ffu},  // halves: red, then blue
+        {228, 88, 0x0000ffu},  {232, 60, 0u},                                // past the halves
+        {21, 101, 0x00ff00u},  {68, 148, 0x00ff00u},  {72, 120, 0u},         // green: (20, 100) to (70, 150)
+        {171, 141, 0xff0000u}, {218, 188, 0xff0000u}, {222, 192, 0u},        // red again
         {19, 41, 0u},          {100, 95, 0u},
     };
     for (const auto& p : points) {
@@ -340,7 +342,8 @@ TEST_F(StretchCtrl, NormalAndFastPathsPaintTheSamePicture) {
         for (int x = 1; x < 479; ++x) {
             bool uniform = true;
             for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) uniform = uniform && rgb(normal, x + dx, y + dy) == rgb(normal, x, y);
+                for (int dx = -1; dx <= 1; ++dx)
+                    uniform = uniform && rgb(normal, x + dx, y + dy) == rgb(normal, x, y);
             }
             differing += uniform && rgb(normal, x, y) != rgb(fast, x, y);
         }
@@ -373,7 +376,7 @@ TEST_F(StretchCtrl, FastPathDrawsOneBatchPerImageInOrderOfFirstAppearance) {
     ASSERT_EQ(drawing_test::describeAll(panel.calls),
               (std::vector<std::string>{"drawPolygon a.png 4,12", "drawPolygon b.png 4,6"}));
     // Two triangles per child, from the bottom-left corner; the children of a group in child order.
-    const std::vector<float> a = {40, 50, 50, 50, 50, 30, 50, 30, 40, 30, 40, 50,
+    const std::vector<float> a = {40,  50, 50,  50, 50,  30, 50,  30, 40,  30, 40,  50,
                                   240, 86, 244, 86, 244, 80, 244, 80, 240, 80, 240, 86};
     EXPECT_EQ(panel.calls[0].vertices, a);
     EXPECT_TRUE(panel.calls[0].hasTextureCoordinates);
@@ -432,8 +435,13 @@ TEST_F(StretchCtrl, FastPathKeepsItsScratchBetweenFrames) {
         std::vector<std::string> calls;
     } frames[] = {
         {"two images", [] {}, {"drawPolygon red.png 4,6", "drawPolygon green.png 4,6"}},
-        {"first turns green", [&] { first->setBitmap(TString("green.png")); }, {"drawPolygon green.png 4,12"}},
-        {"a red child after them", [&] { addBitmap(s, "third", {40, 0, 10, 10}, "red.png"); },
+        {"first turns green",
+         [&] { first->setBitmap(TString("green.png")); },
+         {"drawPolygon green.png 4,12"}},
+        {"a red child after them",
+         [&] {
+             addBitmap(s, "third", {40, 0, 10, 10}, "red.png");
+         },
          {"drawPolygon green.png 4,12", "drawPolygon red.png 4,6"}},
         {"many children of one image",
          [&] {
@@ -502,7 +510,7 @@ TEST_F(StretchCtrl, TheLocalPlayersViewIsWidenedWhileTheChildrenDraw) {
     const struct {
         const char* name;
         bool player;
-        RectI view;       // the player's view before
+        RectI view;        // the player's view before
         RectI whileDrawn;  // what the child saw
     } rows[] = {
         {"small view", true, {0, 0, 100, 50}, {0, 0, 40 + 640, 30 + 480}},
@@ -544,8 +552,8 @@ protected:
 TEST_F(StretchGles, HalfScaleOnBothPathsAgreesWithTheSoftwarePanel) {
     images.add("red.png", MemoryBitmaps::solid(2, 2, kRed));
     images.add("halves.png", MemoryBitmaps::rgba(64, 2, [](int x, int) { return x < 32 ? kRed : kBlue; }));
-    GuiControl* content = addControl(nullptr, "content", 0, 0, screen_test::kGameWidth, screen_test::kGameHeight,
-                                     fillProfile("Ground", 0, 0, 0));
+    GuiControl* content = addControl(nullptr, "content", 0, 0, screen_test::kGameWidth,
+                                     screen_test::kGameHeight, fillProfile("Ground", 0, 0, 0));
     canvas->setContentControl(content);
     auto* s = new GuiStretchCtrl(TString("stretch"));
     s->bounds = {20, 40, 240, 160};
@@ -580,13 +588,13 @@ TEST_F(StretchGles, HalfScaleOnBothPathsAgreesWithTheSoftwarePanel) {
             int x, y;
             gui_gles_test::Rgb colour;
         } points[] = {
-            {22, 42, {255, 0, 0}},  {118, 88, {255, 0, 0}}, {125, 60, {0, 0, 0}},  {132, 42, {255, 0, 0}},
-            {177, 42, {255, 0, 0}}, {183, 42, {0, 0, 255}}, {228, 88, {0, 0, 255}}, {235, 60, {0, 0, 0}},  {172, 142, {255, 0, 0}},
-            {218, 188, {255, 0, 0}}, {222, 192, {0, 0, 0}}, {10, 10, {0, 0, 0}},
+            {22, 42, {255, 0, 0}},   {118, 88, {255, 0, 0}},  {125, 60, {0, 0, 0}},   {132, 42, {255, 0, 0}},
+            {177, 42, {255, 0, 0}},  {183, 42, {0, 0, 255}},  {228, 88, {0, 0, 255}}, {235, 60, {0, 0, 0}},
+            {172, 142, {255, 0, 0}}, {218, 188, {255, 0, 0}}, {222, 192, {0, 0, 0}},  {10, 10, {0, 0, 0}},
         };
         for (const auto& p : points) {
-            EXPECT_TRUE(gui_gles_test::near565(at(p.x, p.y), p.colour)) << (fast ? "fast " : "normal ") << p.x << ","
-                                                                          << p.y;
+            EXPECT_TRUE(gui_gles_test::near565(at(p.x, p.y), p.colour))
+                << (fast ? "fast " : "normal ") << p.x << "," << p.y;
         }
     }
 }
@@ -597,13 +605,15 @@ class StretchScript : public vm_test::InterpFixture {
 protected:
     StretchScript() { runner->setProtectedObject(1); }
     static std::string assign(const char* object, const char* member, const std::string& push) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push + "\nassign\n";
+        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push +
+               "\nassign\n";
     }
 };
 
 TEST_F(StretchScript, ScriptsMakeAContainerByClassNameAndSetItsVirtualSize) {
     const std::string program =
-        "pushs \"s\"\npushs \"GuiStretchCtrl\"\nnew\npop\npushs \"pic\"\npushs \"GuiBitmapCtrl\"\nnew\npop\n" +
+        "pushs \"s\"\npushs \"GuiStretchCtrl\"\nnew\npop\npushs \"pic\"\npushs "
+        "\"GuiBitmapCtrl\"\nnew\npop\n" +
         assign("s", "extent", "pushs \"240,160\"") + assign("s", "clientwidth", "pushn 480") +
         assign("s", "clientheight", "pushn 320") + assign("s", "fastchildrender", "pushn 1") +
         assign("pic", "bitmap", "pushs \"red.png\"") +

@@ -45,7 +45,8 @@ public:
     void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
         if (eventName != "onTextChanged") return;
         std::vector<std::string> cells;
-        for (int i = 0; params && i < params->getArraySize(); ++i) cells.push_back(str(params->getArrayCellString(i)));
+        for (int i = 0; params && i < params->getArraySize(); ++i)
+            cells.push_back(str(params->getArrayCellString(i)));
         textEvents().push_back(cells);
     }
     bool hasCatchersFor(const TString&) const override { return true; }
@@ -213,8 +214,8 @@ TEST_F(TextCtrl, TheCreatorMakesALabelByClassName) {
 TEST_F(TextCtrl, TheEngineMadeButtonsLabelsAndEntriesTakeValueWrites) {
     // As the bitmap controls and plain controls do: a whole-value load from a script reaches the
     // control's variables. Each class's own table decides; the flag is not inherited.
-    const char* const classes[] = {"GuiBitmapCtrl",   "GuiButtonCtrl",         "GuiCheckBoxCtrl",
-                                   "GuiRadioCtrl",    "GuiTextCtrl",           "GuiTextEditCtrl",
+    const char* const classes[] = {"GuiBitmapCtrl",         "GuiButtonCtrl",         "GuiCheckBoxCtrl",
+                                   "GuiRadioCtrl",          "GuiTextCtrl",           "GuiTextEditCtrl",
                                    "GuiTextEditSliderCtrl", "GuiAccountPasswordCtrl"};
     for (const char* className : classes) {
         SCOPED_TRACE(className);
@@ -323,7 +324,8 @@ TEST_F(TextCtrl, ALabelFollowingTheParentsWidthAsksNoParentExtent) {
             EXPECT_EQ(xy(label.getRequiredParentExtent(parentClient)), XY(0, 0));
             EXPECT_NE(xy(plain.getRequiredParentExtent(parentClient)), XY(0, 0));
         } else {
-            EXPECT_EQ(xy(label.getRequiredParentExtent(parentClient)), xy(plain.getRequiredParentExtent(parentClient)));
+            EXPECT_EQ(xy(label.getRequiredParentExtent(parentClient)),
+                      xy(plain.getRequiredParentExtent(parentClient)));
         }
     }
 }

@@ -54,7 +54,6 @@ TString bytes(const std::string& text) {
     return TString(text.data(), int(text.size()));
 }
 
-
 struct Keyboard {
     static inline int dismissed = 0;
     static inline std::vector<GuiControl*> targets;
@@ -100,7 +99,9 @@ protected:
     State state() const { return {str(entry->getText()), entry->selStart, entry->selEnd, entry->cursorPos}; }
 
     // Through the canvas, as the platform hands a key over.
-    bool press(const Press& p) { return gui_test::keyRecord(canvas, p.code, kActionMake, p.modifiers, bytes(p.text)); }
+    bool press(const Press& p) {
+        return gui_test::keyRecord(canvas, p.code, kActionMake, p.modifiers, bytes(p.text));
+    }
     void pressAll(const std::vector<Press>& presses) {
         for (const Press& p : presses) press(p);
     }
@@ -138,19 +139,33 @@ TEST_F(TextEditKeys, MovesAndShiftSelections) {
         std::vector<Press> keys;
         State to;
     } rows[] = {
-        {"Shift+Left three times from 4 selects 1..4", {"abcdef", 0, 0, 4}, {shiftLeft, shiftLeft, shiftLeft},
+        {"Shift+Left three times from 4 selects 1..4",
+         {"abcdef", 0, 0, 4},
+         {shiftLeft, shiftLeft, shiftLeft},
          {"abcdef", 1, 4, 1}},
         {"then Shift+Right selects 2..4", {"abcdef", 1, 4, 1}, {shiftRight}, {"abcdef", 2, 4, 2}},
         {"the right Shift key counts too", {"abcdef", 0, 0, 4}, {{kLeft, 0x02}}, {"abcdef", 3, 4, 3}},
-        {"Shift+Right then Shift+Left selects nothing", {"abcdef", 0, 0, 4}, {shiftRight, shiftLeft},
+        {"Shift+Right then Shift+Left selects nothing",
+         {"abcdef", 0, 0, 4},
+         {shiftRight, shiftLeft},
          {"abcdef", 0, 0, 4}},
-        {"Ctrl+Shift+Left over the start turns the ends", {"abc def", 5, 6, 6}, {{kLeft, kShift | kCtrl}},
+        {"Ctrl+Shift+Left over the start turns the ends",
+         {"abc def", 5, 6, 6},
+         {{kLeft, kShift | kCtrl}},
          {"abc def", 4, 5, 4}},
-        {"Ctrl+Shift+Right over the end turns the ends", {"abc def ghi", 2, 3, 2}, {{kRight, kShift | kCtrl}},
+        {"Ctrl+Shift+Right over the end turns the ends",
+         {"abc def ghi", 2, 3, 2},
+         {{kRight, kShift | kCtrl}},
          {"abc def ghi", 3, 4, 4}},
         {"Shift+End from 2", {"abcdef", 0, 0, 2}, {{kEnd, kShift}}, {"abcdef", 2, 6, 6}},
-        {"then Shift+Home keeps the part before", {"abcdef", 2, 6, 6}, {{kHome, kShift}}, {"abcdef", 0, 2, 0}},
-        {"Shift+Home from the selection's start", {"abcdef", 2, 4, 2}, {{kHome, kShift}}, {"abcdef", 0, 4, 0}},
+        {"then Shift+Home keeps the part before",
+         {"abcdef", 2, 6, 6},
+         {{kHome, kShift}},
+         {"abcdef", 0, 2, 0}},
+        {"Shift+Home from the selection's start",
+         {"abcdef", 2, 4, 2},
+         {{kHome, kShift}},
+         {"abcdef", 0, 4, 0}},
         {"Shift+End at the end selects nothing", {"abc", 0, 0, 3}, {{kEnd, kShift}}, {"abc", 0, 0, 3}},
         {"Shift+Left at 0 does nothing", {"abc", 0, 0, 0}, {shiftLeft}, {"abc", 0, 0, 0}},
         {"Shift+Right at the end does nothing", {"abc", 0, 0, 3}, {shiftRight}, {"abc", 0, 0, 3}},
@@ -159,7 +174,10 @@ TEST_F(TextEditKeys, MovesAndShiftSelections) {
         {"Right at the end", {"abc", 1, 3, 3}, {{kRight}}, {"abc", 0, 0, 3}},
         {"Home", {"abc", 1, 2, 2}, {{kHome}}, {"abc", 0, 0, 0}},
         {"End", {"abc", 0, 1, 1}, {{kEnd}}, {"abc", 0, 0, 3}},
-        {"Ctrl+Left from the end of \"abc, def\"", {"abc, def", 0, 0, 8}, {{kLeft, kCtrl}}, {"abc, def", 0, 0, 5}},
+        {"Ctrl+Left from the end of \"abc, def\"",
+         {"abc, def", 0, 0, 8},
+         {{kLeft, kCtrl}},
+         {"abc, def", 0, 0, 5}},
         {"Ctrl+Right from 0", {"abc, def", 0, 0, 0}, {{kRight, kCtrl}}, {"abc, def", 0, 0, 5}},
         {"Ctrl+A", {"abc", 0, 0, 1}, {{'A', kCtrl}}, {"abc", 0, 3, 3}},
         {"Ctrl+A on nothing", {"", 0, 0, 0}, {{'A', kCtrl}}, {"", 0, 0, 0}},
@@ -194,40 +212,97 @@ TEST_F(TextEditKeys, EditingKeysAndTypedText) {
         {"Backspace", {"abc", 0, 0, 2}, false, {{kBackspace}}, {"ac", 0, 0, 1}, true},
         {"Backspace at 0", {"abc", 0, 0, 0}, false, {{kBackspace}}, {"abc", 0, 0, 0}, false},
         {"Backspace on a selection", {"abcdef", 1, 4, 4}, false, {{kBackspace}}, {"aef", 0, 0, 1}, true},
-        {"Shift+Backspace is Backspace", {"abc", 0, 0, 3}, false, {{kBackspace, kShift}}, {"ab", 0, 0, 2}, true},
+        {"Shift+Backspace is Backspace",
+         {"abc", 0, 0, 3},
+         false,
+         {{kBackspace, kShift}},
+         {"ab", 0, 0, 2},
+         true},
         {"Delete", {"abc", 0, 0, 1}, false, {{kDelete}}, {"ac", 0, 0, 1}, true},
         {"Delete at the end", {"abc", 0, 0, 3}, false, {{kDelete}}, {"abc", 0, 0, 3}, false},
         {"Delete on a selection", {"abcdef", 2, 4, 2}, false, {{kDelete}}, {"abef", 0, 0, 2}, true},
-        {"Ctrl+Backspace takes the word", {"abc, def", 0, 0, 8}, false, {{kBackspace, kCtrl}}, {"abc, ", 0, 0, 5},
+        {"Ctrl+Backspace takes the word",
+         {"abc, def", 0, 0, 8},
+         false,
+         {{kBackspace, kCtrl}},
+         {"abc, ", 0, 0, 5},
          true},
-        {"Ctrl+Backspace takes the separators with the word", {"abc, def", 0, 0, 5}, false, {{kBackspace, kCtrl}},
-         {"def", 0, 0, 0}, true},
-        {"Ctrl+Backspace starts at a selection's start", {"abc def", 5, 7, 7}, false, {{kBackspace, kCtrl}},
-         {"abc ef", 0, 0, 4}, true},
+        {"Ctrl+Backspace takes the separators with the word",
+         {"abc, def", 0, 0, 5},
+         false,
+         {{kBackspace, kCtrl}},
+         {"def", 0, 0, 0},
+         true},
+        {"Ctrl+Backspace starts at a selection's start",
+         {"abc def", 5, 7, 7},
+         false,
+         {{kBackspace, kCtrl}},
+         {"abc ef", 0, 0, 4},
+         true},
         {"Ctrl+Backspace at 0", {"abc", 0, 0, 0}, false, {{kBackspace, kCtrl}}, {"abc", 0, 0, 0}, false},
-        {"Ctrl+Delete empties, not as typing", {"abc", 1, 2, 2}, false, {{kDelete, kCtrl}}, {"", 0, 0, 0}, false},
+        {"Ctrl+Delete empties, not as typing",
+         {"abc", 1, 2, 2},
+         false,
+         {{kDelete, kCtrl}},
+         {"", 0, 0, 0},
+         false},
         {"typing inserts at the caret", {"abc", 0, 0, 1}, false, {typed("x")}, {"axbc", 0, 0, 2}, true},
         {"typing at the end", {"abc", 0, 0, 3}, false, {typed("x")}, {"abcx", 0, 0, 4}, true},
         {"typing replaces the selection", {"abcdef", 1, 3, 3}, false, {typed("x")}, {"axdef", 0, 0, 2}, true},
-        {"overwrite replaces the character at the caret", {"abc", 0, 0, 1}, true, {typed("x")}, {"axc", 0, 0, 2},
+        {"overwrite replaces the character at the caret",
+         {"abc", 0, 0, 1},
+         true,
+         {typed("x")},
+         {"axc", 0, 0, 2},
          true},
         {"overwrite at the end appends", {"abc", 0, 0, 3}, true, {typed("x")}, {"abcx", 0, 0, 4}, true},
-        {"Insert toggles overwrite", {"abc", 0, 0, 0}, false, {{kInsert}, typed("x"), {kInsert}, typed("y")},
-         {"xybc", 0, 0, 2}, true},
+        {"Insert toggles overwrite",
+         {"abc", 0, 0, 0},
+         false,
+         {{kInsert}, typed("x"), {kInsert}, typed("y")},
+         {"xybc", 0, 0, 2},
+         true},
         {"Shift's character", {"ab", 0, 0, 2}, false, {{'C', kShift, "C"}}, {"abC", 0, 0, 3}, true},
         {"a byte above 127", {"caf", 0, 0, 3}, false, {typed("\xe9")}, {"caf\xe9", 0, 0, 4}, true},
-        {"Super with a character types it", {"ab", 0, 0, 2}, false, {{'Q', kSuper, "q"}}, {"abq", 0, 0, 3}, true},
+        {"Super with a character types it",
+         {"ab", 0, 0, 2},
+         false,
+         {{'Q', kSuper, "q"}},
+         {"abq", 0, 0, 3},
+         true},
         {"Alt with a character types it", {"ab", 0, 0, 2}, false, {{'Q', kAlt, "q"}}, {"abq", 0, 0, 3}, true},
         // Several characters in one key event go in whole, the caret after them.
-        {"several characters are inserted whole", {"ab", 0, 0, 1}, false, {typed("xyz")}, {"axyzb", 0, 0, 4}, true},
-        {"several characters overwrite as many", {"abcdef", 0, 0, 1}, true, {typed("xy")}, {"axydef", 0, 0, 3},
+        {"several characters are inserted whole",
+         {"ab", 0, 0, 1},
+         false,
+         {typed("xyz")},
+         {"axyzb", 0, 0, 4},
          true},
-        {"several characters overwrite past the end", {"abc", 0, 0, 2}, true, {typed("xyz")}, {"abxyz", 0, 0, 5},
+        {"several characters overwrite as many",
+         {"abcdef", 0, 0, 1},
+         true,
+         {typed("xy")},
+         {"axydef", 0, 0, 3},
          true},
-        {"a control character is swallowed", {"abc", 0, 0, 1}, false, {{'M', 0, "\x0d"}}, {"abc", 0, 0, 1}, false},
+        {"several characters overwrite past the end",
+         {"abc", 0, 0, 2},
+         true,
+         {typed("xyz")},
+         {"abxyz", 0, 0, 5},
+         true},
+        {"a control character is swallowed",
+         {"abc", 0, 0, 1},
+         false,
+         {{'M', 0, "\x0d"}},
+         {"abc", 0, 0, 1},
+         false},
         {"a key without text is swallowed", {"abc", 0, 0, 1}, false, {{kPause}}, {"abc", 0, 0, 1}, false},
-        {"Ctrl with a letter that is no shortcut types nothing", {"abc", 0, 0, 1}, false, {{'Q', kCtrl}},
-         {"abc", 0, 0, 1}, false},
+        {"Ctrl with a letter that is no shortcut types nothing",
+         {"abc", 0, 0, 1},
+         false,
+         {{'Q', kCtrl}},
+         {"abc", 0, 0, 1},
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -261,8 +336,20 @@ TEST_F(TextEditKeys, TheLengthLimitRefusesWithTheDeniedSound) {
         // Several characters: the limit cuts them, and what is cut is refused.
         {"several characters are cut to the room", 5, {"abc", 0, 0, 3}, false, "xyz", {"abcxy", 0, 0, 5}, 1},
         {"several characters cut before the rest", 5, {"abc", 0, 0, 1}, false, "xyz", {"axybc", 0, 0, 3}, 1},
-        {"several characters overwrite up to the limit", 5, {"abcd", 0, 0, 2}, true, "xyz", {"abxyz", 0, 0, 5}, 0},
-        {"several characters overwrite cut at the limit", 5, {"abcd", 0, 0, 3}, true, "xyz", {"abcxy", 0, 0, 5}, 1},
+        {"several characters overwrite up to the limit",
+         5,
+         {"abcd", 0, 0, 2},
+         true,
+         "xyz",
+         {"abxyz", 0, 0, 5},
+         0},
+        {"several characters overwrite cut at the limit",
+         5,
+         {"abcd", 0, 0, 3},
+         true,
+         "xyz",
+         {"abcxy", 0, 0, 5},
+         1},
         {"a negative limit takes nothing", -4, {"", 0, 0, 0}, false, "x", {"", 0, 0, 0}, 1},
     };
     for (const auto& row : rows) {
@@ -330,7 +417,8 @@ TEST_F(TextEditKeys, NumbersOnlyTakesDigitsAndOneLeadingMinus) {
 // --- undo ----------------------------------------------------------------------------------------
 
 TEST_F(TextEditKeys, UndoKeysSwapAndDoNothingDuringAPointerDrag) {
-    for (const Press& undoKey : {Press{'Z', kCtrl}, Press{'Z', 0x08}, Press{kBackspace, kAlt}, Press{kBackspace, 0x20}}) {
+    for (const Press& undoKey :
+         {Press{'Z', kCtrl}, Press{'Z', 0x08}, Press{kBackspace, kAlt}, Press{kBackspace, 0x20}}) {
         SCOPED_TRACE(std::to_string(undoKey.code) + " with " + std::to_string(undoKey.modifiers));
         start({"abcdef", 1, 3, 3});
         press(typed("x"));
@@ -419,8 +507,8 @@ TEST_F(TextEditKeys, UpAndDownBrowseTheCommittedLines) {
         const char* text;
         int index;
     } steps[] = {
-        {{kUp}, "four", 2},    {{kUp}, "three", 1}, {{kUp}, "two", 0},   {{kUp}, "two", 0},
-        {{kDown}, "three", 1}, {{kDown}, "four", 2}, {{kDown}, "", 3},    {{kDown}, "", 3},
+        {{kUp}, "four", 2},    {{kUp}, "three", 1},  {{kUp}, "two", 0}, {{kUp}, "two", 0},
+        {{kDown}, "three", 1}, {{kDown}, "four", 2}, {{kDown}, "", 3},  {{kDown}, "", 3},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.text);
@@ -559,13 +647,17 @@ TEST_F(TextEditKeys, KeysThatGoOnToTheParentAndTabCompletion) {
 // selection end inside the text, and the text within the limit. The sanitizers catch any read
 // outside it.
 TEST_F(TextEditKeys, AnyKeyFromAnyStateStaysInsideTheText) {
-    const uint16_t codes[] = {kBackspace, kTab, kEnter, kEscape, kEnd, kHome, kLeft, kUp, kRight, kDown,
-                              kInsert, kDelete, 'A', 'C', 'V', 'X', 'Z', 'Q', kF1, kPause};
+    const uint16_t codes[] = {kBackspace, kTab,    kEnter, kEscape, kEnd, kHome, kLeft, kUp, kRight, kDown,
+                              kInsert,    kDelete, 'A',    'C',     'V',  'X',   'Z',   'Q', kF1,    kPause};
     const uint8_t modifiers[] = {0, kShift, kCtrl, kAlt, kSuper, kShift | kCtrl, kCtrl | kAlt, 0xFF};
     const std::string texts[] = {"", "x", "-", "7", "\x01", "xyz", std::string("a\0b", 3)};
     const State starts[] = {
-        {"abc, def", 0, 0, 0},  {"abc, def", 2, 5, 0}, {"abc, def", 3, 90, 0},
-        {"abc", -5, 2, 0},      {"abcdef", 5, 2, 0},   {"", 3, 9, 0},
+        {"abc, def", 0, 0, 0},
+        {"abc, def", 2, 5, 0},
+        {"abc, def", 3, 90, 0},
+        {"abc", -5, 2, 0},
+        {"abcdef", 5, 2, 0},
+        {"", 3, 9, 0},
         {std::string(255, 'n'), 250, 300, 0},
     };
     entry->setHistorySize(2);
@@ -582,7 +674,8 @@ TEST_F(TextEditKeys, AnyKeyFromAnyStateStaysInsideTheText) {
                                 const bool handled = keyDown({code, mods, text});
                                 const int length = entry->getTextLength();
                                 const std::string where = "from " + ::testing::PrintToString(from) + " key " +
-                                                          std::to_string(code) + " mods " + std::to_string(mods);
+                                                          std::to_string(code) + " mods " +
+                                                          std::to_string(mods);
                                 ASSERT_LE(length, entry->maxLength) << where;
                                 ASSERT_GE(entry->cursorPos, 0) << where;
                                 ASSERT_LE(entry->cursorPos, length) << where;

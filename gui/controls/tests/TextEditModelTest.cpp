@@ -196,8 +196,12 @@ TEST_F(TextEditModel, WordsEndAtTheEnginesSeparators) {
         {"abc, def", 8, 5, 8},
         {"abc, def", 0, 0, 5},
         {"abc, def", 4, 0, 5},
-        {"abc\xA7" "def", 7, 4, 7},  // section sign
-        {"abc\xB4" "def", 0, 0, 4},  // acute accent
+        {"abc\xA7"
+         "def",
+         7, 4, 7},  // section sign
+        {"abc\xB4"
+         "def",
+         0, 0, 4},  // acute accent
         {"   ", 2, 0, 3},
         {"word", 99, 0, 4},  // a caret past the text is taken at its end
     };

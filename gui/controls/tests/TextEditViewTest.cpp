@@ -90,9 +90,7 @@ protected:
         Keyboard::install(*shell_);
         events().clear();
     }
-    ~TextEditView() override {
-        Keyboard::target = nullptr;
-    }
+    ~TextEditView() override { Keyboard::target = nullptr; }
 
     // An entry at (x, y, w, h) on the canvas holding the text, its events caught under its name.
     GuiTextEditCtrl* addEntry(const char* name, int x, int y, int w, int h, const std::string& text = "") {
@@ -112,7 +110,9 @@ protected:
         delete entry;
     }
 
-    int width(const std::string& text) { return profile->getTextWidth(TString(text.data(), int(text.size()))); }
+    int width(const std::string& text) {
+        return profile->getTextWidth(TString(text.data(), int(text.size())));
+    }
     static GuiEvent at(int x, int y) {
         GuiEvent event;
         event.point = {x, y};
@@ -360,30 +360,119 @@ TEST_F(TextEditView, TheTextTheSelectionAndTheCaret) {
         Strings drawn;
         int selectionAfter[2];
     } cases[] = {
-        {"caret, no selection", "abcdef", false, 0, 0, 3, true, true, true,
-         {textAt("abcdef", 0, y), caretAt(w("abc"), y, h)}, {0, 0}},
-        {"a selection inside", "abcdef", false, 2, 4, 4, true, true, true,
-         {textAt("ab", 0, y), boxAt(w("ab"), y, w("cd"), h), textAt("cd", w("ab"), y), textAt("ef", w("abcd"), y),
-          caretAt(w("abcd"), y, h)},
+        {"caret, no selection",
+         "abcdef",
+         false,
+         0,
+         0,
+         3,
+         true,
+         true,
+         true,
+         {textAt("abcdef", 0, y), caretAt(w("abc"), y, h)},
+         {0, 0}},
+        {"a selection inside",
+         "abcdef",
+         false,
+         2,
+         4,
+         4,
+         true,
+         true,
+         true,
+         {textAt("ab", 0, y), boxAt(w("ab"), y, w("cd"), h), textAt("cd", w("ab"), y),
+          textAt("ef", w("abcd"), y), caretAt(w("abcd"), y, h)},
          {2, 4}},
-        {"a selection from the start", "abcdef", false, 0, 2, 0, true, true, true,
-         {boxAt(0, y, w("ab"), h), textAt("ab", 0, y), textAt("cdef", w("ab"), y), caretAt(0, y, h)}, {0, 2}},
-        {"a selection to the end", "abcdef", false, 4, 6, 6, true, false, true,
-         {textAt("abcd", 0, y), boxAt(w("abcd"), y, w("ef"), h), textAt("ef", w("abcd"), y)}, {4, 6}},
-        {"the caret's off phase", "abcdef", false, 0, 0, 3, true, false, true, {textAt("abcdef", 0, y)}, {0, 0}},
+        {"a selection from the start",
+         "abcdef",
+         false,
+         0,
+         2,
+         0,
+         true,
+         true,
+         true,
+         {boxAt(0, y, w("ab"), h), textAt("ab", 0, y), textAt("cdef", w("ab"), y), caretAt(0, y, h)},
+         {0, 2}},
+        {"a selection to the end",
+         "abcdef",
+         false,
+         4,
+         6,
+         6,
+         true,
+         false,
+         true,
+         {textAt("abcd", 0, y), boxAt(w("abcd"), y, w("ef"), h), textAt("ef", w("abcd"), y)},
+         {4, 6}},
+        {"the caret's off phase",
+         "abcdef",
+         false,
+         0,
+         0,
+         3,
+         true,
+         false,
+         true,
+         {textAt("abcdef", 0, y)},
+         {0, 0}},
         {"showcursor false", "abcdef", false, 0, 0, 3, true, true, false, {textAt("abcdef", 0, y)}, {0, 0}},
-        {"unfocused: no caret, the selection dropped", "abcdef", false, 2, 4, 4, false, true, true,
-         {textAt("abcdef", 0, y)}, {0, 0}},
-        {"password: asterisks", "iiWW", true, 1, 3, 3, true, true, true,
+        {"unfocused: no caret, the selection dropped",
+         "abcdef",
+         false,
+         2,
+         4,
+         4,
+         false,
+         true,
+         true,
+         {textAt("abcdef", 0, y)},
+         {0, 0}},
+        {"password: asterisks",
+         "iiWW",
+         true,
+         1,
+         3,
+         3,
+         true,
+         true,
+         true,
          {textAt("*", 0, y), boxAt(w("*"), y, w("**"), h), textAt("**", w("*"), y), textAt("*", w("***"), y),
           caretAt(w("***"), y, h)},
          {1, 3}},
         // A script's setText leaves the selection and the caret where they were.
-        {"selection and caret beyond the text", "abc", false, 1, 10, 50, true, true, true,
-         {textAt("abc", 0, y), caretAt(w("abc"), y, h)}, {0, 0}},
-        {"an inverted selection", "abcdef", false, 4, 2, 2, true, true, true,
-         {textAt("abcdef", 0, y), caretAt(w("ab"), y, h)}, {0, 0}},
-        {"a negative caret", "abc", false, 0, 0, -5, true, true, true, {textAt("abc", 0, y), caretAt(0, y, h)},
+        {"selection and caret beyond the text",
+         "abc",
+         false,
+         1,
+         10,
+         50,
+         true,
+         true,
+         true,
+         {textAt("abc", 0, y), caretAt(w("abc"), y, h)},
+         {0, 0}},
+        {"an inverted selection",
+         "abcdef",
+         false,
+         4,
+         2,
+         2,
+         true,
+         true,
+         true,
+         {textAt("abcdef", 0, y), caretAt(w("ab"), y, h)},
+         {0, 0}},
+        {"a negative caret",
+         "abc",
+         false,
+         0,
+         0,
+         -5,
+         true,
+         true,
+         true,
+         {textAt("abc", 0, y), caretAt(0, y, h)},
          {0, 0}},
     };
     GuiTextEditCtrl* other = addEntry("other", 0, 100, 100, 24);
@@ -594,8 +683,8 @@ TEST_F(TextEditView, AnUnfocusedEntryShowsItsStartWithoutSelection) {
 TEST_F(TextEditView, TheProfileLookFillsAndKeepsTheTextBetweenTheBordersSidePieces) {
     MemoryBitmaps images;
     // Eight pieces; the left (3) is 4 wide, the right (4) 6 wide.
-    images.add("editborder.png", drawing_test::pieceImage({{3, 3}, {5, 3}, {3, 3}, {4, 5}, {6, 5}, {3, 3}, {5, 3},
-                                                           {3, 3}}));
+    images.add("editborder.png",
+               drawing_test::pieceImage({{3, 3}, {5, 3}, {3, 3}, {4, 5}, {6, 5}, {3, 3}, {5, 3}, {3, 3}}));
     GuiControlProfile* framed = addProfile("FramedEditProfile");
     framed->copySettings(profile);
     framed->setBitmap("editborder.png");
@@ -624,8 +713,8 @@ TEST_F(TextEditView, TheProfileLookFillsAndKeepsTheTextBetweenTheBordersSidePiec
         EXPECT_EQ(drawing_test::describe(panel.calls[0]), boxAt(10, 20, 120, 24));
         EXPECT_FLOAT_EQ(panel.effects[0].b, 3 / 255.0f);
         // Right-justified inside the pieces: ends 6 px before the right edge.
-        EXPECT_EQ(drawing_test::describe(panel.calls[1]), textAt("abc", 10 + 4 + (120 - 10) - width("abc"),
-                                                                  20 + (24 - h) / 2));
+        EXPECT_EQ(drawing_test::describe(panel.calls[1]),
+                  textAt("abc", 10 + 4 + (120 - 10) - width("abc"), 20 + (24 - h) / 2));
         EXPECT_EQ(panel.callsOf("drawImage").size(), c.frameDrawn ? 8u : 0u);
         removeEntry(entry);
     }
@@ -815,20 +904,50 @@ TEST_F(TextEditView, ALineFromTheKeyboardIsTheTextTheActionAndAHistoryEntry) {
         std::string text;
         Strings history;
     } steps[] = {
-        {"the same text: no change event, still the action and the history", true, "same", true,
-         {"entry:onAction(same)"}, "same", {"same"}},
-        {"the same again: equal to the newest entry, not added", true, "same", true, {"entry:onAction(same)"},
-         "same", {"same"}},
-        {"a new text", true, "other", true, {"entry:onTextChanged(other)", "entry:onAction(other)"}, "other",
+        {"the same text: no change event, still the action and the history",
+         true,
+         "same",
+         true,
+         {"entry:onAction(same)"},
+         "same",
+         {"same"}},
+        {"the same again: equal to the newest entry, not added",
+         true,
+         "same",
+         true,
+         {"entry:onAction(same)"},
+         "same",
+         {"same"}},
+        {"a new text",
+         true,
+         "other",
+         true,
+         {"entry:onTextChanged(other)", "entry:onAction(other)"},
+         "other",
          {"same", "other"}},
         {"no target after a line: dropped", false, "lost", false, {}, "other", {"same", "other"}},
-        {"a zero byte ends the line", true, std::string("ab\0cd", 5), true,
-         {"entry:onTextChanged(ab)", "entry:onAction(ab)"}, "ab", {"same", "other", "ab"}},
-        {"300 bytes are cut to 255", true, long300, true,
-         {"entry:onTextChanged(" + long300.substr(0, 255) + ")", "entry:onAction(" + long300.substr(0, 255) + ")"},
-         long300.substr(0, 255), {"same", "other", "ab", long300.substr(0, 255)}},
-        {"the empty line: the action, no history entry", true, "", true,
-         {"entry:onTextChanged()", "entry:onAction()"}, "", {"same", "other", "ab", long300.substr(0, 255)}},
+        {"a zero byte ends the line",
+         true,
+         std::string("ab\0cd", 5),
+         true,
+         {"entry:onTextChanged(ab)", "entry:onAction(ab)"},
+         "ab",
+         {"same", "other", "ab"}},
+        {"300 bytes are cut to 255",
+         true,
+         long300,
+         true,
+         {"entry:onTextChanged(" + long300.substr(0, 255) + ")",
+          "entry:onAction(" + long300.substr(0, 255) + ")"},
+         long300.substr(0, 255),
+         {"same", "other", "ab", long300.substr(0, 255)}},
+        {"the empty line: the action, no history entry",
+         true,
+         "",
+         true,
+         {"entry:onTextChanged()", "entry:onAction()"},
+         "",
+         {"same", "other", "ab", long300.substr(0, 255)}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -896,7 +1015,9 @@ TEST_F(TextEditView, FourEntriesOnTheSoftwarePanel) {
     testing_support::writePng("gui_controls_text_entries", pixels.getPixels(), 240, 128, 4);
 
     // Some checks of what the eye sees: the caret's red column, the selection's blue box.
-    auto pixel = [&](int x, int y) { return pixels.getPixels() + y * pixels.getPitch() + x * pixels.bytesPerPixel; };
+    auto pixel = [&](int x, int y) {
+        return pixels.getPixels() + y * pixels.getPitch() + x * pixels.bytesPerPixel;
+    };
     auto count = [&](int top, int bottom, auto test) {
         int n = 0;
         for (int y = top; y < bottom; ++y) {

@@ -49,7 +49,8 @@ protected:
     std::vector<std::string> menuEvents() {
         std::vector<std::string> found;
         for (const std::string& e : eventsMatching("menu:on")) {
-            if (e.find("onSelect") != std::string::npos || e.find("onCancel") != std::string::npos) found.push_back(e);
+            if (e.find("onSelect") != std::string::npos || e.find("onCancel") != std::string::npos)
+                found.push_back(e);
         }
         return found;
     }
@@ -59,8 +60,7 @@ protected:
         menu->reported.clear();
     }
     Point2I rowPoint(int row) {
-        const Point2D at =
-            list->localToGlobal({4.0, (row + 0.5) * double(list->cellSize.y)}, true, false);
+        const Point2D at = list->localToGlobal({4.0, (row + 0.5) * double(list->cellSize.y)}, true, false);
         return {int(at.x), int(at.y)};
     }
     void press(Point2I p) { gui_test::clickAt(canvas, p); }

@@ -31,9 +31,9 @@ TEST_F(SelectorScene, ChoosingAFileToUploadOnTheSoftwarePanel) {
     content->getProfile()->opaque = true;
     content->getProfile()->fillColor = {206, 214, 226, 255};
     // The start script's profiles carry no font and no opacity; a game's profiles give them.
-    for (const char* name : {"GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBluePopUpMenuProfile",
-                             "GuiBlueTextListProfile", "GuiBlueButtonProfile", "GuiBlueTextEditProfile",
-                             "GuiBlueCheckBoxProfile"}) {
+    for (const char* name :
+         {"GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBluePopUpMenuProfile", "GuiBlueTextListProfile",
+          "GuiBlueButtonProfile", "GuiBlueTextEditProfile", "GuiBlueCheckBoxProfile"}) {
         auto* p = named<GuiControlProfile>(name);
         ASSERT_NE(p, nullptr) << name;
         p->fontType = "Arial";

@@ -46,19 +46,23 @@ protected:
         FileSelectorServices& s = *services_;
         s.hasConnection = [] { return Sent::connected; };
         s.uploadFile = [](const TString& path) { Sent::requests.push_back("upload " + str(path)); };
-        s.requestFileDownloadTo = [](const TString& folder, const TString& serverFile, const TString& localName) {
-            Sent::requests.push_back("download " + str(folder) + " " + str(serverFile) + " " + str(localName));
+        s.requestFileDownloadTo = [](const TString& folder, const TString& serverFile,
+                                     const TString& localName) {
+            Sent::requests.push_back("download " + str(folder) + " " + str(serverFile) + " " +
+                                     str(localName));
         };
         // The tree: folders and files in mixed case, hidden names, program files, an archive and
         // a name holding a backslash.
         const std::string& home = this->user.path();
-        for (const char* name : {"Beta/x.txt", "alpha/inner.txt", "alpha/deep/d.txt", ".hidden/h.txt", "b.txt",
-                                 "A.txt", ".secret", "setup.exe", "lib.dll", "pack.zip", "back\\slash.txt"}) {
+        for (const char* name :
+             {"Beta/x.txt", "alpha/inner.txt", "alpha/deep/d.txt", ".hidden/h.txt", "b.txt", "A.txt",
+              ".secret", "setup.exe", "lib.dll", "pack.zip", "back\\slash.txt"}) {
             this->user.write(name, "bytes");
         }
         documents = str(getResolvedFolder(TString(home.c_str())));
         this->canvas->resize({0, 0}, {640, 480});
-        content = this->addControl(this->canvas, "content", 0, 0, 640, 480, this->addProfile("ContentProfile"));
+        content =
+            this->addControl(this->canvas, "content", 0, 0, 640, 480, this->addProfile("ContentProfile"));
         loadStartScriptProfiles();
         loadStartScriptSelectFileDialog();
         script = this->world.universe()->findVar("StartScript_SelectFileDialog");
@@ -126,8 +130,8 @@ protected:
     Point2I rowPoint(int row) {
         GuiTextListCtrl* list = files();
         const Point2I cell = list->getCellSize();
-        const Point2D at = list->localToGlobal({double(cell.x) / 2, double(cell.y) * row + double(cell.y) / 2},
-                                               true, false);
+        const Point2D at =
+            list->localToGlobal({double(cell.x) / 2, double(cell.y) * row + double(cell.y) / 2}, true, false);
         return {int(at.x), int(at.y)};
     }
     void clickRow(const char* text) {
@@ -147,7 +151,8 @@ protected:
     void type(const std::string& text) {
         for (char c : text) {
             const std::string one(1, c);
-            const uint16_t code = std::isalnum(uint8_t(c)) ? uint16_t(std::toupper(uint8_t(c))) : uint16_t(190);
+            const uint16_t code =
+                std::isalnum(uint8_t(c)) ? uint16_t(std::toupper(uint8_t(c))) : uint16_t(190);
             gui_test::keyRecord(this->canvas, code, kActionMake, 0, TString(one.c_str()));
             gui_test::keyRecord(this->canvas, code, kActionBreak);
         }
@@ -165,7 +170,8 @@ protected:
     // Code run as an object of the protection given, as a game server's script or the client's
     // own; `body` is assembler text run once.
     void runAs(int protection, const std::string& body) {
-        const kasm::AssembleResult code = kasm::assemble(".events playerenters\n" + body + "\npushn 0\nret\n");
+        const kasm::AssembleResult code =
+            kasm::assemble(".events playerenters\n" + body + "\npushn 0\nret\n");
         ASSERT_TRUE(code.ok) << code.error;
         auto* caller = new TKelnoVar(TString("SelectorCaller"));
         caller->objectKind = TKelnoVar::objectNative;

@@ -38,20 +38,28 @@ TEST(FileSelectorPaths, FolderPrefixesSplitAtSlashesOnly) {
 }
 
 TEST(FileSelectorPaths, ChoicesBecomeNamesInTheFolderShown) {
-    for (const char* bad : {"", ".", "..", "a/b", "a\x01", "\x7f"}) EXPECT_TRUE(isUnusableSelectorName(TString(bad)));
-    for (const char* good : {"a", "..a", "a b", "a\\b", ".secret"}) EXPECT_FALSE(isUnusableSelectorName(TString(good)));
+    for (const char* bad : {"", ".", "..", "a/b", "a\x01", "\x7f"})
+        EXPECT_TRUE(isUnusableSelectorName(TString(bad)));
+    for (const char* good : {"a", "..a", "a b", "a\\b", ".secret"})
+        EXPECT_FALSE(isUnusableSelectorName(TString(good)));
     // Listed names whole, anything else cut to its name part, "" for what cannot be used.
     struct Case {
         const char* argument;
         bool listed;
         const char* name;
     } cases[] = {
-        {"a\\b.txt", true, "a\\b.txt"}, {"a\\b.txt", false, "b.txt"},  {" x ", true, " x "},
-        {" x ", false, "x"},            {"../../etc/passwd", false, "passwd"}, {"..", true, ""},
-        {"dir/", false, ""},            {"a\x02", false, ""},
+        {"a\\b.txt", true, "a\\b.txt"},
+        {"a\\b.txt", false, "b.txt"},
+        {" x ", true, " x "},
+        {" x ", false, "x"},
+        {"../../etc/passwd", false, "passwd"},
+        {"..", true, ""},
+        {"dir/", false, ""},
+        {"a\x02", false, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(str(getSelectorChoiceName(TString(c.argument), c.listed)), c.name) << c.argument << " " << c.listed;
+        EXPECT_EQ(str(getSelectorChoiceName(TString(c.argument), c.listed)), c.name)
+            << c.argument << " " << c.listed;
     }
 }
 
@@ -67,7 +75,7 @@ TEST_F(Selector, TheFirstUploadOpeningListsTheDocumentsFolder) {
     // Folders first, then files, each sorted ignoring case; no dot names, no program files in
     // the documents folder, and the archive among the files.
     EXPECT_EQ(fileRows(), (std::vector<std::string>{"-1:alpha", "-1:Beta", "0:A.txt", "1:b.txt",
-                                                   "2:back\\slash.txt", "3:pack.zip"}));
+                                                    "2:back\\slash.txt", "3:pack.zip"}));
     for (int i = 0; i < files()->rowCount(); ++i) {
         ASSERT_NE(files()->getRow(i)->getIcon(), nullptr);
     }
@@ -137,8 +145,9 @@ TEST_F(Selector, RowsFoldersAndTheUpButtonThroughTheCanvas) {
     click("FileSelector_HiddenToggle");
     tick();
     EXPECT_EQ(fileSelectorState().fills, fills + 1);
-    EXPECT_EQ(fileRows(), (std::vector<std::string>{"-1:.hidden", "-1:alpha", "-1:Beta", "0:.secret", "1:A.txt",
-                                                   "2:b.txt", "3:back\\slash.txt", "4:pack.zip"}));
+    EXPECT_EQ(fileRows(),
+              (std::vector<std::string>{"-1:.hidden", "-1:alpha", "-1:Beta", "0:.secret", "1:A.txt",
+                                        "2:b.txt", "3:back\\slash.txt", "4:pack.zip"}));
     EXPECT_EQ(folderRows(), folders);
     EXPECT_TRUE(Sent::requests.empty());
 }
@@ -280,7 +289,7 @@ TEST_F(Selector, DownloadsAskForTheBareNameInTheFolderShown) {
     struct Case {
         const char* typed;
         const char* localName;  // null: the dialog stays open
-    } cases[] = {{"", nullptr},           {".", nullptr},         {"..", nullptr},
+    } cases[] = {{"", nullptr},           {".", nullptr},        {"..", nullptr},
                  {"a\x01z.png", nullptr}, {"../x.png", "x.png"}, {"..\\..\\y.png", "y.png"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

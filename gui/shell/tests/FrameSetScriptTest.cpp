@@ -34,14 +34,15 @@ TEST_F(FrameSetScript, ScriptsBuildASetByName) {
     EXPECT_EQ(TObjectCreator::find(TString("TFrameDetail")), nullptr);
     EXPECT_EQ(str(TProperties::find(TString("GuiFrameSetCtrl"))->parentName), "GuiControl");
     EXPECT_EQ(str(TProperties::find(TString("TFrameDetail"))->parentName), "TKelnoVar");
-    runScript(make("f", "GuiFrameSetCtrl") + keep("fresh", "f", "getColumnCount") + assign("f", "extent", "pushs \"300 200\"") +
-              assign("f", "columncount", "pushn 3") + read("f", "columncount") +
-              keep("second", "f", "getColumnOffset", "pushn 1\n") + keep("outside", "f", "getColumnOffset", "pushn 7\n") +
+    runScript(make("f", "GuiFrameSetCtrl") + keep("fresh", "f", "getColumnCount") +
+              assign("f", "extent", "pushs \"300 200\"") + assign("f", "columncount", "pushn 3") +
+              read("f", "columncount") + keep("second", "f", "getColumnOffset", "pushn 1\n") +
+              keep("outside", "f", "getColumnOffset", "pushn 7\n") +
               call("f", "setColumnOffset", "pushn 500\npushn 1\n") + "pop\n" +
               keep("refused", "f", "getColumnOffset", "pushn 1\n") +
               call("f", "setColumnOffset", "pushn 150\npushn 1\n") + "pop\n" +
-              keep("taken", "f", "getColumnOffset", "pushn 1\n") + call("f", "setRowCount", "pushn 2\n") + "pop\n" +
-              keep("rows", "f", "getRowCount") + keep("row", "f", "getRowOffset", "pushn 1\n") +
+              keep("taken", "f", "getColumnOffset", "pushn 1\n") + call("f", "setRowCount", "pushn 2\n") +
+              "pop\n" + keep("rows", "f", "getRowCount") + keep("row", "f", "getRowOffset", "pushn 1\n") +
               call("f", "setRowOffset", "pushn 120\npushn 1\n") + "pop\n" + read("f", "rowcount") +
               keep("rowAfter", "f", "getRowOffset", "pushn 1\n") + assign("f", "autoBalance", "pushn 1") +
               read("f", "autoBalance") + assign("f", "fudgeFactor", "pushn 3") + read("f", "fudgeFactor"));
@@ -83,7 +84,9 @@ TEST_F(FrameSetScript, AFrameDetailsMembers) {
     TFrameDetail detail;
     detail.pin();
     TProperties* table = TFrameDetail::table();
-    const auto readText = [&](const char* name) { return str(table->findProperty(TString(name))->readString(&detail)); };
+    const auto readText = [&](const char* name) {
+        return str(table->findProperty(TString(name))->readString(&detail));
+    };
     const auto writeText = [&](const char* name, const char* value) {
         table->findProperty(TString(name))->writeString(&detail, TString(value));
     };
@@ -100,7 +103,8 @@ TEST_F(FrameSetScript, AFrameDetailsMembers) {
 TEST_F(FrameSetScript, TheSetsTableListsTheDetailsEntriesAfterItsOwn) {
     TList* own = GuiFrameSetCtrl::table()->getOwnProperties();
     std::vector<std::string> names;
-    for (int i = 0; i < own->count(); ++i) names.push_back(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
+    for (int i = 0; i < own->count(); ++i)
+        names.push_back(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
     delete own;
     for (const char* name : {"columncount", "setcolumnoffset", "bordercolor", "bordermovable", "minextent"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;

@@ -71,8 +71,8 @@ TEST_F(FrameSet, ColumnsAreSpreadEvenlyWithTheBordersBetweenThem) {
     struct Hit {
         int x, y;
         int column;
-    } hits[] = {{96, 10, -1}, {97, 10, 1}, {100, 199, 1}, {101, 10, -1}, {198, 0, 2}, {201, 10, 2},
-                {202, 10, -1}, {98, 200, -1}, {98, -1, -1}};
+    } hits[] = {{96, 10, -1}, {97, 10, 1},   {100, 199, 1}, {101, 10, -1}, {198, 0, 2},
+                {201, 10, 2}, {202, 10, -1}, {98, 200, -1}, {98, -1, -1}};
     for (const Hit& h : hits) {
         set->findHitBorder({h.x, h.y});
         EXPECT_EQ(set->dragColumn, h.column) << h.x << "," << h.y;
@@ -129,9 +129,7 @@ TEST_F(FrameSet, OffsetsAreRefusedOutsideTheirNeighbours) {
         {1, 500, {0, 101, 202}},  // above the next offset
         {2, 100, {0, 101, 202}},  // below the previous one
         {3, 250, {0, 101, 202}},  // no such column
-        {-1, 0, {0, 101, 202}},
-        {1, 150, {0, 150, 202}},
-        {2, 250, {0, 150, 250}},
+        {-1, 0, {0, 101, 202}},  {1, 150, {0, 150, 202}}, {2, 250, {0, 150, 250}},
     };
     for (const Case& c : cases) {
         set->setColumnOffset(c.index, c.value);
@@ -297,7 +295,8 @@ TEST_F(FrameSet, AtACrossingAFrameHoldsOnlyTheBordersItTouches) {
         SCOPED_TRACE(c.name);
         set->setColumnCount(3);
         set->setRowCount(3);
-        for (int i = 0; i < 9; ++i) set->getDetail(i)->borderMovable = i == c.blocked ? kBorderAlwaysOff : kBorderDynamic;
+        for (int i = 0; i < 9; ++i)
+            set->getDetail(i)->borderMovable = i == c.blocked ? kBorderAlwaysOff : kBorderDynamic;
         press(98, 65);
         EXPECT_EQ(set->dragMode, GuiFrameSetCtrl::kDragBoth);
         dragTo(88, 55);
@@ -344,12 +343,14 @@ TEST_F(FrameSet, FramesReadsTheDetailsByColumnAndRow) {
     addChildren(5);
     set->setColumnCount(3);
     set->setRowCount(2);
-    auto* frames = dynamic_cast<TDoubleArrayVar*>(static_cast<TKelnoVar*>(set->ownVariables()->find(TString("frames"))));
+    auto* frames =
+        dynamic_cast<TDoubleArrayVar*>(static_cast<TKelnoVar*>(set->ownVariables()->find(TString("frames"))));
     ASSERT_NE(frames, nullptr);
     struct Case {
         int column, row;
         int detail;  // -1: nothing
-    } cases[] = {{0, 0, 0}, {2, 0, 2}, {1, 1, 4}, {2, 1, -1}, {3, 0, -1}, {0, 2, -1}, {-1, 0, -1}, {0, -1, -1}};
+    } cases[] = {{0, 0, 0},  {2, 0, 2},  {1, 1, 4},   {2, 1, -1},
+                 {3, 0, -1}, {0, 2, -1}, {-1, 0, -1}, {0, -1, -1}};
     for (const Case& c : cases) {
         TKelnoVar* expected = c.detail >= 0 ? set->getDetail(c.detail) : nullptr;
         EXPECT_EQ(frames->getArrayCellObject2(c.column, c.row), expected) << c.column << "," << c.row;

@@ -29,7 +29,8 @@ protected:
         return std::string("name \"c\"\nobj\npushs \"") + property + "\"\nmember\n" + push + "assign\n";
     }
     static std::string read(const char* into, const char* property) {
-        return std::string("name \"") + into + "\"\nname \"c\"\nobj\npushs \"" + property + "\"\nmember\nassign\n";
+        return std::string("name \"") + into + "\"\nname \"c\"\nobj\npushs \"" + property +
+               "\"\nmember\nassign\n";
     }
     GuiPopUpMenuCtrl* box() { return dynamic_cast<GuiPopUpMenuCtrl*>(world.universe()->findVar("c")); }
     std::string var(const char* name) {
@@ -41,8 +42,8 @@ protected:
 TEST_F(PopUpMenuScript, ScriptsFillChooseAndReachTheDropList) {
     ASSERT_NE(TObjectCreator::find(TString("GuiPopUpMenuCtrl")), nullptr);
     const std::string program =
-        "pushs \"c\"\npushs \"GuiPopUpMenuCtrl\"\nnew\npop\n" + call("addText", "pushn 3\npushs \"Blue\"\n") + "pop\n" +
-        call("addText", "pushn 4\npushs \"Green\"\n") + "pop\n" +
+        "pushs \"c\"\npushs \"GuiPopUpMenuCtrl\"\nnew\npop\n" + call("addText", "pushn 3\npushs \"Blue\"\n") +
+        "pop\n" + call("addText", "pushn 4\npushs \"Green\"\n") + "pop\n" +
         // The joined list's own method.
         call("addRow", "pushs \"Apple\"\npushn 9\n") + "pop\n" + call("setSelected", "pushn 3\n") + "pop\n" +
         keep("selected", "getSelected") + call("setSelectedByText", "pushs \"green\"\n") + "pop\n" +

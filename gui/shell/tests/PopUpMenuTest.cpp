@@ -63,10 +63,17 @@ TEST_F(PopUpMenu, MadeWithItsDropListJoinedAndSortedByName) {
         const char* member;
         TKelnoVar* holder;
     } members[] = {
-        {"maxPopupHeight", box->dropList}, {"textprofile", box->dropList}, {"scrollprofile", box->dropList},
-        {"isOpen", box->dropList},         {"addRow", list()},             {"clearRows", list()},
-        {"profile", box},                  {"width", box},                 {"rows", box},
-        {"addText", box},                  {"text", box},
+        {"maxPopupHeight", box->dropList},
+        {"textprofile", box->dropList},
+        {"scrollprofile", box->dropList},
+        {"isOpen", box->dropList},
+        {"addRow", list()},
+        {"clearRows", list()},
+        {"profile", box},
+        {"width", box},
+        {"rows", box},
+        {"addText", box},
+        {"text", box},
     };
     for (const auto& m : members) {
         SCOPED_TRACE(m.member);
@@ -96,14 +103,27 @@ TEST_F(PopUpMenu, ScriptsChooseRowsByIdAndByText) {
         const char* text;
         int selectedId;
     } steps[] = {
-        {"by id", "setSelected", TNativeValue::ofInt(3),
-         {"box:onTextChanged(Blue,)", "box:onSelect(3,Blue,0)"}, "Blue", 3},
+        {"by id",
+         "setSelected",
+         TNativeValue::ofInt(3),
+         {"box:onTextChanged(Blue,)", "box:onSelect(3,Blue,0)"},
+         "Blue",
+         3},
         {"other case", "setSelectedByText", TNativeValue::ofText("blue"), {}, "Blue", 3},
         {"unknown id", "setSelected", TNativeValue::ofInt(4), {}, "Blue", 3},
         {"the same again", "setSelected", TNativeValue::ofInt(3), {"box:onSelect(3,Blue,0)"}, "Blue", 3},
-        {"the first of two texts", "setSelectedByText", TNativeValue::ofText("Red"),
-         {"box:onTextChanged(Red,)", "box:onSelect(5,Red,1)"}, "Red", 5},
-        {"the second id of that text", "setSelected", TNativeValue::ofInt(6), {"box:onSelect(6,Red,2)"}, "Red", 6},
+        {"the first of two texts",
+         "setSelectedByText",
+         TNativeValue::ofText("Red"),
+         {"box:onTextChanged(Red,)", "box:onSelect(5,Red,1)"},
+         "Red",
+         5},
+        {"the second id of that text",
+         "setSelected",
+         TNativeValue::ofInt(6),
+         {"box:onSelect(6,Red,2)"},
+         "Red",
+         6},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -231,7 +251,8 @@ TEST_F(PopUpMenu, KeysChooseRowsWhileClosedAndOpenOrCloseWithEnter) {
     key(kKeyDown);
     EXPECT_FALSE(box->dropList->isOpen);
     EXPECT_EQ(str(box->getText()), "Green");
-    EXPECT_EQ(boxEvents(), (std::vector<std::string>{"box:onTextChanged(Green,)", "box:onSelect(4,Green,1)"}));
+    EXPECT_EQ(boxEvents(),
+              (std::vector<std::string>{"box:onTextChanged(Green,)", "box:onSelect(4,Green,1)"}));
     // A closed list is left asleep.
     EXPECT_FALSE(list()->awake);
 
@@ -338,7 +359,8 @@ TEST_F(PopUpMenu, ABoxDestroyedWithItsListOpenTakesTheListAlong) {
     addTexts({{"Blue", 3}, {"Green", 4}});
     for (bool attached : {true, false}) {
         SCOPED_TRACE(attached ? "on the canvas" : "without a parent, opened on the main canvas");
-        GuiPopUpMenuCtrl* doomed = attached ? makeBox("doomed", 40, 100) : new GuiPopUpMenuCtrl(TString("doomed"));
+        GuiPopUpMenuCtrl* doomed =
+            attached ? makeBox("doomed", 40, 100) : new GuiPopUpMenuCtrl(TString("doomed"));
         if (!attached) gui_test::recordEvents(doomed, "doomed");
         doomed->getList()->addEntry(1, "One");
         GuiCanvas* opensOn = attached ? canvas : mainCanvas();
@@ -454,7 +476,8 @@ TEST_F(PopUpMenu, TheSkinLookDrawsTheFieldTheButtonAndTheGlyph) {
         for (const PanelCall& image : panel.callsOf("drawImage")) {
             if (str(image.name) != "glyph.png") continue;
             glyphFound = true;
-            EXPECT_EQ(image.values, (std::vector<double>{10 + 150 - 20 + 6, 20 + 9, 8, 6, active ? 0.0 : 16.0, 0, 8, 6}));
+            EXPECT_EQ(image.values,
+                      (std::vector<double>{10 + 150 - 20 + 6, 20 + 9, 8, 6, active ? 0.0 : 16.0, 0, 8, 6}));
         }
         EXPECT_TRUE(glyphFound);
         // The button's frame of the part image: 10 pixels wide, frame 0 or 2.
@@ -488,14 +511,17 @@ TEST_F(PopUpMenu, APictureOfABoxOpenUpward) {
                                        &pieces));
     TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
     setCurrentDrawingPanel(&software);
-    GuiControl* root = addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("PictureWhite", 0xff, 0xff, 0xff));
+    GuiControl* root =
+        addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("PictureWhite", 0xff, 0xff, 0xff));
     canvas->setContentControl(root);
     boxProfile->setBitmap("combopicture.png");
     boxProfile->fontColors[0] = {0, 0, 0, 255};
-    GuiControlProfile* rows = dynamic_cast<GuiControlProfile*>(world.universe()->findVar("GuiTextListProfile"));
+    GuiControlProfile* rows =
+        dynamic_cast<GuiControlProfile*>(world.universe()->findVar("GuiTextListProfile"));
     ASSERT_NE(rows, nullptr);
     // The frame fills the list's background.
-    GuiControlProfile* frameLook = dynamic_cast<GuiControlProfile*>(world.universe()->findVar("GuiPopUpMenuProfile"));
+    GuiControlProfile* frameLook =
+        dynamic_cast<GuiControlProfile*>(world.universe()->findVar("GuiPopUpMenuProfile"));
     ASSERT_NE(frameLook, nullptr);
     frameLook->opaque = true;
     frameLook->fillColor = {0xff, 0xff, 0xe0, 255};
@@ -506,7 +532,8 @@ TEST_F(PopUpMenu, APictureOfABoxOpenUpward) {
     rows->fontColors[1] = {0xff, 0xff, 0xff, 255};
     GuiPopUpMenuCtrl* shown = makeBox("shown", 40, 280, root);
     shown->resize({40, 280}, {160, 24});
-    for (const auto& [text, id] : std::vector<std::pair<const char*, int>>{{"Blue", 3}, {"Green", 4}, {"Red", 5}}) {
+    for (const auto& [text, id] :
+         std::vector<std::pair<const char*, int>>{{"Blue", 3}, {"Green", 4}, {"Red", 5}}) {
         call("addText", {TNativeValue::ofText(text), TNativeValue::ofInt(id)}, shown);
     }
     call("setSelected", {TNativeValue::ofInt(4)}, shown);

@@ -71,10 +71,12 @@ TEST_F(SlideShowScript, ScriptsBuildAWheelByName) {
     ASSERT_NE(wheel(), nullptr);
     EXPECT_EQ(var("selected"), "2");
     EXPECT_EQ(var("count"), "3");
-    EXPECT_EQ(stack(), (std::vector<std::string>{"s:a.png", "s:8", "s:80", "s:false", "s:true", "s:true", "s:frame.png"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"s:a.png", "s:8", "s:80", "s:false", "s:true", "s:true",
+                                                 "s:frame.png"}));
     EXPECT_EQ(var("after"), "2");
     EXPECT_EQ(var("selectedAfter"), "1");
-    EXPECT_EQ(dynamic_cast<GuiSlideShowEntry*>(held("a")), nullptr) << "a removed row reads null for the script that held it";
+    EXPECT_EQ(dynamic_cast<GuiSlideShowEntry*>(held("a")), nullptr)
+        << "a removed row reads null for the script that held it";
     EXPECT_EQ(held("b"), wheel()->getSlide(1));
     EXPECT_EQ(held("c"), wheel()->getSlide(0));
 
@@ -101,9 +103,9 @@ TEST_F(SlideShowScript, ANewImageDropsTheRowsPanelsTheSameOneKeepsThem) {
 TEST_F(SlideShowScript, ARestrictedWheelRefusesEveryChange) {
     runScript(make("w", "GuiSlideShowCtrl") + keep("r", "w", "addRow", "pushn 1\n"));
     wheel()->setScriptAccessRestricted(true);
-    runScript(keep("added", "w", "addRow", "pushn 2\n") + keep("inserted", "w", "insertRow", "pushn 3\npushn 0\n") +
-              call("w", "removeRow", "pushn 0\n") + "pop\n" + call("w", "removeRowById", "pushn 1\n") + "pop\n" +
-              call("w", "clearRows") + "pop\n");
+    runScript(keep("added", "w", "addRow", "pushn 2\n") +
+              keep("inserted", "w", "insertRow", "pushn 3\npushn 0\n") + call("w", "removeRow", "pushn 0\n") +
+              "pop\n" + call("w", "removeRowById", "pushn 1\n") + "pop\n" + call("w", "clearRows") + "pop\n");
     EXPECT_EQ(dynamic_cast<GuiSlideShowEntry*>(held("added")), nullptr);
     EXPECT_EQ(dynamic_cast<GuiSlideShowEntry*>(held("inserted")), nullptr);
     ASSERT_EQ(wheel()->getNumEntries(), 1);

@@ -143,13 +143,8 @@ TEST_F(TextListRows, TheIconSize) {
         int storedW, storedH;
         bool raised;
     } cases[] = {
-        {100, 10, 64, 10, true},
-        {100, 10, 64, 10, false},
-        {64, 10, 64, 10, false},
-        {-3, 20, 0, 0, true},
-        {0, 0, 0, 0, false},
-        {16, 16, 16, 16, true},
-        {0, 30, 0, 0, true},
+        {100, 10, 64, 10, true}, {100, 10, 64, 10, false}, {64, 10, 64, 10, false}, {-3, 20, 0, 0, true},
+        {0, 0, 0, 0, false},     {16, 16, 16, 16, true},   {0, 30, 0, 0, true},
     };
     for (const auto& c : cases) {
         eventLog().clear();

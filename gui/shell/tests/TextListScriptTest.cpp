@@ -29,7 +29,8 @@ protected:
         return std::string("name \"") + into + "\"\n" + call(method, argumentPushes) + "assign\n";
     }
     static std::string set(const char* object, const char* property, const std::string& push) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + property + "\"\nmember\n" + push + "assign\n";
+        return std::string("name \"") + object + "\"\nobj\npushs \"" + property + "\"\nmember\n" + push +
+               "assign\n";
     }
     static std::string make() { return "pushs \"l\"\npushs \"GuiTextListCtrl\"\nnew\npop\n"; }
     GuiTextListCtrl* list() { return dynamic_cast<GuiTextListCtrl*>(world.universe()->findVar("l")); }
@@ -45,8 +46,9 @@ TEST_F(TextListScript, ScriptsFillFindAndSelectRows) {
     EXPECT_EQ(s(TProperties::find(TString("GuiTextListCtrl"))->parentName), "GuiArrayCtrl");
     const std::string program =
         make() + keep("r", "addRow", "pushs \"seven\"\npushn 7\n") +
-        keep("q", "insertRow", "pushs \"eight b\"\npushn 8\npushn 0\n") + set("l", "columns", "pushs \"0 120,200\"\n") +
-        set("r", "text", "pushs \"sept\"\n") + call("setRowById", "pushs \"nine\"\npushn 9\n") + "pop\n" +
+        keep("q", "insertRow", "pushs \"eight b\"\npushn 8\npushn 0\n") +
+        set("l", "columns", "pushs \"0 120,200\"\n") + set("r", "text", "pushs \"sept\"\n") +
+        call("setRowById", "pushs \"nine\"\npushn 9\n") + "pop\n" +
         call("setSelectedByText", "pushs \"sept\"\n") + "pop\n" + keep("row", "getSelectedRow") +
         keep("id", "getSelectedId") + keep("found", "findTextId", "pushs \"nine\"\n") +
         keep("missing", "findText", "pushs \"Nine\"\n") + keep("count", "rowCount") + "pushn 0\nret";
@@ -66,25 +68,28 @@ TEST_F(TextListScript, ScriptsFillFindAndSelectRows) {
     EXPECT_EQ(var("missing"), "-1");
     EXPECT_EQ(var("count"), "3");
 
-    ASSERT_EQ(run(call("removeRowById", "pushn 7\n") + "pop\n" + keep("after", "getSelectedRow") + "pushn 0\nret"), 3);
+    ASSERT_EQ(
+        run(call("removeRowById", "pushn 7\n") + "pop\n" + keep("after", "getSelectedRow") + "pushn 0\nret"),
+        3);
     EXPECT_EQ(l->rowCount(), 2);
     EXPECT_EQ(world.universe()->findVar("r")->readObject(), nullptr);
     EXPECT_EQ(var("after"), "-1");
 }
 
 TEST_F(TextListScript, ARestrictedListRefusesRowChanges) {
-    ASSERT_EQ(run(make() + call("addRow", "pushs \"one\"\npushn 1\n") + "pop\n" + call("setSelectedRow", "pushn 0\n") +
-                  "pop\npushn 0\nret"),
+    ASSERT_EQ(run(make() + call("addRow", "pushs \"one\"\npushn 1\n") + "pop\n" +
+                  call("setSelectedRow", "pushn 0\n") + "pop\npushn 0\nret"),
               3);
     GuiTextListCtrl* l = list();
     ASSERT_NE(l, nullptr);
     l->setScriptAccessRestricted(true);
     const std::string program =
-        keep("r", "addRow", "pushs \"two\"\npushn 2\n") + keep("s", "insertRow", "pushs \"x\"\npushn 3\npushn 0\n") +
-        call("removeRow", "pushn 0\n") + "pop\n" + call("removeRowById", "pushn 1\n") + "pop\n" +
-        call("setRowById", "pushs \"renamed\"\npushn 1\n") + "pop\n" + call("clearRows") + "pop\n" +
-        keep("found", "findText", "pushs \"one\"\n") + keep("foundId", "findTextId", "pushs \"one\"\n") +
-        keep("text", "getSelectedText") + keep("id", "getSelectedId") + "pushn 0\nret";
+        keep("r", "addRow", "pushs \"two\"\npushn 2\n") +
+        keep("s", "insertRow", "pushs \"x\"\npushn 3\npushn 0\n") + call("removeRow", "pushn 0\n") + "pop\n" +
+        call("removeRowById", "pushn 1\n") + "pop\n" + call("setRowById", "pushs \"renamed\"\npushn 1\n") +
+        "pop\n" + call("clearRows") + "pop\n" + keep("found", "findText", "pushs \"one\"\n") +
+        keep("foundId", "findTextId", "pushs \"one\"\n") + keep("text", "getSelectedText") +
+        keep("id", "getSelectedId") + "pushn 0\nret";
     ASSERT_EQ(run(program), 3);
     for (const char* name : {"r", "s"}) {
         TKelnoVar* held = world.universe()->findVar(name);

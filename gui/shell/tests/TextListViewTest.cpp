@@ -155,17 +155,19 @@ TEST_F(TextListView, TextColumns) {
     std::vector<PanelCall> calls = draw(list);
     std::vector<std::string> described;
     for (const PanelCall& c : calls) {
-        if (c.operation == "drawText") described.push_back("text " + str(c.text) + " at " +
-                                                           std::to_string(int(c.values[1])));
+        if (c.operation == "drawText")
+            described.push_back("text " + str(c.text) + " at " + std::to_string(int(c.values[1])));
         if (c.operation == "setClipRect") {
-            described.push_back("clip " + std::to_string(int(c.values[0])) + "," + std::to_string(int(c.values[2])));
+            described.push_back("clip " + std::to_string(int(c.values[0])) + "," +
+                                std::to_string(int(c.values[2])));
         }
     }
     // The first column is cut at 150 from its own start; the last is drawn under the cell's clip.
-    EXPECT_EQ(described, (std::vector<std::string>{"clip 0,480", "clip 0," + std::to_string(list->cellSize.x), "clip 4,150",
-                                                   "text first column, long enough to pass x 150 of the text area at 4",
-                                                   "clip 0," + std::to_string(list->cellSize.x), "text second at 154",
-                                                   "clip 0,480"}));
+    EXPECT_EQ(described,
+              (std::vector<std::string>{
+                  "clip 0,480", "clip 0," + std::to_string(list->cellSize.x), "clip 4,150",
+                  "text first column, long enough to pass x 150 of the text area at 4",
+                  "clip 0," + std::to_string(list->cellSize.x), "text second at 154", "clip 0,480"}));
 
     // A hidden column is neither drawn nor measured; pieces past the last column never show.
     list->setColumnsText("0,-1");
@@ -288,8 +290,8 @@ TEST_F(TextListView, ImagesFromTheBitmapArray) {
         int image, selectedImage;
         bool selected;
         int drawnWidth;
-    } cases[] = {{0, 1, false, 6}, {0, 1, true, 7}, {2, 1, false, 8}, {3, 1, false, 0}, {-1, 0, false, 0},
-                 {0, 9, true, 0}};
+    } cases[] = {{0, 1, false, 6}, {0, 1, true, 7},   {2, 1, false, 8},
+                 {3, 1, false, 0}, {-1, 0, false, 0}, {0, 9, true, 0}};
     for (const auto& c : cases) {
         row->image = c.image;
         row->selectedImage = c.selectedImage;
@@ -319,9 +321,9 @@ TEST_F(TextListView, AFlickeringIconShowsInTheFirstHalfOfItsPeriod) {
         float period;
         bool shown;
     } cases[] = {
-        {1000.0, 1.0f, true},  {1000.49, 1.0f, true}, {1000.5, 1.0f, false}, {1000.99, 1.0f, false},
-        {1001.2, 1.0f, true},  {1000.3, 2.0f, true},  {1001.3, 2.0f, false}, {1000.0, 0.0f, false},
-        {1000.2, 0.0f, false},
+        {1000.0, 1.0f, true},   {1000.49, 1.0f, true}, {1000.5, 1.0f, false},
+        {1000.99, 1.0f, false}, {1001.2, 1.0f, true},  {1000.3, 2.0f, true},
+        {1001.3, 2.0f, false},  {1000.0, 0.0f, false}, {1000.2, 0.0f, false},
     };
     for (const auto& c : cases) {
         clock.setAbsoluteTime(c.time);
@@ -340,7 +342,8 @@ TEST_F(TextListView, APictureOfAListWithIconsASelectedAndAHoveredRow) {
     bitmaps.add("listicon.png", testing_support::MemoryBitmaps::solid(12, 12, 0xd02020ffu));
     TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
     setCurrentDrawingPanel(&software);
-    GuiControl* root = addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("PictureWhite", 0xff, 0xff, 0xff));
+    GuiControl* root =
+        addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("PictureWhite", 0xff, 0xff, 0xff));
     canvas->setContentControl(root);
     profile->fillColorHL = {0x30, 0x60, 0xc0, 255};
     profile->fillColorNA = {0xc0, 0xd0, 0xe0, 255};
@@ -351,7 +354,8 @@ TEST_F(TextListView, APictureOfAListWithIconsASelectedAndAHoveredRow) {
     GuiTextListCtrl* list = makeList("list", scroll, 0, 0);
     list->setColumnsText("0,110");
     list->setIconSize(12, 12);
-    fill(list, {{1, "readme.txt\t2 KB"}, {2, "picture.png\t140 KB"}, {3, "level.nw\t12 KB"}, {4, "gone\t0 KB"}});
+    fill(list,
+         {{1, "readme.txt\t2 KB"}, {2, "picture.png\t140 KB"}, {3, "level.nw\t12 KB"}, {4, "gone\t0 KB"}});
     for (int i = 0; i < 3; ++i) list->getRow(i)->getIcon()->drawImage(0, 0, "listicon.png");
     list->setEntryActive(4, false);
     list->setSelectedCell({0, 1});

@@ -15,9 +15,7 @@ using gui_test::str;
 
 class ChatBars : public gui_test::GuiFixture {
 protected:
-    ~ChatBars() override {
-        gui_test::releaseScriptControls(world.universe());
-    }
+    ~ChatBars() override { gui_test::releaseScriptControls(world.universe()); }
 
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
 };

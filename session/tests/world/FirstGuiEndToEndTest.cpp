@@ -96,8 +96,13 @@ TEST_F(FirstGuiEndToEnd, OfflineFirstGuiThenTheGameGui) {
     // Everything the first GUI made has protection 2, so clearing the game world keeps it.
     TKelnoVar* plain = world.addObject("GameWorldObject");
     ASSERT_NE(plain, nullptr);
-    const char* kept[] = {"DefaultCursor",    "GuiDefaultProfile", "GuiBlueWindowProfile", "MessageBoxDialog",
-                          "GUIContainer",     "StartScript_MessageBoxDialog", "StartScript_SelectFileDialog",
+    const char* kept[] = {"DefaultCursor",
+                          "GuiDefaultProfile",
+                          "GuiBlueWindowProfile",
+                          "MessageBoxDialog",
+                          "GUIContainer",
+                          "StartScript_MessageBoxDialog",
+                          "StartScript_SelectFileDialog",
                           "StartScript_KelnoGui"};
     for (const char* name : kept) {
         ASSERT_NE(named(name), nullptr) << name;
@@ -113,15 +118,19 @@ TEST_F(FirstGuiEndToEnd, OfflineFirstGuiThenTheGameGui) {
     for (const std::string& line : world.debugMessages()) {
         const size_t end = line.find(" is not existing");
         ASSERT_TRUE(line.rfind(prefix, 0) == 0 && end != std::string::npos) << line;
-        EXPECT_EQ(TObjectCreator::find(TString(line.substr(prefix.size(), end - prefix.size()).c_str())), nullptr)
+        EXPECT_EQ(TObjectCreator::find(TString(line.substr(prefix.size(), end - prefix.size()).c_str())),
+                  nullptr)
             << line;
     }
     const struct {
         const char* name;
         const char* className;
-    } missing[] = {{"MessageBoxDialog_Window", "GuiWindowCtrl"}, {"StartConnectMessage", "GuiWindowCtrl"},
-                   {"FileSelector_Window", "GuiWindowCtrl"},     {"FileSelector_Files", "GuiTextListCtrl"},
-                   {"KelnoControl", "GuiKelnoCtrl"},             {"ChatBar", "GuiTextEditCtrl"}};
+    } missing[] = {{"MessageBoxDialog_Window", "GuiWindowCtrl"},
+                   {"StartConnectMessage", "GuiWindowCtrl"},
+                   {"FileSelector_Window", "GuiWindowCtrl"},
+                   {"FileSelector_Files", "GuiTextListCtrl"},
+                   {"KelnoControl", "GuiKelnoCtrl"},
+                   {"ChatBar", "GuiTextEditCtrl"}};
     for (const auto& row : missing) {
         if (!TObjectCreator::find(row.className)) {
             EXPECT_EQ(named(row.name), nullptr) << row.name;

@@ -67,7 +67,9 @@ protected:
         delete player_;
     }
 
-    GuiControl* control(const char* name) { return dynamic_cast<GuiControl*>(world.universe()->findVar(name)); }
+    GuiControl* control(const char* name) {
+        return dynamic_cast<GuiControl*>(world.universe()->findVar(name));
+    }
 
     testing_support::LogCapture log_;
     testing_support::VmTestWorld world;

@@ -36,7 +36,8 @@ protected:
 };
 
 TEST_F(GlesCanvas, TheWindowsFrameShowsTheTreeAndAPressReachesTheControl) {
-    GuiControl* content = addControl(nullptr, "content", 0, 0, kGameWidth, kGameHeight, fillProfile("Back", 20, 40, 120));
+    GuiControl* content =
+        addControl(nullptr, "content", 0, 0, kGameWidth, kGameHeight, fillProfile("Back", 20, 40, 120));
     canvas->setContentControl(content);
     GuiControl* panel = addControl(content, "panel", 40, 30, 200, 150, fillProfile("Panel", 200, 200, 200));
     addControl(panel, "button", 20, 20, 80, 40, fillProfile("Button", 220, 60, 40));
@@ -58,18 +59,18 @@ TEST_F(GlesCanvas, TheWindowsFrameShowsTheTreeAndAPressReachesTheControl) {
         int gx, gy;
         Rgb colour;
     } points[] = {
-        {5, 5, {20, 40, 120}},         // content
-        {470, 310, {20, 40, 120}},     // content, far corner
-        {39, 100, {20, 40, 120}},      // just left of the panel
-        {40, 30, {200, 200, 200}},     // the panel's first pixel
-        {239, 179, {200, 200, 200}},   // and its last
-        {240, 100, {20, 40, 120}},     // just right of it
-        {150, 150, {200, 200, 200}},   // panel below its children
-        {100, 70, {220, 60, 40}},      // button
-        {60, 50, {220, 60, 40}},       // its first pixel
-        {139, 89, {220, 60, 40}},      // its last
-        {140, 70, {200, 200, 200}},    // between button and ghost
-        {190, 70, {100, 100, 220}},    // half of the ghost's blue over the panel's grey
+        {5, 5, {20, 40, 120}},        // content
+        {470, 310, {20, 40, 120}},    // content, far corner
+        {39, 100, {20, 40, 120}},     // just left of the panel
+        {40, 30, {200, 200, 200}},    // the panel's first pixel
+        {239, 179, {200, 200, 200}},  // and its last
+        {240, 100, {20, 40, 120}},    // just right of it
+        {150, 150, {200, 200, 200}},  // panel below its children
+        {100, 70, {220, 60, 40}},     // button
+        {60, 50, {220, 60, 40}},      // its first pixel
+        {139, 89, {220, 60, 40}},     // its last
+        {140, 70, {200, 200, 200}},   // between button and ghost
+        {190, 70, {100, 100, 220}},   // half of the ghost's blue over the panel's grey
     };
     for (const auto& p : points) EXPECT_TRUE(near565(at(p.gx, p.gy), p.colour)) << p.gx << "," << p.gy;
 

@@ -153,10 +153,8 @@ TEST_F(Login, GuestLoginThenTheServerSwitchOfTheNextFrame) {
     ProtocolPeer gameServer(peerOptions());
     ASSERT_TRUE(loginServer.listen());
     ASSERT_TRUE(gameServer.listen());
-    loginServer.expectPackets(2)
-        .send(25, "!")
-        .send(190, "")
-        .send(178, "x,Main,127.0.0.1," + std::to_string(gameServer.port()));
+    loginServer.expectPackets(2).send(25, "!").send(190, "").send(
+        178, "x,Main,127.0.0.1," + std::to_string(gameServer.port()));
     gameServer.expectPackets(2);
     loginHosts[0] = "127.0.0.1";
     loginPort = loginServer.port();
@@ -181,9 +179,9 @@ TEST_F(Login, GuestLoginThenTheServerSwitchOfTheNextFrame) {
     EXPECT_TRUE(loginServer.waitClientClosed(20));
     // Each connect clears the world first (the host hears of it).
     EXPECT_EQ(worldCallsStartingWith({"event onServer", "event onConnecting", "host_onGameWorldCleared"}),
-              (std::vector<std::string>{"event onConnectingToServer", "host_onGameWorldCleared", "event onServerLogin",
-                                        "event onServerListerConnect", "event onConnectingToServer",
-                                        "host_onGameWorldCleared"}));
+              (std::vector<std::string>{"event onConnectingToServer", "host_onGameWorldCleared",
+                                        "event onServerLogin", "event onServerListerConnect",
+                                        "event onConnectingToServer", "host_onGameWorldCleared"}));
     EXPECT_EQ(str(recentAccountNames().get(0)), "Bob");
 }
 

@@ -139,7 +139,8 @@ protected:
         map->hasHeightMap = true;
         map->heightGridWidth = map->mapWidth;
         map->heightGridHeight = map->mapHeight;
-        const size_t corners = static_cast<size_t>(map->mapWidth + 1) * static_cast<size_t>(map->mapHeight + 1);
+        const size_t corners =
+            static_cast<size_t>(map->mapWidth + 1) * static_cast<size_t>(map->mapHeight + 1);
         delete[] map->heights;
         map->heights = new float[corners];
         for (size_t i = 0; i < corners; ++i) map->heights[i] = height;
@@ -362,7 +363,8 @@ protected:
     }
 
     // A remote player of a level (null: the local player's), at a position.
-    TServerPlayer* addToLevel(const std::string& nickname, double x, double y, TServerLevel* level = nullptr) {
+    TServerPlayer* addToLevel(const std::string& nickname, double x, double y,
+                              TServerLevel* level = nullptr) {
         if (!level) level = level_;
         TServerPlayer* remote = addRemotePlayer(nickname, {});
         remote->setLevel(level);

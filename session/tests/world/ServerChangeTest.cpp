@@ -72,7 +72,9 @@ protected:
         canvas = new GuiCanvas(nullptr);
         canvas->pin();
         canvas->setContentControl(new GuiControl(TString("Content")));
-        guiCoreHooks().mainCanvas = []() -> GuiCanvas* { return current->world.hasCanvas ? current->canvas : nullptr; };
+        guiCoreHooks().mainCanvas = []() -> GuiCanvas* {
+            return current->world.hasCanvas ? current->canvas : nullptr;
+        };
         showServerList();
     }
     ~ServerChange() override {
@@ -177,8 +179,8 @@ TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
             EXPECT_EQ(player.getHP(), kHeartsBefore) << c.given;
         } else {
             // The tile definitions, then the local player's tile buffers, then its respawn in place.
-            EXPECT_EQ(log.texts("tiles"),
-                      std::vector<std::string>{"Loading tile definitions for server " + std::string(c.stored)})
+            EXPECT_EQ(log.texts("tiles"), std::vector<std::string>{"Loading tile definitions for server " +
+                                                                   std::string(c.stored)})
                 << c.given;
             EXPECT_EQ(worldCallsStartingWith({"initTileBuffers", "host_connect"}),
                       std::vector<std::string>{"initTileBuffers localplayer tiles 1 hearts 1.500000"})
@@ -219,7 +221,9 @@ TEST_F(ServerChange, StepsInOrder) {
     };
     // The server list leaves the canvas after the scripts' tick, before the cursor is hidden.
     showServerList();
-    platformHooks().beforeScriptTick = [] { worldCalls().push_back("tick, server list shown " + serverListShown()); };
+    platformHooks().beforeScriptTick = [] {
+        worldCalls().push_back("tick, server list shown " + serverListShown());
+    };
     guiCoreHooks().setCursorVisible = [](GuiCanvas* on, bool visible) {
         worldCalls().push_back("setCursorVisible " + std::to_string(visible) + " on the canvas " +
                                std::to_string(isTheCanvas(on)) + ", server list shown " + serverListShown());
@@ -289,18 +293,18 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     worldCalls().clear();
 
     server_change::clearGameWorld(false);
-    // The local player leaves the world (its reset tells the scripts) before the sound stops; the client's state, the levels,
-    // the animations and the standard animation names go between the sound and the host's note;
-    // the ground heights are reset last.
-    EXPECT_EQ(worldCalls(),
-              (std::vector<std::string>{
-                  "setCursorVisible 0", "deletePlayer gone", "deletePlayer online",
-                  "event onPlayerChanges(\"\",1)",
-                  "stopAllSoundEffects: player in a level 0, levels 1, client state 1, animations 1, standard "
-                  "replaced 1, heights -7",
-                  "stopMidi",
-                  "host_onGameWorldCleared: player in a level 0, levels 0, client state 0, animations 0, standard "
-                  "replaced 0, heights -7"}));
+    // The local player leaves the world (its reset tells the scripts) before the sound stops; the client's
+    // state, the levels, the animations and the standard animation names go between the sound and the host's
+    // note; the ground heights are reset last.
+    EXPECT_EQ(
+        worldCalls(),
+        (std::vector<std::string>{
+            "setCursorVisible 0", "deletePlayer gone", "deletePlayer online", "event onPlayerChanges(\"\",1)",
+            "stopAllSoundEffects: player in a level 0, levels 1, client state 1, animations 1, standard "
+            "replaced 1, heights -7",
+            "stopMidi",
+            "host_onGameWorldCleared: player in a level 0, levels 0, client state 0, animations 0, standard "
+            "replaced 0, heights -7"}));
     EXPECT_NE(tiledefs::groundHeights[0], -7);
     EXPECT_EQ(knownPlayers().count(), 0);
     EXPECT_EQ(currentUniverse->allPlayers->count(), 0);

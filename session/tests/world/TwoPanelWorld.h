@@ -43,21 +43,35 @@ constexpr double kStartY = 40.0;
 
 using Frame565 = std::vector<uint16_t>;
 
-inline int red5(uint16_t p) { return p >> 11; }
-inline int green6(uint16_t p) { return (p >> 5) & 63; }
-inline int blue5(uint16_t p) { return p & 31; }
+inline int red5(uint16_t p) {
+    return p >> 11;
+}
+inline int green6(uint16_t p) {
+    return (p >> 5) & 63;
+}
+inline int blue5(uint16_t p) {
+    return p & 31;
+}
 // 8-bit approximations of the fields, for colour checks.
-inline int red8(uint16_t p) { return red5(p) << 3 | red5(p) >> 2; }
-inline int green8(uint16_t p) { return green6(p) << 2 | green6(p) >> 4; }
-inline int blue8(uint16_t p) { return blue5(p) << 3 | blue5(p) >> 2; }
+inline int red8(uint16_t p) {
+    return red5(p) << 3 | red5(p) >> 2;
+}
+inline int green8(uint16_t p) {
+    return green6(p) << 2 | green6(p) >> 4;
+}
+inline int blue8(uint16_t p) {
+    return blue5(p) << 3 | blue5(p) >> 2;
+}
 
 // More than one step apart in some field.
 inline bool differs(uint16_t a, uint16_t b) {
-    return std::abs(red5(a) - red5(b)) > 1 || std::abs(green6(a) - green6(b)) > 1 || std::abs(blue5(a) - blue5(b)) > 1;
+    return std::abs(red5(a) - red5(b)) > 1 || std::abs(green6(a) - green6(b)) > 1 ||
+           std::abs(blue5(a) - blue5(b)) > 1;
 }
 
 inline std::string describe(uint16_t p) {
-    return "(" + std::to_string(red8(p)) + "," + std::to_string(green8(p)) + "," + std::to_string(blue8(p)) + ")";
+    return "(" + std::to_string(red8(p)) + "," + std::to_string(green8(p)) + "," + std::to_string(blue8(p)) +
+           ")";
 }
 
 // Writes a 5-6-5 picture as PNG under the test picture folder; the path.
@@ -76,7 +90,8 @@ inline std::string writeFrame(const std::string& name, const Frame565& frame) {
 inline std::string writeDifference(const std::string& name, const Frame565& gl, const Frame565& software) {
     std::vector<uint8_t> grey(gl.size());
     for (size_t i = 0; i < gl.size(); ++i) {
-        grey[i] = differs(gl[i], software[i]) ? 255 : uint8_t((red8(gl[i]) + green8(gl[i]) + blue8(gl[i])) / 12);
+        grey[i] =
+            differs(gl[i], software[i]) ? 255 : uint8_t((red8(gl[i]) + green8(gl[i]) + blue8(gl[i])) / 12);
     }
     return testing_support::writePng(name, grey.data(), kGameWidth, kGameHeight, 1);
 }
@@ -157,7 +172,8 @@ protected:
         const std::vector<uint16_t> device = testing_support::readFramebuffer565();
         Frame565 frame(size_t(kGameWidth) * kGameHeight);
         for (int gy = 0; gy < kGameHeight; ++gy) {
-            for (int gx = 0; gx < kGameWidth; ++gx) frame[size_t(gy) * kGameWidth + gx] = device[size_t(gx) * 320 + size_t(319 - gy)];
+            for (int gx = 0; gx < kGameWidth; ++gx)
+                frame[size_t(gy) * kGameWidth + gx] = device[size_t(gx) * 320 + size_t(319 - gy)];
         }
         return frame;
     }
@@ -176,7 +192,8 @@ protected:
             const uint8_t* row = panel->getPixels() + size_t(y) * size_t(panel->getPitch());
             for (int x = 0; x < kGameWidth; ++x) {
                 const uint8_t* p = row + x * 4;
-                frame[size_t(y) * kGameWidth + x] = uint16_t((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3));
+                frame[size_t(y) * kGameWidth + x] =
+                    uint16_t((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3));
             }
         }
         setCurrentDrawingPanel(screen_);

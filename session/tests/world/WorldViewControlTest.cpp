@@ -401,10 +401,8 @@ TEST_F(WorldViewControl, OnlyAChangeOfPlaceOrSizeResizesEveryPlayersTileBuffers)
         Point2I extent;
         bool resizes;
     } cases[] = {
-        {"same bounds", {0, 0}, {480, 320}, false},
-        {"moved only", {5, 0}, {480, 320}, true},
-        {"moved back vertically", {5, 7}, {480, 320}, true},
-        {"wider", {5, 7}, {500, 320}, true},
+        {"same bounds", {0, 0}, {480, 320}, false},          {"moved only", {5, 0}, {480, 320}, true},
+        {"moved back vertically", {5, 7}, {480, 320}, true}, {"wider", {5, 7}, {500, 320}, true},
         {"same again", {5, 7}, {500, 320}, false},
     };
     for (const Case& c : cases) {

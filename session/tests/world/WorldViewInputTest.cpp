@@ -101,7 +101,8 @@ TEST_F(WorldViewMouse, PressesRaiseMouseDownWithDoublesOnEvenCounts) {
     Game_onMouseButton(1, false, 1, 0);
     EXPECT_FALSE(middleButtonDown);
     Game_onMouseButton(5, true, 1, 0);
-    EXPECT_EQ(player->callsStartingWith("event"), (Texts{"event 11 right", "event 10 middle", "event 11 middle"}));
+    EXPECT_EQ(player->callsStartingWith("event"),
+              (Texts{"event 11 right", "event 10 middle", "event 11 middle"}));
 }
 
 TEST_F(WorldViewMouse, LeftPressesTriggerAtTheWorldPointAndGoToTheServer) {
@@ -149,7 +150,8 @@ TEST_F(WorldViewMouse, MenuPagesTakePresses) {
     Game_onMouseButton(0, true, 1, 0);
     ASSERT_FALSE(player->calls.empty());
     EXPECT_EQ(player->calls.front(), "select weapon 64 96");
-    EXPECT_EQ(player->callsStartingWith("event"), Texts{"event 10 left"}) << "nothing selected: the press goes on";
+    EXPECT_EQ(player->callsStartingWith("event"), Texts{"event 10 left"})
+        << "nothing selected: the press goes on";
     EXPECT_EQ(player->playState, 1);
     player->calls.clear();
     player->selects = true;

@@ -12,9 +12,9 @@
 
 #include "base/FileIndex.h"
 #include "base/FolderScan.h"
-#include "base/TResourceObject.h"
-#include "base/TList.h"
 #include "base/TByteBuffer.h"
+#include "base/TList.h"
+#include "base/TResourceObject.h"
 #include "base/ZipArchive.h"
 #include "base/hooks.h"
 #include "graphics/images/ImageLoading.h"
@@ -160,15 +160,16 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     std::vector<std::string> expected = {"9", "14 ]p" + levelName, "6 " + levelName};
     for (const std::string& link : level.links) expected.push_back("1 " + link);
     ASSERT_EQ(game.size(), expected.size() + 4);
-    EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())), expected);
+    EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
+              expected);
     const std::string& time = game[expected.size()];
     EXPECT_EQ(time.size(), 3u + 5u);
     EXPECT_EQ(time.substr(0, 3), "39 ");
     // Then the level's NPC: the level as the packet level; NPC 5 (three characters) with its
     // records image (id 0 + 32, the length + 32, the name), x (2) and y (3) at (30, 32) in half
     // tiles + 32; and its script, byte for byte as the assembler makes it from the demo source.
-    const kasm::AssembleResult script =
-        kasm::assemble(testing_support::readFileBytes(dataFolder + "demo/offline/SignNpc.kasm"), "SignNpc.kasm");
+    const kasm::AssembleResult script = kasm::assemble(
+        testing_support::readFileBytes(dataFolder + "demo/offline/SignNpc.kasm"), "SignNpc.kasm");
     ASSERT_TRUE(script.ok) << script.error;
     EXPECT_FALSE(script.bytes.empty());
     const std::string npc = "  %";
@@ -214,9 +215,10 @@ TEST_F(DemoData, ImagesDecodeAtTheirSizes) {
     // status image (its sparring mark ends at y 145, the slot frame at x 224), and the default
     // look's body (4 directions x 3 poses of 32 x 32) and head (4 directions); the file selector's
     // row icons, cut at 0, 0, 16, 16.
-    for (const Case& c : {Case{"pics1.png", 2048, 512}, Case{"Default.png", 320, 480}, Case{"sprites.png", 512, 544},
-                          Case{"state.png", 224, 145}, Case{"body.png", 128, 96}, Case{"head26.png", 128, 32},
-                          Case{"fileicon_folder.png", 16, 16}, Case{"fileicon_txt.png", 16, 16}}) {
+    for (const Case& c :
+         {Case{"pics1.png", 2048, 512}, Case{"Default.png", 320, 480}, Case{"sprites.png", 512, 544},
+          Case{"state.png", 224, 145}, Case{"body.png", 128, 96}, Case{"head26.png", 128, 32},
+          Case{"fileicon_folder.png", 16, 16}, Case{"fileicon_txt.png", 16, 16}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TBitmap> bitmap(loadBitmapFile(c.name));
         ASSERT_NE(bitmap, nullptr);
@@ -296,8 +298,9 @@ TEST_F(DemoData, ListBulletsAreADiscARingAndASquare) {
         const char* name;
         bool middleInked, cornerInked;
     };
-    for (const Case& c : {Case{"gui_htmllist_disc.png", true, false}, Case{"gui_htmllist_circle.png", false, false},
-                          Case{"gui_htmllist_square.png", true, true}}) {
+    for (const Case& c :
+         {Case{"gui_htmllist_disc.png", true, false}, Case{"gui_htmllist_circle.png", false, false},
+          Case{"gui_htmllist_square.png", true, true}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TBitmap> bullet(loadBitmapFile(c.name));
         ASSERT_NE(bullet, nullptr);
@@ -325,13 +328,13 @@ TEST_F(DemoData, ToonSkinArchiveHoldsItsTextFirstThenItsImages) {
         const char* name;
         int width, height;
     };
-    for (const Case& c : {Case{"toon.uis", 0, 0}, Case{"toon_buttons.png", 160, 32}, Case{"toon_sunkedge.png", 24, 24},
-                          Case{"toon_cursor.png", 16, 16}, Case{"toon_checkbox.png", 192, 16},
-                          Case{"toon_radio.png", 128, 16}, Case{"toon_scrollbar.png", 391, 17},
-                          Case{"toon_vscroll.png", 17, 16}, Case{"toon_hscroll.png", 16, 17},
-                          Case{"toon_vthumb.png", 51, 24}, Case{"toon_hthumb.png", 72, 17},
-                          Case{"toon_progress.png", 32, 16}, Case{"toon_track.png", 40, 8},
-                          Case{"toon_thumbdown.png", 60, 20}, Case{"toon_thumbleft.png", 100, 12}}) {
+    for (const Case& c :
+         {Case{"toon.uis", 0, 0}, Case{"toon_buttons.png", 160, 32}, Case{"toon_sunkedge.png", 24, 24},
+          Case{"toon_cursor.png", 16, 16}, Case{"toon_checkbox.png", 192, 16},
+          Case{"toon_radio.png", 128, 16}, Case{"toon_scrollbar.png", 391, 17},
+          Case{"toon_vscroll.png", 17, 16}, Case{"toon_hscroll.png", 16, 17}, Case{"toon_vthumb.png", 51, 24},
+          Case{"toon_hthumb.png", 72, 17}, Case{"toon_progress.png", 32, 16}, Case{"toon_track.png", 40, 8},
+          Case{"toon_thumbdown.png", 60, 20}, Case{"toon_thumbleft.png", 100, 12}}) {
         SCOPED_TRACE(c.name);
         TResourceObject* entry = findFileEntry(c.name);
         ASSERT_NE(entry, nullptr);
@@ -378,9 +381,10 @@ TEST_F(DemoData, ToonSkinGivesProgressBarsAndSlidersTheirParts) {
         const char* key;
         const char* image;
     };
-    for (const Case& c : {Case{"Progress", "Bitmap", "toon_progress.png"}, Case{"Trackbar.Track", "Image", "toon_track.png"},
-                          Case{"Trackbar.ThumbDown", "Image", "toon_thumbdown.png"},
-                          Case{"Trackbar.ThumbLeft", "Image", "toon_thumbleft.png"}}) {
+    for (const Case& c :
+         {Case{"Progress", "Bitmap", "toon_progress.png"}, Case{"Trackbar.Track", "Image", "toon_track.png"},
+          Case{"Trackbar.ThumbDown", "Image", "toon_thumbdown.png"},
+          Case{"Trackbar.ThumbLeft", "Image", "toon_thumbleft.png"}}) {
         SCOPED_TRACE(c.section);
         EXPECT_EQ(sections[c.section][c.key], c.image);
     }
@@ -395,9 +399,9 @@ TEST_F(DemoData, ToonSkinGivesProgressBarsAndSlidersTheirParts) {
 // other number in its 16 x 16 cell from y 352, 32 to a row, all inside the sheet.
 TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
     const std::map<int, std::vector<int>> fixed = {
-        {0, {0, 0, 24, 12}},     {1, {0, 0, 6, 18}},       {2, {6, 0, 8, 20}},      {3, {14, 0, 16, 20}},
-        {17, {94, 36, 28, 28}},  {39, {112, 50, 16, 16}},  {40, {96, 66, 16, 16}},  {65, {0, 0, 32, 32}},
-        {67, {70, 216, 28, 32}}, {136, {0, 144, 16, 32}},  {145, {28, 212, 28, 32}}, {350, {42, 192, 16, 20}},
+        {0, {0, 0, 24, 12}},      {1, {0, 0, 6, 18}},      {2, {6, 0, 8, 20}},       {3, {14, 0, 16, 20}},
+        {17, {94, 36, 28, 28}},   {39, {112, 50, 16, 16}}, {40, {96, 66, 16, 16}},   {65, {0, 0, 32, 32}},
+        {67, {70, 216, 28, 32}},  {136, {0, 144, 16, 32}}, {145, {28, 212, 28, 32}}, {350, {42, 192, 16, 20}},
         {351, {56, 212, 14, 32}}, {355, {32, 322, 32, 16}}};
     int rows = 0;
     for (const std::string& line : linesOf(testing_support::readFileBytes(dataFolder + "sprites.rows"))) {
@@ -409,8 +413,9 @@ TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
         const std::vector<int> rect = {std::stoi(words[1]), std::stoi(words[2]), std::stoi(words[3]),
                                        std::stoi(words[4])};
         const auto known = fixed.find(n);
-        const std::vector<int> expected =
-            known != fixed.end() ? known->second : std::vector<int>{16 * (n % 32), 352 + 16 * (n / 32), 16, 16};
+        const std::vector<int> expected = known != fixed.end()
+                                              ? known->second
+                                              : std::vector<int>{16 * (n % 32), 352 + 16 * (n / 32), 16, 16};
         EXPECT_EQ(rect, expected) << line;
         EXPECT_LE(rect[0] + rect[2], 512) << line;
         EXPECT_LE(rect[1] + rect[3], 544) << line;
@@ -447,7 +452,8 @@ TEST_F(DemoData, StandardAnimationsCutTheLookImagesInFourDirections) {
                 ASSERT_NE(size, imageSizes.end()) << line;
                 const int x = std::stoi(words[3]), y = std::stoi(words[4]);
                 const int w = std::stoi(words[5]), h = std::stoi(words[6]);
-                EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= size->second.first && y + h <= size->second.second) << line;
+                EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= size->second.first && y + h <= size->second.second)
+                    << line;
                 sprites.insert(std::stoi(words[1]));
             } else if (words[0] == "ANI") {
                 inAni = true;

@@ -66,7 +66,8 @@ TEST(KmarkupArguments, AcceptsTheFormsAndNamesWhatIsWrong) {
     }
     kmarkup::Options options;
     std::string error;
-    const char* argv[] = {"kmarkup", "doc.txt", "--font", "Liberation Serif,30", "--width", "200", "-o", "x.png"};
+    const char* argv[] = {"kmarkup", "doc.txt", "--font", "Liberation Serif,30",
+                          "--width", "200",     "-o",     "x.png"};
     ASSERT_TRUE(kmarkup::parseArguments(8, argv, options, error));
     EXPECT_EQ(options.file, "doc.txt");
     EXPECT_EQ(options.face, "Liberation Serif");
@@ -89,8 +90,8 @@ protected:
         services_->fontCharWidths = layout_test::fixedCharWidths;
         services_->fontTextWidth = layout_test::fixedTextWidth;
         services_->imageSize = layout_test::tableImageSize;
-        layout_test::imageSizes() = {{"a.png", {20, 8}}, {"gui_htmllist_disc.png", {9, 9}},
-                                     {"gui_htmllist_circle.png", {9, 9}}};
+        layout_test::imageSizes() = {
+            {"a.png", {20, 8}}, {"gui_htmllist_disc.png", {9, 9}}, {"gui_htmllist_circle.png", {9, 9}}};
     }
     void TearDown() override { layout_test::imageSizes().clear(); }
 
@@ -99,9 +100,10 @@ protected:
 };
 
 TEST_F(KmarkupDump, ListsEachLineItemAndBoxWithTheirPlaces) {
-    document.layOut("<b>Hi</b> &amp; \"x\"\n<ul><li>one<ul><li>two</ul></ul><hr>"
-                    "<img src=a.png>z<div style=\"width:40px;float:right\"><i>in</i></div>",
-                    200, "Fixed", 10);
+    document.layOut(
+        "<b>Hi</b> &amp; \"x\"\n<ul><li>one<ul><li>two</ul></ul><hr>"
+        "<img src=a.png>z<div style=\"width:40px;float:right\"><i>in</i></div>",
+        200, "Fixed", 10);
     // Each list opens and closes on an empty line of the text height (10); the bullets stand at
     // 50 px per depth with the items right of them; the entity is an item of its own; the image
     // (20 + 2 × 5 wide) and the sub-page (at the right edge) share the last line with "z", the
@@ -210,7 +212,8 @@ protected:
     static int countIn(const Frame565& frame, int left, int top, int width, int height, Test test) {
         int count = 0;
         for (int y = std::max(top, 0); y < std::min(top + height, kGameHeight); ++y) {
-            for (int x = std::max(left, 0); x < std::min(left + width, kGameWidth); ++x) count += test(at(frame, x, y));
+            for (int x = std::max(left, 0); x < std::min(left + width, kGameWidth); ++x)
+                count += test(at(frame, x, y));
         }
         return count;
     }
@@ -275,14 +278,15 @@ TEST_F(KmarkupSampler, BothPanelsAgreeAndShowTheHeadingBulletsAndLinkWhereTheLis
         EXPECT_EQ(countIn(*picture, headingX + headingWidth + 2, headingY, 60, headingHeight, dark), 0);
         // Each bullet's ink within its box, none in the 9 pixels left of it.
         for (const Record* bullet : bullets) {
-            const int x = bullet->numbers[0], y = bullet->numbers[1], w = bullet->numbers[2], h = bullet->numbers[3];
+            const int x = bullet->numbers[0], y = bullet->numbers[1], w = bullet->numbers[2],
+                      h = bullet->numbers[3];
             SCOPED_TRACE(bullet->rest + " at " + std::to_string(x) + "," + std::to_string(y));
             EXPECT_GT(countIn(*picture, x, y, w, h, [&](uint16_t p) { return differs(p, white); }), 8);
             EXPECT_EQ(countIn(*picture, x - 9, y, 9, h, [&](uint16_t p) { return differs(p, white); }), 0);
         }
         // The link's blue within its item, on its line (its underline included).
-        EXPECT_GT(countIn(*picture, link->numbers[0], linkLine->numbers[0], link->numbers[1], linkLine->numbers[1],
-                          linkBlue),
+        EXPECT_GT(countIn(*picture, link->numbers[0], linkLine->numbers[0], link->numbers[1],
+                          linkLine->numbers[1], linkBlue),
                   30);
         EXPECT_EQ(countIn(*picture, 0, 0, kGameWidth, linkLine->numbers[0], linkBlue), 0);
         (void)black;

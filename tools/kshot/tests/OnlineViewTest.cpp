@@ -255,9 +255,8 @@ TEST_F(KshotOnline, WarpToAnotherLevelShowsInTheNextFrame) {
 // sanitizer build on a busy machine), where 0.3 s sometimes let both arrive before that frame.
 TEST_F(KshotOnline, NewBoardOfTheLevelShowsInTheNextFrame) {
     const Board later = blocks();
-    const std::string scenario =
-        scenarioWithGame(levelSteps("boardlater.kelno", 30.5, 40, uniform(0)) +
-                         "wait game 2\nsend game 101 " + rawBoardData(later) + "\n");
+    const std::string scenario = scenarioWithGame(levelSteps("boardlater.kelno", 30.5, 40, uniform(0)) +
+                                                  "wait game 2\nsend game 101 " + rawBoardData(later) + "\n");
     for (const Panel& panel : kPanels) {
         SCOPED_TRACE(panel.name);
         const Picture picture = shootScenario(std::string("kshot_online_board_") + panel.name, scenario,

@@ -49,7 +49,8 @@ inline ::testing::AssertionResult startOnlineDemoClient(const testing_support::T
     installEngine();
     setupDataDirectories(TString(dataFolder.c_str()), TString(user.path().c_str()));
     if (!clientStart(TString((dataFolder + "kdemo-online").c_str())))
-        return ::testing::AssertionFailure() << "the client did not start on " << dataFolder << "kdemo-online";
+        return ::testing::AssertionFailure()
+               << "the client did not start on " << dataFolder << "kdemo-online";
     return ::testing::AssertionSuccess();
 }
 

@@ -16,18 +16,18 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/DemoPeers.h"
+#include "player/PlayerLevelPackets.h"
+#include "player/TPlayer.h"
 #include "session/Connection.h"
 #include "session/Frame.h"
 #include "session/Game.h"
 #include "session/Session.h"
-#include "tools/kdemo/tests/online/OnlineDemo.h"
-#include "player/PlayerLevelPackets.h"
-#include "player/TPlayer.h"
 #include "startup/Startup.h"
 #include "testing/LogCapture.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 #include "testing/peer/PeerScenario.h"
+#include "tools/kdemo/tests/online/OnlineDemo.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace online_demo_level_test {

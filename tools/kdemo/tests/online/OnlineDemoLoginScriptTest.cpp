@@ -16,17 +16,17 @@
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "net/tests/DemoPeers.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptUniverse.h"
 #include "session/Connection.h"
 #include "session/Frame.h"
 #include "session/Game.h"
 #include "session/Session.h"
-#include "tools/kdemo/tests/online/OnlineDemo.h"
-#include "script/TKelnoVar.h"
-#include "script/TScriptUniverse.h"
 #include "startup/Startup.h"
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
 #include "tools/kasm/Kasm.h"
+#include "tools/kdemo/tests/online/OnlineDemo.h"
 #include "vm/ClientFunctionGate.h"
 #include "vm/ScriptEvents.h"
 
@@ -102,9 +102,10 @@ TEST(LoginScriptRights, ALoginScreenSetsTheLoginDataAndTheDemoLoginStillEntersTh
     EXPECT_EQ(std::string(loginNickname().text()), "Kay");
     EXPECT_EQ(std::string(loginAccountName().text()), "ann");
     EXPECT_EQ(std::string(loginPassword().text()), "secret-pw");
-    EXPECT_EQ(log.texts("scripts"),
-              std::vector<std::string>{
-                  "Zerazuzev_setFileModTime is for the built-in scripts only: refused to a login server's script"});
+    EXPECT_EQ(
+        log.texts("scripts"),
+        std::vector<std::string>{
+            "Zerazuzev_setFileModTime is for the built-in scripts only: refused to a login server's script"});
 
     // The login goes on to the game server and the demo level.
     // The level's time comes last (packet 39 stores it in the level and writes the cache).
@@ -118,7 +119,8 @@ TEST(LoginScriptRights, ALoginScreenSetsTheLoginDataAndTheDemoLoginStillEntersTh
     ASSERT_NE(currentClient(), nullptr);
     EXPECT_EQ(currentClient()->loginStage, 6);
 
-    if (currentUniverse && currentUniverse->findVar("loginscreen") == screen) currentUniverse->removeObject(screen);
+    if (currentUniverse && currentUniverse->findVar("loginscreen") == screen)
+        currentUniverse->removeObject(screen);
     screen->destroy();
     delete screen;
     endFrame(50);

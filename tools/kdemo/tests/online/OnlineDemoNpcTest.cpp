@@ -15,6 +15,7 @@
 #include "base/TList.h"
 #include "client/settings/LoginInfo.h"
 #include "level/TServerLevel.h"
+#include "net/tests/DemoPeers.h"
 #include "script/TScriptState.h"
 #include "session/Connection.h"
 #include "session/Frame.h"
@@ -24,9 +25,8 @@
 #include "testing/LogCapture.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
-#include "net/tests/DemoPeers.h"
-#include "tools/kdemo/tests/online/OnlineDemo.h"
 #include "testing/peer/PeerScenario.h"
+#include "tools/kdemo/tests/online/OnlineDemo.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace online_demo_npc_test {
