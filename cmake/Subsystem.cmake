@@ -101,7 +101,8 @@ endfunction()
 # kelno_layering_check(): a test that fails when a subsystem folder (sources or tests) includes
 # a header of a folder after it in KELNO_FOLDERS, or when base/ names a type of a later folder;
 # one that fails when a library source outside platform/ reads the environment; and one that fails
-# when the start-up list (startup/EngineList.h) leaves the folders' order.
+# when the start-up list (startup/EngineList.h) leaves the folders' order; and one that fails when a
+# tracked source is not formatted as clang-format writes it.
 function(kelno_layering_check)
   add_test(NAME layering.check
            COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} "-DFOLDERS=${KELNO_FOLDERS}"
@@ -123,4 +124,7 @@ function(kelno_layering_check)
            COMMAND ${CMAKE_COMMAND} -DSAMPLE=${PROJECT_BINARY_DIR}/engine_list_check_sample
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckEngineList.cmake)
   set_tests_properties(layering.engine_list layering.engine_list_sample PROPERTIES LABELS "layering")
+  # Every tracked source stays as clang-format writes it.
+  add_test(NAME layering.format COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-format.sh)
+  set_tests_properties(layering.format PROPERTIES LABELS "layering")
 endfunction()
