@@ -201,6 +201,7 @@ void TServerNPC::hit(double power, double x, double y) {
     }
 
     const double before = getHP();
+    // Only whole half hearts hurt; the tolerance keeps a power computed as 0.9999... a whole one.
     setHP(before - std::floor(power + kTolerance) / 2);
     if (getHP() != before && isCharacter) {
         if (getHP() > 0) hpShowFrames = 60;

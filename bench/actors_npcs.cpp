@@ -12,6 +12,12 @@
 // BM_NpcPhase/n: one phase of the frame alone (1 pending work, 2 listing, 4 drawing, 8 queries),
 // to tell where the frame goes.
 // Goal: at most 2x, and no allocation per NPC once warm ("allocs").
+// Measured (Release, CPU medians of 5, pinned to 2 cores of a shared machine): 34-35 us against 2.6
+// us, about 13x, allocs=0, found=50; the goal is not reached. By phase (BM_NpcPhase): drawing 17 us
+// (about 34 ns an NPC: a dozen calls not inlined, fields on several cache lines of a 1.5 KB
+// object), the 50 queries 7 us (12 tree levels of a 64 x 64 root, one dependent load each), listing
+// 4.6 us, the pending-work pass 2 us. The reference is one Draw_Image and one virtual call per
+// 8-byte object; the NPCs' listing, pending work and queries alone cost five times it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

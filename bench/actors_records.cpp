@@ -15,6 +15,11 @@
 // BM_NpcRecordsBare gives the same records to an NPC outside any level with no local player:
 // the parser and the setters alone.
 // The counter "allocs" is the allocations (operator new) of one pass.
+// Measured (Release, medians of 5, heavily loaded machine): in the level 6.8-9.4 ms, about 60-90x
+// (callgrind: 73 M instructions for the 10^4 records, 112 M before a record repainted each area
+// once and asked about water once); bare 0.73-1.27 ms, about 8-12x; allocs=0. Not met: in the level
+// the re-placement in the two trees (a third), the ground height, the water test and the
+// dynamic_casts behind the level and repaint hooks dominate; bare, the parse and the colour cells.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -7,6 +7,11 @@
 // BM_SortAndBlit: std::sort of the same keys (copied fresh each time, as the frame recomputes
 // them) plus a loop issuing as many Draw_Image calls to the same panel.
 // Goal: at most 2x, and no allocation per tick or per drawn sprite once warm ("allocs").
+// Measured (medians of 3, CPU time, Release, shared 8-core machine, two runs): 500 objects 127 us
+// against 24 us (5.3x) and 105 against 41 (2.6x); 1000 objects 266 against 53 (5.0x) and 357
+// against 85 (4.2x); allocs=0 on both sides. Not met: the frame walks scattered script objects and
+// each sprite's placement and sprite records through weak links; perf puts most of the time on the
+// first touch of those records.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 // Both rows write into a fresh folder beside the program (the build folder), not /tmp, which is
 // often a memory file system where a flush costs nothing and the ratio would mean nothing. A flush
 // waits for the disk rather than working, so the rows are timed by the clock on the wall.
+// Its timings are wall-clock times and vary with whatever else uses the disk.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>

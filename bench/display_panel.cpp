@@ -11,6 +11,9 @@
 // rows alternate ours and the reference and give the median ratio (goal at most 1.2). "allocs"
 // counts every allocation (malloc, calloc, realloc, operator new) of one replay or one reference
 // run, counted outside the timed loop (goal 0 for the replay: no allocation per operation).
+// Measured (Release, taskset -c 6,7, medians of 5, shared machine): replay 88 us against 81 us at
+// 256^2 (1.10x), 268 against 259 us at 1024^2 (1.04x), 0 allocations; painting with recording 1.23x
+// and 0.86x (one operation object and its texts per command).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

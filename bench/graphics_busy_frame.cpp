@@ -31,6 +31,10 @@
 //
 // KELNO_BENCH_PNG_DIR=<folder> writes one frame of each (busy_frame_gles.png,
 // busy_frame_software.png, busy_frame_replay.png) there, to look at.
+// Measured (Release, loaded machine): software 1.05 ms against 0.93 ms, 1.13x (1.29-1.34x before
+// the text and tile paths went straight to the kernels), allocs=0; GLES 3.7 ms game-thread CPU,
+// 11.8 ms with llvmpipe's threads, 1198 draw calls (48 tile blocks, 1000 rectangles, 100 images, 50
+// strings).
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>

@@ -16,6 +16,9 @@
 //     is most of both lines and the same on both sides. For scale, no goal; the same checks.
 // Each case checks what it made before timing; the cache's line must equal the atlas's byte for
 // byte.
+// Measured: 0.75-0.83x (the copy, equal on both sides, is most of a line; the look-ups are about
+// 10x cheaper than the cache's). An earlier 0.03 compared against a cache that flushed on every
+// look-up.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -14,6 +14,9 @@
 // pixel the mean of itself and its right neighbour, as the picture wheel smooths its images
 // and reflections, once per image) has no pixman counterpart: it is set beside pixman's plain
 // SRC copy of the same pixels, the least a pass over them costs.
+// Measured (Release, CPU medians of 5, pinned to 2 cores of a loaded machine): RGBA->RGBA blend
+// 0.79x (before 1.26x); RGBA->RGBA store 1.00x (0.96-1.03x between runs): a memory-bound copy with
+// the same 64-byte loop as pixman's, so parity is the floor; every other case 0.10-0.75x.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 

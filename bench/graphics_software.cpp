@@ -6,6 +6,8 @@
 // (goal at most 1.0). The panel frame checks a known pixel first and reports allocations per
 // frame after warm-up ("allocs/frame": every malloc, calloc and realloc, operator new included),
 // which should be 0.
+// Measured: allocs/frame 0 (before 1, and 250 mallocs of names made per call by the bench itself),
+// about 1.1x pixman.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 

@@ -11,6 +11,10 @@
 // "rects" and "clips" count a frame's panel calls; "allocs" counts every allocation (malloc,
 // calloc, realloc, operator new) of one frame, replay or wheel iteration, counted outside the
 // timed loop.
+// Measured (Release, taskset -c 6,7, medians of 3, loaded machine): 5-6 us a frame at 100 and at
+// 10,000 rows alike, paired ratio 1.03-1.04x (2.57x when the row loop walked from row 0), 0
+// allocations; a wheel step pair 1.5-1.7 us, 0 allocations (before, 4: each event raised on a
+// control made its name first).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

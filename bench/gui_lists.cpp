@@ -13,6 +13,9 @@
 //     most 1.5 ×; the per-frame icon pass visits nothing in a list without icons.
 // Each pair runs in turn, in thread CPU time (bench/PairedTiming.h): "ours_us", "ref_us" and the
 // median "ratio". "allocs" counts the allocations of one run of our side, outside the timing.
+// Measured (Release, loaded machine): fill 3.4-3.5x at every size (without the per-row resize
+// 2.85x, without layout or measuring 1.55x: the rows are script objects), sort 0.94x, frame
+// 1.08-1.09x with 0 allocations.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 //     (a fill that did would be quadratic).
 // Each pair runs in turn, in thread CPU time (bench/PairedTiming.h): "ours_us", "ref_us" and the
 // median "ratio".
+// Measured (Release, loaded machine): 1.69-1.92x (69-80 ms against 41-42 ms).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>

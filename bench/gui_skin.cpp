@@ -20,6 +20,8 @@
 //   time and reports the median of the rounds' ratios ("ratio"), steadier on a shared machine.
 //   "images" counts the panel calls per frame, "allocs" the allocations of one frame (every
 //   malloc, calloc and realloc), counted once outside the timed loop.
+// Measured (Release, loaded machine): buttons 0.94x, 0 allocations; loading 2.3x the map (no goal:
+// one script object per key).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

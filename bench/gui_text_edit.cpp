@@ -9,6 +9,8 @@
 // 1.5). The password look (BM_TextEditFrame/password:1) draws asterisks in place of the text.
 // "allocs" is the number of allocations (every malloc, calloc and realloc) of one frame, counted
 // once outside the timed loop (goal 0). The clocks are frozen, so the caret stays shown.
+// Measured (Release, taskset -c 6,7, CPU medians of 5, shared machine): 10.4 us a frame against 8.6
+// us, paired ratio 1.10x, 0 allocations; the password look 3.9 us.
 #include <benchmark/benchmark.h>
 
 #include <string>

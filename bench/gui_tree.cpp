@@ -11,6 +11,9 @@
 //     list's getRow of its last row. The ratio is reported; the tree answers from its kept rows.
 // Each pair runs in turn, in thread CPU time (bench/PairedTiming.h): "ours_us", "ref_us" and the
 // median "ratio". "allocs" counts the allocations of one run of our side, outside the timing.
+// Measured (Release, loaded machine): 1.17x at 1k (266 against 226 us), 1.18x at 5k, 1.20x at 10k
+// (2.26 against 1.87 ms), about 1.2 allocations per node filled; getNodeAtRow 3.7 ns against 2.0 ns
+// (1.84x), 0 allocations.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -24,6 +24,11 @@
 //     before timing) with the same fonts, letters, places and colours.
 // Goal: render at most 1.5 x the reference. Both report "runs" (text draws per iteration) and
 // "allocs/iter"; each checks before timing that it makes the other's text draws.
+// Measured (Release, CPU medians, shared 8-core machine): layout 275 us against 177 us (1.55x),
+// allocs/line 0.005 against 1; chat reflow 247-273 us against 99-117 us in quiet runs (2.3-2.7x;
+// 12.5x with 17.1 allocations a line before the reflow kept its fonts, styles, tags and entity
+// answers), allocs/line 0.009; BM_ChatFilteredReflow 83-87 us, about 0.8x the greedy wrap; render
+// 123 us against 113 us (1.09x), allocs 0 on both sides.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

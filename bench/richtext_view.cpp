@@ -12,6 +12,10 @@
 //     the reference is one `reflow` of a view holding the same 1000 lines. The ratio is reported,
 //     and "ref_allocs" beside "allocs" (every malloc of one frame, of one reflow).
 // Each row checks before timing that its views hold what it claims (lines, the cursor's line).
+// Measured (medians of 3, CPU time, Release, taskset -c 6,7): 0.069 us against 0.067 us (1.03x),
+// allocs=0; BM_ViewFrameLookingUpTheLine 74 us (513x, a walk over every line);
+// BM_AppendLinePerFrame 347 us against 337 us (1.03x), 194 allocations a frame against the reflow's
+// own 187.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -7,6 +7,10 @@
 // - BM_TextGrowthOpenQuote: the same after a leading double quote, a text the token scan must
 //   follow quote by quote (a quoted token never closed).
 // - BM_StdStringGrowth: std::string += "ab", for scale.
+// Goal: O(N). Measured (Release, CPU time): BM_TextGrowth 4.0 and 8.0 ms (fitted 40 N, RMS 0 %),
+// BM_TextGrowthOpenQuote 4.1 and 8.6 ms (43 N, RMS 2 %), BM_StdStringGrowth 0.16 and 0.32 ms;
+// before (every append scanned the whole text) 160 and 660 ms, and 6.4 s and 27.5 s with the open
+// quote.
 #include <benchmark/benchmark.h>
 
 #include <string>

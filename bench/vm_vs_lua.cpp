@@ -19,6 +19,21 @@
 // growth report them per append as well ("mallocs/step"). BM_TextGrowth_Vm's time is fitted
 // against the number of appends (BM_TextGrowth_Vm_BigO, O(N)): a time that grows faster shows as
 // a large RMS and a second row far above twice the first.
+// Goals: every row at most 1.0x Lua, geometric mean at most 0.8. Measured (Release, CPU medians of
+// 5, two quiet pinned cores; Vm / Lua): counting 0.60, fib(25) 1.02 (5.66 while a published
+// function variable sent every call the general way), concatenation 0.24, array 0.73, member 0.77,
+// object array 1.46-1.56 (12.9 before the class-keyed member cache), text growth 0.89 (fitted
+// O(N)), method call 1.19-1.28 (4.58 before the call and its update became one step each);
+// geometric mean 0.78. The object array is memory-bound (an object's variables and table against
+// Lua's 200 bytes leave the second-level cache); the method call spends most of its instructions in
+// the frame entry. In process the rows move by up to 2x while other builds run: compare instruction
+// counts (callgrind) then. Tried and left out: members aligned to cache lines (4 % slower),
+// prefetching the next element (no change), the script state in the extras record (fib +0.4 %
+// instructions), freeing an object's extras record with its last reference (an element then makes
+// it anew on each access), a hash-list lookup that reads the entries before the remembered one
+// instead of the hidden mark (5 % more instructions a member step), and moving the call's
+// refusal and profiler tests under the call-site record (2 and 5 instructions a call, but the
+// profiler's state changes without a stamp).
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>

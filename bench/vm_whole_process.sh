@@ -17,6 +17,15 @@
 # The files hold their sizes as @N@ (and @STEPS@, @REPEAT@); the rows below fill them in. The
 # counting loop counts to 10^6, not further: one run of a script stops any loop at 10^6 passes
 # (the highest loop limit a script may set), so a larger count would measure the limit, not the loop.
+# Measured (7 rounds; krun / lua5.4): fib(30) 1.19, object array 1.59, text growth 0.60, member
+# 0.94, counting 1.00, array x10 1.00, method 1.32, empty script 1.17, geometric mean 1.06. Later
+# callgrind runs put krun's instructions below lua5.4's on every program (fib 649 against 680 M);
+# what is left is page faults: a first touch of a page costs about 15 us on a virtual machine, as
+# much as 40,000 instructions, and krun touches more pages (the object array's objects, about 700
+# bytes each against Lua's 190, cost about 3 ms of its 26-29 ms). Tried and left out: populating
+# the heap's first MB (about 1 ms off) and a fixed-address krun (0.5 ms and 23 faults off each
+# start): a policy for one benchmark's sake, and a position-independent program is the safer
+# default. -O3 and link-time optimisation moved rows by +-3 % both ways.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -10,6 +10,11 @@
 // copied fresh into a reserved vector.
 // Counters: ours_us and ref_us (mean per frame), ratio (ours / ref; goal <= 1.5), allocs (after
 // the warm-up frame; goal 0).
+// Measured (Release, shared 8-core machine; ours / reference): 500 objects 19.1 / 4.4 us (4.3x),
+// 2000 objects 92 / 38 us (2.4x), 10 000 objects 1.37 / 0.74 ms (1.8x), allocs=0. Not met: the sort
+// costs about what the reference's does; the rest is the per-object collection (the level's walk,
+// addDrawObjects, the viewer hook, the view stamp, updateSortKey). Matching the few drawable types
+// by identity (asDrawableObject) instead of walking the class tree took a quarter off.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
