@@ -54,22 +54,6 @@ void installScriptActorHooks() {
     };
 }
 
-void installClientActorHooks() {
-    ClientActorHooks& hooks = clientActorHooks();
-    hooks.waitingPMText = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->pmText : TString();
-    };
-    hooks.playerPaused = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p && p->getPaused();
-    };
-    hooks.playerDead = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p && p->getDead();
-    };
-}
-
 // Making and deleting remote players, and the plain fields the packet code reads and writes.
 // The attribute parsers and the NPC entries come with them.
 void installNetActorHooks() {
@@ -134,35 +118,98 @@ TServerNPC* npcOf(TKelnoVar* object) {
     return cachedDowncast<TServerNPC>(object);
 }
 
-// What the level searches, queries and projectiles ask of NPCs, and the script state's note of
-// the player an NPC's event concerns.
+// The script state's note of the player an NPC's event concerns.
 void installNpcAreaHooks() {
     actorHooks().setNpcEventPlayerId = [](TKelnoVar* o, int32_t id) {
         if (TServerNPC* npc = npcOf(o)) npc->eventPlayerId = id;
     };
     // npcParameterText stays at its default, empty: no NPC carries a parameter text yet.
+}
 
-    ClientActorHooks& hooks = clientActorHooks();
-    hooks.npcTestArea = [](TKelnoVar* o, double x, double y, double width, double height, bool blockingOnly) {
+// An NPC of the model: made by its constructor, which marks it so.
+TServerNPC* modelNpcOf(TKelnoVar* object) {
+    auto* npc = dynamic_cast<TServerNPC*>(object);
+    return npc && npc->isNPC ? npc : nullptr;
+}
+
+// What the levels, the kani objects and the remote players' packets ask of players and NPCs.
+class ActorsForClient final : public ClientActors {
+public:
+    TString waitingPMText(TServerPlayer* player) override { return player ? player->pmText : TString(); }
+
+    bool playerPaused(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p && p->getPaused();
+    }
+    bool playerDead(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p && p->getDead();
+    }
+
+    // The level searches, queries and projectiles.
+    bool npcTestArea(TKelnoVar* o, double x, double y, double width, double height,
+                     bool blockingOnly) override {
         TServerNPC* npc = npcOf(o);
         return npc && npc->testArea(x, y, width, height, blockingOnly);
-    };
-    hooks.npcShapeTileType = [](TKelnoVar* o, double x, double y) -> int {
+    }
+    int npcShapeTileType(TKelnoVar* o, double x, double y) override {
         TServerNPC* npc = npcOf(o);
         return npc ? npc->getShapeTileType(x, y) : 0;
-    };
-    hooks.npcShapeRect = [](TKelnoVar* o, RectD& rect) {
+    }
+    bool npcShapeRect(TKelnoVar* o, RectD& rect) override {
         TServerNPC* npc = npcOf(o);
         if (!npc) return false;
         const RectF area = npc->getShapeRectangle();
         rect = {area.x, area.y, area.width, area.height};
         return true;
-    };
-    hooks.npcBlocksProjectiles = [](TKelnoVar* o) {
+    }
+    bool npcBlocksProjectiles(TKelnoVar* o) override {
         TServerNPC* npc = npcOf(o);
         return npc && npc->blocksProjectiles;
-    };
-}
+    }
+
+    // The NPC model: level-file NPCs and moves between levels.
+    TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) override {
+        auto* npc = new TServerNPC(id);
+        npc->setlocalx(x);
+        npc->setlocaly(y);
+        npc->setImage(image);
+        return npc;
+    }
+    void setNpcLevel(TKelnoVar* o, TServerLevel* level) override {
+        if (TServerNPC* npc = modelNpcOf(o)) npc->setLevel(level);
+    }
+    bool npcHasMoves(TKelnoVar* o) override {
+        TServerNPC* npc = modelNpcOf(o);
+        return npc && npc->moveQueue && npc->moveQueue->count() > 0;
+    }
+    // The trees were rebuilt: the old ones and the places in them are gone.
+    void npcReinsertInTrees(TKelnoVar* o) override {
+        TServerNPC* npc = modelNpcOf(o);
+        if (!npc) return;
+        npc->visibleTree = nullptr;
+        npc->shapeTree = nullptr;
+        npc->visibleTreeRect = TileRect();
+        npc->shapeTreeRect = TileRect();
+        npc->updateBSPPosition();
+    }
+
+    // The objects that run animations' scripts.
+    TKelnoVar* newAnimationScriptNPC() override { return new TServerNPC(-1); }
+    bool scriptNPCRunsOtherAnimation(TKelnoVar* o, TKelnoAni* animation) override {
+        if (!o) return false;
+        TServerNPC* npc = modelNpcOf(o);
+        return (npc ? npc->scriptAni : nullptr) != animation;
+    }
+    void setAnimationScriptNPCAnimation(TKelnoVar* o, TKelnoAni* animation) override {
+        if (TServerNPC* npc = modelNpcOf(o)) npc->scriptAni = animation;
+    }
+    void setAnimationScriptNPCOwner(TKelnoVar* o, TKaniObject* owner, bool onlyWhenNone) override {
+        TServerNPC* npc = modelNpcOf(o);
+        if (!npc || (onlyWhenNone && npc->aniOwner)) return;
+        npc->aniOwner = owner;
+    }
+};
 
 }  // namespace
 
@@ -174,7 +221,8 @@ void installActors() {
     // the player model and its script table
     registerServerPlayers();
     installScriptActorHooks();
-    installClientActorHooks();
+    static ActorsForClient clientActorAnswers;
+    Seam<ClientActors>::install(&clientActorAnswers);
     installNetActorHooks();
     // the other players' packets and datagrams
     installRemotePlayerPackets();

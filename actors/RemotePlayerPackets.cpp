@@ -102,7 +102,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
     player->loggedIn = false;
     known.add(player);
 
-    const TString text = waitingPMText(player);
+    const TString text = clientActors().waitingPMText(player);
     if (text.isEmpty()) return;
     if (text.startsWith(massMessageMarker)) {
         player->pmText = TString();
@@ -111,7 +111,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
     if (TKelnoVar* found = findPlayerByAccountInWorld(playerAccount(player), false)) {
         // Every entry of the players' lists is a player; anything else takes no message.
         if (auto* heir = dynamic_cast<TServerPlayer*>(found)) {
-            TString merged = waitingPMText(heir);
+            TString merged = clientActors().waitingPMText(heir);
             if (!merged.isEmpty()) merged += ",";
             merged += text;
             heir->pmText = merged;
@@ -143,7 +143,7 @@ void playerArrived(TScriptUniverse& universe, int32_t id, const char* attributes
         auto* object = static_cast<TKelnoVar*>(known.get(i));
         if (!object || playerAccount(object) != account) continue;
         auto* entry = dynamic_cast<TServerPlayer*>(object);
-        const TString text = entry ? waitingPMText(entry) : TString();
+        const TString text = entry ? clientActors().waitingPMText(entry) : TString();
         if (!text.isEmpty()) {
             player->pmText = text;
             entry->pmText = TString();

@@ -506,47 +506,6 @@ TServerNPC* npcOf(TKelnoVar* object) {
     return npc && npc->isNPC ? npc : nullptr;
 }
 
-void installClientNPCModelHooks() {
-    ClientActorHooks& hooks = clientActorHooks();
-    hooks.newLevelFileNpc = [](int32_t id, double x, double y, const TString& image) -> TKelnoVar* {
-        auto* npc = new TServerNPC(id);
-        npc->setlocalx(x);
-        npc->setlocaly(y);
-        npc->setImage(image);
-        return npc;
-    };
-    hooks.setNpcLevel = [](TKelnoVar* o, TServerLevel* level) {
-        if (TServerNPC* npc = npcOf(o)) npc->setLevel(level);
-    };
-    hooks.npcHasMoves = [](TKelnoVar* o) {
-        TServerNPC* npc = npcOf(o);
-        return npc && npc->moveQueue && npc->moveQueue->count() > 0;
-    };
-    // The trees were rebuilt: the old ones and the places in them are gone.
-    hooks.npcReinsertInTrees = [](TKelnoVar* o) {
-        TServerNPC* npc = npcOf(o);
-        if (!npc) return;
-        npc->visibleTree = nullptr;
-        npc->shapeTree = nullptr;
-        npc->visibleTreeRect = TileRect();
-        npc->shapeTreeRect = TileRect();
-        npc->updateBSPPosition();
-    };
-    hooks.newAnimationScriptNPC = []() -> TKelnoVar* { return new TServerNPC(-1); };
-    hooks.animationScriptNPCAnimation = [](TKelnoVar* o) -> TKelnoVar* {
-        TServerNPC* npc = npcOf(o);
-        return npc ? npc->scriptAni : nullptr;
-    };
-    hooks.setAnimationScriptNPCAnimation = [](TKelnoVar* o, TKelnoVar* animation) {
-        if (TServerNPC* npc = npcOf(o)) npc->scriptAni = dynamic_cast<TKelnoAni*>(animation);
-    };
-    hooks.setAnimationScriptNPCOwner = [](TKelnoVar* o, TKelnoVar* owner, bool onlyWhenNone) {
-        TServerNPC* npc = npcOf(o);
-        if (!npc || (onlyWhenNone && npc->aniOwner)) return;
-        npc->aniOwner = dynamic_cast<TKaniObject*>(owner);
-    };
-}
-
 void installScriptNPCModelHooks() {
     actorHooks().isServerNPC = [](TKelnoVar* o) { return npcOf(o) != nullptr; };
 }
@@ -568,7 +527,6 @@ void addAttachedToObjectSetter() {
 }  // namespace
 
 void installNPCModel() {
-    installClientNPCModelHooks();
     installScriptNPCModelHooks();
     addAttachedToObjectSetter();
 }

@@ -83,14 +83,14 @@ void setUpScriptNPC(TKaniObject& object) {
     if (ani->className.isEmpty()) {
         if (!scriptNPC) return;
         removeFromLocalPlayerLevels(scriptNPC);
-        setAniScriptNPCAnimation(scriptNPC, nullptr);
+        clientActors().setAnimationScriptNPCAnimation(scriptNPC, nullptr);
         if (auto* npc = dynamic_cast<TKaniObject*>(scriptNPC)) npc->setActive(false);
         return;
     }
-    if (!scriptNPC) scriptNPC = newAniScriptNPC();
+    if (!scriptNPC) scriptNPC = clientActors().newAnimationScriptNPC();
     if (!scriptNPC) return;
-    setAniScriptNPCAnimation(scriptNPC, ani);
-    setAniScriptNPCOwner(scriptNPC, &object, true);
+    clientActors().setAnimationScriptNPCAnimation(scriptNPC, ani);
+    clientActors().setAnimationScriptNPCOwner(scriptNPC, &object, true);
     if (auto* npc = dynamic_cast<TKaniObject*>(scriptNPC)) npc->setActive(object.isActive());
     if (TScriptState* state = scriptNPC->createScriptState()) state->setJoinedClasses(ani->className);
     TKelnoVar* enterParams =
@@ -201,7 +201,7 @@ void TKaniObject::setAni(const TString& name, const TString& params, bool forced
         }
     }
 
-    if (ani && (ani != oldAni || !scriptNPC || aniScriptNPCRunsOther(scriptNPC, oldAni)))
+    if (ani && (ani != oldAni || !scriptNPC || clientActors().scriptNPCRunsOtherAnimation(scriptNPC, oldAni)))
         setUpScriptNPC(*this);
 
     if (changed) {

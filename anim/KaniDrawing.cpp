@@ -483,7 +483,7 @@ TString TKaniObject::getImageForSprite(TKelnoAniSprite* sprite) {
         case kaniImageSprites:
             return spritesimage;
         case kaniImagePics:
-            return kaniMainTilesetImage();
+            return clientLevels().mainTilesetImage();
         case kaniImageParam:
             return imageOfValue(paramOf(source, numberAfter(sprite->image, 5)));
         case kaniImageAttr:

@@ -130,8 +130,8 @@ void TKaniParam::classifyAnimation(const TString& value) {
     subObject->setAni(animationName, animationParams, false);
     subObject->setActive(paramActive);
     if (subObject->getAni()) {
-        if (!subObject->scriptNPC) subObject->scriptNPC = newAniScriptNPC();
-        setAniScriptNPCOwner(subObject->scriptNPC, owner, false);
+        if (!subObject->scriptNPC) subObject->scriptNPC = clientActors().newAnimationScriptNPC();
+        clientActors().setAnimationScriptNPCOwner(subObject->scriptNPC, owner, false);
     }
 }
 

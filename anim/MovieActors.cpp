@@ -143,7 +143,8 @@ void TKaniObject::applyActorFrame(int frame) {
         if (keyValue(*record, frame, k.dir, value)) setdir(value.toInt());
         // The animation is selected on its key frame only, not again on every later frame.
         if (keyValue(*record, frame, k.ani, value, &previous) && previous->frame == frame) setAni(value);
-        nickname = keyValue(*record, frame, k.chat, value) ? kaniExpandMessageCodes(value) : TString();
+        nickname =
+            keyValue(*record, frame, k.chat, value) ? clientActors().expandMessageCodes(value) : TString();
         if (embedded) return;
 
         if (keyValue(*record, frame, k.head, value)) headimg = value;

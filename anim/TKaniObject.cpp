@@ -284,7 +284,7 @@ void TKaniObject::deleteShowImg(int index, bool erase) {
         // (nearly) for ever would keep a fading image for ever, so those go at once.
         if (imageLevel && showImgParticlesRunning(image)) {
             startShowImgFade(image);
-            if (!levelAddFadingShowImg(imageLevel, image)) machineServices().releaseVar(image);
+            if (!clientLevels().addFadingShowImg(imageLevel, image)) machineServices().releaseVar(image);
         } else {
             machineServices().releaseVar(image);
         }
@@ -392,8 +392,8 @@ RectF TKaniObject::getVisibleRectangle() {
 void TKaniObject::updateBSPPosition() {
     // The visible rectangle is worked out once: it places the object in the drawing tree and is
     // repainted (re-placing changes what is drawn where, not the rectangle itself).
-    TBSPTree* const newVisibleTree = levelVisibleTree(level);
-    TBSPTree* const newShapeTree = levelShapeTree(level);
+    TBSPTree* const newVisibleTree = clientLevels().visibleTree(level);
+    TBSPTree* const newShapeTree = clientLevels().shapeTree(level);
     const bool repaints = localPlayerObject() != nullptr;
     RectF visible;
     if (newVisibleTree || repaints) visible = getVisibleRectangle();

@@ -37,7 +37,7 @@ TLevelObject::~TLevelObject() = default;
 
 void TLevelObject::setLevel(TServerLevel* newLevel) {
     level = newLevel;
-    const Point2I cell = levelMapCell(newLevel);
+    const Point2I cell = clientLevels().mapCell(newLevel);
     mapX = cell.x;
     mapY = cell.y;
 }
@@ -94,7 +94,7 @@ double groundHeightAt(double x, double y) {
     const int32_t tileX = saturateToInt32(std::floor(x));
     const int32_t tileY = saturateToInt32(std::floor(y));
     float corners[4] = {0, 0, 0, 0};
-    tileCornerHeights(tileX, tileY, corners);
+    clientLevels().tileCornerHeights(tileX, tileY, corners);
     const float fx = static_cast<float>(x - tileX);
     const float fy = static_cast<float>(y - tileY);
     const float left = corners[0] + (corners[2] - corners[0]) * fy;
@@ -115,7 +115,7 @@ double TLevelObject::getWorldY() {
 
 double TLevelObject::clampedCoordinate(double value) {
     if (std::isnan(value)) return 0.0;
-    if (levelIsWorldMap(level)) return value;
+    if (clientLevels().isWorldMap(level)) return value;
     return std::clamp(value, 0.0, kLevelSize);
 }
 

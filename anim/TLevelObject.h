@@ -4,7 +4,7 @@
 // host (a player or NPC carrying it), whose height it then takes.
 //
 // The level is opaque here (levels lie above this folder): its map cell, whether it is a world
-// map and its script object come through ClientLevelHooks. The level is not owned and changes
+// map and its script object come through ClientLevels. The level is not owned and changes
 // only through setLevel, called by the code that moves the object. The host is held weakly: a
 // host that dies reads as no host.
 //

@@ -16,7 +16,7 @@ TProperties* makeTable() {
         "level", 'o',
         [](TKelnoVar* o) -> TKelnoVar* {
             TLevelObject* l = levelObjectOf(o);
-            return l ? levelScriptObject(l->level) : nullptr;
+            return l ? clientLevels().levelObject(l->level) : nullptr;
         },
         nullptr);
     t->addProperty(

@@ -39,16 +39,21 @@ constexpr int kTextLayers = 8;
 
 int npcLines = 0;
 
-TKelnoVar* countNpc(int32_t, double, double, const TString&) {
-    ++npcLines;
-    return nullptr;
-}
+// Counts the NPC lines and makes no NPC.
+class NpcCounter final : public ClientActors {
+public:
+    TKelnoVar* newLevelFileNpc(int32_t, double, double, const TString&) override {
+        ++npcLines;
+        return nullptr;
+    }
+};
 
 void installOnce() {
     static const bool installed = [] {
         setLogToConsole(false);
         installEngine();
-        clientActorHooks().newLevelFileNpc = countNpc;
+        static NpcCounter counter;
+        Seam<ClientActors>::install(&counter);
         return true;
     }();
     (void)installed;

@@ -9,8 +9,6 @@ namespace {
 
 SessionSteps steps;
 ClientNetworkHooks network;
-ClientLevelHooks level;
-ClientActorHooks actors;
 LocalPlayerHooks localPlayer;
 GuiCoreHooks guiCore;
 ShellHooks shell;
@@ -97,22 +95,6 @@ TList* allPlayersList() {
     static TList empty;
     TList* list = network.allPlayersList ? network.allPlayersList() : nullptr;
     return list ? list : &empty;
-}
-
-// --- levels ----------------------------------------------------------------------------------
-
-ClientLevelHooks& clientLevelHooks() {
-    return level;
-}
-
-// --- players, NPCs and weapons ---------------------------------------------------------------
-
-ClientActorHooks& clientActorHooks() {
-    return actors;
-}
-
-TString waitingPMText(TKelnoVar* player) {
-    return player && actors.waitingPMText ? actors.waitingPMText(player) : TString();
 }
 
 // --- the local player and the world view -----------------------------------------------------
@@ -209,71 +191,9 @@ int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) {
     return hook ? hook(players, player) : 1000;
 }
 
-bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) {
-    auto* hook = clientActorHooks().mapPlace;
-    return player && hook ? hook(player, place) : false;
-}
-
-TString takeQueuedChatLine(TKelnoVar* player) {
-    auto* hook = clientActorHooks().takeQueuedChatLine;
-    return player && hook ? hook(player) : TString();
-}
-
 int profileRestriction() {
     auto* hook = clientNetworkHooks().profileRestriction;
     return hook ? hook() : 0;
-}
-
-bool playerPaused(TKelnoVar* player) {
-    auto* hook = clientActorHooks().playerPaused;
-    return player && hook ? hook(player) : false;
-}
-
-bool playerDead(TKelnoVar* player) {
-    auto* hook = clientActorHooks().playerDead;
-    return player && hook ? hook(player) : false;
-}
-
-bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height, bool blockingOnly) {
-    auto* hook = clientActorHooks().npcTestArea;
-    return npc && hook ? hook(npc, x, y, width, height, blockingOnly) : false;
-}
-
-int npcShapeTileType(TKelnoVar* npc, double x, double y) {
-    auto* hook = clientActorHooks().npcShapeTileType;
-    return npc && hook ? hook(npc, x, y) : 0;
-}
-
-bool npcShapeRect(TKelnoVar* npc, RectD& rect) {
-    auto* hook = clientActorHooks().npcShapeRect;
-    return npc && hook ? hook(npc, rect) : false;
-}
-
-TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) {
-    auto* hook = clientActorHooks().newLevelFileNpc;
-    return hook ? hook(id, x, y, image) : nullptr;
-}
-
-void setNpcLevel(TKelnoVar* npc, TServerLevel* level) {
-    if (auto* hook = clientActorHooks().setNpcLevel; npc && hook) hook(npc, level);
-}
-
-bool npcHasMoves(TKelnoVar* npc) {
-    auto* hook = clientActorHooks().npcHasMoves;
-    return npc && hook ? hook(npc) : false;
-}
-
-void npcReinsertInTrees(TKelnoVar* npc) {
-    if (auto* hook = clientActorHooks().npcReinsertInTrees; npc && hook) hook(npc);
-}
-
-void npcMovementStep(TKelnoVar* npc) {
-    if (auto* hook = clientActorHooks().npcMovementStep; npc && hook) hook(npc);
-}
-
-bool npcBlocksProjectiles(TKelnoVar* npc) {
-    auto* hook = clientActorHooks().npcBlocksProjectiles;
-    return npc && hook && hook(npc);
 }
 
 // --- connection handling and the chat bar ----------------------------------------------------
@@ -287,29 +207,6 @@ void clientSendNearbyChat(const TString& text) {
 }
 
 // --- drawable and level objects --------------------------------------------------------------
-
-void tileCornerHeights(int worldX, int worldY, float heights[4]) {
-    if (auto* hook = clientLevelHooks().tileCornerHeights) {
-        hook(worldX, worldY, heights);
-    } else {
-        for (int i = 0; i < 4; ++i) heights[i] = 0;
-    }
-}
-
-Point2I levelMapCell(TServerLevel* level) {
-    auto* hook = clientLevelHooks().mapCell;
-    return level && hook ? hook(level) : Point2I{};
-}
-
-bool levelIsWorldMap(TServerLevel* level) {
-    auto* hook = clientLevelHooks().isWorldMap;
-    return level && hook ? hook(level) : false;
-}
-
-TKelnoVar* levelScriptObject(TServerLevel* level) {
-    auto* hook = clientLevelHooks().levelObject;
-    return level && hook ? hook(level) : nullptr;
-}
 
 bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) {
     auto* hook = localPlayerHooks().viewContext;
@@ -410,21 +307,6 @@ DisplayHooks& displayHooks() {
 
 // kani objects: model
 
-TBSPTree* levelVisibleTree(TServerLevel* level) {
-    auto* hook = clientLevelHooks().visibleTree;
-    return level && hook ? hook(level) : nullptr;
-}
-
-TBSPTree* levelShapeTree(TServerLevel* level) {
-    auto* hook = clientLevelHooks().shapeTree;
-    return level && hook ? hook(level) : nullptr;
-}
-
-bool levelAddFadingShowImg(TServerLevel* level, TKelnoVar* showImg) {
-    auto* hook = clientLevelHooks().addFadingShowImg;
-    return level && showImg && hook && hook(level, showImg);
-}
-
 void playerRemoveNPCFromLevel(TKelnoVar* player, TKelnoVar* npc) {
     if (auto* hook = localPlayerHooks().removeNPCFromLevel; player && npc && hook) hook(player, npc);
 }
@@ -457,26 +339,6 @@ void moveShowImgWithOwner(TKelnoVar* showImg) {
 
 // kani objects: selection and parameters
 
-TKelnoVar* newAniScriptNPC() {
-    auto* hook = clientActorHooks().newAnimationScriptNPC;
-    return hook ? hook() : nullptr;
-}
-
-bool aniScriptNPCRunsOther(TKelnoVar* npc, TKelnoVar* animation) {
-    auto* hook = clientActorHooks().animationScriptNPCAnimation;
-    return hook && npc ? hook(npc) != animation : false;
-}
-
-void setAniScriptNPCAnimation(TKelnoVar* npc, TKelnoVar* animation) {
-    auto* hook = clientActorHooks().setAnimationScriptNPCAnimation;
-    if (hook && npc) hook(npc, animation);
-}
-
-void setAniScriptNPCOwner(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) {
-    auto* hook = clientActorHooks().setAnimationScriptNPCOwner;
-    if (hook && npc) hook(npc, owner, onlyWhenNone);
-}
-
 void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc) {
     auto* hook = localPlayerHooks().removeNPCFromLevel;
     if (hook && player && npc) hook(player, npc);
@@ -487,22 +349,12 @@ void kaniPlaySoundAtPosition(const TString& file, double x, double y) {
     if (auto* hook = shellHooks().playSoundAtPosition) hook(file, x, y);
 }
 
-TString kaniExpandMessageCodes(const TString& text) {
-    if (auto* hook = clientActorHooks().expandMessageCodes) return hook(text);
-    return text;
-}
-
 void kaniPlayShowImage(TKelnoVar* showImage) {
     if (!showImage) return;
     if (auto* hook = displayHooks().playShowImage) hook(showImage);
 }
 
 // kani objects: drawing
-
-TString kaniMainTilesetImage() {
-    if (auto* hook = clientLevelHooks().mainTilesetImage) return hook();
-    return TString();
-}
 
 void viewerAddDrawObject(TKelnoVar* player, TKelnoVar* object) {
     if (!player || !object) return;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "base/Seam.h"
 #include "base/TString.h"
 #include "scriptlib/Geometry.h"
 
@@ -20,9 +21,12 @@ class GuiCanvas;
 class GuiControl;
 class TBSPTree;
 class TColorTransform;
+class TKaniObject;
+class TKelnoAni;
 class TKelnoVar;
 class TList;
 class TServerLevel;
+class TServerPlayer;
 class TTransform2D;
 
 // --- records the input-routing slots pass ----------------------------------------------------
@@ -152,132 +156,130 @@ void clientSendNearbyChat(const TString& text);
 // No slots yet.
 
 // --- levels (installLevel) -------------------------------------------------------------------
-// Until they land there is no tileset and no tile definition.
+// A seam (base/Seam.h) that the levels provide (level/LevelHooks.cpp). Until they land there is
+// no tileset and no tile definition.
 
-struct ClientLevelHooks {
+class ClientLevels {
+public:
+    virtual ~ClientLevels() = default;
+
     // --- level objects ---
     // The four corner heights (top-left, top-right, bottom-left, bottom-right) of a world tile
     // from the level of the local player's neighbourhood that holds it. Default: all 0.
-    void (*tileCornerHeights)(int worldX, int worldY, float heights[4]) = nullptr;
+    virtual void tileCornerHeights(int worldX, int worldY, float heights[4]) {
+        for (int i = 0; i < 4; ++i) heights[i] = 0;
+    }
     // The level's cell in its world map (column, row, counted in levels); (0, 0) for a level
-    // outside any map. Default: (0, 0).
-    Point2I (*mapCell)(TServerLevel* level) = nullptr;
-    // Whether the level stands for a whole world map (positions on it are not clamped to one
-    // level). Default: false.
-    bool (*isWorldMap)(TServerLevel* level) = nullptr;
-    // The level as the script object that a level object's "level" property gives.
+    // outside any map or a null level. Default: (0, 0).
+    virtual Point2I mapCell(TServerLevel* level) { return {}; }
+    // Whether the level (may be null) stands for a whole world map (positions on it are not
+    // clamped to one level). Default: false.
+    virtual bool isWorldMap(TServerLevel* level) { return false; }
+    // The level (may be null) as the script object that a level object's "level" property gives.
     // Default: null.
-    TKelnoVar* (*levelObject)(TServerLevel* level) = nullptr;
+    virtual TKelnoVar* levelObject(TServerLevel* level) { return nullptr; }
 
     // --- kani objects: model ---
     // The level's two trees of kani objects: that of their visible rectangles and that of their
-    // shape rectangles (whole tiles). Default: null (objects of the level enter no tree).
-    TBSPTree* (*visibleTree)(TServerLevel* level) = nullptr;
-    TBSPTree* (*shapeTree)(TServerLevel* level) = nullptr;
+    // shape rectangles (whole tiles); null for a null level. Default: null (objects of the level
+    // enter no tree).
+    virtual TBSPTree* visibleTree(TServerLevel* level) { return nullptr; }
+    virtual TBSPTree* shapeTree(TServerLevel* level) { return nullptr; }
     // Appends a show-image to the level's list of fading show-images, which lets its particles
-    // run out and then deletes it; true when the level took it. Default: false (the caller
-    // releases the show-image itself).
-    bool (*addFadingShowImg)(TServerLevel* level, TKelnoVar* showImg) = nullptr;
+    // run out and then deletes it; true when the level took it (never a null level or
+    // show-image). Default: false (the caller releases the show-image itself).
+    virtual bool addFadingShowImg(TServerLevel* level, TKelnoVar* showImg) { return false; }
 
     // --- kani objects: drawing ---
     // The image of the main tileset of the local player's level (PICS sprites draw from it).
     // Default: empty (such sprites draw nothing).
-    TString (*mainTilesetImage)() = nullptr;
+    virtual TString mainTilesetImage() { return {}; }
 };
-
-ClientLevelHooks& clientLevelHooks();
-
-// level objects
-void tileCornerHeights(int worldX, int worldY, float heights[4]);
-// each gives the default for a null level
-Point2I levelMapCell(TServerLevel* level);
-bool levelIsWorldMap(TServerLevel* level);
-TKelnoVar* levelScriptObject(TServerLevel* level);
+inline ClientLevels& clientLevels() {
+    return Seam<ClientLevels>::get();
+}
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
-// Player ids and the player identity are in ActorHooks (script/hooks.h). Each entry does
-// nothing, or answers empty, for a null player.
+// A seam (base/Seam.h) that the actors provide (actors/Install.cpp). Player ids and the player
+// identity are in ActorHooks (script/hooks.h). The entries that take a TKelnoVar* take any object
+// of the lists and trees that hold players and NPCs beside other objects (the levels below the
+// actors cannot tell them apart): each answers with its default for a null object and for one
+// that is not a player or NPC.
 
-struct ClientActorHooks {
-    // A remote player's unread private message. Default: empty.
-    TString (*waitingPMText)(TKelnoVar* player) = nullptr;
+class ClientActors {
+public:
+    virtual ~ClientActors() = default;
+
+    // A remote player's unread private message (null: none). Default: empty.
+    virtual TString waitingPMText(TServerPlayer* player) { return {}; }
 
     // --- input routing ---
     // Where a remote player stands on the maps. Default: false (place untouched).
-    bool (*mapPlace)(TKelnoVar* player, RemotePlayerMapPlace& place) = nullptr;
+    virtual bool mapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) { return false; }
     // Takes the first of the player's queued chat lines out of the queue. Default: empty.
-    TString (*takeQueuedChatLine)(TKelnoVar* player) = nullptr;
+    virtual TString takeQueuedChatLine(TKelnoVar* player) { return {}; }
 
     // --- levels ---
     // A player's paused and dead flags (the player search passes over such players).
     // Defaults: false.
-    bool (*playerPaused)(TKelnoVar* player) = nullptr;
-    bool (*playerDead)(TKelnoVar* player) = nullptr;
+    virtual bool playerPaused(TKelnoVar* player) { return false; }
+    virtual bool playerDead(TKelnoVar* player) { return false; }
     // Whether an NPC's shape overlaps the area (map tiles; width and height 0 test the point);
     // with blockingOnly only a blocking NPC counts. Default: false.
-    bool (*npcTestArea)(TKelnoVar* npc, double x, double y, double width, double height,
-                        bool blockingOnly) = nullptr;
+    virtual bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height,
+                             bool blockingOnly) {
+        return false;
+    }
     // The tile type that an NPC with a tile-array shape gives a map position; 0 outside its
     // shape or without one. Default: 0.
-    int (*npcShapeTileType)(TKelnoVar* npc, double x, double y) = nullptr;
+    virtual int npcShapeTileType(TKelnoVar* npc, double x, double y) { return 0; }
     // An NPC's shape rectangle in map tiles (what stands on its inner level must stay inside).
     // Default: false (rect untouched).
-    bool (*npcShapeRect)(TKelnoVar* npc, RectD& rect) = nullptr;
+    virtual bool npcShapeRect(TKelnoVar* npc, RectD& rect) { return false; }
     // A new visible NPC read from a level file: its id, local position and image ("" for none),
-    // in no level yet. Default: null (the file's NPC lines are only read).
-    TKelnoVar* (*newLevelFileNpc)(int32_t id, double x, double y, const TString& image) = nullptr;
+    // in no level yet; the level keeps it among its objects. Default: null (the file's NPC lines
+    // are only read).
+    virtual TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) {
+        return nullptr;
+    }
     // Moves an NPC into a level, keeping the levels' NPC lists and id tables in step.
     // Default: nothing.
-    void (*setNpcLevel)(TKelnoVar* npc, TServerLevel* level) = nullptr;
+    virtual void setNpcLevel(TKelnoVar* npc, TServerLevel* level) {}
     // Whether an NPC has scripted moves queued. Default: false.
-    bool (*npcHasMoves)(TKelnoVar* npc) = nullptr;
+    virtual bool npcHasMoves(TKelnoVar* npc) { return false; }
     // Forgets the NPC's entries in its level's two trees and lets it enter them anew (a map's
     // trees were rebuilt). Default: nothing.
-    void (*npcReinsertInTrees)(TKelnoVar* npc) = nullptr;
+    virtual void npcReinsertInTrees(TKelnoVar* npc) {}
 
     // --- levels: per-frame animation and projectiles ---
     // One step of an NPC's queued scripted moves. Default: nothing.
-    void (*npcMovementStep)(TKelnoVar* npc) = nullptr;
+    virtual void npcMovementStep(TKelnoVar* npc) {}
     // Whether an NPC stops projectiles (its isblockingprojectiles flag). Default: false.
-    bool (*npcBlocksProjectiles)(TKelnoVar* npc) = nullptr;
+    virtual bool npcBlocksProjectiles(TKelnoVar* npc) { return false; }
 
     // --- kani objects: selection and parameters ---
     // The object that runs an animation's script: a new NPC with id -1 in no level, which the
-    // kani object then owns (releaseVar). Default: null (no animation script runs).
-    TKelnoVar* (*newAnimationScriptNPC)() = nullptr;
-    // The animation whose script such an NPC runs, and setting it (null: it forgets it).
-    // Defaults: null, nothing.
-    TKelnoVar* (*animationScriptNPCAnimation)(TKelnoVar* npc) = nullptr;
-    void (*setAnimationScriptNPCAnimation)(TKelnoVar* npc, TKelnoVar* animation) = nullptr;
+    // kani object then owns (releaseVar) and runs scripts on. Default: null (no animation script
+    // runs).
+    virtual TKelnoVar* newAnimationScriptNPC() { return nullptr; }
+    // Whether such an NPC runs another animation's script than this one. Default: false
+    // (nothing records an NPC's animation then, and a set-up on every selection would restart
+    // its script).
+    virtual bool scriptNPCRunsOtherAnimation(TKelnoVar* npc, TKelnoAni* animation) { return false; }
+    // Sets the animation whose script such an NPC runs (null: it forgets it). Default: nothing.
+    virtual void setAnimationScriptNPCAnimation(TKelnoVar* npc, TKelnoAni* animation) {}
     // The kani object whose animation it runs (for an attribute's sub-animation the object that
     // holds the attribute); onlyWhenNone keeps an owner it already has. Default: nothing.
-    void (*setAnimationScriptNPCOwner)(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) = nullptr;
+    virtual void setAnimationScriptNPCOwner(TKelnoVar* npc, TKaniObject* owner, bool onlyWhenNone) {}
 
     // --- kani objects: playback and movie actors ---
     // A text with its "#" codes expanded for the local player (a CHAR actor's "chat" key).
     // Default: the text as is.
-    TString (*expandMessageCodes)(const TString& text) = nullptr;
+    virtual TString expandMessageCodes(const TString& text) { return text; }
 };
-
-ClientActorHooks& clientActorHooks();
-
-TString waitingPMText(TKelnoVar* player);
-// input routing
-bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place);
-TString takeQueuedChatLine(TKelnoVar* player);
-// levels
-bool playerPaused(TKelnoVar* player);
-bool playerDead(TKelnoVar* player);
-bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height, bool blockingOnly);
-int npcShapeTileType(TKelnoVar* npc, double x, double y);
-bool npcShapeRect(TKelnoVar* npc, RectD& rect);
-TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image);
-void setNpcLevel(TKelnoVar* npc, TServerLevel* level);
-bool npcHasMoves(TKelnoVar* npc);
-void npcReinsertInTrees(TKelnoVar* npc);
-// levels: per-frame animation and projectiles
-void npcMovementStep(TKelnoVar* npc);
-bool npcBlocksProjectiles(TKelnoVar* npc);
+inline ClientActors& clientActors() {
+    return Seam<ClientActors>::get();
+}
 
 // --- the local player and the world view (installPlayer) -------------------------------------
 // Until they land no local player is made. Each entry does nothing for a null player.
@@ -578,14 +580,9 @@ struct DisplayHooks {
 
 DisplayHooks& displayHooks();
 
-// The forwarding functions of the kani objects' entries (ClientActorHooks, ClientLevelHooks,
-// LocalPlayerHooks, ShellHooks, DisplayHooks), by topic.
+// The forwarding functions of the kani objects' entries, by provider table
+// (LocalPlayerHooks, ShellHooks, DisplayHooks), by topic.
 // kani objects: model
-// Null for a null level or without the hook.
-TBSPTree* levelVisibleTree(TServerLevel* level);
-TBSPTree* levelShapeTree(TServerLevel* level);
-// False (not taken) for a null level or show-image or without the hook.
-bool levelAddFadingShowImg(TServerLevel* level, TKelnoVar* showImg);
 // Nothing for a null player or NPC.
 void playerRemoveNPCFromLevel(TKelnoVar* player, TKelnoVar* npc);
 void playerMarkNewAnimation(TKelnoVar* player);
@@ -597,22 +594,13 @@ void moveShowImgWithOwner(TKelnoVar* showImg);
 int showImgLiveParticles(TKelnoVar* showImg);
 // kani objects: selection and parameters
 // Each does nothing, or gives null, for a null NPC or player or without its hook.
-TKelnoVar* newAniScriptNPC();
-// Whether the NPC runs another animation's script than this one; false without the hook (nothing
-// records an NPC's animation then, and a set-up on every selection would restart its script).
-bool aniScriptNPCRunsOther(TKelnoVar* npc, TKelnoVar* animation);
-void setAniScriptNPCAnimation(TKelnoVar* npc, TKelnoVar* animation);
-void setAniScriptNPCOwner(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone);
 void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc);
 // kani objects: playback and movie actors
 // Through ShellHooks::playSoundAtPosition; nothing without it.
 void kaniPlaySoundAtPosition(const TString& file, double x, double y);
-// Through ClientActorHooks::expandMessageCodes; the text as is without it.
-TString kaniExpandMessageCodes(const TString& text);
 // Through DisplayHooks::playShowImage; nothing without it or for null.
 void kaniPlayShowImage(TKelnoVar* showImage);
 // kani objects: drawing
-TString kaniMainTilesetImage();
 void viewerAddDrawObject(TKelnoVar* player, TKelnoVar* object);
 bool viewerPushObjectTransform(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle);
 bool viewerPushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform);

@@ -18,10 +18,14 @@ namespace {
 
 int npcLines = 0;
 
-TKelnoVar* countNpc(int32_t, double, double, const TString&) {
-    ++npcLines;
-    return nullptr;
-}
+// Counts the NPC lines and makes no NPC.
+class NpcCounter final : public ClientActors {
+public:
+    TKelnoVar* newLevelFileNpc(int32_t, double, double, const TString&) override {
+        ++npcLines;
+        return nullptr;
+    }
+};
 
 void checkPosition(const TByteBuffer& in, const char* reader) {
     if (in.position < 0 || in.position > in.size) fuzz_support::fail("position outside the data", reader);
@@ -33,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = [] {
         setLogToConsole(false);
         installEngine();
-        clientActorHooks().newLevelFileNpc = countNpc;
+        static NpcCounter counter;
+        Seam<ClientActors>::install(&counter);
         return true;
     }();
     (void)installed;

@@ -93,7 +93,8 @@ void TServerLevel::animateNPCs() {
     if (movingNPCs) {
         // A finished queue takes its NPC out of the list during its own step.
         for (int i = movingNPCs->count() - 1; i >= 0; --i) {
-            if (i < movingNPCs->count()) npcMovementStep(static_cast<TKelnoVar*>(movingNPCs->get(i)));
+            if (i < movingNPCs->count())
+                clientActors().npcMovementStep(static_cast<TKelnoVar*>(movingNPCs->get(i)));
         }
     }
 
@@ -229,8 +230,8 @@ int32_t orderOf(int64_t difference) {
 int32_t compareByPlace(TKelnoVar* a, TKelnoVar* b, Point2I RemotePlayerMapPlace::*position) {
     RemotePlayerMapPlace placeA;
     RemotePlayerMapPlace placeB;
-    remotePlayerMapPlace(a, placeA);
-    remotePlayerMapPlace(b, placeB);
+    clientActors().mapPlace(a, placeA);
+    clientActors().mapPlace(b, placeB);
     const Point2I& pa = placeA.*position;
     const Point2I& pb = placeB.*position;
     if (pa.y != pb.y) return orderOf(int64_t{pa.y} - pb.y);

@@ -185,9 +185,9 @@ void placeLevelFileNpc(TServerLevel& level, TKelnoVar* npc) {
             object->mapX = level.mapX;
             object->mapY = level.mapY;
         }
-        setNpcLevel(npc, level.map);
+        clientActors().setNpcLevel(npc, level.map);
     } else {
-        setNpcLevel(npc, &level);
+        clientActors().setNpcLevel(npc, &level);
     }
 }
 
@@ -266,7 +266,7 @@ bool readBinaryNpcSection(TServerLevel& level, TByteBuffer* data, bool createNPC
         const size_t hash = rest.find('#');
         // Without a "#" the whole rest is script and the NPC has no image.
         const TString image = hash == std::string_view::npos ? TString() : imageName(rest.substr(0, hash));
-        if (TKelnoVar* npc = newLevelFileNpc(-1, x, y, image)) placeLevelFileNpc(level, npc);
+        if (TKelnoVar* npc = clientActors().newLevelFileNpc(-1, x, y, image)) placeLevelFileNpc(level, npc);
     }
 }
 
@@ -424,7 +424,7 @@ void readTextNpc(TServerLevel& level, TByteBuffer* data, WordCursor& words, Numb
     }
     // The script is not used here; an NPC whose end line is missing is still made.
     if (!skipBlock(data, "NPCEND")) report.problem("an NPC block");
-    if (TKelnoVar* npc = newLevelFileNpc(nextTextLevelNpcId, x, y, image)) {
+    if (TKelnoVar* npc = clientActors().newLevelFileNpc(nextTextLevelNpcId, x, y, image)) {
         ++nextTextLevelNpcId;
         placeLevelFileNpc(level, npc);
     }

@@ -51,19 +51,26 @@ public:
     }
 };
 
-void fillClientHooks() {
-    ClientLevelHooks& hooks = clientLevelHooks();
-    hooks.mapCell = [](TServerLevel* level) { return Point2I{level->mapX, level->mapY}; };
-    hooks.isWorldMap = [](TServerLevel* level) { return level->isMap; };
-    hooks.levelObject = [](TServerLevel* level) -> TKelnoVar* { return level; };
-    hooks.tileCornerHeights = getTileCornerHeights;
-    hooks.visibleTree = [](TServerLevel* level) { return level->drawTree; };
-    hooks.shapeTree = [](TServerLevel* level) { return level->shapeTree; };
-    hooks.addFadingShowImg = [](TServerLevel* level, TKelnoVar* showImg) {
+// Where the level objects stand on maps and in the levels' trees, and the main tileset.
+class LevelsForClient final : public ClientLevels {
+public:
+    void tileCornerHeights(int worldX, int worldY, float heights[4]) override {
+        getTileCornerHeights(worldX, worldY, heights);
+    }
+    Point2I mapCell(TServerLevel* level) override {
+        return level ? Point2I{level->mapX, level->mapY} : Point2I{};
+    }
+    bool isWorldMap(TServerLevel* level) override { return level && level->isMap; }
+    TKelnoVar* levelObject(TServerLevel* level) override { return level; }
+    TBSPTree* visibleTree(TServerLevel* level) override { return level ? level->drawTree : nullptr; }
+    TBSPTree* shapeTree(TServerLevel* level) override { return level ? level->shapeTree : nullptr; }
+    bool addFadingShowImg(TServerLevel* level, TKelnoVar* showImg) override {
+        if (!level || !showImg) return false;
         if (level->fadingShowImgs.indexOf(showImg) < 0) level->fadingShowImgs.add(showImg);
         return true;
-    };
-}
+    }
+    TString mainTilesetImage() override { return tiledefs::mainTileset; }
+};
 
 void fillNetHooks() {
     NetLevelHooks& hooks = netLevelHooks();
@@ -100,6 +107,7 @@ TServerLevel* findMap(const TString& name, bool create) {
 void installLevelHooks() {
     static LevelsForVm vmLevels;
     Seam<VmLevels>::install(&vmLevels);
-    fillClientHooks();
+    static LevelsForClient clientLevels;
+    Seam<ClientLevels>::install(&clientLevels);
     fillNetHooks();
 }

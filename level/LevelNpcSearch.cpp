@@ -53,7 +53,8 @@ TKelnoVar* searchTree(TBSPTree* tree, const TServerLevel::SearchRect& rect, cons
     TKelnoVar* first = nullptr;
     while (it.hasMore()) {
         auto* npc = static_cast<TKelnoVar*>(it.next());
-        if (!npcTestArea(npc, test.x, test.y, test.width, test.height, test.blockingOnly)) continue;
+        if (!clientActors().npcTestArea(npc, test.x, test.y, test.width, test.height, test.blockingOnly))
+            continue;
         if (!found) return npc;
         if (!first) first = npc;
         found->add(npc);
@@ -131,6 +132,6 @@ void TServerLevel::setMapSize(int32_t width, int32_t height) {
     // The NPCs find their new nodes themselves: their rectangles are theirs to compute.
     TList* active = getActiveNPCs();
     for (int i = 0; active && i < active->count(); ++i) {
-        if (auto* npc = static_cast<TKelnoVar*>(active->get(i))) npcReinsertInTrees(npc);
+        if (auto* npc = static_cast<TKelnoVar*>(active->get(i))) clientActors().npcReinsertInTrees(npc);
     }
 }

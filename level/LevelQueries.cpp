@@ -90,7 +90,7 @@ bool localLevelUsesHeights(const LocalView* view) {
 // Whether a map position lies inside the owner's shape rectangle.
 bool insideOwnerShape(TKelnoVar* owner, double x, double y) {
     RectD rect;
-    if (!npcShapeRect(owner, rect)) return false;
+    if (!clientActors().npcShapeRect(owner, rect)) return false;
     return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
 }
 
@@ -101,7 +101,7 @@ int shapeTypeInTree(TBSPTree* tree, int32_t column, int32_t row, double x, doubl
     items.start(tree, column, row, 1, 1);
     while (items.hasMore()) {
         if (auto* npc = static_cast<TKelnoVar*>(items.next())) {
-            if (int type = npcShapeTileType(npc, x, y)) return type;
+            if (int type = clientActors().npcShapeTileType(npc, x, y)) return type;
         }
     }
     return 0;
@@ -121,7 +121,7 @@ int objectTileType(TServerLevel* self, const LocalView* view, double x, double y
 // The type the water and ground-effect tests read: as getTileTypeAt, except that kind 5 and a
 // missing tile give no type at all.
 int waterTestType(TServerLevel* self, const LocalView* view, double x, double y) {
-    if (self->ownerObject) return npcShapeTileType(self->ownerObject, x, y);
+    if (self->ownerObject) return clientActors().npcShapeTileType(self->ownerObject, x, y);
     const int objectType = objectTileType(self, view, x, y);
     if (objectType >= tiletypes::kFirstShapeType) return objectType;
     if (tilesetType == tiletypes::kUntypedKind) return kNoType;
@@ -188,7 +188,8 @@ bool waterAt(TServerLevel* self, const LocalView* view, double x, double y) {
 bool blockingTileAt(TServerLevel* self, const LocalView* view, double x, double y) {
     if (self->ownerObject) {
         TKelnoVar* owner = self->ownerObject;
-        return !insideOwnerShape(owner, x, y) || npcShapeTileType(owner, x, y) >= tiletypes::kFirstWall;
+        return !insideOwnerShape(owner, x, y) ||
+               clientActors().npcShapeTileType(owner, x, y) >= tiletypes::kFirstWall;
     }
     const TileSpot spot = locate(self, view, x, y);
     if (tilesetType == tiletypes::kUntypedKind) {
@@ -235,7 +236,7 @@ void liveSpans(TServerLevel* self, const LocalView* view, Span& columns, Span& r
     }
     if (self->ownerObject) {
         RectD rect;
-        if (npcShapeRect(self->ownerObject, rect)) {
+        if (clientActors().npcShapeRect(self->ownerObject, rect)) {
             // A shape is a tile array of a script: one wider than this is not walked to its end.
             constexpr int64_t kWidestShape = 4096;
             const int64_t left = cellOf(rect.x);
@@ -300,7 +301,7 @@ int32_t TServerLevel::getObjectTileTypeAt(double x, double y) {
 }
 
 int32_t TServerLevel::getTileTypeAt(double x, double y) {
-    if (ownerObject) return npcShapeTileType(ownerObject, x, y);
+    if (ownerObject) return clientActors().npcShapeTileType(ownerObject, x, y);
     LocalView storage;
     const LocalView* view = currentView(storage);
     const int objectType = objectTileType(this, view, x, y);
@@ -318,7 +319,7 @@ bool TServerLevel::isBlockingTileAt(double x, double y) {
 }
 
 bool TServerLevel::isBlockingTileForOwner(double x, double y) {
-    if (ownerObject) return npcShapeTileType(ownerObject, x, y) >= tiletypes::kFirstWall;
+    if (ownerObject) return clientActors().npcShapeTileType(ownerObject, x, y) >= tiletypes::kFirstWall;
     return isBlockingTileAt(x, y);
 }
 
@@ -422,7 +423,9 @@ TKelnoVar* TServerLevel::findPlayerInArea(double x, double y, double width, doub
     const bool point = width <= 0 && height <= 0;
     for (int i = 0; i < candidates->count(); ++i) {
         auto* player = static_cast<TKelnoVar*>(candidates->get(i));
-        if (!player || player == self || playerPaused(player) || playerDead(player)) continue;
+        if (!player || player == self || clientActors().playerPaused(player) ||
+            clientActors().playerDead(player))
+            continue;
         auto* object = dynamic_cast<TLevelObject*>(player);
         if (!object) continue;
         // The body box: two tiles wide and high, half a tile in and one tile down from x, y.

@@ -1,6 +1,6 @@
 // Ground heights that need no level of their own: they read the levels of the local player's
 // 3 x 3 neighbourhood (a tile given in map tiles), or the local player's world map. The corner
-// heights fit ClientLevelHooks' tileCornerHeights (client/hooks.h), through which level objects
+// heights fit ClientLevels::tileCornerHeights (client/hooks.h), through which level objects
 // read them; the session's screen-to-level lift and map input call getTileCornerHeights and
 // getPlayerMapHeightAt themselves.
 //

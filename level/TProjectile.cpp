@@ -198,7 +198,7 @@ bool TProjectile::step() {
     for (int i = 1; i < found.count(); ++i) {
         auto* npc = static_cast<TKelnoVar*>(found.get(i));
         auto* object = dynamic_cast<TLevelObject*>(npc);
-        if (!object || !npcBlocksProjectiles(npc)) continue;
+        if (!object || !clientActors().npcBlocksProjectiles(npc)) continue;
         double width = 0;
         double tall = 0;
         npcTileSize(npc, width, tall);

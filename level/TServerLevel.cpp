@@ -276,7 +276,7 @@ void TServerLevel::attachToMap() {
             object->mapX = mapX;
             object->mapY = mapY;
         }
-        setNpcLevel(npc, map);
+        clientActors().setNpcLevel(npc, map);
     }
 }
 
@@ -294,7 +294,7 @@ void TServerLevel::updateNearbyNPCs(TKelnoVar* viewingPlayer) {
             const int64_t rows = int64_t{object->mapY} - viewer->mapY;
             if (columns > -2 && columns < 2 && rows > -2 && rows < 2) nearbyNPCs->add(npc);
         }
-        if (npcHasMoves(npc)) movingNPCs->add(npc);
+        if (clientActors().npcHasMoves(npc)) movingNPCs->add(npc);
     }
 }
 

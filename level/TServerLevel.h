@@ -9,7 +9,7 @@
 // "board" the layer-0 tiles and "tiles" the board as a two-dimensional array.
 //
 // Players, NPCs and projectiles are script objects of folders above this one: the level keeps
-// them as TKelnoVar* and reaches what it needs of them through ClientActorHooks; the local
+// them as TKelnoVar* and reaches what it needs of them through ClientActors; the local
 // player's 3 x 3 neighbourhood, map and known players come through LocalPlayerHooks
 // (client/hooks.h). A position given to a query is a map position: level-local tiles plus 64 x
 // the level's column and row in its map.

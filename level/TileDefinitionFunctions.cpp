@@ -4,7 +4,6 @@
 #include <span>
 
 #include "base/FileUpdates.h"
-#include "client/hooks.h"
 #include "level/TileDefinitions.h"
 #include "level/TileTypes.h"
 #include "script/ScriptNative.h"
@@ -53,9 +52,6 @@ void installTileDefinitions() {
                         "returns the current main tileset (pics1.png, picso.png etc.)");
     new TScriptProperty("getTileSetType", 'i', "", getTileSetTypeFunction,
                         "returns the current tileset type (pics1.png:0, picso.png:5 etc.)");
-
-    ClientLevelHooks& client = clientLevelHooks();
-    client.mainTilesetImage = [] { return mainTileset; };
 
     addFileRefresher(FileRefreshStep::tiles, refreshTiles);
     addFileRefresher(FileRefreshStep::tileset, refreshTileset);

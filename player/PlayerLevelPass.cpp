@@ -76,7 +76,7 @@ void TPlayer::refreshUniverseLists() {
 
 void TPlayer::addNPCToLevel(TKelnoVar* npc) {
     if (!npc) return;
-    if (level) setNpcLevel(npc, level);
+    if (level) clientActors().setNpcLevel(npc, level);
     if (auto* animated = dynamic_cast<TKaniObject*>(npc)) animated->setActive(true);
 }
 

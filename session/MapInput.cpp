@@ -103,7 +103,7 @@ bool hiddenWithoutImages(TKelnoVar* player) {
 bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, const RectI& view, int& ix,
                int& iy) {
     RemotePlayerMapPlace place;
-    if (!remotePlayerMapPlace(player, place) || place.hiddenOnMap) return false;
+    if (!clientActors().mapPlace(player, place) || place.hiddenOnMap) return false;
     if (map.bigMapShown) {
         if (place.bigMap.x < 0) return false;
         int64_t mx = place.bigMap.x;
@@ -203,7 +203,8 @@ bool Game_onMapClick(int x, int y) {
         if (!player || kind == 1000) {
             if (local) local->mapMessage = TString();
         } else if (kind == 4) {
-            const TString message = mapShortName(nicknameOf(player)) + ": " + takeQueuedChatLine(player);
+            const TString message =
+                mapShortName(nicknameOf(player)) + ": " + clientActors().takeQueuedChatLine(player);
             if (local) local->mapMessage = message;
             handled = true;
         } else {

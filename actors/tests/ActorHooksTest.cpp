@@ -56,7 +56,7 @@ TEST_F(ActorHooksTest, ScriptLayerSeesPlayersButNotNpcs) {
 
 TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
     TServerPlayer& p = world_.player();
-    ClientActorHooks& hooks = clientActorHooks();
+    ClientActors& hooks = clientActors();
     // The session steps remote players directly: idle time runs up until a move comes.
     p.updateIdle();
     EXPECT_DOUBLE_EQ(p.idleTime, 0.05);
@@ -72,6 +72,29 @@ TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
     EXPECT_EQ(bytes(hooks.waitingPMText(&p)), "hello");
     EXPECT_TRUE(hooks.playerPaused(&p));
     EXPECT_TRUE(hooks.playerDead(&p));
+}
+
+// The levels hand over whatever their lists and trees hold: no player or NPC, or nothing at all,
+// gets the defaults and changes nothing.
+TEST_F(ActorHooksTest, ClientEntriesAnswerTheDefaultsForOtherObjects) {
+    ClientActors& hooks = clientActors();
+    TKelnoVar plain(TString("plain"));
+    TServerLevel* const noLevel = nullptr;
+    for (TKelnoVar* object : {static_cast<TKelnoVar*>(nullptr), &plain}) {
+        SCOPED_TRACE(object ? "plain object" : "null");
+        EXPECT_FALSE(hooks.playerPaused(object));
+        EXPECT_FALSE(hooks.playerDead(object));
+        EXPECT_FALSE(hooks.npcTestArea(object, 0, 0, 100, 100, false));
+        EXPECT_EQ(hooks.npcShapeTileType(object, 1, 1), 0);
+        RectD rect{-1, -2, -3, -4};
+        EXPECT_FALSE(hooks.npcShapeRect(object, rect));
+        EXPECT_EQ(rect.x, -1);
+        EXPECT_FALSE(hooks.npcHasMoves(object));
+        EXPECT_FALSE(hooks.npcBlocksProjectiles(object));
+        hooks.setNpcLevel(object, noLevel);
+        hooks.npcReinsertInTrees(object);
+    }
+    EXPECT_EQ(bytes(hooks.waitingPMText(nullptr)), "");
 }
 
 TEST_F(ActorHooksTest, NetworkDeletesAndReadsRemotePlayers) {

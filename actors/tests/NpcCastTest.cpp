@@ -56,7 +56,7 @@ TEST(NpcCasts, HooksAnswerForEachObjectWhateverCameBefore) {
             SCOPED_TRACE(testing::Message() << row.name << ", round " << round);
             const bool blocks = (round + k) % 2 == 0;
             if (row.npc) row.npc->blocksProjectiles = blocks;
-            EXPECT_EQ(npcBlocksProjectiles(row.object), row.npc && blocks);
+            EXPECT_EQ(clientActors().npcBlocksProjectiles(row.object), row.npc && blocks);
 
             const int32_t id = 100 + round * 10 + static_cast<int32_t>(k);
             setNpcEventPlayerId(row.object, id);
@@ -65,13 +65,13 @@ TEST(NpcCasts, HooksAnswerForEachObjectWhateverCameBefore) {
             }
 
             RectD rect{-1, -1, -1, -1};
-            EXPECT_EQ(npcShapeRect(row.object, rect), row.npc != nullptr);
+            EXPECT_EQ(clientActors().npcShapeRect(row.object, rect), row.npc != nullptr);
             if (row.npc) {
                 EXPECT_DOUBLE_EQ(rect.x, row.npc->getShapeRectangle().x);
             }
         }
     }
-    EXPECT_FALSE(npcBlocksProjectiles(nullptr));
+    EXPECT_FALSE(clientActors().npcBlocksProjectiles(nullptr));
 }
 
 }  // namespace

@@ -854,7 +854,7 @@ TEST_F(NpcModelTest, ACarriedNpcShowsAndStartsWithItsCarrier) {
 // --- the hook entries ----------------------------------------------------------------------------
 
 TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
-    TKelnoVar* made = newLevelFileNpc(-1, 12.5, 40, TString("sign.png"));
+    TKelnoVar* made = clientActors().newLevelFileNpc(-1, 12.5, 40, TString("sign.png"));
     auto* npc = dynamic_cast<TServerNPC*>(made);
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(npc->getlocalx(), 12.5);
@@ -866,9 +866,9 @@ TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
     EXPECT_FALSE(isServerPlayer(npc));
 
     TServerLevel& level = world_.level("start.lvl");
-    setNpcLevel(npc, &level);
+    clientActors().setNpcLevel(npc, &level);
     EXPECT_EQ(level.npcs.indexOf(npc), 0);
-    EXPECT_FALSE(npcHasMoves(npc));
+    EXPECT_FALSE(clientActors().npcHasMoves(npc));
 
     // An image that is not loaded gives no area: a rectangle shape gives it one.
     npc->shapeKind = 1;
@@ -876,7 +876,7 @@ TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
     npcTileSize(npc, width, height);
     EXPECT_EQ(width, 2.0);
     EXPECT_EQ(height, 2.0);
-    npcReinsertInTrees(npc);
+    clientActors().npcReinsertInTrees(npc);
     EXPECT_FALSE(npc->bspPending);
     EXPECT_EQ(npc->shapeTree, level.shapeTree);
     delete npc;
@@ -887,24 +887,35 @@ TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
 }
 
 TEST_F(NpcModelTest, HookEntriesSetUpAnimationScriptObjects) {
-    TKelnoVar* made = newAniScriptNPC();
+    TKelnoVar* made = clientActors().newAnimationScriptNPC();
     auto* npc = dynamic_cast<TServerNPC*>(made);
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(npc->id, -1);
     TKelnoAni blink("blink");
-    setAniScriptNPCAnimation(npc, &blink);
+    EXPECT_TRUE(clientActors().scriptNPCRunsOtherAnimation(npc, &blink));
+    clientActors().setAnimationScriptNPCAnimation(npc, &blink);
     EXPECT_EQ(npc->scriptAni, &blink);
+    EXPECT_FALSE(clientActors().scriptNPCRunsOtherAnimation(npc, &blink));
     TKaniObject first;
     TKaniObject second;
-    setAniScriptNPCOwner(npc, &first, true);
-    setAniScriptNPCOwner(npc, &second, true);
+    clientActors().setAnimationScriptNPCOwner(npc, &first, true);
+    clientActors().setAnimationScriptNPCOwner(npc, &second, true);
     EXPECT_EQ(npc->aniOwner, &first);
-    setAniScriptNPCOwner(npc, &second, false);
+    clientActors().setAnimationScriptNPCOwner(npc, &second, false);
     EXPECT_EQ(npc->aniOwner, &second);
     npc->aniOwner = nullptr;
-    setAniScriptNPCAnimation(npc, nullptr);
+    clientActors().setAnimationScriptNPCAnimation(npc, nullptr);
     EXPECT_EQ(npc->scriptAni, nullptr);
     delete npc;
+
+    // Nothing runs no script; any other object runs none of this animation's, and takes none.
+    TKelnoVar plain(TString("plain"));
+    EXPECT_FALSE(clientActors().scriptNPCRunsOtherAnimation(nullptr, &blink));
+    EXPECT_TRUE(clientActors().scriptNPCRunsOtherAnimation(&plain, &blink));
+    for (TKelnoVar* object : {static_cast<TKelnoVar*>(nullptr), &plain}) {
+        clientActors().setAnimationScriptNPCAnimation(object, &blink);
+        clientActors().setAnimationScriptNPCOwner(object, &first, false);
+    }
 }
 
 TEST(NpcClosingBracketTest, FindsTheMatchingBracket) {

@@ -26,6 +26,7 @@
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace actors_test {
@@ -93,10 +94,6 @@ public:
         for (int16_t& cell : openLevel.layerAt(0)->tiles) cell = 0;
         // The kani world's stand-in for an animation's script object is no NPC: NPC tests make
         // the real one, and take the real local player's part of it.
-        kani.clientActors()->newAnimationScriptNPC = installedActors_.newAnimationScriptNPC;
-        kani.clientActors()->animationScriptNPCAnimation = installedActors_.animationScriptNPCAnimation;
-        kani.clientActors()->setAnimationScriptNPCAnimation = installedActors_.setAnimationScriptNPCAnimation;
-        kani.clientActors()->setAnimationScriptNPCOwner = installedActors_.setAnimationScriptNPCOwner;
         local_->removeNPCFromLevel = installedLocal_.removeNPCFromLevel;
         local_->markNewAnimation = installedLocal_.markNewAnimation;
 
@@ -202,7 +199,7 @@ public:
 
 private:
     // The entries as the installs filled them, before the kani world's stand-ins.
-    const ClientActorHooks installedActors_ = clientActorHooks();
+    ClientActors& installedActors_ = clientActors();
     const LocalPlayerHooks installedLocal_ = localPlayerHooks();
 
 public:
@@ -210,6 +207,8 @@ public:
     TServerLevel openLevel{TString("npcs.lvl")};
     // The animation loader and the animation cache's test entries.
     kani_test::KaniWorld kani;
+    // The script NPCs are the actors' own again, not the kani world's stand-ins.
+    ScopedSeam<ClientActors> installedActorsBack_{installedActors_};
     testing_support::MemoryBitmaps images;
 
     TKelnoVar* localPlayer = nullptr;

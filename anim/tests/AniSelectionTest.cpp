@@ -235,7 +235,7 @@ TEST_F(AniSelectionTest, TheScriptNPCJoinsTheClassAndHearsThePlayerEnter) {
 TEST_F(AniSelectionTest, AnNPCWhoseAnimationNothingRecordsIsNotSetUpAgain) {
     world_.animation("fire")->className = "kani::fire";
     RecordingKani& object = world_.object();
-    world_.clientActors()->animationScriptNPCAnimation = nullptr;
+    world_.clientActors().recordsAnimation = false;
     object.setAni("fire", "1");
     object.setAni("fire", "1");
     object.setAni("fire", "2");
@@ -247,8 +247,7 @@ TEST_F(AniSelectionTest, AnNPCWhoseAnimationNothingRecordsIsNotSetUpAgain) {
 TEST_F(AniSelectionTest, WithoutTheNPCFactoryNoScriptRuns) {
     world_.animation("fire")->className = "kani::fire";
     RecordingKani& object = world_.object();
-    ScopedHooks<ClientActorHooks> actors(clientActorHooks());
-    actors.clear();
+    ScopedSeam<ClientActors> none;
     object.setAni("fire");
     EXPECT_EQ(object.getAniName(), "fire");
     EXPECT_EQ(object.scriptNPC, nullptr);

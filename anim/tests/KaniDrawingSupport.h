@@ -95,10 +95,7 @@ public:
 class ViewerHooks {
 public:
     explicit ViewerHooks(Viewer& viewer)
-        : player_(localPlayerHooks()),
-          levels_(clientLevelHooks()),
-          display_(displayHooks()),
-          actors_(actorHooks()) {
+        : player_(localPlayerHooks()), display_(displayHooks()), actors_(actorHooks()) {
         current() = &viewer;
         player_->viewContext = [](TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
             layerBase = 0;
@@ -138,10 +135,6 @@ public:
                                     bool deferred) {
             current()->texts.push_back({text.text(), x, y, colour, deferred});
         };
-        levels_->tileCornerHeights = [](int, int, float heights[4]) {
-            for (int i = 0; i < 4; ++i) heights[i] = current()->ground;
-        };
-        levels_->mainTilesetImage = [] { return current()->tileset; };
         display_->spriteLook = [](TKelnoVar*, int, DisplayHooks::SpriteLook& look) {
             if (!current()->lookGiven) return false;
             look = current()->look;
@@ -155,7 +148,15 @@ public:
 
 private:
     ScopedHooks<LocalPlayerHooks> player_;
-    ScopedHooks<ClientLevelHooks> levels_;
+    // The viewer's ground height and main tileset.
+    class ViewerGround final : public ClientLevels {
+    public:
+        void tileCornerHeights(int, int, float heights[4]) override {
+            for (int i = 0; i < 4; ++i) heights[i] = current()->ground;
+        }
+        TString mainTilesetImage() override { return current()->tileset; }
+    } levels_;
+    ScopedSeam<ClientLevels> levelSeam_{levels_};
     ScopedHooks<DisplayHooks> display_;
     ScopedHooks<ActorHooks> actors_;
     // The water level is the viewer's.

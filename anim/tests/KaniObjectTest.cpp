@@ -17,6 +17,7 @@
 #include "script/TProperties.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/TVarHandle.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -99,20 +100,8 @@ public:
 
 class KaniObjectTest : public ::testing::Test {
 protected:
-    KaniObjectTest()
-        : levels_(clientLevelHooks()),
-          player_(localPlayerHooks()),
-          shows_(displayHooks()),
-          actors_(actorHooks()) {
+    KaniObjectTest() : player_(localPlayerHooks()), shows_(displayHooks()), actors_(actorHooks()) {
         display = &display_;
-        levels_->mapCell = [](TServerLevel* l) { return fake(l).cell; };
-        levels_->visibleTree = [](TServerLevel* l) { return fake(l).visible.get(); };
-        levels_->shapeTree = [](TServerLevel* l) { return fake(l).shape.get(); };
-        levels_->addFadingShowImg = [](TServerLevel* l, TKelnoVar* image) {
-            if (!fake(l).takesFading) return false;
-            fake(l).fading.push_back(image);
-            return true;
-        };
         shows_->setShowImgVisible = [](TKelnoVar* image, bool on) {
             display->visibility.emplace_back(image, on);
         };
@@ -136,7 +125,19 @@ protected:
     }
 
     Display display_;
-    ScopedHooks<ClientLevelHooks> levels_;
+    // The fake levels' cells, trees and fading show-images.
+    class FakeLevels final : public ClientLevels {
+    public:
+        Point2I mapCell(TServerLevel* l) override { return l ? fake(l).cell : Point2I{}; }
+        TBSPTree* visibleTree(TServerLevel* l) override { return l ? fake(l).visible.get() : nullptr; }
+        TBSPTree* shapeTree(TServerLevel* l) override { return l ? fake(l).shape.get() : nullptr; }
+        bool addFadingShowImg(TServerLevel* l, TKelnoVar* image) override {
+            if (!l || !image || !fake(l).takesFading) return false;
+            fake(l).fading.push_back(image);
+            return true;
+        }
+    } levels_;
+    ScopedSeam<ClientLevels> levelSeam_{levels_};
     ScopedHooks<LocalPlayerHooks> player_;
     ScopedHooks<DisplayHooks> shows_;
     ScopedHooks<ActorHooks> actors_;
@@ -615,7 +616,7 @@ TEST_F(KaniObjectTest, ActorObjectsLeaveTheirActorsInstancesWithTheOwner) {
 }
 
 TEST_F(KaniObjectTest, WithoutTheLevelAndDisplayHooksNothingIsKeptOrEntered) {
-    levels_.clear();
+    ScopedSeam<ClientLevels> noLevels;
     shows_.clear();
     player_.clear();
     FakeLevel level;

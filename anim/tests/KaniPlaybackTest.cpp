@@ -18,6 +18,7 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -69,14 +70,12 @@ void addSound(TKelnoAniStep* step, const char* name, int delay, double dx) {
 
 class KaniPlaybackTest : public ::testing::Test {
 protected:
-    KaniPlaybackTest()
-        : shell_(shellHooks()), actors_(actorHooks()), levels_(clientLevelHooks()), display_(displayHooks()) {
+    KaniPlaybackTest() : shell_(shellHooks()), actors_(actorHooks()), display_(displayHooks()) {
         world = &world_;
         shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
             world->sounds.push_back({std::string(file.text(), file.length()), x, y});
         };
         actors_->localPlayer = [] { return world->hasLocalPlayer ? &world->localPlayer : nullptr; };
-        levels_->mapCell = [](TServerLevel*) { return Point2I{1, 2}; };
         display_->playShowImage = [](TKelnoVar* image) { world->showImagesPlayed.push_back(image); };
     }
     ~KaniPlaybackTest() override { world = nullptr; }
@@ -93,7 +92,11 @@ protected:
     FakeLevel level_;
     ScopedHooks<ShellHooks> shell_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<ClientLevelHooks> levels_;
+    // Every level is in map cell (1, 2).
+    struct CellLevels final : ClientLevels {
+        Point2I mapCell(TServerLevel* level) override { return level ? Point2I{1, 2} : Point2I{}; }
+    } levels_;
+    ScopedSeam<ClientLevels> levelSeam_{levels_};
     ScopedHooks<DisplayHooks> display_;
 };
 

@@ -17,6 +17,8 @@
 #include "client/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/client/ForwardingActors.h"
 
 namespace kani_test {
 
@@ -66,23 +68,12 @@ inline World*& world() {
 // The hooks of the script NPC and the local players, and a loader over the animation cache.
 class KaniWorld {
 public:
-    KaniWorld() : actors_(clientActorHooks()), players_(localPlayerHooks()), scriptActors_(actorHooks()) {
+    KaniWorld() : players_(localPlayerHooks()), scriptActors_(actorHooks()) {
         world() = &world_;
         savedLoader_ = TKaniObject::animationLoader();
         TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
             name = name.trim().toLower();
             return dynamic_cast<TKelnoAni*>(animationCache().find(name));
-        };
-        actors_->newAnimationScriptNPC = []() -> TKelnoVar* {
-            ++world()->npcsMade;
-            return new FakeScriptNPC;
-        };
-        actors_->animationScriptNPCAnimation = [](TKelnoVar* npc) { return fake(npc)->animation; };
-        actors_->setAnimationScriptNPCAnimation = [](TKelnoVar* npc, TKelnoVar* ani) {
-            fake(npc)->animation = ani;
-        };
-        actors_->setAnimationScriptNPCOwner = [](TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) {
-            if (!onlyWhenNone || !fake(npc)->scriptOwner) fake(npc)->scriptOwner = owner;
         };
         players_->removeNPCFromLevel = [](TKelnoVar*, TKelnoVar* npc) { ++fake(npc)->removals; };
         players_->markNewAnimation = [](TKelnoVar* player) { world()->marked.push_back(player); };
@@ -176,8 +167,30 @@ public:
         }
     }
 
+    // Makes the script NPC fakes and records their animation and owner; recordsAnimation off
+    // answers as a provider that records no NPC's animation. The rest as answered before.
+    class ScriptNPCs final : public testing_support::ForwardingActors {
+    public:
+        TKelnoVar* newAnimationScriptNPC() override {
+            ++world()->npcsMade;
+            return new FakeScriptNPC;
+        }
+        bool scriptNPCRunsOtherAnimation(TKelnoVar* npc, TKelnoAni* ani) override {
+            if (!recordsAnimation) return ClientActors::scriptNPCRunsOtherAnimation(npc, ani);
+            return npc && fake(npc)->animation != ani;
+        }
+        void setAnimationScriptNPCAnimation(TKelnoVar* npc, TKelnoAni* ani) override {
+            if (npc) fake(npc)->animation = ani;
+        }
+        void setAnimationScriptNPCOwner(TKelnoVar* npc, TKaniObject* owner, bool onlyWhenNone) override {
+            if (npc && (!onlyWhenNone || !fake(npc)->scriptOwner)) fake(npc)->scriptOwner = owner;
+        }
+
+        bool recordsAnimation = true;
+    };
+
     World& state() { return world_; }
-    ScopedHooks<ClientActorHooks>& clientActors() { return actors_; }
+    ScriptNPCs& clientActors() { return actors_; }
 
 private:
     static std::vector<TKaniObject*>& madeAttr() {
@@ -198,7 +211,8 @@ private:
     }
 
     World world_;
-    ScopedHooks<ClientActorHooks> actors_;
+    ScriptNPCs actors_;
+    ScopedSeam<ClientActors> actorSeam_{actors_};
     ScopedHooks<LocalPlayerHooks> players_;
     ScopedHooks<ActorHooks> scriptActors_;
     TKaniObject::AnimationLoader savedLoader_ = nullptr;

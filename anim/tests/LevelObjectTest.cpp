@@ -58,21 +58,25 @@ public:
 
 class LevelObjectTest : public ::testing::Test {
 protected:
-    LevelObjectTest() : levels_(clientLevelHooks()), actors_(actorHooks()) {
+    LevelObjectTest() : actors_(actorHooks()) {
         world = &world_;
-        levels_->mapCell = [](TServerLevel* l) { return fake(l).cell; };
-        levels_->isWorldMap = [](TServerLevel* l) { return fake(l).worldMap; };
-        levels_->levelObject = [](TServerLevel* l) { return &fake(l).object; };
-        levels_->tileCornerHeights = [](int x, int y, float h[4]) {
-            world->tilesAsked.push_back({x, y});
-            for (int i = 0; i < 4; ++i) h[i] = world->corners[i];
-        };
         actors_->localPlayer = [] { return world->hasLocalPlayer ? &world->localPlayer : nullptr; };
     }
     ~LevelObjectTest() override { world = nullptr; }
 
     World world_;
-    ScopedHooks<ClientLevelHooks> levels_;
+    // The fake levels' cells, map flags and script objects; the corner heights the world holds.
+    class FakeLevels final : public ClientLevels {
+    public:
+        Point2I mapCell(TServerLevel* l) override { return l ? fake(l).cell : Point2I{}; }
+        bool isWorldMap(TServerLevel* l) override { return l && fake(l).worldMap; }
+        TKelnoVar* levelObject(TServerLevel* l) override { return l ? &fake(l).object : nullptr; }
+        void tileCornerHeights(int x, int y, float h[4]) override {
+            world->tilesAsked.push_back({x, y});
+            for (int i = 0; i < 4; ++i) h[i] = world->corners[i];
+        }
+    } levels_;
+    ScopedSeam<ClientLevels> levelSeam_{levels_};
     ScopedHooks<ActorHooks> actors_;
     LocalPlayerLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
@@ -300,7 +304,7 @@ TEST_F(LevelObjectTest, TheLevelPropertyGivesTheLevelsScriptObject) {
 }
 
 TEST_F(LevelObjectTest, WithoutTheLevelsALevelIsAPlainOneOutsideAnyMap) {
-    levels_.clear();
+    ScopedSeam<ClientLevels> noLevels;
     FakeLevel level{{2, 3}, true};
     TLevelObject object(asLevel(level));
     EXPECT_EQ(object.mapX, 0);

@@ -17,6 +17,7 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
 namespace {
@@ -133,13 +134,15 @@ TEST(MovieActors, VisibleOnlyFromAKeyFrameThatSaysSo) {
 }
 
 TEST(MovieActors, CharLookKeysAreSkippedWithPlayerlook) {
-    ScopedHooks<ClientActorHooks> actors(clientActorHooks());
-    actors->expandMessageCodes = [](const TString& text) {
-        TString out("[");
-        out += text;
-        out += "]";
-        return out;
-    };
+    struct Bracketing final : ClientActors {
+        TString expandMessageCodes(const TString& text) override {
+            TString out("[");
+            out += text;
+            out += "]";
+            return out;
+        }
+    } bracketing;
+    ScopedSeam<ClientActors> actors(bracketing);
     for (bool playerlook : {false, true}) {
         TString lookFrame("FRAME 3 playerlook=");
         lookFrame += playerlook ? "true" : "0";
@@ -167,8 +170,7 @@ TEST(MovieActors, CharLookKeysAreSkippedWithPlayerlook) {
 }
 
 TEST(MovieActors, ChatIsShownAsIsWithoutTheCodeExpander) {
-    ScopedHooks<ClientActorHooks> actors(clientActorHooks());
-    actors->expandMessageCodes = nullptr;
+    ScopedSeam<ClientActors> none;
     Stage stage({"ACTOR CHAR hero", "FRAME 1 chat=#n says hi", "ACTOREND"});
     EXPECT_EQ(stage.at(1).nickname, "#n says hi");
 }

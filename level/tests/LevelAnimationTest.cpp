@@ -20,6 +20,7 @@
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_animation_test {
@@ -77,7 +78,6 @@ class LevelAnimation : public ::testing::Test {
 protected:
     LevelAnimation()
         : actors_(actorHooks()),
-          clientActors_(clientActorHooks()),
           local_(localPlayerHooks()),
           network_(networkHooks()),
           display_(displayHooks()) {
@@ -90,20 +90,6 @@ protected:
         local_->viewFlags = [](TKelnoVar*) { return world->viewFlags; };
         display_->playShowImage = [](TKelnoVar* showImg) { note("play " + labelOf(showImg)); };
         display_->showImgLiveParticles = [](TKelnoVar* showImg) { return world->particles[showImg]; };
-        clientActors_->npcMovementStep = [](TKelnoVar* npc) {
-            note("move " + labelOf(npc));
-            for (TKelnoVar* done : world->finishing) {
-                if (done != npc) continue;
-                auto* actor = static_cast<Actor*>(npc);
-                actor->level->movingNPCs->remove(npc);
-            }
-        };
-        clientActors_->mapPlace = [](TKelnoVar* player, RemotePlayerMapPlace& place) {
-            auto found = world->places.find(player);
-            if (found == world->places.end()) return false;
-            place = found->second;
-            return true;
-        };
     }
     ~LevelAnimation() override {
         journal = nullptr;
@@ -121,7 +107,27 @@ protected:
     World world_;
     std::vector<std::string> journal_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<ClientActorHooks> clientActors_;
+    // Notes the NPCs' move steps (the finishing ones leave the moving list); the world's map
+    // places.
+    class Actors final : public ClientActors {
+    public:
+        void npcMovementStep(TKelnoVar* npc) override {
+            if (!npc) return;
+            note("move " + labelOf(npc));
+            for (TKelnoVar* done : world->finishing) {
+                if (done != npc) continue;
+                auto* actor = static_cast<Actor*>(npc);
+                actor->level->movingNPCs->remove(npc);
+            }
+        }
+        bool mapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) override {
+            auto found = world->places.find(player);
+            if (!player || found == world->places.end()) return false;
+            place = found->second;
+            return true;
+        }
+    } clientActors_;
+    ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<NetworkHooks> network_;
     ScopedHooks<DisplayHooks> display_;

@@ -23,6 +23,7 @@
 #include "level/tests/LevelNoticeRecorder.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_files_test {
@@ -57,19 +58,9 @@ bool connected = false;
 
 class LevelFilesTest : public ::testing::Test {
 protected:
-    LevelFilesTest() : actors_(clientActorHooks()), network_(networkHooks()) {
+    LevelFilesTest() : network_(networkHooks()) {
         made = &made_;
         connected = false;
-        actors_->newLevelFileNpc = [](int32_t id, double x, double y, const TString& image) -> TKelnoVar* {
-            made->push_back({id, x, y, std::string(image.text(), image.length()), nullptr,
-                             std::make_unique<TLevelObject>()});
-            return made->back().object.get();
-        };
-        actors_->setNpcLevel = [](TKelnoVar* npc, TServerLevel* level) {
-            for (auto& m : *made) {
-                if (m.object.get() == npc) m.placedIn = level;
-            }
-        };
         network_->hasClient = [] { return connected; };
     }
     ~LevelFilesTest() override { made = nullptr; }
@@ -85,7 +76,22 @@ protected:
     testing_support::LogCapture log_;
 
 private:
-    ScopedHooks<ClientActorHooks> actors_;
+    // Makes the file's NPCs as plain level objects and records where they were placed.
+    class FileNpcs final : public ClientActors {
+    public:
+        TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) override {
+            made->push_back({id, x, y, std::string(image.text(), image.length()), nullptr,
+                             std::make_unique<TLevelObject>()});
+            return made->back().object.get();
+        }
+        void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
+            if (!npc) return;
+            for (auto& m : *made) {
+                if (m.object.get() == npc) m.placedIn = level;
+            }
+        }
+    } actors_;
+    ScopedSeam<ClientActors> actorSeam_{actors_};
     ScopedHooks<NetworkHooks> network_;
 };
 
@@ -317,8 +323,7 @@ TEST_F(LevelFilesTest, MemberLevelPutsItsNpcsIntoTheMap) {
 }
 
 TEST_F(LevelFilesTest, WithoutFactoryNpcLinesAreOnlyRead) {
-    ScopedHooks<ClientActorHooks> none(clientActorHooks());
-    none.clear();
+    ScopedSeam<ClientActors> none;
     const std::string bytes = textLevel({"NPC - 1 1", "NPCEND", "NPC - 2 2", "NPCEND"});
     TByteBuffer in = bufferOf(bytes);
     level_.loadFromStream(&in);

@@ -18,6 +18,7 @@
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/hooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -47,11 +48,7 @@ World* world = nullptr;
 
 class LevelModel : public ::testing::Test {
 protected:
-    LevelModel()
-        : actors_(actorHooks()),
-          clientActors_(clientActorHooks()),
-          local_(localPlayerHooks()),
-          network_(networkHooks()) {
+    LevelModel() : actors_(actorHooks()), local_(localPlayerHooks()), network_(networkHooks()) {
         world = &world_;
         actors_->localPlayer = [] {
             return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
@@ -61,20 +58,6 @@ protected:
             return world->neighbours[column * 3 + row];
         };
         local_->currentMap = [](TKelnoVar*) { return world->currentMap; };
-        clientActors_->setNpcLevel = [](TKelnoVar* npc, TServerLevel* level) {
-            world->moves.emplace_back(npc, level);
-            // Moving keeps the lists in step, as the NPCs themselves will.
-            auto* object = dynamic_cast<TLevelObject*>(npc);
-            if (object && object->level) object->level->npcs.remove(npc);
-            if (object) object->level = level;
-            level->npcs.add(npc);
-        };
-        clientActors_->npcHasMoves = [](TKelnoVar* npc) {
-            for (TKelnoVar* moving : world->withMoves) {
-                if (moving == npc) return true;
-            }
-            return false;
-        };
     }
     ~LevelModel() override {
         clearLevelLists();
@@ -101,7 +84,26 @@ protected:
 
     World world_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<ClientActorHooks> clientActors_;
+    // Records NPC moves between levels; the world says which NPCs have moves.
+    class Npcs final : public ClientActors {
+    public:
+        void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
+            if (!npc) return;
+            world->moves.emplace_back(npc, level);
+            // Moving keeps the lists in step, as the NPCs themselves will.
+            auto* object = dynamic_cast<TLevelObject*>(npc);
+            if (object && object->level) object->level->npcs.remove(npc);
+            if (object) object->level = level;
+            level->npcs.add(npc);
+        }
+        bool npcHasMoves(TKelnoVar* npc) override {
+            for (TKelnoVar* moving : world->withMoves) {
+                if (moving == npc) return true;
+            }
+            return false;
+        }
+    } clientActors_;
+    ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<NetworkHooks> network_;
 };
@@ -373,12 +375,12 @@ TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
     EXPECT_EQ(vmLevels().levelOf(&player), level);
     EXPECT_EQ(vmLevels().worldMapLevelNames(&player), map->levelNames);
     EXPECT_EQ(vmLevels().worldMapWidth(&player), 3);
-    EXPECT_EQ(levelMapCell(level).x, 1);
-    EXPECT_EQ(levelScriptObject(level), level);
-    EXPECT_EQ(levelVisibleTree(level), level->drawTree);
-    EXPECT_EQ(levelShapeTree(level), level->shapeTree);
+    EXPECT_EQ(clientLevels().mapCell(level).x, 1);
+    EXPECT_EQ(clientLevels().levelObject(level), level);
+    EXPECT_EQ(clientLevels().visibleTree(level), level->drawTree);
+    EXPECT_EQ(clientLevels().shapeTree(level), level->shapeTree);
     auto* fading = new TKelnoVar("fading");
-    ASSERT_TRUE(clientLevelHooks().addFadingShowImg(level, fading));
+    ASSERT_TRUE(clientLevels().addFadingShowImg(level, fading));
     EXPECT_EQ(level->fadingShowImgs.indexOf(fading), 0);
     EXPECT_EQ(findLevel("A.lvl"), level);
     EXPECT_EQ(nameOfLevel(level), TString("a.lvl"));

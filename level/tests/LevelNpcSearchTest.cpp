@@ -16,6 +16,7 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_npc_search_test {
@@ -59,19 +60,8 @@ bool overlaps(double a0, double aLength, double b0, double bLength) {
 
 class LevelNpcSearchTest : public ::testing::Test {
 protected:
-    LevelNpcSearchTest()
-        : actors_(clientActorHooks()), scriptActors_(actorHooks()), player_(localPlayerHooks()) {
+    LevelNpcSearchTest() : scriptActors_(actorHooks()), player_(localPlayerHooks()) {
         world = &world_;
-        actors_->npcTestArea = [](TKelnoVar* npc, double x, double y, double w, double h, bool blockingOnly) {
-            world->areaCalls.push_back({x, y, w, h, blockingOnly});
-            auto* fake = dynamic_cast<FakeNpc*>(npc);
-            if (!fake || (blockingOnly && !fake->blocking)) return false;
-            return overlaps(fake->x, fake->width, x, w) && overlaps(fake->y, fake->height, y, h);
-        };
-        actors_->npcReinsertInTrees = [](TKelnoVar* npc) {
-            world->reinserted.push_back(npc);
-            static_cast<FakeNpc*>(npc)->enterTree();
-        };
         scriptActors_->localPlayer = [] { return world->localPlayer; };
         player_->currentMap = [](TKelnoVar*) { return world->map; };
     }
@@ -98,7 +88,23 @@ protected:
     }
 
     World world_;
-    ScopedHooks<ClientActorHooks> actors_;
+    // Records the area tests and reinsertions of the fake NPCs.
+    class Npcs final : public ClientActors {
+    public:
+        bool npcTestArea(TKelnoVar* npc, double x, double y, double w, double h, bool blockingOnly) override {
+            if (!npc) return false;
+            world->areaCalls.push_back({x, y, w, h, blockingOnly});
+            auto* fake = dynamic_cast<FakeNpc*>(npc);
+            if (!fake || (blockingOnly && !fake->blocking)) return false;
+            return overlaps(fake->x, fake->width, x, w) && overlaps(fake->y, fake->height, y, h);
+        }
+        void npcReinsertInTrees(TKelnoVar* npc) override {
+            if (!npc) return;
+            world->reinserted.push_back(npc);
+            static_cast<FakeNpc*>(npc)->enterTree();
+        }
+    } actors_;
+    ScopedSeam<ClientActors> actorSeam_{actors_};
     ScopedHooks<ActorHooks> scriptActors_;
     ScopedHooks<LocalPlayerHooks> player_;
     std::vector<std::unique_ptr<FakeNpc>> npcs_;

@@ -22,6 +22,7 @@
 #include "level/TileTypes.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_queries_test {
@@ -59,7 +60,6 @@ protected:
     LevelQueriesTest()
         : actors_(actorHooks()),
           localHooks_(localPlayerHooks()),
-          clientActors_(clientActorHooks()),
           savedKind_(tilesetType),
           savedWaterHeight_(waterheight) {
         world = &world_;
@@ -71,20 +71,6 @@ protected:
         };
         localHooks_->currentMap = [](TKelnoVar*) { return world->currentMap; };
         localHooks_->knownPlayers = [](TKelnoVar*) { return world->knownPlayers; };
-        clientActors_->playerPaused = [](TKelnoVar* p) { return world->paused.count(p) > 0; };
-        clientActors_->playerDead = [](TKelnoVar* p) { return world->dead.count(p) > 0; };
-        clientActors_->npcShapeRect = [](TKelnoVar* npc, RectD& rect) {
-            if (npc != world->owner || !world->ownerHasRect) return false;
-            rect = world->ownerRect;
-            return true;
-        };
-        clientActors_->npcShapeTileType = [](TKelnoVar* npc, double x, double y) {
-            if (npc == world->owner && world->ownerShape) return world->ownerShape(x, y);
-            for (const auto& [shapeNpc, type] : world->shapeNpcs) {
-                if (shapeNpc == npc) return type;
-            }
-            return 0;
-        };
     }
     ~LevelQueriesTest() override {
         tilesetType = savedKind_;
@@ -126,7 +112,33 @@ protected:
     World world_;
     ScopedHooks<ActorHooks> actors_;
     ScopedHooks<LocalPlayerHooks> localHooks_;
-    ScopedHooks<ClientActorHooks> clientActors_;
+    // The world's paused and dead players, its owner NPC's shape and the NPCs' shape types; a
+    // test may give an area test.
+    class Actors final : public ClientActors {
+    public:
+        bool playerPaused(TKelnoVar* p) override { return p && world->paused.count(p) > 0; }
+        bool playerDead(TKelnoVar* p) override { return p && world->dead.count(p) > 0; }
+        bool npcShapeRect(TKelnoVar* npc, RectD& rect) override {
+            if (!npc || npc != world->owner || !world->ownerHasRect) return false;
+            rect = world->ownerRect;
+            return true;
+        }
+        int npcShapeTileType(TKelnoVar* npc, double x, double y) override {
+            if (!npc) return 0;
+            if (npc == world->owner && world->ownerShape) return world->ownerShape(x, y);
+            for (const auto& [shapeNpc, type] : world->shapeNpcs) {
+                if (shapeNpc == npc) return type;
+            }
+            return 0;
+        }
+        bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height,
+                         bool blockingOnly) override {
+            return npc && areaTest && areaTest(npc, x, y, width, height, blockingOnly);
+        }
+
+        bool (*areaTest)(TKelnoVar*, double, double, double, double, bool) = nullptr;
+    } clientActors_;
+    ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     std::unique_ptr<TLevelObject> local_;
     std::vector<std::unique_ptr<TLevelObject>> players_;
     int32_t savedKind_;
@@ -665,10 +677,14 @@ TEST_F(LevelHeightsTest, CornerHeightsBlendRowsWithDifferentLevelsThatHaveHeight
 }
 
 TEST_F(LevelHeightsTest, CornerAndMapHeightsFitTheInputsHookEntries) {
-    ScopedHooks<ClientLevelHooks> levelHooks(clientLevelHooks());
-    levelHooks->tileCornerHeights = getTileCornerHeights;
+    struct Heights final : ClientLevels {
+        void tileCornerHeights(int x, int y, float heights[4]) override {
+            getTileCornerHeights(x, y, heights);
+        }
+    } heights;
+    ScopedSeam<ClientLevels> levelSeam(heights);
     float h[4];
-    tileCornerHeights(3, 64 + 5, h);
+    clientLevels().tileCornerHeights(3, 64 + 5, h);
     EXPECT_EQ((std::vector<float>{h[0], h[1], h[2], h[3]}), (std::vector<float>{503, 504, 603, 604}));
     EXPECT_EQ(getPlayerMapHeightAt(world_.localPlayer, 10, 10), 0) << "the player is on no map";
 }
@@ -809,7 +825,7 @@ TEST_F(LevelQueriesTest, BlockingNpcsMakeWalls) {
     TKelnoVar rock("rock");
     level.shapeTree->insert(&rock, 10, 10, 3, 3);
     // The rock's shape is the square (10, 10)-(13, 13); it blocks.
-    clientActors_->npcTestArea = [](TKelnoVar*, double x, double y, double width, double height, bool) {
+    clientActors_.areaTest = [](TKelnoVar*, double x, double y, double width, double height, bool) {
         return x + std::max(width, 0.0) >= 10 && x < 13 && y + std::max(height, 0.0) >= 10 && y < 13;
     };
     if (!level.findNPCInArea(11, 11, 0, 0, true)) GTEST_SKIP() << "the NPC search finds nothing yet";

@@ -24,6 +24,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -80,11 +81,10 @@ TServerLevel* neighbours[9] = {};
 
 class LevelScript : public vm_test::InterpFixture {
 protected:
-    LevelScript() : local_(localPlayerHooks()), clientActors_(clientActorHooks()) {
+    LevelScript() : local_(localPlayerHooks()) {
         local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
             return neighbours[column * 3 + row];
         };
-        clientActors_->npcTestArea = testArea;
         areaNpcs = &areaNpcs_;
         localPlayer.level = &level;
         world.setLocalPlayer(&localPlayer);
@@ -116,7 +116,14 @@ protected:
     }
 
     ScopedHooks<LocalPlayerHooks> local_;
-    ScopedHooks<ClientActorHooks> clientActors_;
+    // The standing NPCs' areas.
+    struct AreaTests final : ClientActors {
+        bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height,
+                         bool blockingOnly) override {
+            return npc && testArea(npc, x, y, width, height, blockingOnly);
+        }
+    } clientActors_;
+    ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     std::vector<AreaNpc> areaNpcs_;
     TServerLevel level{"town.lvl"};
     TLevelObject localPlayer;

@@ -87,7 +87,6 @@ class ProjectileTest : public ::testing::Test {
 protected:
     ProjectileTest()
         : actors_(actorHooks()),
-          clientActors_(clientActorHooks()),
           localHooks_(localPlayerHooks()),
           netActors_(netActorHooks()),
           savedGravity_(gravity),
@@ -97,15 +96,6 @@ protected:
         tilesetType = 0;
         actors_->localPlayer = [] { return world->localPlayer; };
         localHooks_->neighbourhoodInUse = [](TKelnoVar*) { return world->neighbourhoodInUse; };
-        clientActors_->npcTestArea = [](TKelnoVar* npc, double x, double y, double, double, bool) {
-            auto* fake = dynamic_cast<FakeNpc*>(npc);
-            return fake && x >= fake->x && x < fake->x + fake->width && y >= fake->y &&
-                   y < fake->y + fake->height;
-        };
-        clientActors_->npcBlocksProjectiles = [](TKelnoVar* npc) {
-            auto* fake = dynamic_cast<FakeNpc*>(npc);
-            return fake && fake->blocksProjectiles;
-        };
         netActors_->npcTileSize = [](TKelnoVar* npc, double& width, double& height) {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
             width = fake ? fake->width : 0;
@@ -147,7 +137,20 @@ protected:
     ScopedHooks<ActorHooks> actors_;
     WorldLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
-    ScopedHooks<ClientActorHooks> clientActors_;
+    // The fake NPCs' areas and projectile flags.
+    class Npcs final : public ClientActors {
+    public:
+        bool npcTestArea(TKelnoVar* npc, double x, double y, double, double, bool) override {
+            auto* fake = dynamic_cast<FakeNpc*>(npc);
+            return fake && x >= fake->x && x < fake->x + fake->width && y >= fake->y &&
+                   y < fake->y + fake->height;
+        }
+        bool npcBlocksProjectiles(TKelnoVar* npc) override {
+            auto* fake = dynamic_cast<FakeNpc*>(npc);
+            return fake && fake->blocksProjectiles;
+        }
+    } clientActors_;
+    ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     ScopedHooks<LocalPlayerHooks> localHooks_;
     ScopedHooks<NetActorHooks> netActors_;
     double savedGravity_;

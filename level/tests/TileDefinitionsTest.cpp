@@ -481,7 +481,7 @@ TEST_F(TileDefinitionsTest, TheDefinitionFileMarksAReloadThatRunsBeforeTheSave) 
 TEST_F(TileDefinitionsTest, TheHookTablesAndScriptFunctionsReachTheTileset) {
     TLevelObject* local = placePlayer("abc.lvl");
     addTileDefinition("Odd.png", "ab", 5, 0, 0);
-    EXPECT_EQ(bytes(kaniMainTilesetImage()), "odd.png");
+    EXPECT_EQ(bytes(clientLevels().mainTilesetImage()), "odd.png");
 
     struct Function {
         const char* name;

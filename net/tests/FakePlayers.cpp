@@ -159,9 +159,6 @@ void fillRemotePlayerFakes() {
             return out;
         };
     }
-
-    ClientActorHooks& client = clientActorHooks();
-    client.waitingPMText = [](TKelnoVar* player) { return TString(get(player, "pm").c_str()); };
 }
 
 void fillLocalPlayerFakes() {

@@ -240,8 +240,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     netLevel_.clear();
     netActors_.clear();
     netLocalPlayer_.clear();
-    clientActors_.clear();
-    clientLevels_.clear();
     localPlayers_.clear();
     guiCore_.clear();
     fillHooks(*this);

@@ -109,8 +109,8 @@ private:
         TKelnoVar* levelOf(TKelnoVar* p) override;
     } levels_;
     ScopedSeam<VmLevels> levelSeam_{levels_};
-    ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
-    ScopedHooks<ClientLevelHooks> clientLevels_{clientLevelHooks()};
+    ScopedSeam<ClientActors> clientActors_;
+    ScopedSeam<ClientLevels> clientLevels_;
     ScopedHooks<LocalPlayerHooks> localPlayers_{localPlayerHooks()};
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
     RecordingSound sound_;

@@ -15,6 +15,8 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/client/ForwardingActors.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -177,10 +179,14 @@ TEST_F(PlayerLevelPass, AfterALevelChangeOnlyTheNewLevelsNpcsKeepRunning) {
 }
 
 TEST_F(PlayerLevelPass, AddingAndRemovingNpcs) {
-    ScopedHooks<ClientActorHooks> clientActors(clientActorHooks());
+    struct Moves final : testing_support::ForwardingActors {
+        void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
+            if (npc) recordNpcLevel(npc, level);
+        }
+    } recorder;
+    ScopedSeam<ClientActors> clientActors(recorder);
     std::vector<std::pair<TKelnoVar*, TServerLevel*>> recorded;
     moves = &recorded;
-    clientActors->setNpcLevel = recordNpcLevel;
     testing_support::TestUniverse universe;
     TScriptUniverse* world = universe.open();
 

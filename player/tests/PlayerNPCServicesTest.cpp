@@ -14,6 +14,8 @@
 #include "player/TPlayer.h"
 #include "player/tests/PlayerLevelsTestWorld.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/client/ForwardingActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_npc_services_test {
@@ -142,10 +144,14 @@ TEST_F(PlayerNPCServices, SparringStartsWhereThePlayerStands) {
 }
 
 TEST_F(PlayerNPCServices, PutNPCInLevelMovesAndActivatesIt) {
-    ScopedHooks<ClientActorHooks> actors(clientActorHooks());
-    static std::vector<std::pair<TKelnoVar*, TServerLevel*>> moves;
-    moves.clear();
-    actors->setNpcLevel = [](TKelnoVar* npc, TServerLevel* level) { moves.emplace_back(npc, level); };
+    struct Moves final : testing_support::ForwardingActors {
+        void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
+            if (npc) moves.emplace_back(npc, level);
+        }
+        std::vector<std::pair<TKelnoVar*, TServerLevel*>> moves;
+    } recorder;
+    ScopedSeam<ClientActors> actors(recorder);
+    auto& moves = recorder.moves;
     place(home, 10, 20, 2);
     TServerPlayer npc(9);
     npc.setActive(false);

@@ -32,6 +32,7 @@
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedSeam.h"
 
 using namespace net_test;
 
@@ -175,7 +176,7 @@ public:
     testing_support::ControllableClock clock{5000.0};
     // The actors' own player entries, as installed, kept before the world swaps them for fakes.
     const ActorHooks actorEntries = actorHooks();
-    const ClientActorHooks clientActorEntries = clientActorHooks();
+    ClientActors& clientActorEntries = clientActors();
     // Declared before the world, which hands them back as it goes.
     TPlayer player{1};
     std::vector<std::unique_ptr<TServerPlayer>> remotePlayers;
@@ -242,8 +243,6 @@ public:
         actors.playerId = actorEntries.playerId;
         actors.playerAccount = actorEntries.playerAccount;
         actors.playerLevelName = actorEntries.playerLevelName;
-        ClientActorHooks& clientActors = clientActorHooks();
-        clientActors.waitingPMText = clientActorEntries.waitingPMText;
         g_fakeAttributes = netActorHooks().applyAttributes;
         netActorHooks().applyAttributes = applyAttributesToPlayer;
     }
@@ -280,6 +279,15 @@ public:
     static TServerPlayer* real(void* entry) {
         return dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(entry));
     }
+
+private:
+    // The actors' own unread messages; the rest stays at the defaults the world put behind it.
+    struct OwnMessages final : ClientActors {
+        explicit OwnMessages(ClientActors& actors) : actors(actors) {}
+        TString waitingPMText(TServerPlayer* player) override { return actors.waitingPMText(player); }
+        ClientActors& actors;
+    } messages_{clientActorEntries};
+    ScopedSeam<ClientActors> messageSeam_{messages_};
 };
 
 TEST_F(PlayerArrivals, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
@@ -340,18 +348,18 @@ TEST_F(PlayerArrivals, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEnt
 
     client->dispatch(8, t(id2(9) + "account=bob"));
     ASSERT_EQ(online().count(), 1);
-    auto* player = static_cast<TKelnoVar*>(online().get(0));
-    EXPECT_EQ(net_test::str(waitingPMText(player)), "hello");
-    EXPECT_EQ(net_test::str(waitingPMText(offline)), "");
+    TServerPlayer* player = real(online().get(0));
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(player)), "hello");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(offline)), "");
     EXPECT_EQ(offline->leaveTime, 0);
-    EXPECT_EQ(net_test::str(waitingPMText(second)), "later");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(second)), "later");
 
     // An entry without a message hands nothing over and keeps its time.
     TServerPlayer* quiet = addKnownPlayer("quiet", 0, "ann");
     quiet->leaveTime = 99;
     client->dispatch(8, t(id2(10) + "account=ann"));
     EXPECT_EQ(quiet->leaveTime, 99);
-    EXPECT_EQ(net_test::str(waitingPMText(static_cast<TKelnoVar*>(online().get(1)))), "");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(real(online().get(1)))), "");
 }
 
 TEST_F(PlayerArrivals, ALeaverWithoutMessageStaysKnownUnderItsId) {
@@ -376,7 +384,7 @@ TEST_F(PlayerArrivals, ALeaversMassMessageIsDroppedAndItsIdKept) {
     player->pmText = "\"Mass message:\" come to the arena";
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
-    EXPECT_EQ(net_test::str(waitingPMText(player)), "");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(player)), "");
     EXPECT_EQ(playerId(player), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 
@@ -386,7 +394,7 @@ TEST_F(PlayerArrivals, ALeaversMassMessageIsDroppedAndItsIdKept) {
     ASSERT_NE(ann, nullptr);
     ann->pmText = "Mass message: hi";
     client->dispatch(8, t(id2(6) + "loggedoff"));
-    EXPECT_EQ(net_test::str(waitingPMText(ann)), "Mass message: hi");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(ann)), "Mass message: hi");
     EXPECT_EQ(playerId(ann), 100006);
 }
 
@@ -403,9 +411,9 @@ TEST_F(PlayerArrivals, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
     // The present one is taken at once; its text gets the leaver's after a comma.
-    EXPECT_EQ(net_test::str(waitingPMText(present)), "first,second");
-    EXPECT_EQ(net_test::str(waitingPMText(absent)), "");
-    EXPECT_EQ(net_test::str(waitingPMText(leaver)), "");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(present)), "first,second");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(absent)), "");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(leaver)), "");
     EXPECT_EQ(playerId(leaver), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 }
@@ -418,8 +426,8 @@ TEST_F(PlayerArrivals, WithNobodyPresentTheLastOnlinePlayerOfTheAccountTakesTheM
     ASSERT_NE(leaver, nullptr);
     leaver->pmText = "note";
     client->dispatch(8, t(id2(5) + "loggedoff"));
-    EXPECT_EQ(net_test::str(waitingPMText(last)), "note");
-    EXPECT_EQ(net_test::str(waitingPMText(first)), "");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(last)), "note");
+    EXPECT_EQ(net_test::str(clientActors().waitingPMText(first)), "");
 }
 
 TEST_F(PlayerArrivals, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId) {
@@ -446,7 +454,7 @@ TEST_F(PlayerArrivals, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId
         client->dispatch(8, t(id2(5) + "loggedoff"));
         EXPECT_EQ(playerId(leaver), c.expected);
         EXPECT_EQ(knownPlayers().get(knownPlayers().count() - 1), leaver);
-        EXPECT_EQ(net_test::str(waitingPMText(leaver)), "unread");
+        EXPECT_EQ(net_test::str(clientActors().waitingPMText(leaver)), "unread");
         const std::string id = std::to_string(c.expected);
         EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)",
                                                       "event onPlayerLogin(\"\"," + id + ")"}));

@@ -143,7 +143,7 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.allPlayersList = [] { return &knownPlayers(); };
 }
 
-void fillActors(ClientActorHooks& a, ActorHooks& base) {
+void fillActors(ActorHooks& base) {
     base.playerId = [](TKelnoVar* player) -> int32_t {
         auto found = remotePlayers().find(player);
         return found == remotePlayers().end() ? 0 : found->second.id;
@@ -194,14 +194,12 @@ void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
 void ClientFixture::installFakes() {
     steps_.clear();
     network_.clear();
-    level_.clear();
-    actors_.clear();
     localPlayer_.clear();
     guiCore_.clear();
     shell_.clear();
     fillSessionSteps(*steps_);
     fillNetwork(*network_, *baseNetwork_);
-    fillActors(*actors_, *baseActors_);
+    fillActors(*baseActors_);
     fillLocalPlayer(*localPlayer_);
     fillGui(*guiCore_);
     fillShell(*shell_);

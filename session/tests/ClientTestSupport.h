@@ -80,8 +80,8 @@ protected:
     // defaults before the fakes go in.
     ScopedHooks<SessionSteps> steps_{sessionSteps()};
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
-    ScopedHooks<ClientLevelHooks> level_{clientLevelHooks()};
-    ScopedHooks<ClientActorHooks> actors_{clientActorHooks()};
+    ScopedSeam<ClientLevels> level_;
+    ScopedSeam<ClientActors> actors_;
     ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
     ScopedHooks<ShellHooks> shell_{shellHooks()};

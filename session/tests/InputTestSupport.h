@@ -81,7 +81,6 @@ private:
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
     ScopedHooks<ActorHooks> actors_{actorHooks()};
-    ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
     ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
     // The fake controls' focus and names, and the fake 2D world view.

@@ -19,12 +19,18 @@ struct NpcLine {
     std::string image;
 };
 
-std::vector<NpcLine>* recorded = nullptr;
+// Lists the file's NPC lines and makes no NPC.
+class NpcRecorder final : public ClientActors {
+public:
+    explicit NpcRecorder(std::vector<NpcLine>& lines) : lines_(lines) {}
+    TKelnoVar* newLevelFileNpc(int32_t, double x, double y, const TString& image) override {
+        lines_.push_back({x, y, std::string(image.text(), size_t(image.length()))});
+        return nullptr;
+    }
 
-TKelnoVar* recordNpc(int32_t, double x, double y, const TString& image) {
-    if (recorded) recorded->push_back({x, y, std::string(image.text(), size_t(image.length()))});
-    return nullptr;
-}
+private:
+    std::vector<NpcLine>& lines_;
+};
 
 // The shortest text that reads back as the same number.
 void appendNumber(std::string& out, double value) {
@@ -37,9 +43,9 @@ void appendNumber(std::string& out, double value) {
 
 std::string levelReport(const std::string& bytes, const std::string& fileName) {
     std::vector<NpcLine> npcs;
-    ClientActorHooks saved = clientActorHooks();
-    clientActorHooks().newLevelFileNpc = recordNpc;
-    recorded = &npcs;
+    NpcRecorder recorder(npcs);
+    ClientActors* const saved = Seam<ClientActors>::installed();
+    Seam<ClientActors>::install(&recorder);
 
     TServerLevel level(TString(fileName.data(), int(fileName.size())));
     TByteBuffer data;
@@ -47,8 +53,7 @@ std::string levelReport(const std::string& bytes, const std::string& fileName) {
     data.size = data.data.length();
     level.loadFromStream(&data);
 
-    recorded = nullptr;
-    clientActorHooks() = saved;
+    Seam<ClientActors>::install(saved);
 
     std::string out = "format " + bytes.substr(0, 8) + "\n";
     out += "layers " + std::to_string(level.getLayerCount()) + "\n";

@@ -26,6 +26,7 @@
 #include "session/WorldViewInput.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ForwardingActors.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/TQueuedEvent.h"
@@ -56,16 +57,6 @@ protected:
         world_.setLocalPlayer(&player);
         lookAtMinimap();
         images_.add("minimap.png", testing_support::MemoryBitmaps::solid(64, 64, 0x00ff00ffu));
-        clientActors_->mapPlace = [](TKelnoVar* p, RemotePlayerMapPlace& place) {
-            auto it = current_->places.find(p);
-            if (it == current_->places.end()) return false;
-            place = it->second;
-            return true;
-        };
-        clientActors_->takeQueuedChatLine = [](TKelnoVar* p) {
-            auto* remote = dynamic_cast<TServerPlayer*>(p);
-            return TString("hello from ") + (remote ? remote->nick : TString());
-        };
         clientNetwork_->findPlayerWithPendingPM = [](const TList&, TKelnoVar*& p) {
             p = current_->pendingPlayer;
             return current_->pendingKind;
@@ -157,7 +148,22 @@ protected:
 private:
     static inline MapInputWorld* current_ = nullptr;
     std::vector<TServerPlayer*> remotes_;
-    ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
+    // The test's map places; a queued chat line names its player.
+    class RemotePlayers final : public testing_support::ForwardingActors {
+    public:
+        bool mapPlace(TKelnoVar* p, RemotePlayerMapPlace& place) override {
+            auto it = current_->places.find(p);
+            if (!p || it == current_->places.end()) return false;
+            place = it->second;
+            return true;
+        }
+        TString takeQueuedChatLine(TKelnoVar* p) override {
+            if (!p) return {};
+            auto* remote = dynamic_cast<TServerPlayer*>(p);
+            return TString("hello from ") + (remote ? remote->nick : TString());
+        }
+    } clientActors_;
+    ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     ScopedHooks<ClientNetworkHooks> clientNetwork_{clientNetworkHooks()};
 };
 

@@ -13,6 +13,7 @@
 #include "level/tests/LevelFileWriter.h"
 #include "startup/Startup.h"
 #include "testing/InstallEnvironment.h"
+#include "testing/ScopedSeam.h"
 #include "tools/klevel/LevelReport.h"
 
 namespace {
@@ -74,12 +75,11 @@ TEST(LevelReport, BinaryLevel) {
 }
 
 TEST(LevelReport, ShortFileAndFactoryRestored) {
-    auto factory = [](int32_t, double, double, const TString&) -> TKelnoVar* { return nullptr; };
-    clientActorHooks().newLevelFileNpc = factory;
+    ClientActors factory;
+    ScopedSeam<ClientActors> seam(factory);
     const std::string report = klevel::levelReport("KL");
     EXPECT_EQ(report.substr(0, 21), "format KL\nlayers 1\nla");
-    EXPECT_EQ(clientActorHooks().newLevelFileNpc, +factory);
-    clientActorHooks().newLevelFileNpc = nullptr;
+    EXPECT_EQ(Seam<ClientActors>::installed(), &factory);
 }
 
 }  // namespace
