@@ -79,8 +79,9 @@ function(kelno_unity_tests target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${KELNO_TEST_UNITY_BATCH})
     # A test class outside a file's anonymous namespace deriving from a fixture inside it is
-    # fine in a file compiled alone; in a batch the file is an included one, where GCC warns.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # fine in a file compiled alone; in a batch the file is an included one, where GCC warns
+    # (clang has no such warning and would warn about the unknown option).
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

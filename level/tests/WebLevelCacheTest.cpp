@@ -307,7 +307,7 @@ TEST_F(WebLevelCacheTest, RoundTripKeepsLayersLinksHeightsAndEmptyTiles) {
 
 TEST_F(WebLevelCacheTest, FileNotBelievedIsDeletedAndLeavesNoTime) {
     // Content of a plain level "town.lvl" with time 128, as the current server would write it.
-    const auto plainContent = [this](const char* levelName) {
+    const auto plainContent = [](const char* levelName) {
         TServerLevel level(levelName);
         level.modTime = 128;
         return contentOf(level);
