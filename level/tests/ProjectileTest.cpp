@@ -89,7 +89,6 @@ protected:
         : actors_(actorHooks()),
           clientActors_(clientActorHooks()),
           localHooks_(localPlayerHooks()),
-          netActors_(netActorHooks()),
           savedGravity_(gravity),
           savedKind_(tilesetType) {
         world = &world_;
@@ -105,11 +104,6 @@ protected:
         clientActors_->npcBlocksProjectiles = [](TKelnoVar* npc) {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
             return fake && fake->blocksProjectiles;
-        };
-        netActors_->npcTileSize = [](TKelnoVar* npc, double& width, double& height) {
-            auto* fake = dynamic_cast<FakeNpc*>(npc);
-            width = fake ? fake->width : 0;
-            height = fake ? fake->tileHeight : 0;
         };
         // The local player stands far from where the tests shoot, in the level: the ground
         // (flat, 0) is read under objects.
@@ -149,7 +143,14 @@ protected:
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
     ScopedHooks<ClientActorHooks> clientActors_;
     ScopedHooks<LocalPlayerHooks> localHooks_;
-    ScopedHooks<NetActorHooks> netActors_;
+    struct FakeNpcSizes : NetActors {
+        void npcTileSize(TKelnoVar* npc, double& width, double& height) override {
+            auto* fake = dynamic_cast<FakeNpc*>(npc);
+            width = fake ? fake->width : 0;
+            height = fake ? fake->tileHeight : 0;
+        }
+    } netActors_;
+    ScopedSeam<NetActors> netActorSeam_{netActors_};
     double savedGravity_;
     int32_t savedKind_;
     // Declared before the level: the level deletes its projectiles, which may name them, and

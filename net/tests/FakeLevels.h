@@ -1,4 +1,4 @@
-// The recording world's fakes for the level entries of net/hooks.h: a level list and a map list
+// The recording world's fakes for the levels of net/hooks.h: a level list and a map list
 // of plain objects with the fields the hooks read, the local player's level fields, and a
 // web-level cache of real files (a level's file is <user folder>weblevels/<level name>, holding
 // its time as decimal text).
@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "base/TString.h"
 
 class TKelnoVar;
 
@@ -49,6 +51,9 @@ public:
     FakeLevel* level(TKelnoVar* object);
     // The loaded level or map of that name (file names compared in lower case); null if none.
     TKelnoVar* find(const std::string& name, bool maps) const;
+    // The name of the local player's neighbour at that index (empty for another player or an
+    // index outside 0 to 8).
+    TString neighbourName(TKelnoVar* player, int index) const;
 
     // The cache file of a level name, and a cache file holding a time.
     std::string cachePath(const std::string& name) const;
