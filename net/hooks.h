@@ -9,7 +9,8 @@
 // levels and NPCs are script objects here where net, or a folder below the one that built them,
 // reaches them through script-visible lists (a level's players, allplayers, the known players)
 // and vm's levelOf; the tests' recording world (net/tests) stands plain script objects in for
-// them. Game thread only.
+// them. Where the caller holds the typed object (a level the player code found, the player that
+// draws itself), the method takes it. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 class TKelnoVar;
 class TList;
+class TServerLevel;
 class TServerPlayer;
 
 // --- levels (installLevel) -------------------------------------------------------------------
@@ -34,10 +36,10 @@ public:
     virtual TString levelName(TKelnoVar* level) { return {}; }
     // Takes away the mark of a level built only as a neighbour of the local player: it is now
     // wanted for itself. Default: nothing.
-    virtual void clearNeighbourhoodMark(TKelnoVar* level) {}
+    virtual void clearNeighbourhoodMark(TServerLevel* level) {}
     // Recomputes the level's ground-height map from the height grids of its map's levels.
     // Default: nothing.
-    virtual void updateGroundHeights(TKelnoVar* level) {}
+    virtual void updateGroundHeights(TServerLevel* level) {}
 
     // --- player packets ---
     // Whether the level forbids player killing (noplayerkilling). Default: false.

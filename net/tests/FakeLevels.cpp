@@ -22,10 +22,6 @@ void recordLevelCall(const std::string& line) {
     worldCalls().push_back(line);
 }
 
-std::string levelsNameOf(TKelnoVar* object) {
-    return object ? str(object->name) : "null";
-}
-
 std::string lowerFileName(const std::string& name) {
     return str(getLowerFileName(TString(name.c_str(), static_cast<int>(name.size()))));
 }
@@ -51,16 +47,6 @@ TKelnoVar* makeLevelObject(const std::string& name, bool isMap) {
 
 TString WorldLevels::levelName(TKelnoVar* level) {
     return level ? level->name : TString();
-}
-
-void WorldLevels::clearNeighbourhoodMark(TKelnoVar* level) {
-    if (!level) return;
-    recordLevelCall("clearNeighbourhoodMark " + levelsNameOf(level));
-    if (FakeLevel* fields = g_fakes->level(level)) fields->neighbourhood = false;
-}
-
-void WorldLevels::updateGroundHeights(TKelnoVar* level) {
-    if (level) recordLevelCall("updateGroundHeights " + levelsNameOf(level));
 }
 
 void WorldLocalPlayer::setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x,

@@ -4,8 +4,8 @@
 // its time as decimal text).
 //
 // Each effect is recorded in worldCalls(): "setMinimap <image> <text file> <x> <y>",
-// "redrawTilesArea <layer> <x> <y> <w> <h>", "clearNeighbourhoodMark <level>",
-// "updateGroundHeights <level>". Look-ups record nothing.
+// "redrawTilesArea <layer> <x> <y> <w> <h>". Look-ups record nothing. (The levels the player code
+// marks and whose ground heights it updates are real ones, which the player's tests record.)
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,6 @@ class RecordingWorld;
 struct FakeLevel {
     uint32_t modTime = 0;
     std::vector<std::string> links;
-    bool neighbourhood = false;
     // A map: its size in levels and its level names in row order.
     bool isMap = false;
     int mapWidth = 0;

@@ -75,8 +75,6 @@ class WorldLevels : public NetLevels {
 public:
     TList* levelPlayers(TKelnoVar* level) override;
     TString levelName(TKelnoVar* level) override;
-    void clearNeighbourhoodMark(TKelnoVar* level) override;
-    void updateGroundHeights(TKelnoVar* level) override;
     bool noPlayerKilling(TKelnoVar* level) override;
     uint32_t levelModificationTime(TKelnoVar* level) override;
     TString shootParams() override;

@@ -575,7 +575,7 @@ protected:
     bool heightsUsed() const { return level->heightRecord && level->heightRecord->used; }
 
     struct RecordingGroundHeights : LevelsForNet {
-        void updateGroundHeights(TKelnoVar* object) override {
+        void updateGroundHeights(TServerLevel* object) override {
             if (object) calls().push_back("updateGroundHeights " + str(object->name));
         }
     } levelHooks_;

@@ -131,7 +131,7 @@ TEST_F(LevelWarp, ACopyInMemoryOrInTheCacheIsOfferedWithItsTimeAndEnteredAtOnce)
     static std::vector<std::string> marks;
     marks.clear();
     struct RecordingMarks : LevelsForNet {
-        void clearNeighbourhoodMark(TKelnoVar* level) override {
+        void clearNeighbourhoodMark(TServerLevel* level) override {
             if (level) marks.push_back(str(level->name));
         }
     } recorder;
