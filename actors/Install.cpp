@@ -8,7 +8,6 @@
 #include "actors/TServerWeapon.h"
 #include "base/CachedDowncast.h"
 #include "client/hooks.h"
-#include "net/hooks.h"
 #include "script/hooks.h"
 
 namespace {
@@ -54,62 +53,6 @@ void installScriptActorHooks() {
     };
 }
 
-// Making and deleting remote players, and the plain fields the packet code reads and writes.
-// The attribute parsers and the NPC entries come with them.
-void installNetActorHooks() {
-    NetActorHooks& hooks = netActorHooks();
-    hooks.deletePlayer = [](TKelnoVar* o) {
-        if (TServerPlayer* p = playerOf(o)) delete p;
-    };
-    hooks.localX = [](TKelnoVar* o) {
-        auto* l = dynamic_cast<TLevelObject*>(o);
-        return l ? l->getlocalx() : 0.0;
-    };
-    hooks.localY = [](TKelnoVar* o) {
-        auto* l = dynamic_cast<TLevelObject*>(o);
-        return l ? l->getlocaly() : 0.0;
-    };
-    hooks.mapColumn = [](TKelnoVar* o) {
-        auto* l = dynamic_cast<TLevelObject*>(o);
-        return l ? static_cast<int>(l->mapX) : 0;
-    };
-    hooks.mapRow = [](TKelnoVar* o) {
-        auto* l = dynamic_cast<TLevelObject*>(o);
-        return l ? static_cast<int>(l->mapY) : 0;
-    };
-    hooks.alignment = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? static_cast<int>(p->getAlignment()) : 0;
-    };
-    // Virtual: an NPC writes three characters.
-    hooks.encodedId = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->getIdCode() : TString();
-    };
-    hooks.datagramPort = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? static_cast<int>(p->udpPort) : 0;
-    };
-    hooks.datagramAddress = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? static_cast<uint32_t>(p->udpAddress) : 0u;
-    };
-    // Attribute 33 keeps one of its values: 8 turns the voice off, 2 keeps the levels apart.
-    hooks.statusAttribute = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        if (!p) return 0;
-        return p->voiceOff ? 8 : p->dontConnectLevels ? 2 : 0;
-    };
-    hooks.isMuted = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p && p->muted;
-    };
-    hooks.isMuting = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p && p->muting;
-    };
-    hooks.setIndicatorCounter = [](TKelnoVar* o, int frames) {
-        if (TServerPlayer* p = playerOf(o)) p->talkFrames = frames;
     };
 }
 
@@ -223,7 +166,6 @@ void installActors() {
     installScriptActorHooks();
     static ActorsForClient clientActorAnswers;
     Seam<ClientActors>::install(&clientActorAnswers);
-    installNetActorHooks();
     // the other players' packets and datagrams
     installRemotePlayerPackets();
 
@@ -238,7 +180,8 @@ void installActors() {
     // the NPC's script functions and its script table "TServerNPC"
     registerServerNPCs();
 
-    // the NPC packets, the network client's NPC entries, weapons and the file-updated steps
+    // the NPC packets, the network client's player and NPC answers, weapons and the file-updated
+    // steps
     installNpcPackets();
     installNpcNetHooks();
     installWeapons();

@@ -272,9 +272,9 @@ bool TServerNPC::isOnWall(TKelnoVar* viewer, double x, double y, double width, d
 void TServerNPC::hurtPlayer(int32_t power) {
     TKelnoVar* local = localPlayerObject();
     auto* player = dynamic_cast<TLevelObject*>(local);
-    if (!player || !canBeHurt(local)) return;
+    if (!player || !netLocalPlayer().canBeHurt(local)) return;
     const Point2F size = getTileSize();
     const double pushX = (player->getWorldX() + 1.5) - (getWorldX() + size.x / 2);
     const double pushY = (player->getWorldY() + 2.0) - (getWorldY() + size.y / 2);
-    hurtLocalPlayer(local, power / 2.0, pushX, pushY);
+    netLocalPlayer().hurt(local, power / 2.0, pushX, pushY);
 }

@@ -1,6 +1,7 @@
-// The network client's NPC entry (net/hooks.h NetActorHooks) that net/ itself still asks: an
-// NPC's size in tiles. The NPC packets are actors' own (actors/NpcPackets.h).
+// What the network client asks of players and NPCs (net/hooks.h NetActors): the remote players'
+// deletion and fields, the datagram fields, and an NPC's size in tiles. The NPC packets are
+// actors' own (actors/NpcPackets.h).
 #pragma once
 
-// Writes the NPC entries of NetActorHooks.
+// Puts the actors' answers behind the NetActors seam.
 void installNpcNetHooks();

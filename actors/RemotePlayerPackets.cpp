@@ -95,7 +95,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
     universe.allPlayers->remove(player);
     TList& known = knownPlayers();
     if (known.count() >= knownPlayersLimit) {
-        deleteRemotePlayer(player);
+        netActors().deletePlayer(player);
         return;
     }
     universe.triggerEvent("onPlayerLogout", "oi", player, static_cast<int>(playerId(player)));
@@ -131,10 +131,10 @@ void playerArrived(TScriptUniverse& universe, int32_t id, const char* attributes
     player->loggedIn = true;
     player->pmTime = static_cast<int32_t>(getUnixTime());
     universe.allPlayers->add(player);
-    applyPlayerAttributes(player, attributes, length);
-    if (playerLoggedOff(player)) {
+    netActors().applyAttributes(player, attributes, length);
+    if (netActors().loggedOff(player)) {
         universe.allPlayers->remove(player);
-        deleteRemotePlayer(player);
+        netActors().deletePlayer(player);
         return;
     }
     const TString account = playerAccount(player);
@@ -195,10 +195,10 @@ void onPlayerProperties(TClient& client, const TString& data) {
     const char* attributes = data.text() + 2;
     const int length = data.length() - 2;
     if (TKelnoVar* found = firstWithId(*universe->allPlayers, id)) {
-        applyPlayerAttributes(found, attributes, length);
+        netActors().applyAttributes(found, attributes, length);
         // The lists hold only players; anything else is left where it is.
         auto* player = dynamic_cast<TServerPlayer*>(found);
-        if (player && playerLoggedOff(player)) playerLeft(*universe, player);
+        if (player && netActors().loggedOff(player)) playerLeft(*universe, player);
         return;
     }
     playerArrived(*universe, id, attributes, length);
@@ -207,7 +207,7 @@ void onPlayerProperties(TClient& client, const TString& data) {
 void onPlayerShowImgs(TClient& client, const TString& data) {
     if (data.length() < 2 || !onCurrentLevel(client)) return;
     TKelnoVar* player = client.findLevelPlayerById(leadingPlayerId(data));
-    if (player) applyShowImgAttributes(player, data.text() + 2, data.length() - 2);
+    if (player) netActors().applyShowImgAttributes(player, data.text() + 2, data.length() - 2);
 }
 
 void onPlayerMuting(TClient& client, const TString& data) {
@@ -223,12 +223,13 @@ bool applyPeerLook(TKelnoVar* sender, const TString& payload, bool mapLook) {
     const int count = mapLook ? static_cast<int>(std::size(mapLookAttributes))
                               : static_cast<int>(std::size(lookAttributes));
     if (payload.length() < count) return false;
-    applyPlayerAttributes(sender, lookRun(ids, count, payload));
+    const TString run = lookRun(ids, count, payload);
+    netActors().applyAttributes(sender, run.text(), run.length());
     return true;
 }
 
 void onPeerShowImg(TClient&, TKelnoVar* sender, const TString& payload) {
-    applyShowImgAttributes(sender, payload);
+    netActors().applyShowImgAttributes(sender, payload.text(), payload.length());
 }
 
 // The chat shows while chatCountdown runs; a repeat (an empty chat) restarts it from chatHold,
@@ -251,7 +252,7 @@ void onPeerLevelName(TClient&, TKelnoVar* sender, const TString& payload) {
     TString run;
     run += static_cast<char>(levelNameAttribute + wire::idOffset);
     wire::appendShortString(run, payload);
-    applyPlayerAttributes(sender, run);
+    netActors().applyAttributes(sender, run.text(), run.length());
 }
 
 void onPeerMove(TClient&, TKelnoVar* sender, const TString& payload) {
@@ -263,5 +264,5 @@ void onPeerMove(TClient&, TKelnoVar* sender, const TString& payload) {
     run += payload.charAt(1);
     run += static_cast<char>(levelNameAttribute + wire::idOffset);
     wire::appendShortString(run, payload.subString(2));
-    applyPlayerAttributes(sender, run);
+    netActors().applyAttributes(sender, run.text(), run.length());
 }

@@ -161,7 +161,7 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
         if (isLocalPlayer && getHidden() && !carriedNPC && getCarrySprite() < 0 && getHideCountdown() < 0 &&
             getActionState() == ActionState::hidden) {
             setHidden(false);
-            setActionState(this, 0);
+            netLocalPlayer().setActionState(this, 0);
             setAni(standardAniName(standard_ani::idle));
         }
     } else {
@@ -382,7 +382,7 @@ void TServerPlayer::drawCarriedObject(TKelnoVar* viewer) {
         }
     } else {
         double width = 0, height = 0;
-        npcTileSize(carriedPlayer, width, height);
+        netActors().npcTileSize(carriedPlayer, width, height);
         carriedPlayer->setlocalx(cx + 1.0 - 0.5 * width);
         carriedPlayer->setlocaly(cy + 2.0 - height);
         carriedPlayer->draw(viewer);

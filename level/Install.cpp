@@ -8,7 +8,6 @@
 #include "level/TTilesLayer.h"
 #include "level/TileDefinitions.h"
 #include "level/WebLevelCache.h"
-#include "net/hooks.h"
 
 void installLevel() {
     static bool installed = false;
@@ -30,7 +29,6 @@ void installLevel() {
 
     // projectiles
     registerProjectiles();
-    installProjectileHooks(netLevelHooks());
 
     // the level packets: names, the packet level, links and the leader flag
     installLevelPackets();

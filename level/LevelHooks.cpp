@@ -8,6 +8,7 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "level/LevelQueries.h"
+#include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
 #include "net/hooks.h"
@@ -72,27 +73,34 @@ public:
     TString mainTilesetImage() override { return tiledefs::mainTileset; }
 };
 
-void fillNetHooks() {
-    NetLevelHooks& hooks = netLevelHooks();
-    hooks.levelPlayers = [](TKelnoVar* object) -> TList* {
-        TServerLevel* level = levelFrom(object);
-        return level ? &level->players : nullptr;
-    };
-    hooks.levelName = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level ? level->fileName : TString();
-    };
-    hooks.noPlayerKilling = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level && level->noPKZone;
-    };
-    hooks.levelModificationTime = [](TKelnoVar* object) -> uint32_t {
-        TServerLevel* level = levelFrom(object);
-        return level ? static_cast<uint32_t>(level->modTime) : 0;
-    };
+}  // namespace
+
+// --- the network client's seam -----------------------------------------------------------------
+
+TList* LevelsForNet::levelPlayers(TKelnoVar* object) {
+    TServerLevel* level = levelFrom(object);
+    return level ? &level->players : nullptr;
 }
 
-}  // namespace
+TString LevelsForNet::levelName(TKelnoVar* object) {
+    TServerLevel* level = levelFrom(object);
+    return level ? level->fileName : TString();
+}
+
+bool LevelsForNet::noPlayerKilling(TKelnoVar* object) {
+    TServerLevel* level = levelFrom(object);
+    return level && level->noPKZone;
+}
+
+uint32_t LevelsForNet::levelModificationTime(TKelnoVar* object) {
+    TServerLevel* level = levelFrom(object);
+    return level ? static_cast<uint32_t>(level->modTime) : 0;
+}
+
+// The text of the script function setshootparams.
+TString LevelsForNet::shootParams() {
+    return shootParamsText();
+}
 
 TServerLevel* findMap(const TString& name, bool create) {
     if (TServerLevel* map = findLoadedMap(name)) return map;
@@ -109,5 +117,6 @@ void installLevelHooks() {
     Seam<VmLevels>::install(&vmLevels);
     static LevelsForClient clientLevels;
     Seam<ClientLevels>::install(&clientLevels);
-    fillNetHooks();
+    static LevelsForNet netLevels;
+    Seam<NetLevels>::install(&netLevels);
 }

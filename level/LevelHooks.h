@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/TString.h"
+#include "net/hooks.h"
 
 class TServerLevel;
 
@@ -12,6 +13,18 @@ constexpr int kMaxEmptyMaps = 1000;
 // The loaded map of that name; with create an empty map (one empty level name) is made and
 // listed when none is loaded.
 TServerLevel* findMap(const TString& name, bool create);
+
+// What the network client looks up in levels (net/hooks.h NetLevels): the players, name,
+// player-killing flag and modification time of a level, and the shoot parameters. Anything that is
+// no level gets the defaults. Declared here so that a test can record one method and keep the rest.
+class LevelsForNet : public NetLevels {
+public:
+    TList* levelPlayers(TKelnoVar* level) override;
+    TString levelName(TKelnoVar* level) override;
+    bool noPlayerKilling(TKelnoVar* level) override;
+    uint32_t levelModificationTime(TKelnoVar* level) override;
+    TString shootParams() override;
+};
 
 // Fills the levels' entries of vm/, client/ and net/ hook tables.
 void installLevelHooks();

@@ -15,7 +15,6 @@
 #include "vm/TVarHandle.h"
 
 class TServerLevel;
-struct NetLevelHooks;
 
 class TProjectile : public TKaniObject {
 public:
@@ -59,9 +58,6 @@ private:
 // Registers the script table "TProjectile" and the global script function "setshootparams".
 // Later calls do nothing.
 void registerProjectiles();
-// Fills the shoot parameters entry of the network's level hooks: requests read setshootparams'
-// text.
-void installProjectileHooks(NetLevelHooks& hooks);
 // The level's script function "shoot": nothing without a script player; otherwise a reported
 // shot with the default gravity as its own and the shoot parameters of setshootparams. A weapon
 // script of the local player makes an own shot, which never hits the local player.

@@ -3,7 +3,6 @@
 #include "anim/TKaniObject.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
-#include "net/hooks.h"
 #include "script/ScriptNative.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
@@ -63,12 +62,6 @@ TNativeValue setshootparamsFunction(std::span<const TNativeValue> args) {
     return {};
 }
 
-// --- the network's entries (named apart from its forwarders) ----------------------------------
-
-TString shootParamsForRequests() {
-    return shootParamsText();
-}
-
 }  // namespace
 
 TProperties* TProjectile::table() {
@@ -92,8 +85,4 @@ void registerProjectiles() {
     TKelnoVarProperties::get();
     TProjectile::table()->resolveParent();
     new TScriptProperty("setshootparams", 'v', "s", setshootparamsFunction);
-}
-
-void installProjectileHooks(NetLevelHooks& hooks) {
-    hooks.shootParams = shootParamsForRequests;
 }

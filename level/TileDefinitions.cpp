@@ -263,8 +263,9 @@ void redrawTilesUsingImage(TKelnoVar* player, const TString& image) {
                     return area.holdsTile(at.x, at.y);
                 });
                 if (!covered) continue;
-                redrawTilesArea(player, 0, i % TServerLevel::kSize + TServerLevel::kSize * (column - 1),
-                                i / TServerLevel::kSize + TServerLevel::kSize * (row - 1), 1, 1);
+                netLocalPlayer().redrawTilesArea(
+                    player, 0, i % TServerLevel::kSize + TServerLevel::kSize * (column - 1),
+                    i / TServerLevel::kSize + TServerLevel::kSize * (row - 1), 1, 1);
             }
         }
     }

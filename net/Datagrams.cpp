@@ -104,10 +104,10 @@ void TClient::createUDPSocket() {
         udpSocket = new TStreamSocket;
         udpSocket->bindToPort(options.fixedPort ? options.fixedUdpPort : 0);
         udpPort = udpSocket->getLocalPort();
-        if (localPlayer) markDatagramPortChanged(localPlayer);
+        if (localPlayer) netLocalPlayer().markDatagramPortChanged(localPlayer);
         return;
     }
-    if (udpPort != 0 && localPlayer) markDatagramPortChanged(localPlayer);
+    if (udpPort != 0 && localPlayer) netLocalPlayer().markDatagramPortChanged(localPlayer);
     udpPort = 0;
 }
 
@@ -115,12 +115,12 @@ void TClient::createUDPSocket() {
 
 void TClient::sendUDPToPlayer(TKelnoVar* player, const TString& message) {
     if (!player || udpPort <= 0 || !udpSocket) return;
-    const int port = playerDatagramPort(player);
+    const int port = netActors().datagramPort(player);
     if (port <= 0) return;
     TString datagram = message;
-    encodePeerMessage(player, datagram);
+    netActors().encodePeerMessage(player, datagram);
     if (datagram.isEmpty()) return;
-    udpSocket->sendDatagram(addressToString(playerDatagramAddress(player)), port, datagram);
+    udpSocket->sendDatagram(addressToString(netActors().datagramAddress(player)), port, datagram);
 }
 
 void TClient::sendUDPMessage(int kind, const TString& data) {
@@ -132,7 +132,7 @@ void TClient::sendUDPMessage(int kind, const TString& data) {
 void TClient::sendUDPToAdjacent(int kind, const TString& data) {
     if (udpPort <= 0 || !udpSocket || !currentUniverse) return;
     const TString message = datagramMessage(kind, data);
-    if (const TList* map = mapPlayers(localPlayer)) {
+    if (const TList* map = netLocalPlayer().mapPlayers(localPlayer)) {
         for (int i = 0; i < map->count(); ++i) {
             TKelnoVar* player = playerAt(map, i);
             if (player != localPlayer) sendUDPToPlayer(player, message);
@@ -142,15 +142,15 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
     // The own level first, then the neighbours whose edge the player is near.
     TString names[1 + std::size(adjacentLevels)];
     int nameCount = 0;
-    names[nameCount++] = getLowerFileName(nameOfLevel(vmLevels().levelOf(localPlayer)));
-    const double x = objectLocalX(localPlayer);
-    const double y = objectLocalY(localPlayer);
+    names[nameCount++] = getLowerFileName(netLevels().levelName(vmLevels().levelOf(localPlayer)));
+    const double x = netActors().localX(localPlayer);
+    const double y = netActors().localY(localPlayer);
     for (const AdjacentLevel& adjacent : adjacentLevels) {
         if (!nearEdge(x, adjacent.horizontal, nearLeft, nearRight) ||
             !nearEdge(y, adjacent.vertical, nearTop, nearBottom)) {
             continue;
         }
-        TString name = neighbourLevelName(localPlayer, adjacent.index);
+        TString name = netLocalPlayer().neighbourLevelName(localPlayer, adjacent.index);
         if (!name.isEmpty()) names[nameCount++] = name;
     }
     const TList* players = onlinePlayers();
@@ -162,7 +162,7 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
         if (levelName.isEmpty()) continue;
         for (int n = 0; n < nameCount; ++n) {
             if (names[n] != levelName) continue;
-            if (n == 0 || !(playerStatusAttribute(player) & statusOwnLevelOnly))
+            if (n == 0 || !(netActors().statusAttribute(player) & statusOwnLevelOnly))
                 sendUDPToPlayer(player, message);
             break;
         }
@@ -171,7 +171,7 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
 
 void TClient::sendUDPToLevel(int kind, const TString& data) {
     if (udpPort <= 0 || !udpSocket) return;
-    const TList* players = levelPlayers(vmLevels().levelOf(localPlayer));
+    const TList* players = netLevels().levelPlayers(vmLevels().levelOf(localPlayer));
     if (!players) return;
     const TString message = datagramMessage(kind, data);
     for (int i = 0; i < players->count(); ++i) {
@@ -191,7 +191,7 @@ void TClient::sendNearbyPeerData(const TString& text) {
     const TString message = datagramMessage(peerDataKind, text);
     for (int i = 0; i < nearby.count(); ++i) {
         TKelnoVar* player = playerAt(&nearby, i);
-        setPeerIndicatorCounter(player, indicatorFrames);
+        netActors().setIndicatorCounter(player, indicatorFrames);
         sendUDPToPlayer(player, message);
     }
 }
@@ -199,37 +199,37 @@ void TClient::sendNearbyPeerData(const TString& text) {
 void TClient::getNearbyPlayers(TList& nearby) {
     if (!localPlayer) return;
     auto skipped = [this](TKelnoVar* player) {
-        return !player || player == localPlayer || (playerStatusAttribute(player) & statusSkipped) ||
-               playerIsMuted(player) || playerIsMuting(player);
+        return !player || player == localPlayer || (netActors().statusAttribute(player) & statusSkipped) ||
+               netActors().isMuted(player) || netActors().isMuting(player);
     };
     auto near = [](double dx, double dy) {
         return std::fabs(dx) <= nearbyRange && std::fabs(dy) <= nearbyRange;
     };
-    const double x = objectLocalX(localPlayer);
-    const double y = objectLocalY(localPlayer);
-    if (const TList* map = mapPlayers(localPlayer)) {
-        const double mapX = x + 64.0 * objectMapColumn(localPlayer);
-        const double mapY = y + 64.0 * objectMapRow(localPlayer);
+    const double x = netActors().localX(localPlayer);
+    const double y = netActors().localY(localPlayer);
+    if (const TList* map = netLocalPlayer().mapPlayers(localPlayer)) {
+        const double mapX = x + 64.0 * netActors().mapColumn(localPlayer);
+        const double mapY = y + 64.0 * netActors().mapRow(localPlayer);
         for (int i = 0; i < map->count(); ++i) {
             TKelnoVar* player = playerAt(map, i);
             if (skipped(player)) continue;
-            const double dx = objectLocalX(player) + 64.0 * objectMapColumn(player) - mapX;
-            const double dy = objectLocalY(player) + 64.0 * objectMapRow(player) - mapY;
+            const double dx = netActors().localX(player) + 64.0 * netActors().mapColumn(player) - mapX;
+            const double dy = netActors().localY(player) + 64.0 * netActors().mapRow(player) - mapY;
             if (near(dx, dy)) nearby.add(player);
         }
         return;
     }
     for (int index = 0; index < 9; ++index) {
-        const TList* players = levelPlayers(neighbourLevel(localPlayer, index));
+        const TList* players = netLevels().levelPlayers(netLocalPlayer().neighbourLevel(localPlayer, index));
         if (!players) continue;
         const int column = index / 3;
         const int row = index % 3;
         for (int i = 0; i < players->count(); ++i) {
             TKelnoVar* player = playerAt(players, i);
             if (skipped(player)) continue;
-            if ((playerStatusAttribute(player) & statusOwnLevelOnly) && index != centreIndex) continue;
-            const double dx = 64.0 * column + objectLocalX(player) - (x + 64);
-            const double dy = 64.0 * row + objectLocalY(player) - (y + 64);
+            if ((netActors().statusAttribute(player) & statusOwnLevelOnly) && index != centreIndex) continue;
+            const double dx = 64.0 * column + netActors().localX(player) - (x + 64);
+            const double dy = 64.0 * row + netActors().localY(player) - (y + 64);
             if (near(dx, dy)) nearby.add(player);
         }
     }
@@ -247,11 +247,11 @@ void TClient::pollUDP() {
     }
     if (udpSilentPolls < 0) return;
     // Silence only counts while somebody near could have sent something.
-    const TList* players = mapPlayers(localPlayer);
-    if (!players) players = levelPlayers(vmLevels().levelOf(localPlayer));
+    const TList* players = netLocalPlayer().mapPlayers(localPlayer);
+    if (!players) players = netLevels().levelPlayers(vmLevels().levelOf(localPlayer));
     if (!players) return;
     for (int i = 0; i < players->count(); ++i) {
-        if (playerDatagramPort(playerAt(players, i)) > 0) {
+        if (netActors().datagramPort(playerAt(players, i)) > 0) {
             ++udpSilentPolls;
             return;
         }
@@ -267,12 +267,13 @@ void TClient::handleUDPDatagram(uint32_t address, int port, TString& datagram) {
     TKelnoVar* sender = nullptr;
     for (int i = 0; i < players->count() && !sender; ++i) {
         TKelnoVar* player = playerAt(players, i);
-        if (player && playerDatagramPort(player) == port && playerDatagramAddress(player) == address) {
+        if (player && netActors().datagramPort(player) == port &&
+            netActors().datagramAddress(player) == address) {
             sender = player;
         }
     }
     if (!sender) return;
-    decodePeerMessage(sender, datagram);
+    netActors().decodePeerMessage(sender, datagram);
     if (!datagram.isEmpty()) handleUDPMessage(sender, datagram);
 }
 

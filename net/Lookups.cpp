@@ -38,8 +38,8 @@ const TList* onlinePlayers() {
 TKelnoVar* findLevelPlayerById(TKelnoVar* localPlayer, int32_t id) {
     if (id == 0) return nullptr;
     // On a map the level's own list holds only the players of that one level.
-    if (const TList* players = mapPlayers(localPlayer)) return firstWithId(players, id);
-    return firstWithId(levelPlayers(vmLevels().levelOf(localPlayer)), id);
+    if (const TList* players = netLocalPlayer().mapPlayers(localPlayer)) return firstWithId(players, id);
+    return firstWithId(netLevels().levelPlayers(vmLevels().levelOf(localPlayer)), id);
 }
 
 TKelnoVar* findAnyPlayerByIdInWorld(int32_t id) {

@@ -64,7 +64,7 @@ void appendSigned(TString& out, int64_t value) {
 }
 
 void appendEncodedIdOrBlanks(TString& out, TKelnoVar* object) {
-    const TString id = object ? encodedIdOf(object) : TString();
+    const TString id = object ? netActors().encodedId(object) : TString();
     if (id.isEmpty()) {
         wire::appendNumber(out, 0, 3);
     } else {
@@ -140,7 +140,7 @@ void TClient::sendClientVarDelete(const TString& name) {
 
 void TClient::sendPlayerMuted(TKelnoVar* player, bool muted) {
     if (!player) return;
-    TString data = encodedIdOf(player);
+    TString data = netActors().encodedId(player);
     appendSmallNumber(data, muted ? 1 : 0);
     sendPacket(packetId(ClientPacket::playerMuted), data);
 }
@@ -168,7 +168,7 @@ void TClient::sendNPCDeleted(TKelnoVar* object) {
     if (isServerWeapon(object)) {
         sendWeaponDeleted(object);
     } else if (playerId(object) > 0) {
-        sendPacket(packetId(ClientPacket::npcDeleted), encodedIdOf(object));
+        sendPacket(packetId(ClientPacket::npcDeleted), netActors().encodedId(object));
     }
 }
 
@@ -192,7 +192,7 @@ void TClient::sendEmptyNotice() {
 }
 
 void TClient::sendKilledBy(TKelnoVar* object) {
-    if (object) sendPacket(packetId(ClientPacket::killedBy), encodedIdOf(object));
+    if (object) sendPacket(packetId(ClientPacket::killedBy), netActors().encodedId(object));
 }
 
 void TClient::sendWeaponAdd(const TString& text) {
@@ -202,14 +202,14 @@ void TClient::sendWeaponAdd(const TString& text) {
 // --- combat --------------------------------------------------------------------------------------
 
 void TClient::sendHitPlayer(TKelnoVar* target, TKelnoVar* attacker, double x, double y, double power) {
-    if (!target || playerAlignment(target) > highestHurtableAlignment) return;
+    if (!target || netActors().alignment(target) > highestHurtableAlignment) return;
     TKelnoVar* level = vmLevels().levelOf(localPlayer);
-    if (!level || levelNoPlayerKilling(level)) return;
-    if (playerInnerLevel(target) != playerInnerLevel(localPlayer)) return;
+    if (!level || netLevels().noPlayerKilling(level)) return;
+    if (netActors().innerLevel(target) != netActors().innerLevel(localPlayer)) return;
 
     // From the hit's origin towards the target's centre, as a unit vector.
-    double dx = ((objectLocalX(target) + 64.0 * objectMapColumn(target) + 1.5) - x) * 0.5;
-    double dy = ((objectLocalY(target) + 64.0 * objectMapRow(target) + 2) - y) * 0.5;
+    double dx = ((netActors().localX(target) + 64.0 * netActors().mapColumn(target) + 1.5) - x) * 0.5;
+    double dy = ((netActors().localY(target) + 64.0 * netActors().mapRow(target) + 2) - y) * 0.5;
     const auto fx = static_cast<float>(dx);
     const auto fy = static_cast<float>(dy);
     const float length = std::sqrt(fx * fx + fy * fy);
@@ -226,16 +226,16 @@ void TClient::sendHitPlayer(TKelnoVar* target, TKelnoVar* attacker, double x, do
     appendByte(hit, scriptNumberToInt(shifted(dx) * 16) + wire::idOffset);
     appendByte(hit, scriptNumberToInt(shifted(dy) * 16) + wire::idOffset);
     appendSmallNumber(hit, saturateToInt32(power));
-    if (attacker) hit += encodedIdOf(attacker);
+    if (attacker) hit += netActors().encodedId(attacker);
 
-    if (udpPort > 0 && playerDatagramPort(target) > 0 && udpSocket) {
+    if (udpPort > 0 && netActors().datagramPort(target) > 0 && udpSocket) {
         TString message;
         appendByte(message, hitPlayerDatagramKind + wire::idOffset);
         message += hit;
         sendUDPToPlayer(target, message);
         return;
     }
-    TString data = encodedIdOf(target);
+    TString data = netActors().encodedId(target);
     data += hit;
     sendPacket(packetId(ClientPacket::hitPlayer), data);
 }
@@ -245,7 +245,7 @@ void TClient::sendHitObjects(double power, double x, double y, TKelnoVar* object
     appendHalfTile(data, power);
     appendHalfTile(data, x);
     appendHalfTile(data, y);
-    if (object) data += encodedIdOf(object);
+    if (object) data += netActors().encodedId(object);
     sendUDPToLevel(hitObjectsDatagramKind, data);
     sendPacket(packetId(ClientPacket::hitObjects), data);
 }
@@ -293,7 +293,7 @@ void TClient::sendShoot(double x, double y, double z, double angle, double verti
     } else {
         wire::appendShortString(data, kani + "," + parameters);
     }
-    wire::appendShortString(data, currentShootParams());
+    wire::appendShortString(data, netLevels().shootParams());
     sendUDPToAdjacent(shootDatagramKind, data);
     sendPacket(packetId(ClientPacket::shoot), data);
 }
@@ -303,8 +303,8 @@ void TClient::sendShoot(double x, double y, double z, double angle, double verti
 void TClient::requestLevelUpdate(TKelnoVar* level) {
     if (!level) return;
     TString data;
-    wire::appendNumber(data, levelModificationTime(level), 5);
-    data += getLowerFileName(nameOfLevel(level));
+    wire::appendNumber(data, netLevels().levelModificationTime(level), 5);
+    data += getLowerFileName(netLevels().levelName(level));
     sendPacket(packetId(ClientPacket::levelUpdate), data);
 }
 

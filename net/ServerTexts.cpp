@@ -51,7 +51,7 @@ void TClient::onEngineText(const TString& data) {
     lines.appendRange(&tokens, 3, tokens.count());
 
     if (!isEngineName(addressee)) {
-        TKelnoVar* weapon = findPlayerWeapon(localPlayer, addressee);
+        TKelnoVar* weapon = netLocalPlayer().findWeapon(localPlayer, addressee);
         if (!weapon) return;
         TKelnoVar* params = receivedTextParameters(type, option, lines);
         weapon->receiveEvent(TString(), TString("receivetext"), params);

@@ -1,236 +1,181 @@
-// What the network client needs of subsystems built after it: one table per providing
-// subsystem. Calls that a lower folder already forwards (the player ids and accounts of
-// script/hooks.h, the level of a player of vm/hooks.h, the local player's timers of
-// client/hooks.h, the sound stops of client/settings/hooks.h) go through those.
+// What the network client needs of subsystems built after it: seams (base/Seam.h), one per
+// providing subsystem: NetLevels (level/, installLevel), NetActors (actors/, installActors) and
+// NetLocalPlayer (player/, installPlayer). Calls that a lower folder already forwards (the player
+// ids and accounts of script/hooks.h, the level of a player of vm/hooks.h, the local player's
+// timers of client/hooks.h, the sound stops of client/settings/hooks.h) go through those.
 //
-// Every entry starts empty and every call goes through the forwarding function below its table,
-// which gives the safe answer (nothing happens, null) while the provider has not landed. Only the
-// provider's install<Folder>() writes its table; tests swap tables with testing/ScopedHooks.h.
-// Game thread only.
+// Each method's body is the safe answer (nothing happens, null) while the provider has not
+// landed. An object argument may be null; every provider answers the default for it. Players,
+// levels and NPCs are script objects here where net, or a folder below the one that built them,
+// reaches them through script-visible lists (a level's players, allplayers, the known players)
+// and vm's levelOf; the tests' recording world (net/tests) stands plain script objects in for
+// them. Where the caller holds the typed object (a level the player code found, the player that
+// draws itself), the method takes it. Game thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "base/Seam.h"
 #include "base/TString.h"
 
 class TKelnoVar;
 class TList;
+class TServerLevel;
+class TServerPlayer;
 
 // --- levels (installLevel) -------------------------------------------------------------------
 
-struct NetLevelHooks {
+class NetLevels {
+public:
+    virtual ~NetLevels() = default;
     // The level's player list (TKelnoVar*, not owned by the caller). Default: null.
-    TList* (*levelPlayers)(TKelnoVar* level) = nullptr;
+    virtual TList* levelPlayers(TKelnoVar* level) { return nullptr; }
 
     // --- level and board packets, the level warp ---
     // The level's name: its file name, as the level list compares it. Default: empty.
-    TString (*levelName)(TKelnoVar* level) = nullptr;
+    virtual TString levelName(TKelnoVar* level) { return {}; }
     // Takes away the mark of a level built only as a neighbour of the local player: it is now
     // wanted for itself. Default: nothing.
-    void (*clearNeighbourhoodMark)(TKelnoVar* level) = nullptr;
+    virtual void clearNeighbourhoodMark(TServerLevel* level) {}
     // Recomputes the level's ground-height map from the height grids of its map's levels.
     // Default: nothing.
-    void (*updateGroundHeights)(TKelnoVar* level) = nullptr;
+    virtual void updateGroundHeights(TServerLevel* level) {}
 
     // --- player packets ---
     // Whether the level forbids player killing (noplayerkilling). Default: false.
-    bool (*noPlayerKilling)(TKelnoVar* level) = nullptr;
+    virtual bool noPlayerKilling(TKelnoVar* level) { return false; }
 
     // --- outgoing requests and datagrams ---
     // The modification time of the level's copy (seconds since 1970; 0 without one). Default: 0.
-    uint32_t (*levelModificationTime)(TKelnoVar* level) = nullptr;
+    virtual uint32_t levelModificationTime(TKelnoVar* level) { return 0; }
     // The shoot parameters text that the script function setshootparams set. Default: empty.
-    TString (*shootParams)() = nullptr;
+    virtual TString shootParams() { return {}; }
 };
-
-NetLevelHooks& netLevelHooks();
-
-// Null for a null level.
-TList* levelPlayers(TKelnoVar* level);
-// level and board packets, the level warp
-// Each gives the default for a null level as for a missing hook. Named apart from the levels'
-// own free functions (findLevel, findMap) that the hooks will call.
-TString nameOfLevel(TKelnoVar* level);
-void clearNeighbourhoodMark(TKelnoVar* level);
-void updateLevelGroundHeights(TKelnoVar* level);
-
-// player packets
-// False for a null level.
-bool levelNoPlayerKilling(TKelnoVar* level);
-
-// outgoing requests and datagrams
-// Empty, 0, false for a null level.
-uint32_t levelModificationTime(TKelnoVar* level);
-TString currentShootParams();
+inline NetLevels& netLevels() {
+    return Seam<NetLevels>::get();
+}
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
 
-struct NetActorHooks {
+class NetActors {
+public:
+    virtual ~NetActors() = default;
     // Deletes a remote player object; the caller has taken it out of every list. Default: nothing.
-    void (*deletePlayer)(TKelnoVar* player) = nullptr;
+    virtual void deletePlayer(TKelnoVar* player) {}
 
     // Fields of a player or NPC that several packet topics read. Defaults: 0, empty, nothing.
     // Position within its level (tiles) and the map cell (levels).
-    double (*localX)(TKelnoVar* object) = nullptr;
-    double (*localY)(TKelnoVar* object) = nullptr;
-    int (*mapColumn)(TKelnoVar* object) = nullptr;
-    int (*mapRow)(TKelnoVar* object) = nullptr;
-    int (*alignment)(TKelnoVar* player) = nullptr;
+    virtual double localX(TKelnoVar* object) { return 0; }
+    virtual double localY(TKelnoVar* object) { return 0; }
+    virtual int mapColumn(TKelnoVar* object) { return 0; }
+    virtual int mapRow(TKelnoVar* object) { return 0; }
+    virtual int alignment(TKelnoVar* player) { return 0; }
     // The id as the object writes it into packets: 2 characters for a player, 3 for an NPC.
-    TString (*encodedId)(TKelnoVar* object) = nullptr;
+    virtual TString encodedId(TKelnoVar* object) { return {}; }
     // The port the player announced for datagrams (0: none).
-    int (*datagramPort)(TKelnoVar* player) = nullptr;
-
-    // --- level and board packets, the level warp ---
+    virtual int datagramPort(TKelnoVar* player) { return 0; }
 
     // --- player packets ---
     // The player attribute parser (TServerPlayer::applyAttributes) over that many bytes; it also
     // runs the sword test of a changed player. Default: nothing.
-    void (*applyAttributes)(TKelnoVar* player, const char* data, int length) = nullptr;
+    virtual void applyAttributes(TKelnoVar* player, const char* data, int length) {}
     // Show-image changes of a player or NPC (TServerPlayer::applyShowImgAttributes) over that
     // many bytes. Default: nothing.
-    void (*applyShowImgAttributes)(TKelnoVar* player, const char* data, int length) = nullptr;
+    virtual void applyShowImgAttributes(TKelnoVar* player, const char* data, int length) {}
     // Whether the attributes said the player left. Default: false.
-    bool (*loggedOff)(TKelnoVar* player) = nullptr;
-    // The NPC's size in tiles (TServerNPC::getTileSize). Default: 0 by 0.
-    void (*npcTileSize)(TKelnoVar* npc, double& width, double& height) = nullptr;
+    virtual bool loggedOff(TKelnoVar* player) { return false; }
+    // The NPC's size in tiles (TServerNPC::getTileSize); 0 by 0 for anything else. Default: 0 by 0.
+    virtual void npcTileSize(TKelnoVar* npc, double& width, double& height) {
+        width = 0;
+        height = 0;
+    }
 
     // --- outgoing requests and datagrams ---
     // The IPv4 address the player announced for datagrams (attribute 30, as a 32-bit value;
     // 0: none). Default: 0.
-    uint32_t (*datagramAddress)(TKelnoVar* player) = nullptr;
+    virtual uint32_t datagramAddress(TKelnoVar* player) { return 0; }
     // The player's status attribute (33): value 8 keeps it from getting datagrams of the
     // neighbourhood and from the nearby players, value 2 lets only its own level reach it.
     // Default: 0.
-    int (*statusAttribute)(TKelnoVar* player) = nullptr;
+    virtual int statusAttribute(TKelnoVar* player) { return 0; }
     // The user muted the player (ismuted); the player mutes the user (ismuting, packet 181).
     // Defaults: false.
-    bool (*isMuted)(TKelnoVar* player) = nullptr;
-    bool (*isMuting)(TKelnoVar* player) = nullptr;
+    virtual bool isMuted(TKelnoVar* player) { return false; }
+    virtual bool isMuting(TKelnoVar* player) { return false; }
     // The inner level (of an object it stands on) the player is in; null when none.
     // Default: null.
-    TKelnoVar* (*innerLevel)(TKelnoVar* player) = nullptr;
+    virtual TKelnoVar* innerLevel(TKelnoVar* player) { return nullptr; }
     // The per-peer datagram form, in place. Encoding puts the player's send sequence byte in
     // front (then raises it by 1 modulo 256) and scrambles every byte with the low byte of the
     // two players' ids XORed; decoding undoes the scrambling and strips the sequence byte, or
     // empties a datagram whose sequence byte repeats the last one from that player. Both leave
-    // the text empty when there is no local player. Default: the text emptied (nothing is sent
-    // or handled).
-    void (*encodePeerMessage)(TKelnoVar* player, TString& message) = nullptr;
-    void (*decodePeerMessage)(TKelnoVar* player, TString& datagram) = nullptr;
+    // the text empty when there is no local player or no player. Default: the text emptied
+    // (nothing is sent or handled).
+    virtual void encodePeerMessage(TKelnoVar* player, TString& message) { message.clear(); }
+    virtual void decodePeerMessage(TKelnoVar* player, TString& datagram) { datagram.clear(); }
     // The player's 10-frame indicator counter (a nearby peer's data arrived). Default: nothing.
-    void (*setIndicatorCounter)(TKelnoVar* player, int frames) = nullptr;
+    virtual void setIndicatorCounter(TKelnoVar* player, int frames) {}
 };
-
-NetActorHooks& netActorHooks();
-
-// Nothing for null.
-void deleteRemotePlayer(TKelnoVar* player);
-double objectLocalX(TKelnoVar* object);
-double objectLocalY(TKelnoVar* object);
-int objectMapColumn(TKelnoVar* object);
-int objectMapRow(TKelnoVar* object);
-int playerAlignment(TKelnoVar* player);
-TString encodedIdOf(TKelnoVar* object);
-int playerDatagramPort(TKelnoVar* player);
-// level and board packets, the level warp
-
-// player packets
-// Each gives its default for a null object.
-void applyPlayerAttributes(TKelnoVar* player, const char* data, int length);
-void applyShowImgAttributes(TKelnoVar* player, const char* data, int length);
-bool playerLoggedOff(TKelnoVar* player);
-void npcTileSize(TKelnoVar* npc, double& width, double& height);
-
-// outgoing requests and datagrams
-// 0, false, null or nothing for a null player; the codec empties the text then.
-uint32_t playerDatagramAddress(TKelnoVar* player);
-int playerStatusAttribute(TKelnoVar* player);
-bool playerIsMuted(TKelnoVar* player);
-bool playerIsMuting(TKelnoVar* player);
-TKelnoVar* playerInnerLevel(TKelnoVar* player);
-void encodePeerMessage(TKelnoVar* player, TString& message);
-void decodePeerMessage(TKelnoVar* player, TString& datagram);
-// The attribute run and the show-image changes of a text (the player-packet entries above).
-void applyPlayerAttributes(TKelnoVar* player, const TString& attributes);
-void applyShowImgAttributes(TKelnoVar* object, const TString& data);
-void setPeerIndicatorCounter(TKelnoVar* player, int frames);
+inline NetActors& netActors() {
+    return Seam<NetActors>::get();
+}
 
 // --- the local player (installPlayer) --------------------------------------------------------
-// Each entry does nothing, or answers null, for a null player.
+// Each method does nothing, or answers null, for a null player or one that is no local player.
 
-struct NetLocalPlayerHooks {
+class NetLocalPlayer {
+public:
+    virtual ~NetLocalPlayer() = default;
     // The player list of the map the player is on; null while it is on no map. Default: null.
-    TList* (*mapPlayers)(TKelnoVar* player) = nullptr;
+    virtual TList* mapPlayers(TKelnoVar* player) { return nullptr; }
     // The player's weapon of that name. Default: null.
-    TKelnoVar* (*findWeapon)(TKelnoVar* player, const TString& name) = nullptr;
+    virtual TKelnoVar* findWeapon(TKelnoVar* player, const TString& name) { return nullptr; }
     // Sends the player's look to one player by datagram, or (null) to the players near by.
     // Default: nothing.
-    void (*sendLook)(TKelnoVar* player, TKelnoVar* recipient) = nullptr;
+    virtual void sendLook(TKelnoVar* player, TKelnoVar* recipient) {}
 
     // --- level and board packets, the level warp ---
     // Sets the minimap: its image, its text file and the position. Default: nothing.
-    void (*setMinimap)(TKelnoVar* player, const TString& image, const TString& textFile, double x,
-                       double y) = nullptr;
+    virtual void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x,
+                            double y) {}
     // Redraws a rectangle (tiles, relative to the view's level) of a layer of the player's tile
     // buffer. Default: nothing.
-    void (*redrawTilesArea)(TKelnoVar* player, int layer, int x, int y, int width, int height) = nullptr;
+    virtual void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) {}
     // One of the nine level names of the player's 3 x 3 neighbourhood (index column x 3 + row,
-    // the centre at 4); empty for a missing neighbour. Default: empty.
-    TString (*neighbourLevelName)(TKelnoVar* player, int index) = nullptr;
+    // the centre at 4); empty for a missing neighbour or an index outside 0 to 8. Default: empty.
+    virtual TString neighbourLevelName(TKelnoVar* player, int index) { return {}; }
 
     // --- player packets ---
     // The player's own attributes (TPlayer::applyAttributes). Default: nothing.
-    void (*applyOwnAttributes)(TKelnoVar* player, const TString& data) = nullptr;
-    // 0 is the normal state. Default: nothing.
-    void (*setActionState)(TKelnoVar* player, int state) = nullptr;
+    virtual void applyOwnAttributes(TKelnoVar* player, const TString& data) {}
+    // 0 is the normal state; a remote player is left alone. Default: nothing.
+    virtual void setActionState(TServerPlayer* player, int state) {}
     // TPlayer::canBeHurt. Default: false.
-    bool (*canBeHurt)(TKelnoVar* player) = nullptr;
+    virtual bool canBeHurt(TKelnoVar* player) { return false; }
     // TPlayer::hurt with a power of 0 to 1 and the push. Default: nothing.
-    void (*hurt)(TKelnoVar* player, double power, double pushX, double pushY) = nullptr;
+    virtual void hurt(TKelnoVar* player, double power, double pushX, double pushY) {}
     // The sword-reach test of another player's sword (sprite number, direction, position in
     // world tiles, power) against the player, which hurts it when reached; whether it was.
     // Default: false.
-    bool (*testSwordHit)(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
-                         TKelnoVar* attacker) = nullptr;
+    virtual bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
+                              TKelnoVar* attacker) {
+        return false;
+    }
     // Queues a client-side action record made from the parameters text. Default: nothing.
-    void (*queueClientSideAction)(TKelnoVar* player, const TString& parameters) = nullptr;
+    virtual void queueClientSideAction(TKelnoVar* player, const TString& parameters) {}
     // Delivers a trigger action at a point (world tiles) with its parameter array (the caller's),
     // its sender (null: none or an NPC's) and whether the server sent it. Default: nothing.
-    void (*triggerAction)(TKelnoVar* player, double x, double y, TKelnoVar* parameters, const TString& action,
-                          TKelnoVar* sender, bool fromServer) = nullptr;
+    virtual void triggerAction(TKelnoVar* player, double x, double y, TKelnoVar* parameters,
+                               const TString& action, TKelnoVar* sender, bool fromServer) {}
 
     // --- outgoing requests and datagrams ---
     // The level of the player's 3 x 3 neighbourhood at that index (as neighbourLevelName above)
-    // while it is loaded. Default: null.
-    TKelnoVar* (*neighbourLevel)(TKelnoVar* player, int index) = nullptr;
+    // while it is loaded; null outside 0 to 8. Default: null.
+    virtual TKelnoVar* neighbourLevel(TKelnoVar* player, int index) { return nullptr; }
     // Marks the player's datagram port (attribute 31) changed, so the next attribute update
     // sends it. Default: nothing.
-    void (*markDatagramPortChanged)(TKelnoVar* player) = nullptr;
+    virtual void markDatagramPortChanged(TKelnoVar* player) {}
 };
-
-NetLocalPlayerHooks& netLocalPlayerHooks();
-
-TList* mapPlayers(TKelnoVar* player);
-TKelnoVar* findPlayerWeapon(TKelnoVar* player, const TString& name);
-void sendLook(TKelnoVar* player, TKelnoVar* recipient);
-// level and board packets, the level warp
-void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x, double y);
-void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height);
-TString neighbourLevelName(TKelnoVar* player, int index);
-
-// player packets
-void applyOwnAttributes(TKelnoVar* player, const TString& data);
-void setActionState(TKelnoVar* player, int state);
-bool canBeHurt(TKelnoVar* player);
-void hurtLocalPlayer(TKelnoVar* player, double power, double pushX, double pushY);
-bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
-                  TKelnoVar* attacker);
-void queueClientSideAction(TKelnoVar* player, const TString& parameters);
-void triggerLocalAction(TKelnoVar* player, double x, double y, TKelnoVar* parameters, const TString& action,
-                        TKelnoVar* sender, bool fromServer);
-
-// outgoing requests and datagrams
-// Index outside 0 to 8: empty, null.
-TKelnoVar* neighbourLevel(TKelnoVar* player, int index);
-void markDatagramPortChanged(TKelnoVar* player);
+inline NetLocalPlayer& netLocalPlayer() {
+    return Seam<NetLocalPlayer>::get();
+}

@@ -47,9 +47,6 @@ void installPlayer() {
     // the NPC packets that change the local player
     installPlayerNpcPackets();
 
-    // being hurt
-    TPlayer::installHurtHooks();
-
     // the local player's packets and datagrams: its attributes, freeze, hits, shots and actions
     installLocalPlayerPackets();
 }

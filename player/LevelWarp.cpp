@@ -53,7 +53,7 @@ bool mapHoldsLevel(const TServerLevel* map, const TString& lowerName) {
 // exists.
 TServerLevel* levelCopy(const TString& name) {
     if (TServerLevel* level = findLevel(name)) {
-        clearNeighbourhoodMark(level);
+        netLevels().clearNeighbourhoodMark(level);
         return level;
     }
     auto level = std::make_unique<TServerLevel>(name);
@@ -123,7 +123,7 @@ void warpToLevel(TClient& client, TString& name, double x, double y) {
         client.lastOwnMapWarp += player->getlocalx() + tilesPerLevel * player->mapX;
         client.lastOwnMapWarp += ",";
         client.lastOwnMapWarp += player->getlocaly() + tilesPerLevel * player->mapY;
-        sendLook(client.localPlayer, nullptr);
+        netLocalPlayer().sendLook(client.localPlayer, nullptr);
         return;
     }
 

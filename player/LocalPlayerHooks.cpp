@@ -8,6 +8,7 @@
 #include "client/settings/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
+#include "player/PlayerForNet.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 
@@ -112,17 +113,46 @@ public:
     }
 };
 
-void fillNetEntries(NetLocalPlayerHooks& h) {
-    h.setActionState = [](TKelnoVar* player, int state) {
-        if (TPlayer* p = asPlayer(player)) p->setActionState(state);
-    };
+}  // namespace
+
+// --- the network client's seam -----------------------------------------------------------------
+
+TKelnoVar* PlayerForNet::findWeapon(TKelnoVar* player, const TString& name) {
+    TPlayer* p = asPlayer(player);
+    return p ? p->findWeapon(name) : nullptr;
 }
 
-}  // namespace
+void PlayerForNet::redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) {
+    if (TPlayer* p = asPlayer(player)) p->redrawTilesArea(layer, x, y, width, height);
+}
+
+TString PlayerForNet::neighbourLevelName(TKelnoVar* player, int index) {
+    TPlayer* p = asPlayer(player);
+    return p && index >= 0 && index < 9 ? p->neighbourNames[static_cast<size_t>(index)] : TString();
+}
+
+void PlayerForNet::setActionState(TServerPlayer* player, int state) {
+    if (auto* p = dynamic_cast<TPlayer*>(player)) p->setActionState(state);
+}
+
+bool PlayerForNet::canBeHurt(TKelnoVar* player) {
+    TPlayer* p = asPlayer(player);
+    return p && p->canBeHurt();
+}
+
+void PlayerForNet::hurt(TKelnoVar* player, double power, double pushX, double pushY) {
+    if (TPlayer* p = asPlayer(player)) p->hurt(power, pushX, pushY);
+}
+
+TKelnoVar* PlayerForNet::neighbourLevel(TKelnoVar* player, int index) {
+    TPlayer* p = asPlayer(player);
+    return p && index >= 0 && index < 9 ? p->levelGrid[static_cast<size_t>(index)] : nullptr;
+}
 
 void installPlayerHooks() {
     fillClientEntries(localPlayerHooks());
     static PlayerSettings settings;
     Seam<SettingsLocalPlayer>::install(&settings);
-    fillNetEntries(netLocalPlayerHooks());
+    static PlayerForNet net;
+    Seam<NetLocalPlayer>::install(&net);
 }

@@ -111,11 +111,11 @@ void raiseLoginStage(TClient& client, int stage) {
 
 // Positions in world tiles: within the level plus the level's place on the map.
 double worldX(TKelnoVar* object) {
-    return objectLocalX(object) + double{levelTiles} * objectMapColumn(object);
+    return netActors().localX(object) + double{levelTiles} * netActors().mapColumn(object);
 }
 
 double worldY(TKelnoVar* object) {
-    return objectLocalY(object) + double{levelTiles} * objectMapRow(object);
+    return netActors().localY(object) + double{levelTiles} * netActors().mapRow(object);
 }
 
 double squared(double dx, double dy) {
@@ -164,7 +164,7 @@ bool asPlayerSender(TKelnoVar* sender, TServerPlayer*& player) {
 
 // What every player-against-player hit needs besides the reach.
 bool playerMayHurt(TPlayer& player, const TServerLevel& level, const TServerPlayer& attacker) {
-    if (playerAlignment(&player) >= protectedAlignment || level.noPKZone) return false;
+    if (netActors().alignment(&player) >= protectedAlignment || level.noPKZone) return false;
     return player.guild.isEmpty() || player.guild != attacker.guild;
 }
 
@@ -233,7 +233,7 @@ void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
     TServerPlayer* sender = nullptr;
     if (!player || !asPlayerSender(from, sender)) return;
     TServerLevel* level = levelOfPlayer(player);
-    if (d.length < 3 || !level || player->levelLoading || !canBeHurt(player)) return;
+    if (d.length < 3 || !level || player->levelLoading || !netLocalPlayer().canBeHurt(player)) return;
 
     double pushX = 0;
     double pushY = 0;
@@ -244,8 +244,8 @@ void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
         power = d.small(2) / 2.0;
     } else {
         power = d.small(0) / 2.0;
-        pushX = objectLocalX(player) + centreOffsetX - d.small(1) / 2.0;
-        pushY = objectLocalY(player) + centreOffsetY - d.small(2) / 2.0;
+        pushX = netActors().localX(player) + centreOffsetX - d.small(1) / 2.0;
+        pushY = netActors().localY(player) + centreOffsetY - d.small(2) / 2.0;
     }
     // A byte below 32 is no power: it hurts with none rather than healing.
     power = std::clamp(power, 0.0, 1.0);
@@ -265,15 +265,15 @@ void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
         if (!npc) return;
         double width = 0;
         double height = 0;
-        npcTileSize(npc, width, height);
+        netActors().npcTileSize(npc, width, height);
         distance = squared(worldX(npc) + width / 2 - (worldX(player) + centreOffsetX),
                            worldY(npc) + height / 2 - (worldY(player) + centreOffsetY));
     }
     if (distance > reachSquared) return;
     if (kind == 1 && (std::abs(pushX) >= pointHitReach || std::abs(pushY) >= pointHitReach)) return;
-    hurtLocalPlayer(player, power, pushX, pushY);
+    netLocalPlayer().hurt(player, power, pushX, pushY);
     if (attacker && player->getHP() <= 0) {
-        client.sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(attacker));
+        client.sendPacket(packetId(ClientPacket::killedByPlayer), netActors().encodedId(attacker));
     }
 }
 
@@ -290,13 +290,13 @@ void shotFrom(TClient& client, TKelnoVar* from, Bytes d) {
     if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
         if (!sender || sender->layer != player->layer) return;
         shooter = sender;
-        shot.x += double{levelTiles} * objectMapColumn(sender);
-        shot.y += double{levelTiles} * objectMapRow(sender);
+        shot.x += double{levelTiles} * netActors().mapColumn(sender);
+        shot.y += double{levelTiles} * netActors().mapRow(sender);
     } else {
         TKelnoVar* npc = universeNpcById(npcId);
         if (!npc) return;
-        shot.x += double{levelTiles} * objectMapColumn(npc);
-        shot.y += double{levelTiles} * objectMapRow(npc);
+        shot.x += double{levelTiles} * netActors().mapColumn(npc);
+        shot.y += double{levelTiles} * netActors().mapRow(npc);
     }
     shot.z = d.at(5) - 82;
     shot.angle = shotAngle(d.small(6));
@@ -343,7 +343,7 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
 
     if (isClientSideAction(text.data, actionLength)) {
         // Only the server may queue client-side actions; a player's is ignored.
-        if (!sender) queueClientSideAction(player, text.text(parametersAt, text.length));
+        if (!sender) netLocalPlayer().queueClientSideAction(player, text.text(parametersAt, text.length));
         return;
     }
     if (level != client.currentLevel || player->levelLoading) return;
@@ -354,17 +354,18 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
     if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
         if (!sender || sender->layer != player->layer) return;
         if (squared(worldX(sender) - worldX(player), worldY(sender) - worldY(player)) > reachSquared) return;
-        x += double{levelTiles} * objectMapColumn(sender);
-        y += double{levelTiles} * objectMapRow(sender);
+        x += double{levelTiles} * netActors().mapColumn(sender);
+        y += double{levelTiles} * netActors().mapRow(sender);
     } else {
         TKelnoVar* npc = universeNpcById(npcId);
         if (!npc) return;
-        x += double{levelTiles} * objectMapColumn(npc);
-        y += double{levelTiles} * objectMapRow(npc);
+        x += double{levelTiles} * netActors().mapColumn(npc);
+        y += double{levelTiles} * netActors().mapRow(npc);
         passedSender = nullptr;
     }
     TKelnoVar* parameters = machineServices().newArrayVarFromString(text.text(parametersAt, text.length));
-    triggerLocalAction(player, x, y, parameters, text.text(0, actionLength), passedSender, sender == nullptr);
+    netLocalPlayer().triggerAction(player, x, y, parameters, text.text(0, actionLength), passedSender,
+                                   sender == nullptr);
     machineServices().releaseVar(parameters);
 }
 
@@ -372,10 +373,10 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
 bool inOwnLevel(TClient& client, TKelnoVar* sender) {
     TKelnoVar* level = vmLevels().levelOf(client.localPlayer);
     if (level) {
-        const TList* players = levelPlayers(level);
+        const TList* players = netLevels().levelPlayers(level);
         if (players && players->indexOf(sender) >= 0) return true;
     }
-    const TList* map = mapPlayers(client.localPlayer);
+    const TList* map = netLocalPlayer().mapPlayers(client.localPlayer);
     return map && map->indexOf(sender) >= 0;
 }
 
@@ -383,7 +384,8 @@ bool inOwnLevel(TClient& client, TKelnoVar* sender) {
 // same inner level of the local player's level.
 void lookFrom(TClient& client, TKelnoVar* sender, const TString& payload, bool mapLook) {
     if (!applyPeerLook(sender, payload, mapLook)) return;
-    if (inOwnLevel(client, sender) && playerInnerLevel(sender) == playerInnerLevel(client.localPlayer)) {
+    if (inOwnLevel(client, sender) &&
+        netActors().innerLevel(sender) == netActors().innerLevel(client.localPlayer)) {
         testSwordHitByPlayer(client, sender);
     }
 }
@@ -436,7 +438,7 @@ void onClientMode(TClient& client, const TString& data) {
 
 void onOwnAttributes(TClient& client, const TString& data) {
     raiseLoginStage(client, 1);
-    applyOwnAttributes(client.localPlayer, data);
+    netLocalPlayer().applyOwnAttributes(client.localPlayer, data);
     client.firstAttributesPending = false;
 }
 
@@ -461,7 +463,7 @@ void onFreeze(TClient& client, const TString&) {
     player->setActionState(ActionState::normal);
     if (player->frozenByServer) return;
     player->frozenByServer = true;
-    sendLook(player, nullptr);
+    netLocalPlayer().sendLook(player, nullptr);
 }
 
 void onUnfreeze(TClient& client, const TString&) {
@@ -526,13 +528,16 @@ void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
     const int sprite = other->getSpriteNumber();
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
     const TServerLevel* level = levelOfPlayer(localPlayer);
-    if (!level || localPlayer->levelLoading || !canBeHurt(localPlayer) || client.clientMode != 0) return;
+    if (!level || localPlayer->levelLoading || !netLocalPlayer().canBeHurt(localPlayer) ||
+        client.clientMode != 0)
+        return;
     if (!playerMayHurt(*localPlayer, *level, *other)) return;
-    const bool reached = testSwordHit(localPlayer, sprite, other->getAnimatedDir(), worldX(other),
+    const bool reached =
+        netLocalPlayer().testSwordHit(localPlayer, sprite, other->getAnimatedDir(), worldX(other),
                                       worldY(other), other->getSwordPower() * 0.5, other);
     // Only a sword that reached may be named as the cause of death.
     if (reached && localPlayer->getHP() <= 0) {
-        client.sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(other));
+        client.sendPacket(packetId(ClientPacket::killedByPlayer), netActors().encodedId(other));
     }
 }
 

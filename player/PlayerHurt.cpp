@@ -16,7 +16,6 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "level/TileTypes.h"
-#include "net/hooks.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 #include "script/ScriptEvent.h"
@@ -274,10 +273,4 @@ void TPlayer::moveObjectBy(TServerPlayer* object, double dx, double dy) {
     } else if (inWater && !swimming) {
         object->setAni(standardAniName(standard_ani::swim));
     }
-}
-
-void TPlayer::installHurtHooks() {
-    netLocalPlayerHooks().hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {
-        if (auto* p = dynamic_cast<TPlayer*>(player)) p->hurt(power, pushX, pushY);
-    };
 }

@@ -357,7 +357,7 @@ void onMinimap(TClient& client, const TString& data) {
         x = tokens.get(2).toDouble();
         y = tokens.get(3).toDouble();
     }
-    setMinimap(client.localPlayer, tokens.get(0), tokens.get(1), x, y);
+    netLocalPlayer().setMinimap(client.localPlayer, tokens.get(0), tokens.get(1), x, y);
 }
 
 void onMapHeights(TClient& client, const TString& data) {
@@ -401,7 +401,7 @@ void onMapHeights(TClient& client, const TString& data) {
     grid->used = true;
     if (!changed) return;
 
-    updateLevelGroundHeights(level);
+    netLevels().updateGroundHeights(level);
     int32_t gridColumn = -1;
     int32_t gridRow = -1;
     level->getViewGridPosition(gridColumn, gridRow);

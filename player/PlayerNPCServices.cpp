@@ -8,7 +8,6 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
-#include "net/hooks.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 
@@ -87,9 +86,5 @@ void TPlayer::installNPCServiceHooks() {
     };
     hooks.setSparringStart = [](TKelnoVar* player) {
         if (TPlayer* p = localOf(player)) p->setSparringStart();
-    };
-    netLocalPlayerHooks().canBeHurt = [](TKelnoVar* player) {
-        TPlayer* p = localOf(player);
-        return p && p->canBeHurt();
     };
 }

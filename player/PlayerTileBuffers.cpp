@@ -26,7 +26,6 @@
 #include "level/TileDefinitions.h"
 #include "level/TileTypes.h"
 #include "net/TClient.h"
-#include "net/hooks.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TColorTransform.h"
 
@@ -451,10 +450,5 @@ void TPlayer::installTileBufferHooks() {
     };
     local.updateBoard = [](TKelnoVar* object, int layer, int x, int y, int width, int height) {
         if (TPlayer* player = asPlayer(object)) player->updateBoard(layer, x, y, width, height);
-    };
-
-    NetLocalPlayerHooks& net = netLocalPlayerHooks();
-    net.redrawTilesArea = [](TKelnoVar* object, int layer, int x, int y, int width, int height) {
-        if (TPlayer* player = asPlayer(object)) player->redrawTilesArea(layer, x, y, width, height);
     };
 }

@@ -16,7 +16,6 @@
 #include "gui/GuiControl.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
-#include "net/hooks.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TRegion.h"
 
@@ -348,15 +347,5 @@ void TPlayer::installViewHooks() {
         player->updateViewArea();
         player->resizeTileBuffers();
         player->invalidateView();
-    };
-
-    NetLocalPlayerHooks& net = netLocalPlayerHooks();
-    net.neighbourLevelName = [](TKelnoVar* object, int index) {
-        TPlayer* player = asPlayer(object);
-        return player && index >= 0 && index < 9 ? player->neighbourNames[index] : TString();
-    };
-    net.neighbourLevel = [](TKelnoVar* object, int index) -> TKelnoVar* {
-        TPlayer* player = asPlayer(object);
-        return player && index >= 0 && index < 9 ? player->levelGrid[index] : nullptr;
     };
 }

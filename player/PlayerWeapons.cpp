@@ -11,7 +11,6 @@
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
-#include "net/hooks.h"
 #include "player/TPlayer.h"
 #include "script/ScriptEvent.h"
 #include "script/TScriptUniverse.h"
@@ -133,9 +132,5 @@ void TPlayer::installWeaponHooks() {
     actors.playerWeapons = [](TKelnoVar* player) -> TList* {
         auto* p = dynamic_cast<TPlayer*>(player);
         return p && p->weapons ? p->weapons->elementList() : nullptr;
-    };
-    netLocalPlayerHooks().findWeapon = [](TKelnoVar* player, const TString& weaponName) -> TKelnoVar* {
-        auto* p = dynamic_cast<TPlayer*>(player);
-        return p ? p->findWeapon(weaponName) : nullptr;
     };
 }

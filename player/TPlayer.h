@@ -475,8 +475,6 @@ public:
     // Moves a pushed or pulled object; a character NPC going into or out of the water drops what
     // it carries and starts or stops swimming.
     void moveObjectBy(TServerPlayer* object, double dx, double dy);
-    // Fills the hurt entry of the network's local-player table.
-    static void installHurtHooks();
 
     // --- NPC services (PlayerNPCServices.cpp) ---------------------------------------------------
     // What the NPC code asks of the local player (through client/hooks.h's LocalPlayerHooks).
@@ -492,7 +490,7 @@ public:
     void setSparringStart();
     // Whether a hit may hurt the player now.
     bool canBeHurt();
-    // Fills the NPC entries of LocalPlayerHooks and canBeHurt of NetLocalPlayerHooks.
+    // Fills the NPC entries of LocalPlayerHooks.
     static void installNPCServiceHooks();
     // The sparring start point (level name, position in level tiles, direction).
     TString sparringLevel;

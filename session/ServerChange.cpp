@@ -43,7 +43,7 @@ void deleteOtherPlayers() {
     };
     take(&knownPlayers());
     if (currentUniverse) take(currentUniverse->allPlayers);
-    for (int i = 0; i < doomed.count(); ++i) deleteRemotePlayer(static_cast<TKelnoVar*>(doomed.get(i)));
+    for (int i = 0; i < doomed.count(); ++i) netActors().deletePlayer(static_cast<TKelnoVar*>(doomed.get(i)));
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(ActorHooksTest, ClientEntriesAnswerTheDefaultsForOtherObjects) {
 }
 
 TEST_F(ActorHooksTest, NetworkDeletesAndReadsRemotePlayers) {
-    NetActorHooks& hooks = netActorHooks();
+    NetActors& hooks = netActors();
     auto* p = new TServerPlayer(200);
     TKelnoVar* made = p;
     EXPECT_EQ(bytes(hooks.encodedId(made)), "!h");

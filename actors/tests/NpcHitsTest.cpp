@@ -17,6 +17,7 @@
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace npc_hits_test {
@@ -407,13 +408,9 @@ struct Hurt {
 
 class NpcHurt : public NpcHits {
 protected:
-    NpcHurt() : net_(netLocalPlayerHooks()) {
+    NpcHurt() {
         current() = this;
         world.localPlayer = &player;
-        net_->canBeHurt = [](TKelnoVar*) { return current()->hurtable; };
-        net_->hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {
-            current()->hurts.push_back({player, power, pushX, pushY});
-        };
     }
     ~NpcHurt() override {
         current() = nullptr;
@@ -424,7 +421,13 @@ protected:
         return instance;
     }
 
-    ScopedHooks<NetLocalPlayerHooks> net_;
+    struct RecordingHurt : NetLocalPlayer {
+        bool canBeHurt(TKelnoVar*) override { return current()->hurtable; }
+        void hurt(TKelnoVar* player, double power, double pushX, double pushY) override {
+            current()->hurts.push_back({player, power, pushX, pushY});
+        }
+    } net_;
+    ScopedSeam<NetLocalPlayer> netSeam_{net_};
     RecordingNpc& player = world.npcAt(20, 30, 99);
     bool hurtable = true;
     std::vector<Hurt> hurts;

@@ -873,7 +873,7 @@ TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
     // An image that is not loaded gives no area: a rectangle shape gives it one.
     npc->shapeKind = 1;
     double width = 0, height = 0;
-    npcTileSize(npc, width, height);
+    netActors().npcTileSize(npc, width, height);
     EXPECT_EQ(width, 2.0);
     EXPECT_EQ(height, 2.0);
     clientActors().npcReinsertInTrees(npc);

@@ -21,6 +21,7 @@
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 #include "vm/tests/InterpTestSupport.h"
 
@@ -573,12 +574,14 @@ bool mayBeHurt = true;
 TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
     std::vector<Hurt> recorded;
     hurts = &recorded;
-    ScopedHooks<NetLocalPlayerHooks> localHooks(netLocalPlayerHooks());
-    localHooks->canBeHurt = [](TKelnoVar*) { return mayBeHurt; };
-    localHooks->hurt = [](TKelnoVar* player, double power, double dx, double dy) {
-        EXPECT_EQ(player, hurtLocal);
-        hurts->push_back({power, dx, dy});
-    };
+    struct RecordingHurt : NetLocalPlayer {
+        bool canBeHurt(TKelnoVar*) override { return mayBeHurt; }
+        void hurt(TKelnoVar* player, double power, double dx, double dy) override {
+            EXPECT_EQ(player, hurtLocal);
+            hurts->push_back({power, dx, dy});
+        }
+    } recorder;
+    ScopedSeam<NetLocalPlayer> localSeam(recorder);
 
     TServerNPC& npc = world_.npc();
     npc.setlocalx(10);

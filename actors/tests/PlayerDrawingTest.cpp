@@ -19,6 +19,7 @@
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace player_drawing_test {
 namespace {
@@ -109,7 +110,7 @@ constexpr int kKindWalk = 2;
 
 class PlayerDrawing : public ::testing::Test {
 protected:
-    PlayerDrawing() : local_(localPlayerHooks()), shell_(shellHooks()), net_(netLocalPlayerHooks()) {
+    PlayerDrawing() : local_(localPlayerHooks()), shell_(shellHooks()) {
         recorder() = &rec;
         local_->drawSpriteAt = [](TKelnoVar*, int sprite, double x, double y) {
             recorder()->calls.push_back({"sprite", sprite, "", x, y});
@@ -134,7 +135,6 @@ protected:
         shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
             recorder()->sounds.push_back({file.text(), x, y});
         };
-        net_->setActionState = [](TKelnoVar*, int state) { recorder()->actionStates.push_back(state); };
 
         viewer.isLocalPlayer = true;
         other.setAniObject(idle.get());
@@ -194,7 +194,10 @@ protected:
     Recorder rec;
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<ShellHooks> shell_;
-    ScopedHooks<NetLocalPlayerHooks> net_;
+    struct RecordingActionStates : NetLocalPlayer {
+        void setActionState(TServerPlayer*, int state) override { recorder()->actionStates.push_back(state); }
+    } net_;
+    ScopedSeam<NetLocalPlayer> netSeam_{net_};
     actors_test::ServerRulesSwitch serverRules;
     TServerPlayer& viewer = world.player(99);
     TServerPlayer& other = world.player(5);

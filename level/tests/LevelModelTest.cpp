@@ -383,7 +383,7 @@ TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
     ASSERT_TRUE(clientLevels().addFadingShowImg(level, fading));
     EXPECT_EQ(level->fadingShowImgs.indexOf(fading), 0);
     EXPECT_EQ(findLevel("A.lvl"), level);
-    EXPECT_EQ(nameOfLevel(level), TString("a.lvl"));
+    EXPECT_EQ(netLevels().levelName(level), TString("a.lvl"));
     EXPECT_EQ(findLevel("fresh.lvl"), nullptr);
 
     clearLevelLists();

@@ -140,7 +140,7 @@ TEST_F(ProjectileReport, ServerShotsAreMadeAndNotSentBack) {
         EXPECT_EQ(p->getFromPlayer(), &shooter);
     }
     EXPECT_TRUE(shotPackets().empty()) << "a received shot is not sent back";
-    EXPECT_EQ(currentShootParams(), TString("p1,p2"));
+    EXPECT_EQ(netLevels().shootParams(), TString("p1,p2"));
 }
 
 }  // namespace

@@ -88,7 +88,6 @@ protected:
     ProjectileTest()
         : actors_(actorHooks()),
           localHooks_(localPlayerHooks()),
-          netActors_(netActorHooks()),
           savedGravity_(gravity),
           savedKind_(tilesetType) {
         world = &world_;
@@ -96,11 +95,6 @@ protected:
         tilesetType = 0;
         actors_->localPlayer = [] { return world->localPlayer; };
         localHooks_->neighbourhoodInUse = [](TKelnoVar*) { return world->neighbourhoodInUse; };
-        netActors_->npcTileSize = [](TKelnoVar* npc, double& width, double& height) {
-            auto* fake = dynamic_cast<FakeNpc*>(npc);
-            width = fake ? fake->width : 0;
-            height = fake ? fake->tileHeight : 0;
-        };
         // The local player stands far from where the tests shoot, in the level: the ground
         // (flat, 0) is read under objects.
         local_.level = &level;
@@ -152,7 +146,14 @@ protected:
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     ScopedHooks<LocalPlayerHooks> localHooks_;
-    ScopedHooks<NetActorHooks> netActors_;
+    struct FakeNpcSizes : NetActors {
+        void npcTileSize(TKelnoVar* npc, double& width, double& height) override {
+            auto* fake = dynamic_cast<FakeNpc*>(npc);
+            width = fake ? fake->width : 0;
+            height = fake ? fake->tileHeight : 0;
+        }
+    } netActors_;
+    ScopedSeam<NetActors> netActorSeam_{netActors_};
     double savedGravity_;
     int32_t savedKind_;
     // Declared before the level: the level deletes its projectiles, which may name them, and

@@ -24,6 +24,7 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -48,7 +49,6 @@ protected:
     TileDefinitionsWorld()
         : actors_(actorHooks()),
           local_(localPlayerHooks()),
-          netLocal_(netLocalPlayerHooks()),
           network_(networkHooks()),
           savedRules_(tiledefs::tileDefinitions),
           savedOverlays_(tiledefs::tileOverlays),
@@ -74,9 +74,6 @@ protected:
         };
         local_->currentMap = [](TKelnoVar*) { return current()->currentMap; };
         local_->invalidateTileBuffers = [](TKelnoVar* player) { current()->invalidations.push_back(player); };
-        netLocal_->redrawTilesArea = [](TKelnoVar* player, int layer, int x, int y, int width, int height) {
-            current()->redraws.push_back({player, layer, x, y, width, height});
-        };
     }
 
     ~TileDefinitionsWorld() override {
@@ -161,7 +158,12 @@ protected:
 private:
     ScopedHooks<ActorHooks> actors_;
     ScopedHooks<LocalPlayerHooks> local_;
-    ScopedHooks<NetLocalPlayerHooks> netLocal_;
+    struct RecordingRedraws : NetLocalPlayer {
+        void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) override {
+            if (player) current()->redraws.push_back({player, layer, x, y, width, height});
+        }
+    } netLocal_;
+    ScopedSeam<NetLocalPlayer> netLocalSeam_{netLocal_};
     ScopedHooks<NetworkHooks> network_;
     std::vector<tiledefs::TTileDefinition> savedRules_;
     std::vector<tiledefs::TTileOverlay> savedOverlays_;

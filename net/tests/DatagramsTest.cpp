@@ -372,8 +372,8 @@ TEST_F(Datagrams, PeerFormScramblesWithBothIdsAndDropsARepeatedSequence) {
     TKelnoVar* three = peer("three", "own.kelno", ownLevel, 3);
     TString first = "ab";
     TString second = "ab";
-    encodePeerMessage(three, first);
-    encodePeerMessage(three, second);
+    netActors().encodePeerMessage(three, first);
+    netActors().encodePeerMessage(three, second);
     EXPECT_EQ(str(first), chars({0 ^ 6, 'a' ^ 6, 'b' ^ 6}));
     EXPECT_EQ(str(second), chars({1 ^ 6, 'a' ^ 6, 'b' ^ 6}));
 

@@ -22,10 +22,6 @@ void recordLevelCall(const std::string& line) {
     worldCalls().push_back(line);
 }
 
-std::string levelsNameOf(TKelnoVar* object) {
-    return object ? str(object->name) : "null";
-}
-
 std::string lowerFileName(const std::string& name) {
     return str(getLowerFileName(TString(name.c_str(), static_cast<int>(name.size()))));
 }
@@ -47,34 +43,28 @@ TKelnoVar* makeLevelObject(const std::string& name, bool isMap) {
     return object;
 }
 
-void fillLevelHooks() {
-    NetLevelHooks& levels = netLevelHooks();
-    levels.levelName = [](TKelnoVar* level) { return level->name; };
-    levels.clearNeighbourhoodMark = [](TKelnoVar* level) {
-        recordLevelCall("clearNeighbourhoodMark " + levelsNameOf(level));
-        if (FakeLevel* fields = g_fakes->level(level)) fields->neighbourhood = false;
-    };
-    levels.updateGroundHeights = [](TKelnoVar* level) {
-        recordLevelCall("updateGroundHeights " + levelsNameOf(level));
-    };
-}
-
-void fillPlayerHooks() {
-    NetLocalPlayerHooks& player = netLocalPlayerHooks();
-    player.setMinimap = [](TKelnoVar*, const TString& image, const TString& textFile, double x, double y) {
-        recordLevelCall("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
-    };
-    player.redrawTilesArea = [](TKelnoVar*, int layer, int x, int y, int width, int height) {
-        recordLevelCall("redrawTilesArea " + std::to_string(layer) + " " + std::to_string(x) + " " +
-                        std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
-    };
-    player.neighbourLevelName = [](TKelnoVar* p, int index) {
-        if (!isLocal(p) || index < 0 || index >= 9) return TString();
-        return TString(g_fakes->player.neighbours[index].c_str());
-    };
-}
-
 }  // namespace
+
+TString WorldLevels::levelName(TKelnoVar* level) {
+    return level ? level->name : TString();
+}
+
+void WorldLocalPlayer::setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x,
+                                  double y) {
+    if (!player) return;
+    recordLevelCall("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
+}
+
+void WorldLocalPlayer::redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) {
+    if (!player) return;
+    recordLevelCall("redrawTilesArea " + std::to_string(layer) + " " + std::to_string(x) + " " +
+                    std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
+}
+
+TString LevelFakes::neighbourName(TKelnoVar* player, int index) const {
+    if (!isLocal(player) || index < 0 || index >= 9) return TString();
+    return TString(this->player.neighbours[index].c_str());
+}
 
 TKelnoVar* LevelFakes::addLevel(const std::string& name, uint32_t modTime) {
     TKelnoVar* level = makeLevelObject(name, false);
@@ -131,8 +121,6 @@ LevelFakes& levelFakes() {
 void fillLevelFakes(RecordingWorld& world) {
     g_fakes = std::make_unique<LevelFakes>();
     g_fakes->world = &world;
-    fillLevelHooks();
-    fillPlayerHooks();
 }
 
 void resetLevelFakes() {

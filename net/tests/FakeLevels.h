@@ -1,17 +1,19 @@
-// The recording world's fakes for the level entries of net/hooks.h: a level list and a map list
+// The recording world's fakes for the levels of net/hooks.h: a level list and a map list
 // of plain objects with the fields the hooks read, the local player's level fields, and a
 // web-level cache of real files (a level's file is <user folder>weblevels/<level name>, holding
 // its time as decimal text).
 //
 // Each effect is recorded in worldCalls(): "setMinimap <image> <text file> <x> <y>",
-// "redrawTilesArea <layer> <x> <y> <w> <h>", "clearNeighbourhoodMark <level>",
-// "updateGroundHeights <level>". Look-ups record nothing.
+// "redrawTilesArea <layer> <x> <y> <w> <h>". Look-ups record nothing. (The levels the player code
+// marks and whose ground heights it updates are real ones, which the player's tests record.)
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "base/TString.h"
 
 class TKelnoVar;
 
@@ -22,7 +24,6 @@ class RecordingWorld;
 struct FakeLevel {
     uint32_t modTime = 0;
     std::vector<std::string> links;
-    bool neighbourhood = false;
     // A map: its size in levels and its level names in row order.
     bool isMap = false;
     int mapWidth = 0;
@@ -49,6 +50,9 @@ public:
     FakeLevel* level(TKelnoVar* object);
     // The loaded level or map of that name (file names compared in lower case); null if none.
     TKelnoVar* find(const std::string& name, bool maps) const;
+    // The name of the local player's neighbour at that index (empty for another player or an
+    // index outside 0 to 8).
+    TString neighbourName(TKelnoVar* player, int index) const;
 
     // The cache file of a level name, and a cache file holding a time.
     std::string cachePath(const std::string& name) const;

@@ -17,6 +17,7 @@
 
 #include "base/TList.h"
 #include "net/Wire.h"
+#include "net/tests/FakeRequests.h"
 #include "net/tests/RecordingWorld.h"
 #include "script/TKelnoVar.h"
 
@@ -25,7 +26,6 @@ namespace net_test {
 namespace {
 
 RecordingWorld* g_world = nullptr;
-void (*g_worldDeletePlayer)(TKelnoVar*) = nullptr;
 
 using Values = std::map<std::string, std::string>;
 
@@ -128,86 +128,91 @@ void takeHitPoints(TKelnoVar* player, double power) {
     if (FakeActor* fields = fakeFields(player)) fields->hitPoints -= power;
 }
 
-void fillRemotePlayerFakes() {
-    NetActorHooks& actors = netActorHooks();
-    // A deleted player's state goes with it, so an object made later at the same address starts
-    // clean.
-    g_worldDeletePlayer = actors.deletePlayer;
-    actors.deletePlayer = [](TKelnoVar* player) {
-        states().erase(player);
-        if (g_worldDeletePlayer) g_worldDeletePlayer(player);
-    };
-    actors.applyAttributes = [](TKelnoVar* player, const char* data, int length) {
-        const std::string text(data, static_cast<size_t>(length));
-        record("applyAttributes " + nameOf(player) + " " + text);
-        applyPairs(player, text);
-    };
-    actors.applyShowImgAttributes = [](TKelnoVar* player, const char* data, int length) {
-        record("applyShowImgAttributes " + nameOf(player) + " " +
-               std::string(data, static_cast<size_t>(length)));
-    };
-    actors.loggedOff = [](TKelnoVar* player) { return flag(player, "loggedoff"); };
-    actors.npcTileSize = [](TKelnoVar* npc, double& width, double& height) {
-        width = number(npc, "width", 2);
-        height = number(npc, "height", 2);
-    };
-    // Players write their id in two characters (left alone when another topic's fake set it).
-    if (!actors.encodedId) {
-        actors.encodedId = [](TKelnoVar* object) {
-            TString out;
-            if (FakeActor* fields = fakeFields(object)) wire::appendNumber(out, fields->id, 2);
-            return out;
-        };
-    }
-}
-
-void fillLocalPlayerFakes() {
-    NetLocalPlayerHooks& local = netLocalPlayerHooks();
-    local.applyOwnAttributes = [](TKelnoVar* player, const TString& data) {
-        record("applyOwnAttributes " + nameOf(player) + " " + str(data));
-        applyPairs(player, str(data));
-    };
-    local.canBeHurt = [](TKelnoVar* player) { return flag(player, "canbehurt", true); };
-    local.hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {
-        record("hurt " + nameOf(player) + " " + num(power) + " " + num(pushX) + " " + num(pushY));
-        takeHitPoints(player, power);
-    };
-    local.testSwordHit = [](TKelnoVar* player, int sprite, int dir, double x, double y, double power,
-                            TKelnoVar* attacker) {
-        record("testSwordHit " + nameOf(player) + " " + std::to_string(sprite) + " " + std::to_string(dir) +
-               " " + num(x) + " " + num(y) + " " + num(power) + " " + nameOf(attacker));
-        const bool reached = flag(player, "swordreach", true);
-        if (reached) takeHitPoints(player, power);
-        return reached;
-    };
-    local.queueClientSideAction = [](TKelnoVar* player, const TString& parameters) {
-        record("queueClientSideAction " + nameOf(player) + " " + str(parameters));
-    };
-    local.triggerAction = [](TKelnoVar* player, double x, double y, TKelnoVar* parameters,
-                             const TString& action, TKelnoVar* sender, bool fromServer) {
-        record("triggerAction " + nameOf(player) + " " + num(x) + " " + num(y) + " " + describe(parameters) +
-               " " + str(action) + " " + nameOf(sender) + " " + std::to_string(fromServer));
-    };
-}
-
-void fillLevelFlagFakes() {
-    NetLevelHooks& levels = netLevelHooks();
-    levels.noPlayerKilling = [](TKelnoVar* level) { return flag(level, "nopk"); };
-}
-
 }  // namespace
+
+void WorldActors::applyAttributes(TKelnoVar* player, const char* data, int length) {
+    if (!player) return;
+    const std::string text(data, static_cast<size_t>(length));
+    record("applyAttributes " + nameOf(player) + " " + text);
+    applyPairs(player, text);
+}
+
+void WorldActors::applyShowImgAttributes(TKelnoVar* player, const char* data, int length) {
+    if (!player) return;
+    record("applyShowImgAttributes " + nameOf(player) + " " + std::string(data, static_cast<size_t>(length)));
+}
+
+bool WorldActors::loggedOff(TKelnoVar* player) {
+    return player && flag(player, "loggedoff");
+}
+
+void WorldActors::npcTileSize(TKelnoVar* npc, double& width, double& height) {
+    width = npc ? number(npc, "width", 2) : 0;
+    height = npc ? number(npc, "height", 2) : 0;
+}
+
+// Players write their id in two characters.
+TString WorldActors::encodedId(TKelnoVar* object) {
+    TString out;
+    if (FakeActor* fields = fakeFields(object)) wire::appendNumber(out, fields->id, 2);
+    return out;
+}
+
+void WorldLocalPlayer::applyOwnAttributes(TKelnoVar* player, const TString& data) {
+    if (!player) return;
+    record("applyOwnAttributes " + nameOf(player) + " " + str(data));
+    applyPairs(player, str(data));
+}
+
+bool WorldLocalPlayer::canBeHurt(TKelnoVar* player) {
+    return player && flag(player, "canbehurt", true);
+}
+
+void WorldLocalPlayer::hurt(TKelnoVar* player, double power, double pushX, double pushY) {
+    if (!player) return;
+    record("hurt " + nameOf(player) + " " + num(power) + " " + num(pushX) + " " + num(pushY));
+    takeHitPoints(player, power);
+}
+
+bool WorldLocalPlayer::testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
+                                    TKelnoVar* attacker) {
+    if (!player) return false;
+    record("testSwordHit " + nameOf(player) + " " + std::to_string(sprite) + " " + std::to_string(dir) + " " +
+           num(x) + " " + num(y) + " " + num(power) + " " + nameOf(attacker));
+    const bool reached = flag(player, "swordreach", true);
+    if (reached) takeHitPoints(player, power);
+    return reached;
+}
+
+void WorldLocalPlayer::queueClientSideAction(TKelnoVar* player, const TString& parameters) {
+    if (player) record("queueClientSideAction " + nameOf(player) + " " + str(parameters));
+}
+
+void WorldLocalPlayer::triggerAction(TKelnoVar* player, double x, double y, TKelnoVar* parameters,
+                                     const TString& action, TKelnoVar* sender, bool fromServer) {
+    if (!player) return;
+    record("triggerAction " + nameOf(player) + " " + num(x) + " " + num(y) + " " + describe(parameters) +
+           " " + str(action) + " " + nameOf(sender) + " " + std::to_string(fromServer));
+}
+
+// The player packets' flag and the requests' (peerFields) both mark the level.
+bool WorldLevels::noPlayerKilling(TKelnoVar* level) {
+    if (!level) return false;
+    return peerFields(level).noPlayerKilling || flag(level, "nopk");
+}
+
+// A deleted player's state goes with it, so an object made later at the same address starts clean.
+void forgetPlayerFakes(TKelnoVar* object) {
+    states().erase(object);
+}
 
 void fillPlayerFakes(RecordingWorld& world) {
     g_world = &world;
     states().clear();
-    fillRemotePlayerFakes();
-    fillLocalPlayerFakes();
-    fillLevelFlagFakes();
 }
 
 void resetPlayerFakes() {
     states().clear();
-    g_worldDeletePlayer = nullptr;
     g_world = nullptr;
 }
 

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "net/tests/FakeLevels.h"
 #include "net/tests/RecordingWorld.h"
 #include "script/TKelnoVar.h"
 
@@ -39,9 +40,13 @@ void scramble(TString& text, uint8_t key) {
     for (int i = 0; i < text.length(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ key);
 }
 
-void encode(TKelnoVar* player, TString& message) {
+bool g_fakeLevelPlayers = false;
+
+}  // namespace
+
+void WorldActors::encodePeerMessage(TKelnoVar* player, TString& message) {
     uint8_t key = 0;
-    if (!peerKey(player, key)) {
+    if (!player || !peerKey(player, key)) {
         message.clear();
         return;
     }
@@ -55,9 +60,9 @@ void encode(TKelnoVar* player, TString& message) {
     message = datagram;
 }
 
-void decode(TKelnoVar* player, TString& datagram) {
+void WorldActors::decodePeerMessage(TKelnoVar* player, TString& datagram) {
     uint8_t key = 0;
-    if (datagram.isEmpty() || !peerKey(player, key)) {
+    if (!player || datagram.isEmpty() || !peerKey(player, key)) {
         datagram.clear();
         return;
     }
@@ -72,7 +77,68 @@ void decode(TKelnoVar* player, TString& datagram) {
     datagram.removeFirst(1);
 }
 
-}  // namespace
+uint32_t WorldActors::datagramAddress(TKelnoVar* p) {
+    return p ? peerFields(p).address : 0;
+}
+
+int WorldActors::statusAttribute(TKelnoVar* p) {
+    return p ? peerFields(p).status : 0;
+}
+
+bool WorldActors::isMuted(TKelnoVar* p) {
+    return p && peerFields(p).muted;
+}
+
+bool WorldActors::isMuting(TKelnoVar* p) {
+    return p && peerFields(p).muting;
+}
+
+TKelnoVar* WorldActors::innerLevel(TKelnoVar* p) {
+    return p ? peerFields(p).innerLevel : nullptr;
+}
+
+// Attribute runs and show-images are recorded by the player packets' fakes, as
+// "applyAttributes <player> <run>" and "applyShowImgAttributes <object> <data>".
+void WorldActors::setIndicatorCounter(TKelnoVar* p, int frames) {
+    if (!p) return;
+    peerFields(p).indicator = frames;
+    recordRequest("indicator " + requestsNameOf(p) + " " + std::to_string(frames));
+}
+
+// Null until useFakeLevelPlayers.
+TList* WorldLevels::levelPlayers(TKelnoVar* level) {
+    return level && g_fakeLevelPlayers ? &peerFields(level).players : nullptr;
+}
+
+TList* WorldLocalPlayer::mapPlayers(TKelnoVar* player) {
+    return player && g_fakeLevelPlayers ? peerFields(player).mapPlayers.get() : nullptr;
+}
+
+// A level's name is the levels' fake's (the object's name).
+uint32_t WorldLevels::levelModificationTime(TKelnoVar* level) {
+    return level ? peerFields(level).modificationTime : 0;
+}
+
+TString WorldLevels::shootParams() {
+    return TString(fakeShootParams().c_str());
+}
+
+// The levels' fake keeps the local player's neighbourhood too: names set here win.
+TString WorldLocalPlayer::neighbourLevelName(TKelnoVar* p, int index) {
+    if (!p || index < 0 || index > 8) return TString();
+    const std::string& name = peerFields(p).neighbourNames[index];
+    if (!name.empty()) return TString(name.c_str());
+    return levelFakes().neighbourName(p, index);
+}
+
+TKelnoVar* WorldLocalPlayer::neighbourLevel(TKelnoVar* p, int index) {
+    if (!p || index < 0 || index > 8) return nullptr;
+    return peerFields(p).neighbourLevels[index];
+}
+
+void WorldLocalPlayer::markDatagramPortChanged(TKelnoVar* p) {
+    if (p) recordRequest("markDatagramPortChanged " + requestsNameOf(p));
+}
 
 PeerFields& peerFields(TKelnoVar* object) {
     return allFields()[object];
@@ -84,59 +150,19 @@ std::string& fakeShootParams() {
 }
 
 void useFakeLevelPlayers() {
-    netLevelHooks().levelPlayers = [](TKelnoVar* level) -> TList* { return &peerFields(level).players; };
-    netLocalPlayerHooks().mapPlayers = [](TKelnoVar* player) -> TList* {
-        return peerFields(player).mapPlayers.get();
-    };
+    g_fakeLevelPlayers = true;
 }
 
 void fillRequestFakes(RecordingWorld& world) {
     g_requestsWorld = &world;
-    NetLevelHooks& levels = netLevelHooks();
-    // A level's name is the levels' fake's (the object's name).
-    levels.levelModificationTime = [](TKelnoVar* level) { return peerFields(level).modificationTime; };
-    // The player packets' fake keeps its own flag: either marks the level.
-    static bool (*playerFakeNoPk)(TKelnoVar*) = nullptr;
-    playerFakeNoPk = levels.noPlayerKilling;
-    levels.noPlayerKilling = [](TKelnoVar* level) {
-        return peerFields(level).noPlayerKilling || (playerFakeNoPk && playerFakeNoPk(level));
-    };
-    levels.shootParams = [] { return TString(fakeShootParams().c_str()); };
-
-    NetActorHooks& actors = netActorHooks();
-    actors.datagramAddress = [](TKelnoVar* p) { return peerFields(p).address; };
-    actors.statusAttribute = [](TKelnoVar* p) { return peerFields(p).status; };
-    actors.isMuted = [](TKelnoVar* p) { return peerFields(p).muted; };
-    actors.isMuting = [](TKelnoVar* p) { return peerFields(p).muting; };
-    actors.innerLevel = [](TKelnoVar* p) { return peerFields(p).innerLevel; };
-    actors.encodePeerMessage = encode;
-    actors.decodePeerMessage = decode;
-    // Attribute runs and show-images are recorded by the player packets' fakes, as
-    // "applyAttributes <player> <run>" and "applyShowImgAttributes <object> <data>".
-    actors.setIndicatorCounter = [](TKelnoVar* p, int frames) {
-        peerFields(p).indicator = frames;
-        recordRequest("indicator " + requestsNameOf(p) + " " + std::to_string(frames));
-    };
-
-    NetLocalPlayerHooks& local = netLocalPlayerHooks();
-    // The levels' fake keeps the local player's neighbourhood too: names set here win.
-    static TString (*levelFakeNeighbour)(TKelnoVar*, int) = nullptr;
-    levelFakeNeighbour = local.neighbourLevelName;
-    local.neighbourLevelName = [](TKelnoVar* p, int index) {
-        const std::string& name = peerFields(p).neighbourNames[index];
-        if (!name.empty() || !levelFakeNeighbour) return TString(name.c_str());
-        return levelFakeNeighbour(p, index);
-    };
-    local.neighbourLevel = [](TKelnoVar* p, int index) { return peerFields(p).neighbourLevels[index]; };
-    local.markDatagramPortChanged = [](TKelnoVar* p) {
-        recordRequest("markDatagramPortChanged " + requestsNameOf(p));
-    };
+    g_fakeLevelPlayers = false;
 }
 
 void resetRequestFakes() {
     allFields().clear();
     fakeShootParams().clear();
     g_requestsWorld = nullptr;
+    g_fakeLevelPlayers = false;
 }
 
 }  // namespace net_test

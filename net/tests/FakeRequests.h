@@ -47,8 +47,8 @@ PeerFields& peerFields(TKelnoVar* object);
 // The shoot parameters text of setshootparams.
 std::string& fakeShootParams();
 
-// Puts the players of levels and maps above into the level and local-player tables, whose
-// shared entries other topics' fakes may fill otherwise; the world puts the tables back.
+// From now on, until the world goes, the world's levels and local player answer the players of
+// levels and maps above (before, both answer null).
 void useFakeLevelPlayers();
 
 }  // namespace net_test

@@ -61,6 +61,26 @@ public:
     }
 };
 
+// Records the players asked of each level (none for null).
+class RecordingNetLevels : public NetLevels {
+public:
+    TList* levelPlayers(TKelnoVar* level) override {
+        if (!level) return nullptr;
+        record("levelPlayers");
+        return &static_cast<FakeLevel*>(level)->players;
+    }
+};
+
+// Records the map asked of each player (none for null).
+class RecordingMapPlayers : public NetLocalPlayer {
+public:
+    TList* mapPlayers(TKelnoVar* p) override {
+        if (!p) return nullptr;
+        record("mapPlayers");
+        return fake(p)->map;
+    }
+};
+
 // How a player is placed: not at all, on a level object, or by a level name alone.
 enum class Placed { no, onLevel, byName };
 
@@ -90,14 +110,6 @@ protected:
         actors_->playerLevelName = [](TKelnoVar* p) {
             record("playerLevelName");
             return fake(p)->levelName;
-        };
-        netLevels_->levelPlayers = [](TKelnoVar* level) -> TList* {
-            record("levelPlayers");
-            return &static_cast<FakeLevel*>(level)->players;
-        };
-        localPlayer_->mapPlayers = [](TKelnoVar* p) {
-            record("mapPlayers");
-            return fake(p)->map;
         };
         universe_ = testUniverse_.open();
     }
@@ -129,9 +141,11 @@ protected:
     ScopedHooks<ActorHooks> actors_{actorHooks()};
     RecordingLevels levels_;
     ScopedSeam<VmLevels> levelSeam_{levels_};
-    ScopedHooks<NetLevelHooks> netLevels_{netLevelHooks()};
-    ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
-    ScopedHooks<NetLocalPlayerHooks> localPlayer_{netLocalPlayerHooks()};
+    RecordingNetLevels netLevels_;
+    ScopedSeam<NetLevels> netLevelSeam_{netLevels_};
+    ScopedSeam<NetActors> netActors_;
+    RecordingMapPlayers localPlayer_;
+    ScopedSeam<NetLocalPlayer> localPlayerSeam_{localPlayer_};
     std::vector<std::unique_ptr<TKelnoVar>> owned_;
     FakeLevel* someLevel_ = level();
     testing_support::TestUniverse testUniverse_;

@@ -38,9 +38,9 @@ FakeObject::~FakeObject() {
 }
 
 RecordingWorld* g_world = nullptr;
-// The deletion of a real remote player as the folders above installed it (null without them):
-// players that a folder's packet handler made are real ones, which the world deletes that way.
-void (*g_realDeletePlayer)(TKelnoVar*) = nullptr;
+// The actors' answers as the folders above installed them (null without them): players that a
+// folder's packet handler made are real ones, which the world deletes that way.
+NetActors* g_realActors = nullptr;
 // A fake canvas pointer: compared, never dereferenced.
 GuiCanvas* const fakeCanvas = reinterpret_cast<GuiCanvas*>(0x1000);
 
@@ -80,35 +80,6 @@ public:
 
 void fillHooks(RecordingWorld& world) {
     (void)world;
-    NetLevelHooks& levels = netLevelHooks();
-    levels.levelPlayers = [](TKelnoVar*) -> TList* { return nullptr; };
-
-    NetActorHooks& actors = netActorHooks();
-    actors.deletePlayer = [](TKelnoVar* player) {
-        record("deletePlayer " + nameOf(player));
-        if (liveFakes().count(player)) {
-            delete player;
-        } else if (!givenObjects().count(player) && g_realDeletePlayer) {
-            g_realDeletePlayer(player);
-        }
-    };
-
-    NetLocalPlayerHooks& player = netLocalPlayerHooks();
-    player.findWeapon = [](TKelnoVar*, const TString& name) -> TKelnoVar* {
-        for (TKelnoVar* object : liveFakes()) {
-            if (dynamic_cast<RecordingWeapon*>(object) && object->name == name) return object;
-        }
-        return nullptr;
-    };
-    player.sendLook = [](TKelnoVar* p, TKelnoVar* to) { record("sendLook " + nameOf(p) + " " + nameOf(to)); };
-
-    actors.localX = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->x : 0.0; };
-    actors.localY = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->y : 0.0; };
-    actors.mapColumn = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapColumn : 0; };
-    actors.mapRow = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapRow : 0; };
-    actors.alignment = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->alignment : 0; };
-    actors.datagramPort = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->datagramPort : 0; };
-
     ActorHooks& actorFields = actorHooks();
     actorFields.playerId = [](TKelnoVar* p) { return fakeFields(p) ? fakeFields(p)->id : 0; };
     actorFields.playerAccount = [](TKelnoVar* p) {
@@ -133,7 +104,7 @@ void fillHooks(RecordingWorld& world) {
 // The players a packet handler made and left in the players' lists: neither the world's fakes nor
 // objects a test gave it.
 void deleteMadePlayers(TKelnoVar* localPlayer) {
-    if (!g_realDeletePlayer) return;
+    if (!g_realActors) return;
     TList* online = currentUniverse ? currentUniverse->allPlayers : nullptr;
     std::set<TKelnoVar*> made;
     for (TList* list : {&knownPlayers(), online}) {
@@ -148,7 +119,7 @@ void deleteMadePlayers(TKelnoVar* localPlayer) {
     for (TKelnoVar* object : made) {
         knownPlayers().remove(object);
         if (online) online->remove(object);
-        g_realDeletePlayer(object);
+        g_realActors->deletePlayer(object);
     }
 }
 
@@ -170,6 +141,53 @@ private:
 
 std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+void WorldActors::deletePlayer(TKelnoVar* player) {
+    if (!player) return;
+    forgetPlayerFakes(player);
+    record("deletePlayer " + nameOf(player));
+    if (liveFakes().count(player)) {
+        delete player;
+    } else if (!givenObjects().count(player) && g_realActors) {
+        g_realActors->deletePlayer(player);
+    }
+}
+
+double WorldActors::localX(TKelnoVar* o) {
+    return fakeFields(o) ? fakeFields(o)->x : 0.0;
+}
+
+double WorldActors::localY(TKelnoVar* o) {
+    return fakeFields(o) ? fakeFields(o)->y : 0.0;
+}
+
+int WorldActors::mapColumn(TKelnoVar* o) {
+    return fakeFields(o) ? fakeFields(o)->mapColumn : 0;
+}
+
+int WorldActors::mapRow(TKelnoVar* o) {
+    return fakeFields(o) ? fakeFields(o)->mapRow : 0;
+}
+
+int WorldActors::alignment(TKelnoVar* o) {
+    return fakeFields(o) ? fakeFields(o)->alignment : 0;
+}
+
+int WorldActors::datagramPort(TKelnoVar* o) {
+    return fakeFields(o) ? fakeFields(o)->datagramPort : 0;
+}
+
+TKelnoVar* WorldLocalPlayer::findWeapon(TKelnoVar* player, const TString& name) {
+    if (!player) return nullptr;
+    for (TKelnoVar* object : liveFakes()) {
+        if (dynamic_cast<RecordingWeapon*>(object) && object->name == name) return object;
+    }
+    return nullptr;
+}
+
+void WorldLocalPlayer::sendLook(TKelnoVar* player, TKelnoVar* recipient) {
+    if (player) record("sendLook " + nameOf(player) + " " + nameOf(recipient));
 }
 
 TKelnoVar* RecordingWorld::FakeLevels::levelOf(TKelnoVar* p) {
@@ -236,10 +254,8 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     setDataFolders(TString((dir.path() + "data/").c_str()), TString(userFolder().c_str()));
     // The tables that only the folders above the network client fill start empty, so the fakes
     // stand alone also in a binary that installed those folders (their packet handlers stay).
-    g_realDeletePlayer = netActorHooks().deletePlayer;
-    netLevel_.clear();
-    netActors_.clear();
-    netLocalPlayer_.clear();
+    g_realActors =
+        &netActorSeam_.previous() == &Seam<NetActors>::defaults() ? nullptr : &netActorSeam_.previous();
     localPlayers_.clear();
     guiCore_.clear();
     fillHooks(*this);
@@ -269,7 +285,7 @@ RecordingWorld::~RecordingWorld() {
     server_change::server3D = false;
     server_change::port3D = 0;
     deleteMadePlayers(localPlayer);
-    g_realDeletePlayer = nullptr;
+    g_realActors = nullptr;
     knownPlayers().clear();
     localPlayers().remove(localPlayer);
     givenObjects().clear();

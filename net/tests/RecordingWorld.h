@@ -50,7 +50,7 @@ struct FakeActor {
     std::string account;
     std::string levelName;
     TKelnoVar* level = nullptr;
-    // The fields of NetActorHooks.
+    // The fields of NetActors.
     double x = 0;
     double y = 0;
     int mapColumn = 0;
@@ -66,6 +66,63 @@ class RecordingSound : public SettingsSound {
 public:
     void stopMidi() override;
     void stopAllSoundEffects() override;
+};
+
+// The world's answers behind the network's seams (net/hooks.h), spread over the topics' files
+// (RecordingWorld.cpp, FakeLevels.cpp, FakePlayers.cpp, FakeRequests.cpp). A test that answers a
+// method its own way derives from one and puts its recorder behind the seam for a scope.
+class WorldLevels : public NetLevels {
+public:
+    TList* levelPlayers(TKelnoVar* level) override;
+    TString levelName(TKelnoVar* level) override;
+    bool noPlayerKilling(TKelnoVar* level) override;
+    uint32_t levelModificationTime(TKelnoVar* level) override;
+    TString shootParams() override;
+};
+
+class WorldActors : public NetActors {
+public:
+    void deletePlayer(TKelnoVar* player) override;
+    double localX(TKelnoVar* object) override;
+    double localY(TKelnoVar* object) override;
+    int mapColumn(TKelnoVar* object) override;
+    int mapRow(TKelnoVar* object) override;
+    int alignment(TKelnoVar* player) override;
+    TString encodedId(TKelnoVar* object) override;
+    int datagramPort(TKelnoVar* player) override;
+    void applyAttributes(TKelnoVar* player, const char* data, int length) override;
+    void applyShowImgAttributes(TKelnoVar* player, const char* data, int length) override;
+    bool loggedOff(TKelnoVar* player) override;
+    void npcTileSize(TKelnoVar* npc, double& width, double& height) override;
+    uint32_t datagramAddress(TKelnoVar* player) override;
+    int statusAttribute(TKelnoVar* player) override;
+    bool isMuted(TKelnoVar* player) override;
+    bool isMuting(TKelnoVar* player) override;
+    TKelnoVar* innerLevel(TKelnoVar* player) override;
+    void encodePeerMessage(TKelnoVar* player, TString& message) override;
+    void decodePeerMessage(TKelnoVar* player, TString& datagram) override;
+    void setIndicatorCounter(TKelnoVar* player, int frames) override;
+};
+
+class WorldLocalPlayer : public NetLocalPlayer {
+public:
+    TList* mapPlayers(TKelnoVar* player) override;
+    TKelnoVar* findWeapon(TKelnoVar* player, const TString& name) override;
+    void sendLook(TKelnoVar* player, TKelnoVar* recipient) override;
+    void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x,
+                    double y) override;
+    void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) override;
+    TString neighbourLevelName(TKelnoVar* player, int index) override;
+    void applyOwnAttributes(TKelnoVar* player, const TString& data) override;
+    bool canBeHurt(TKelnoVar* player) override;
+    void hurt(TKelnoVar* player, double power, double pushX, double pushY) override;
+    bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
+                      TKelnoVar* attacker) override;
+    void queueClientSideAction(TKelnoVar* player, const TString& parameters) override;
+    void triggerAction(TKelnoVar* player, double x, double y, TKelnoVar* parameters, const TString& action,
+                       TKelnoVar* sender, bool fromServer) override;
+    TKelnoVar* neighbourLevel(TKelnoVar* player, int index) override;
+    void markDatagramPortChanged(TKelnoVar* player) override;
 };
 
 class RecordingWorld {
@@ -99,9 +156,12 @@ public:
 
 private:
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<NetLevelHooks> netLevel_{netLevelHooks()};
-    ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
-    ScopedHooks<NetLocalPlayerHooks> netLocalPlayer_{netLocalPlayerHooks()};
+    WorldLevels netLevels_;
+    ScopedSeam<NetLevels> netLevelSeam_{netLevels_};
+    WorldActors netActors_;
+    ScopedSeam<NetActors> netActorSeam_{netActors_};
+    WorldLocalPlayer netLocalPlayer_;
+    ScopedSeam<NetLocalPlayer> netLocalPlayerSeam_{netLocalPlayer_};
     ScopedHooks<ActorHooks> actors_{actorHooks()};
     // The fakes' levels answer levelOf; the rest answer the defaults.
     class FakeLevels : public VmLevels {
@@ -147,6 +207,8 @@ void fillLevelFakes(RecordingWorld& world);
 void resetLevelFakes();
 void fillPlayerFakes(RecordingWorld& world);
 void resetPlayerFakes();
+// What the player packets' fakes keep of an object goes (it is being deleted).
+void forgetPlayerFakes(TKelnoVar* object);
 void fillRequestFakes(RecordingWorld& world);
 void resetRequestFakes();
 

@@ -51,15 +51,6 @@ std::vector<std::string>& hostRequests() {
 class Requests : public ::testing::Test {
 protected:
     Requests() {
-        // Players and NPCs write their ids as the players subsystem will: 2 characters for a
-        // player, 3 for an NPC (named "npc..." here).
-        netActorHooks().encodedId = [](TKelnoVar* object) {
-            TString id;
-            FakeActor* fields = fakeFields(object);
-            const bool npc = str(object->name).rfind("npc", 0) == 0;
-            wire::appendNumber(id, fields ? fields->id : 0, npc ? 3 : 2);
-            return id;
-        };
         actorHooks().isServerWeapon = [](TKelnoVar* object) {
             return str(object->name).rfind("weapon", 0) == 0;
         };
@@ -95,6 +86,20 @@ protected:
     }
 
     RecordingWorld world;
+    // Players and NPCs write their ids as the players subsystem will: 2 characters for a
+    // player, 3 for an NPC (named "npc..." here).
+    class IdActors : public WorldActors {
+    public:
+        TString encodedId(TKelnoVar* object) override {
+            TString id;
+            if (!object) return id;
+            FakeActor* fields = fakeFields(object);
+            const bool npc = str(object->name).rfind("npc", 0) == 0;
+            wire::appendNumber(id, fields ? fields->id : 0, npc ? 3 : 2);
+            return id;
+        }
+    } actors_;
+    ScopedSeam<NetActors> actorSeam_{actors_};
     testing_support::ProtocolPeer peer{peerOptions()};
     TKelnoVar* level = nullptr;
 

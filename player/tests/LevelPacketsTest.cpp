@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "client/hooks.h"
+#include "level/LevelHooks.h"
 #include "net/hooks.h"
+#include "player/PlayerForNet.h"
 #include "player/tests/LevelPacketsWorld.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_packets_test {
@@ -40,11 +43,6 @@ protected:
     void SetUp() override {
         LevelPacketsWorld::SetUp();
         calls().clear();
-        localHooks_->setMinimap = [](TKelnoVar*, const TString& image, const TString& textFile, double x,
-                                     double y) {
-            calls().push_back("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " +
-                              number(y));
-        };
     }
     std::vector<std::string> netLines() { return log.texts("net"); }
     // The local player's warp record: "<name> <x> <y>".
@@ -53,7 +51,15 @@ protected:
                number(player.warpRecordY);
     }
 
-    ScopedHooks<NetLocalPlayerHooks> localHooks_{netLocalPlayerHooks()};
+    struct RecordingMinimap : PlayerForNet {
+        void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x,
+                        double y) override {
+            if (!player) return;
+            calls().push_back("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " +
+                              number(y));
+        }
+    } localHooks_;
+    ScopedSeam<NetLocalPlayer> localSeam_{localHooks_};
 };
 
 // A board-change chunk of packet 0 (and of packet 7's rectangle): x, y, width, height, then the
@@ -549,9 +555,6 @@ protected:
         LevelPackets::SetUp();
         map = addMap("world.kmap", 2, 2, {"a.nw", "b.nw", "c.nw", "d.nw"});
         level = addLevel("b.nw", 99);
-        levelHooks_->updateGroundHeights = [](TKelnoVar* object) {
-            calls().push_back("updateGroundHeights " + str(object->name));
-        };
         // b.nw at column 2, row 1 of the local player's view grid.
         localPlayers().add(&player);
         place(addLevel("centre.nw"));
@@ -571,7 +574,12 @@ protected:
     float* grid() { return level->ensureHeightRecord()->heights; }
     bool heightsUsed() const { return level->heightRecord && level->heightRecord->used; }
 
-    ScopedHooks<NetLevelHooks> levelHooks_{netLevelHooks()};
+    struct RecordingGroundHeights : LevelsForNet {
+        void updateGroundHeights(TServerLevel* object) override {
+            if (object) calls().push_back("updateGroundHeights " + str(object->name));
+        }
+    } levelHooks_;
+    ScopedSeam<NetLevels> levelSeam_{levelHooks_};
     TServerLevel* map = nullptr;
     TServerLevel* level = nullptr;
 };

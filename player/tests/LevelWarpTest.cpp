@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "base/hooks.h"
+#include "level/LevelHooks.h"
 #include "net/hooks.h"
+#include "player/PlayerForNet.h"
 #include "player/PlayerLevelPackets.h"
 #include "player/tests/LevelPacketsWorld.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_warp_test {
@@ -34,9 +36,6 @@ protected:
     void SetUp() override {
         LevelPacketsWorld::SetUp();
         looks().clear();
-        localHooks_->sendLook = [](TKelnoVar*, TKelnoVar* recipient) {
-            looks().push_back(recipient ? "to one" : "to the players near by");
-        };
     }
     void warp(const std::string& name, double x, double y) {
         TString given = text(name);
@@ -59,7 +58,12 @@ protected:
     }
     using Packets = std::vector<std::pair<int, std::string>>;
 
-    ScopedHooks<NetLocalPlayerHooks> localHooks_{netLocalPlayerHooks()};
+    struct RecordingLooks : PlayerForNet {
+        void sendLook(TKelnoVar* player, TKelnoVar* recipient) override {
+            if (player) looks().push_back(recipient ? "to one" : "to the players near by");
+        }
+    } localHooks_;
+    ScopedSeam<NetLocalPlayer> localSeam_{localHooks_};
 };
 
 TEST_F(LevelWarp, PositionsAreRoundedHalfTilesClampedIntoOneByte) {
@@ -124,10 +128,14 @@ TEST_F(LevelWarp, WithoutACopyPacketZeroAsksAndThePlayerWaitsForTheNameInLowerCa
 }
 
 TEST_F(LevelWarp, ACopyInMemoryOrInTheCacheIsOfferedWithItsTimeAndEnteredAtOnce) {
-    ScopedHooks<NetLevelHooks> levels(netLevelHooks());
     static std::vector<std::string> marks;
     marks.clear();
-    levels->clearNeighbourhoodMark = [](TKelnoVar* level) { marks.push_back(str(level->name)); };
+    struct RecordingMarks : LevelsForNet {
+        void clearNeighbourhoodMark(TServerLevel* level) override {
+            if (level) marks.push_back(str(level->name));
+        }
+    } recorder;
+    ScopedSeam<NetLevels> levels(recorder);
     TServerLevel* inMemory = addLevel("memory.nw", 123456);
     cacheLevel("disk.nw", 777);
 

@@ -495,7 +495,7 @@ TEST_F(PlayerHurt, AnNpcScriptsHurtReachesTheLocalPlayer) {
 
     // The network's hurt (a hit the server reports) takes the same road.
     player_->actionState = 0;
-    hurtLocalPlayer(player_.get(), 0.5, 0, 0);
+    netLocalPlayer().hurt(player_.get(), 0.5, 0, 0);
     EXPECT_DOUBLE_EQ(player_->getHP(), 1.0);
     EXPECT_EQ(listener_.count(kPlayerHurt), 2);
 }

@@ -199,7 +199,7 @@ TEST_F(PlayerNPCServices, WhenAHitMayHurt) {
         player.enabledFeatures = row.features;
         home->noPause = row.noPause;
         player.frozenByServer = row.frozen;
-        EXPECT_EQ(canBeHurt(&player), row.canBeHurt) << row.name;
+        EXPECT_EQ(netLocalPlayer().canBeHurt(&player), row.canBeHurt) << row.name;
         client.reset();
     }
     player.playState = 0;
@@ -211,7 +211,7 @@ TEST_F(PlayerNPCServices, WhenAHitMayHurt) {
     player.hp = 3;
     ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
     network->serverControlsMovement = [] { return true; };
-    EXPECT_FALSE(canBeHurt(&player));
+    EXPECT_FALSE(netLocalPlayer().canBeHurt(&player));
 }
 
 }  // namespace

@@ -82,30 +82,30 @@ TList* g_levelPlayers = nullptr;
 
 // The recording world's hurt and sword test take hearts from the fields the world keeps for the
 // local player; the player's own hearts, which the handlers read to report a death, follow them.
-decltype(NetLocalPlayerHooks::hurt) g_fakeHurt = nullptr;
-decltype(NetLocalPlayerHooks::testSwordHit) g_fakeSwordTest = nullptr;
-
 void followHearts(TKelnoVar* object) {
     FakeActor* fields = fakeFields(object);
     if (auto* player = dynamic_cast<TPlayer*>(object); player && fields) player->hp = fields->hitPoints;
 }
 
-void makeHeartsFollowTheWorld(TKelnoVar* localPlayer) {
-    NetLocalPlayerHooks& hooks = netLocalPlayerHooks();
-    g_fakeHurt = hooks.hurt;
-    g_fakeSwordTest = hooks.testSwordHit;
-    hooks.hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {
-        g_fakeHurt(player, power, pushX, pushY);
+class HeartsFollowTheWorld : public WorldLocalPlayer {
+public:
+    void hurt(TKelnoVar* player, double power, double pushX, double pushY) override {
+        WorldLocalPlayer::hurt(player, power, pushX, pushY);
         followHearts(player);
-    };
-    hooks.testSwordHit = [](TKelnoVar* player, int sprite, int dir, double x, double y, double power,
-                            TKelnoVar* attacker) {
-        const bool reached = g_fakeSwordTest(player, sprite, dir, x, y, power, attacker);
+    }
+    bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
+                      TKelnoVar* attacker) override {
+        const bool reached = WorldLocalPlayer::testSwordHit(player, sprite, dir, x, y, power, attacker);
         followHearts(player);
         return reached;
-    };
-    followHearts(localPlayer);
-}
+    }
+};
+
+// The world's levels, but every level's players are g_levelPlayers.
+class LevelPlayersOfTheTest : public WorldLevels {
+public:
+    TList* levelPlayers(TKelnoVar* level) override { return level ? g_levelPlayers : nullptr; }
+};
 
 // A row of a table of cases: named in the test's name and when printed.
 struct NamedRow {
@@ -130,12 +130,11 @@ public:
     PlayerPackets() {
         player.name = TString("localplayer");
         world.useLocalPlayer(&player);
-        makeHeartsFollowTheWorld(&player);
+        followHearts(&player);
         recordUniverseEvents(true);
         EXPECT_TRUE(connectClient("Main", "127.0.0.1", 0));
         client = currentClient();
         g_levelPlayers = &levelPlayers;
-        netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
         local()->level = level;
         client->currentLevel = level;
         client->loginStage = 1;
@@ -164,7 +163,7 @@ public:
     }
     // Sets remote or local fields the way the server does, through the attribute parsers' fakes.
     void attributes(TKelnoVar* object, const char* pairs) {
-        applyPlayerAttributes(object, pairs, static_cast<int>(std::string(pairs).size()));
+        netActors().applyAttributes(object, pairs, static_cast<int>(std::string(pairs).size()));
     }
     std::vector<std::string> calls(const std::vector<std::string>& prefixes) {
         return worldCallsStartingWith(prefixes);
@@ -181,6 +180,10 @@ public:
     TPlayer player{1};
     std::vector<std::unique_ptr<TServerPlayer>> remotePlayers;
     RecordingWorld world;
+    HeartsFollowTheWorld hearts_;
+    ScopedSeam<NetLocalPlayer> heartsSeam_{hearts_};
+    LevelPlayersOfTheTest levels_;
+    ScopedSeam<NetLevels> levelSeam_{levels_};
     TList levelPlayers;
     TClient* client = nullptr;
     // The local player's level: a real one, which the hits and shots ask and shoot into.
@@ -208,13 +211,17 @@ TEST_F(PlayerPackets, TableNamesTheHandlers) {
 // The world's attribute fake (the remote attribute parser is not built yet), run on the real
 // players packet 8 makes: each is named after its id on its first attributes, and the account,
 // level name and x the lookups and these tests read are set on the player itself.
-decltype(NetActorHooks::applyAttributes) g_fakeAttributes = nullptr;
+class AttributesOnRealPlayers : public WorldActors {
+public:
+    void applyAttributes(TKelnoVar* object, const char* data, int length) override;
+};
 
-void applyAttributesToPlayer(TKelnoVar* object, const char* data, int length) {
+void AttributesOnRealPlayers::applyAttributes(TKelnoVar* object, const char* data, int length) {
+    if (!object) return;
     auto* player = dynamic_cast<TServerPlayer*>(object);
     if (player && player->name.isEmpty())
         player->name = TString(("player" + std::to_string(player->id)).c_str());
-    g_fakeAttributes(object, data, length);
+    WorldActors::applyAttributes(object, data, length);
     if (!player) return;
     std::istringstream pairs(std::string(data, static_cast<size_t>(length)));
     std::string pair;
@@ -243,8 +250,6 @@ public:
         actors.playerId = actorEntries.playerId;
         actors.playerAccount = actorEntries.playerAccount;
         actors.playerLevelName = actorEntries.playerLevelName;
-        g_fakeAttributes = netActorHooks().applyAttributes;
-        netActorHooks().applyAttributes = applyAttributesToPlayer;
     }
 
     static TServerPlayer* makePlayer(const std::string& name, int32_t id, const std::string& account,
@@ -273,7 +278,7 @@ public:
         while (knownPlayers().count() > 0) {
             auto* entry = static_cast<TKelnoVar*>(knownPlayers().get(0));
             knownPlayers().remove(entry);
-            deleteRemotePlayer(entry);
+            netActors().deletePlayer(entry);
         }
     }
     static TServerPlayer* real(void* entry) {
@@ -288,6 +293,8 @@ private:
         ClientActors& actors;
     } messages_{clientActorEntries};
     ScopedSeam<ClientActors> messageSeam_{messages_};
+    AttributesOnRealPlayers actors_;
+    ScopedSeam<NetActors> actorSeam_{actors_};
 };
 
 TEST_F(PlayerArrivals, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
@@ -712,9 +719,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true},
         RuleCase{{"Waiting"}, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
-        RuleCase{{"CannotBeHurt"},
-                 [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
-                 false},
+        RuleCase{
+            {"CannotBeHurt"},
+            [](PlayerHits& f) { netLocalPlayer().applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
+            false},
         RuleCase{{"NoLevel"}, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         RuleCase{{"SenderNotOnTheLevel"}, [](PlayerHits& f) { f.levelPlayers.clear(); }, false}),
     rowName<RuleCase>);
@@ -821,11 +829,12 @@ INSTANTIATE_TEST_SUITE_P(
         SwordCase{{"SameGuild"}, 4, 1, [](PlayerHits& f) { f.player.guild = "red"; }, false},
         SwordCase{{"NoLevel"}, 4, 1, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         SwordCase{{"Waiting"}, 4, 1, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
-        SwordCase{{"CannotBeHurt"},
-                  4,
-                  1,
-                  [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
-                  false}),
+        SwordCase{
+            {"CannotBeHurt"},
+            4,
+            1,
+            [](PlayerHits& f) { netLocalPlayer().applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
+            false}),
     rowName<SwordCase>);
 
 // --- shots ---------------------------------------------------------------------------------------------
@@ -1123,13 +1132,12 @@ protected:
     PlayerDeath() {
         player.name = TString("localplayer");
         world.useLocalPlayer(&player);
-        makeHeartsFollowTheWorld(&player);
+        followHearts(&player);
         peer.expectPackets(2);
         EXPECT_TRUE(peer.listen());
         EXPECT_TRUE(connectClient("Main", "127.0.0.1", peer.port()));
         client = currentClient();
         g_levelPlayers = &levelPlayers;
-        netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
         TKelnoVar* level = &levelObject;
         fakeFields(world.localPlayer)->level = level;
         client->currentLevel = level;
@@ -1172,6 +1180,10 @@ protected:
     TPlayer player{1};
     TServerPlayer bob{300};
     RecordingWorld world;
+    HeartsFollowTheWorld hearts_;
+    ScopedSeam<NetLocalPlayer> heartsSeam_{hearts_};
+    LevelPlayersOfTheTest levels_;
+    ScopedSeam<NetLevels> levelSeam_{levels_};
     testing_support::ProtocolPeer peer{peerOptions()};
     TList levelPlayers;
     TServerLevel levelObject{TString("level")};
@@ -1199,7 +1211,7 @@ TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     play(bob, 4, 1);
     testSwordHitByPlayer(*client, &bob);
     // Dead already, and this sword misses.
-    applyOwnAttributes(world.localPlayer, "swordreach=0");
+    netLocalPlayer().applyOwnAttributes(world.localPlayer, "swordreach=0");
     testSwordHitByPlayer(*client, &bob);
     EXPECT_EQ(calls("testSwordHit"), 2u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));

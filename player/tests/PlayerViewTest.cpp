@@ -710,9 +710,9 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     player->levelName = "h1.kelno";
     player->updateMapMembership();
     player->updateNeighbourLevels();
-    EXPECT_EQ(neighbourLevelName(player, 1), TString("h0.kelno"));
-    EXPECT_EQ(neighbourLevel(player, 1), static_cast<TKelnoVar*>(h0));
-    EXPECT_TRUE(neighbourLevelName(player, 9).isEmpty());
+    EXPECT_EQ(netLocalPlayer().neighbourLevelName(player, 1), TString("h0.kelno"));
+    EXPECT_EQ(netLocalPlayer().neighbourLevel(player, 1), static_cast<TKelnoVar*>(h0));
+    EXPECT_TRUE(netLocalPlayer().neighbourLevelName(player, 9).isEmpty());
 
     // A new layout: the area is read again and the whole buffer area repainted.
     worldView2DControl = control(0, 0, 200, 100);

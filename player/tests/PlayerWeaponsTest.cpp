@@ -116,7 +116,8 @@ TEST_F(PlayerWeapons, FindingComparesNamesExactly) {
     EXPECT_EQ(player.findWeapon(TString("BOW")), nullptr);
     EXPECT_EQ(player.findWeapon(TString("Bow/")), nullptr);
     // The hooks the script and network layers use give the same objects.
-    EXPECT_EQ(findPlayerWeapon(&player, TString("Bow/Fire")), player.weapons->getArrayCellObject(2));
+    EXPECT_EQ(netLocalPlayer().findWeapon(&player, TString("Bow/Fire")),
+              player.weapons->getArrayCellObject(2));
     TList* list = playerWeapons(&player);
     ASSERT_EQ(list->count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(list->get(i), player.weapons->getArrayCellObject(i));

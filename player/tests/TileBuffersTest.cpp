@@ -182,7 +182,7 @@ TEST_F(TileBuffers, AChangedRectangleIsRepaintedWhereTheBufferHoldsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         player.painted.clear();
-        redrawTilesArea(&player, 0, c.x, c.y, c.width, c.height);  // the level's hook
+        netLocalPlayer().redrawTilesArea(&player, 0, c.x, c.y, c.width, c.height);  // the level's seam
         EXPECT_EQ(player.paintedSet(),
                   c.painted.empty() ? std::set<Cell>{}
                                     : cellsOf(0, c.painted[0], c.painted[1], c.painted[2], c.painted[3]));

@@ -188,11 +188,7 @@ void recordProbePacket(TClient&, const TString& data) {
 // datagram counts as silence.
 class DatagramNeighbour {
 public:
-    DatagramNeighbour() {
-        neighbours().add(&neighbour_);
-        localPlayer_->mapPlayers = [](TKelnoVar*) { return &neighbours(); };
-        actors_->datagramPort = [](TKelnoVar*) { return 14900; };
-    }
+    DatagramNeighbour() { neighbours().add(&neighbour_); }
     ~DatagramNeighbour() { neighbours().clear(); }
 
 private:
@@ -201,8 +197,14 @@ private:
         return list;
     }
     TKelnoVar neighbour_{TString("neighbour")};
-    ScopedHooks<NetLocalPlayerHooks> localPlayer_{netLocalPlayerHooks()};
-    ScopedHooks<NetActorHooks> actors_{netActorHooks()};
+    struct NeighbourMap : NetLocalPlayer {
+        TList* mapPlayers(TKelnoVar* player) override { return player ? &neighbours() : nullptr; }
+    } localPlayer_;
+    ScopedSeam<NetLocalPlayer> localPlayerSeam_{localPlayer_};
+    struct AnnouncedPorts : NetActors {
+        int datagramPort(TKelnoVar* player) override { return player ? 14900 : 0; }
+    } actors_;
+    ScopedSeam<NetActors> actorSeam_{actors_};
 };
 
 class GameTimer : public Game {
