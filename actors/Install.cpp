@@ -53,7 +53,7 @@ void installScriptActorHooks() {
     };
 }
 
-    };
+};
 }
 
 // Every NPC the level's searches test comes through here.
