@@ -53,9 +53,6 @@ void installScriptActorHooks() {
     };
 }
 
-};
-}
-
 // Every NPC the level's searches test comes through here.
 TServerNPC* npcOf(TKelnoVar* object) {
     return cachedDowncast<TServerNPC>(object);
