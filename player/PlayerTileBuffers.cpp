@@ -444,15 +444,6 @@ void TPlayer::drawTerrainGrid() {
 }
 
 void TPlayer::installTileBufferHooks() {
-    // resizeTileBuffers is filled by the view's install (it also updates the view area).
-    LocalPlayerHooks& local = localPlayerHooks();
-    local.invalidateTileBuffers = [](TKelnoVar* object) {
-        if (TPlayer* player = asPlayer(object)) player->invalidateTileBuffers();
-    };
-    local.updateBoard = [](TKelnoVar* object, int layer, int x, int y, int width, int height) {
-        if (TPlayer* player = asPlayer(object)) player->updateBoard(layer, x, y, width, height);
-    };
-
     NetLocalPlayerHooks& net = netLocalPlayerHooks();
     net.redrawTilesArea = [](TKelnoVar* object, int layer, int x, int y, int width, int height) {
         if (TPlayer* player = asPlayer(object)) player->redrawTilesArea(layer, x, y, width, height);

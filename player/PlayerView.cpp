@@ -329,27 +329,6 @@ TPlayer* asPlayer(TKelnoVar* object) {
 }  // namespace
 
 void TPlayer::installViewHooks() {
-    LocalPlayerHooks& local = localPlayerHooks();
-    local.viewArea = [](TKelnoVar* object, RectI& area) {
-        TPlayer* player = asPlayer(object);
-        if (!player) return false;
-        area = RectI{player->viewX, player->viewY, player->viewWidth, player->viewHeight};
-        return true;
-    };
-    local.setViewSize = [](TKelnoVar* object, int width, int height) {
-        if (TPlayer* player = asPlayer(object)) {
-            player->viewWidth = width;
-            player->viewHeight = height;
-        }
-    };
-    local.resizeTileBuffers = [](TKelnoVar* object) {
-        TPlayer* player = asPlayer(object);
-        if (!player) return;
-        player->updateViewArea();
-        player->resizeTileBuffers();
-        player->invalidateView();
-    };
-
     NetLocalPlayerHooks& net = netLocalPlayerHooks();
     net.neighbourLevelName = [](TKelnoVar* object, int index) {
         TPlayer* player = asPlayer(object);

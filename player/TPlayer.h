@@ -160,8 +160,6 @@ public:
     // The freeze counter in frames (20 a second; below 0 none); a negative value also ends the
     // server's freeze (frozenByServer).
     void setFreezeTime(int32_t frames);
-    // Fills the hook entries answered here: respawn and the NPC removal.
-    static void installTimerHooks();
 
     // --- events and chat (PlayerEvents.cpp) --------------------------------------------------------------
     // Forwards a built-in event to each weapon in list order, then to the base.
@@ -342,8 +340,9 @@ public:
     // One object with everything it adds, into the control being rendered.
     void drawSingleObject(TKelnoVar* object);
     void clampMapScroll();
-    // Fills the draw-list entries of the hook tables.
-    static void installDrawListHooks();
+    // The local player behind a viewer that lists an object: the collecting player answers
+    // without a type test (every object of a collection asks); null for anything but a TPlayer.
+    static TPlayer* listingViewer(TKelnoVar* viewer);
     // The frame's list for the world pass: collected, keyed and sorted into frameDrawList (kept
     // from frame to frame, so a warm frame allocates nothing); its first frameDrawCount entries.
     void collectFrameDrawObjects();
@@ -426,8 +425,6 @@ public:
     // The decimal text of a number, made once for the values shown lately (labels drawn every
     // frame allocate nothing).
     static const TString& numberText(int32_t value);
-    // Fills the text entries of the hook tables.
-    static void installTextHooks();
 
     // --- later steps (PlayerLaterSteps.cpp: empty until their parts land) -----------------------
     void sendChangedAttributes();
@@ -479,7 +476,7 @@ public:
     static void installHurtHooks();
 
     // --- NPC services (PlayerNPCServices.cpp) ---------------------------------------------------
-    // What the NPC code asks of the local player (through client/hooks.h's LocalPlayerHooks).
+    // What the NPC code asks of the local player (through client/hooks.h's LocalPlayerWorld).
     // Moves the NPC into the player's level and activates it.
     void putNPCInLevel(TKelnoVar* npc);
     // Whether the rectangle (map tiles; width and height 0 or less: a point) touches the body box
@@ -492,7 +489,7 @@ public:
     void setSparringStart();
     // Whether a hit may hurt the player now.
     bool canBeHurt();
-    // Fills the NPC entries of LocalPlayerHooks and canBeHurt of NetLocalPlayerHooks.
+    // Fills canBeHurt of NetLocalPlayerHooks.
     static void installNPCServiceHooks();
     // The sparring start point (level name, position in level tiles, direction).
     TString sparringLevel;

@@ -14,9 +14,11 @@
 #include "anim/TKelnoAni.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "script/TProperties.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/TVarHandle.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -99,11 +101,7 @@ public:
 
 class KaniObjectTest : public ::testing::Test {
 protected:
-    KaniObjectTest()
-        : levels_(clientLevelHooks()),
-          player_(localPlayerHooks()),
-          shows_(displayHooks()),
-          actors_(actorHooks()) {
+    KaniObjectTest() : levels_(clientLevelHooks()), shows_(displayHooks()), actors_(actorHooks()) {
         display = &display_;
         levels_->mapCell = [](TServerLevel* l) { return fake(l).cell; };
         levels_->visibleTree = [](TServerLevel* l) { return fake(l).visible.get(); };
@@ -121,9 +119,6 @@ protected:
         };
         shows_->startShowImgFade = [](TKelnoVar* image) { display->fadeStarted.push_back(image); };
         shows_->moveShowImgWithOwner = [](TKelnoVar* image) { display->moved.push_back(image); };
-        player_->removeNPCFromLevel = [](TKelnoVar* p, TKelnoVar* npc) {
-            display->removedFromLevel.emplace_back(p, npc);
-        };
         actors_->localPlayerList = [] { return &display->localPlayers; };
     }
     ~KaniObjectTest() override { display = nullptr; }
@@ -137,7 +132,12 @@ protected:
 
     Display display_;
     ScopedHooks<ClientLevelHooks> levels_;
-    ScopedHooks<LocalPlayerHooks> player_;
+    struct LevelRemovals final : ForwardingPlayerWorld {
+        void removeNPCFromLevel(TKelnoVar* p, TKelnoVar* npc) override {
+            if (p && npc) display->removedFromLevel.emplace_back(p, npc);
+        }
+    } levelRemovals_;
+    ScopedSeam<LocalPlayerWorld> player_{levelRemovals_};
     ScopedHooks<DisplayHooks> shows_;
     ScopedHooks<ActorHooks> actors_;
 };
@@ -617,7 +617,7 @@ TEST_F(KaniObjectTest, ActorObjectsLeaveTheirActorsInstancesWithTheOwner) {
 TEST_F(KaniObjectTest, WithoutTheLevelAndDisplayHooksNothingIsKeptOrEntered) {
     levels_.clear();
     shows_.clear();
-    player_.clear();
+    ScopedSeam<LocalPlayerWorld> noPlayer;
     FakeLevel level;
     level.withTrees();
     TKelnoVar player("player");

@@ -15,8 +15,10 @@
 #include "anim/TKelnoAni.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace kani_test {
 
@@ -66,7 +68,7 @@ inline World*& world() {
 // The hooks of the script NPC and the local players, and a loader over the animation cache.
 class KaniWorld {
 public:
-    KaniWorld() : actors_(clientActorHooks()), players_(localPlayerHooks()), scriptActors_(actorHooks()) {
+    KaniWorld() : actors_(clientActorHooks()), scriptActors_(actorHooks()) {
         world() = &world_;
         savedLoader_ = TKaniObject::animationLoader();
         TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
@@ -84,8 +86,6 @@ public:
         actors_->setAnimationScriptNPCOwner = [](TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) {
             if (!onlyWhenNone || !fake(npc)->scriptOwner) fake(npc)->scriptOwner = owner;
         };
-        players_->removeNPCFromLevel = [](TKelnoVar*, TKelnoVar* npc) { ++fake(npc)->removals; };
-        players_->markNewAnimation = [](TKelnoVar* player) { world()->marked.push_back(player); };
         scriptActors_->localPlayer = [] {
             return world()->localPlayers.empty() ? nullptr : world()->localPlayers[0];
         };
@@ -199,7 +199,14 @@ private:
 
     World world_;
     ScopedHooks<ClientActorHooks> actors_;
-    ScopedHooks<LocalPlayerHooks> players_;
+    // The script NPCs' removals from the local player's level and the new-animation marks.
+    struct Players final : ForwardingPlayerWorld {
+        void removeNPCFromLevel(TKelnoVar*, TKelnoVar* npc) override {
+            if (npc) ++fake(npc)->removals;
+        }
+        void markNewAnimation(TKelnoVar* player) override { world()->marked.push_back(player); }
+    } playersRecorder_;
+    ScopedSeam<LocalPlayerWorld> players_{playersRecorder_};
     ScopedHooks<ActorHooks> scriptActors_;
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     std::vector<std::unique_ptr<TKelnoAni>> animations_;

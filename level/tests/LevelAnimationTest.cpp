@@ -15,11 +15,13 @@
 #include "base/Profiler.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_animation_test {
@@ -78,7 +80,6 @@ protected:
     LevelAnimation()
         : actors_(actorHooks()),
           clientActors_(clientActorHooks()),
-          local_(localPlayerHooks()),
           network_(networkHooks()),
           display_(displayHooks()) {
         world = &world_;
@@ -86,8 +87,6 @@ protected:
         actors_->localPlayer = [] { return world->localPlayer; };
         actors_->playerId = [](TKelnoVar* player) { return world->ids[player]; };
         network_->hasClient = [] { return world->online; };
-        local_->currentMap = [](TKelnoVar*) { return world->currentMap; };
-        local_->viewFlags = [](TKelnoVar*) { return world->viewFlags; };
         display_->playShowImage = [](TKelnoVar* showImg) { note("play " + labelOf(showImg)); };
         display_->showImgLiveParticles = [](TKelnoVar* showImg) { return world->particles[showImg]; };
         clientActors_->npcMovementStep = [](TKelnoVar* npc) {
@@ -122,7 +121,12 @@ protected:
     std::vector<std::string> journal_;
     ScopedHooks<ActorHooks> actors_;
     ScopedHooks<ClientActorHooks> clientActors_;
-    ScopedHooks<LocalPlayerHooks> local_;
+    // The viewer's map and view flags.
+    struct ViewerMap final : ForwardingPlayerWorld {
+        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
+        uint32_t viewFlags(TKelnoVar* player) override { return player ? world->viewFlags : 0; }
+    } viewerMap_;
+    ScopedSeam<LocalPlayerWorld> local_{viewerMap_};
     ScopedHooks<NetworkHooks> network_;
     ScopedHooks<DisplayHooks> display_;
 };

@@ -10,6 +10,7 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
 #include "level/LevelHooks.h"
@@ -18,6 +19,7 @@
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/hooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -47,20 +49,12 @@ World* world = nullptr;
 
 class LevelModel : public ::testing::Test {
 protected:
-    LevelModel()
-        : actors_(actorHooks()),
-          clientActors_(clientActorHooks()),
-          local_(localPlayerHooks()),
-          network_(networkHooks()) {
+    LevelModel() : actors_(actorHooks()), clientActors_(clientActorHooks()), network_(networkHooks()) {
         world = &world_;
         actors_->localPlayer = [] {
             return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
         };
         network_->hasClient = [] { return world->online; };
-        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return world->neighbours[column * 3 + row];
-        };
-        local_->currentMap = [](TKelnoVar*) { return world->currentMap; };
         clientActors_->setNpcLevel = [](TKelnoVar* npc, TServerLevel* level) {
             world->moves.emplace_back(npc, level);
             // Moving keeps the lists in step, as the NPCs themselves will.
@@ -102,7 +96,15 @@ protected:
     World world_;
     ScopedHooks<ActorHooks> actors_;
     ScopedHooks<ClientActorHooks> clientActors_;
-    ScopedHooks<LocalPlayerHooks> local_;
+    // The neighbourhood and the map.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+            level = player ? world->neighbours[column * 3 + row] : nullptr;
+            return true;
+        }
+        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
     ScopedHooks<NetworkHooks> network_;
 };
 

@@ -12,10 +12,12 @@
 #include "anim/TLevelObject.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_npc_search_test {
@@ -59,8 +61,7 @@ bool overlaps(double a0, double aLength, double b0, double bLength) {
 
 class LevelNpcSearchTest : public ::testing::Test {
 protected:
-    LevelNpcSearchTest()
-        : actors_(clientActorHooks()), scriptActors_(actorHooks()), player_(localPlayerHooks()) {
+    LevelNpcSearchTest() : actors_(clientActorHooks()), scriptActors_(actorHooks()) {
         world = &world_;
         actors_->npcTestArea = [](TKelnoVar* npc, double x, double y, double w, double h, bool blockingOnly) {
             world->areaCalls.push_back({x, y, w, h, blockingOnly});
@@ -73,7 +74,6 @@ protected:
             static_cast<FakeNpc*>(npc)->enterTree();
         };
         scriptActors_->localPlayer = [] { return world->localPlayer; };
-        player_->currentMap = [](TKelnoVar*) { return world->map; };
     }
     ~LevelNpcSearchTest() override { world = nullptr; }
 
@@ -100,7 +100,11 @@ protected:
     World world_;
     ScopedHooks<ClientActorHooks> actors_;
     ScopedHooks<ActorHooks> scriptActors_;
-    ScopedHooks<LocalPlayerHooks> player_;
+    // The local player's map.
+    struct PlayerMap final : ForwardingPlayerWorld {
+        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->map : nullptr; }
+    } playerMap_;
+    ScopedSeam<LocalPlayerWorld> player_{playerMap_};
     std::vector<std::unique_ptr<FakeNpc>> npcs_;
     std::unique_ptr<TLevelObject> localPlayerObject_;
 };

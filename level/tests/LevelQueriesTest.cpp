@@ -16,12 +16,14 @@
 #include "anim/TLevelObject.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_queries_test {
@@ -58,7 +60,6 @@ class LevelQueriesTest : public ::testing::Test {
 protected:
     LevelQueriesTest()
         : actors_(actorHooks()),
-          localHooks_(localPlayerHooks()),
           clientActors_(clientActorHooks()),
           savedKind_(tilesetType),
           savedWaterHeight_(waterheight) {
@@ -66,11 +67,6 @@ protected:
         tilesetType = 0;
         waterheight = 0;
         actors_->localPlayer = [] { return world->localPlayer; };
-        localHooks_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return world->slots[column][row];
-        };
-        localHooks_->currentMap = [](TKelnoVar*) { return world->currentMap; };
-        localHooks_->knownPlayers = [](TKelnoVar*) { return world->knownPlayers; };
         clientActors_->playerPaused = [](TKelnoVar* p) { return world->paused.count(p) > 0; };
         clientActors_->playerDead = [](TKelnoVar* p) { return world->dead.count(p) > 0; };
         clientActors_->npcShapeRect = [](TKelnoVar* npc, RectD& rect) {
@@ -125,7 +121,16 @@ protected:
 
     World world_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<LocalPlayerHooks> localHooks_;
+    // The neighbourhood, the map and the players known there.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+            level = player ? world->slots[column][row] : nullptr;
+            return true;
+        }
+        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
+        TList* knownPlayers(TKelnoVar* player) override { return player ? world->knownPlayers : nullptr; }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> localHooks_{neighbourhood_};
     ScopedHooks<ClientActorHooks> clientActors_;
     std::unique_ptr<TLevelObject> local_;
     std::vector<std::unique_ptr<TLevelObject>> players_;

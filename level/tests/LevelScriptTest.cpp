@@ -15,6 +15,7 @@
 #include "anim/TLevelObject.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
@@ -24,6 +25,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -80,10 +82,7 @@ TServerLevel* neighbours[9] = {};
 
 class LevelScript : public vm_test::InterpFixture {
 protected:
-    LevelScript() : local_(localPlayerHooks()), clientActors_(clientActorHooks()) {
-        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return neighbours[column * 3 + row];
-        };
+    LevelScript() : clientActors_(clientActorHooks()) {
         clientActors_->npcTestArea = testArea;
         areaNpcs = &areaNpcs_;
         localPlayer.level = &level;
@@ -115,7 +114,14 @@ protected:
         return stack();
     }
 
-    ScopedHooks<LocalPlayerHooks> local_;
+    // The neighbourhood.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+            level = player ? neighbours[column * 3 + row] : nullptr;
+            return true;
+        }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
     ScopedHooks<ClientActorHooks> clientActors_;
     std::vector<AreaNpc> areaNpcs_;
     TServerLevel level{"town.lvl"};

@@ -19,6 +19,7 @@
 #include "base/TList.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
@@ -88,7 +89,6 @@ protected:
     ProjectileTest()
         : actors_(actorHooks()),
           clientActors_(clientActorHooks()),
-          localHooks_(localPlayerHooks()),
           netActors_(netActorHooks()),
           savedGravity_(gravity),
           savedKind_(tilesetType) {
@@ -96,7 +96,6 @@ protected:
         gravity = 2.0;
         tilesetType = 0;
         actors_->localPlayer = [] { return world->localPlayer; };
-        localHooks_->neighbourhoodInUse = [](TKelnoVar*) { return world->neighbourhoodInUse; };
         clientActors_->npcTestArea = [](TKelnoVar* npc, double x, double y, double, double, bool) {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
             return fake && x >= fake->x && x < fake->x + fake->width && y >= fake->y &&
@@ -148,7 +147,11 @@ protected:
     WorldLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
     ScopedHooks<ClientActorHooks> clientActors_;
-    ScopedHooks<LocalPlayerHooks> localHooks_;
+    // Whether the neighbourhood is in use.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodInUse(TKelnoVar* player) override { return player && world->neighbourhoodInUse; }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> localHooks_{neighbourhood_};
     ScopedHooks<NetActorHooks> netActors_;
     double savedGravity_;
     int32_t savedKind_;
@@ -399,12 +402,15 @@ TEST_F(ProjectileTest, AStepRepaintsTheOldAndTheNewArea) {
     std::vector<RectD> rects;
     repainted = &rects;
     // (An object not yet listed in a view repaints through the screen entry, untransformed.)
-    localHooks_->repaintLevelRect = [](TKelnoVar*, RectD rect) {
-        if (repainted) repainted->push_back(rect);
-    };
-    localHooks_->repaintScreenRect = [](TKelnoVar*, RectD rect) {
-        if (repainted) repainted->push_back(rect);
-    };
+    struct Repaints final : ForwardingPlayerWorld {
+        void repaintLevelRect(TKelnoVar* player, RectD rect) override {
+            if (player && repainted) repainted->push_back(rect);
+        }
+        void repaintScreenRect(TKelnoVar* player, RectD rect) override {
+            if (player && repainted) repainted->push_back(rect);
+        }
+    } repaints;
+    ScopedSeam<LocalPlayerWorld> repaintSeam(repaints);
     auto same = [](const RectF& a, const RectD& b) {
         return std::abs(a.x - b.x) < 1e-4 && std::abs(a.y - b.y) < 1e-4 &&
                std::abs(a.width - b.width) < 1e-4 && std::abs(a.height - b.height) < 1e-4;

@@ -242,7 +242,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     netLocalPlayer_.clear();
     clientActors_.clear();
     clientLevels_.clear();
-    localPlayers_.clear();
     guiCore_.clear();
     fillHooks(*this);
     fillLevelFakes(*this);

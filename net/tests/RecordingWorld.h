@@ -111,7 +111,7 @@ private:
     ScopedSeam<VmLevels> levelSeam_{levels_};
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
     ScopedHooks<ClientLevelHooks> clientLevels_{clientLevelHooks()};
-    ScopedHooks<LocalPlayerHooks> localPlayers_{localPlayerHooks()};
+    ScopedSeam<LocalPlayerWorld> localPlayers_;
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
     RecordingSound sound_;
     ScopedSeam<SettingsSound> soundSeam_{sound_};
