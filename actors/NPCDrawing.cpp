@@ -40,29 +40,13 @@ constexpr uint32_t kViewShowsPlayers = 2;
 constexpr double kMaxAreaZoom = 5.0;
 constexpr int kShadowColor = 18;
 
-// While an inner level lists its objects, every entry it adds is moved to the layer above the
-// NPC. The viewer's listing entry is wrapped for that call only; a nested inner level keeps the
-// entry that really lists.
-int32_t innerLayer = 0;
-void (*listingEntry)(TKelnoVar* player, TKelnoVar* object) = nullptr;
-
-void addOnInnerLayer(TKelnoVar* player, TKelnoVar* object) {
-    if (auto* drawable = dynamic_cast<TDrawableObject*>(object)) drawable->layer = innerLayer;
-    if (listingEntry) listingEntry(player, object);
-}
-
+// While an inner level lists its objects, every object it lists is moved to the layer above the
+// NPC; a nested inner level moves its own objects above its own NPC.
 void listInnerLevel(TServerLevel* inner, TKelnoVar* viewer, int32_t layer) {
-    LocalPlayerHooks& hooks = localPlayerHooks();
-    const auto previousEntry = hooks.addDrawObject;
-    const auto previousListing = listingEntry;
-    const int32_t previousLayer = innerLayer;
-    if (previousEntry != &addOnInnerLayer) listingEntry = previousEntry;
-    innerLayer = layer;
-    hooks.addDrawObject = &addOnInnerLayer;
+    const int32_t* const outerLayer = TKaniObject::innerListingLayer;
+    TKaniObject::innerListingLayer = &layer;
     inner->addDrawObjects(viewer);
-    hooks.addDrawObject = previousEntry;
-    listingEntry = previousListing;
-    innerLayer = previousLayer;
+    TKaniObject::innerListingLayer = outerLayer;
 }
 
 // The engine's shortest number form; "0" for values that would print as noise around zero.
@@ -109,7 +93,7 @@ void TServerNPC::addDrawObjects(TKelnoVar* viewer) {
     }
     const int32_t aboveLayer = layer + 1;
     if (innerLevel) listInnerLevel(innerLevel, viewer, aboveLayer);
-    const bool showsPlayers = (playerViewFlags(viewer) & kViewShowsPlayers) != 0;
+    const bool showsPlayers = (localPlayerWorld().viewFlags(viewer) & kViewShowsPlayers) != 0;
     for (int i = 0; i < attachedPlayers.count(); ++i) {
         auto* passenger = dynamic_cast<TLevelObject*>(static_cast<TKelnoVar*>(attachedPlayers.get(i)));
         if (!passenger) continue;
@@ -118,8 +102,8 @@ void TServerNPC::addDrawObjects(TKelnoVar* viewer) {
         passenger->mapY = mapY;
         if (passenger != viewer && showsPlayers) passenger->addDrawObjects(viewer);
     }
-    if (pushedColor) viewerPopObjectColorTransform(viewer);
-    if (pushedTransform) viewerPopObjectTransform(viewer);
+    if (pushedColor) localPlayerWorld().popObjectColorTransform(viewer);
+    if (pushedTransform) localPlayerWorld().popObjectTransform(viewer);
 }
 
 // --- painting ------------------------------------------------------------------------------------
@@ -156,7 +140,8 @@ void TServerNPC::draw(TKelnoVar* viewer) {
                 width = texture->getWidth();
                 height = texture->getHeight();
             }
-            viewerDrawWorldImage(viewer, image, worldX, top, isWorldLayer(), sx, sy, width, height, zoom);
+            localPlayerWorld().drawWorldImage(viewer, image, worldX, top, isWorldLayer(), sx, sy, width,
+                                              height, zoom);
         }
     }
 
@@ -169,15 +154,15 @@ void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {
     const double labelX = getOrderPoint().x;
     if (counterFrames > 0) {
         if (counterKind >= 0 && counterKind <= CounterKind::hearts) {
-            viewerDrawSpriteCentered(viewer, kItemSprites[counterKind], labelX, top - 1.5);
+            localPlayerWorld().drawSpriteCentered(viewer, kItemSprites[counterKind], labelX, top - 1.5);
             if (!counterLabelMade || counterLabelValue != counterValue) {
                 counterLabel = counterText(counterValue);
                 counterLabelValue = counterValue;
                 counterLabelMade = true;
             }
-            viewerDrawWorldText(viewer, counterLabel, labelX, top - 1, kWhite, true);
+            localPlayerWorld().drawWorldText(viewer, counterLabel, labelX, top - 1, kWhite, true);
         } else if (counterKind > CounterKind::hearts && counterKind < kItemSpriteCount) {
-            viewerDrawSpriteCentered(viewer, kItemSprites[counterKind], labelX, top);
+            localPlayerWorld().drawSpriteCentered(viewer, kItemSprites[counterKind], labelX, top);
         }
     } else if (timeoutShown) {
         const int32_t seconds = saturateToInt32(std::floor(getTimeout() + kTolerance));
@@ -185,9 +170,9 @@ void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {
             timeoutLabel = TString(seconds);
             timeoutLabelSeconds = seconds;
         }
-        viewerDrawWorldText(viewer, timeoutLabel, labelX, top - 1, kWhite, true);
+        localPlayerWorld().drawWorldText(viewer, timeoutLabel, labelX, top - 1, kWhite, true);
     } else if (!isCharacter && !chat.isEmpty() && (::getEnabledFeatures(viewer) & kFeatureChat)) {
-        viewerDrawWorldText(viewer, chat, labelX, top - 1, kWhite, true);
+        localPlayerWorld().drawWorldText(viewer, chat, labelX, top - 1, kWhite, true);
     }
 }
 

@@ -244,12 +244,13 @@ bool TServerNPC::isOnWall(TKelnoVar* viewer, double x, double y, double width, d
     };
 
     bool blocked = false;
-    if (testLevel == playerCurrentMap(viewer)) {
+    if (testLevel == localPlayerWorld().currentMap(viewer)) {
         const double column = std::floor(x / kLevelTiles + kTolerance);
         const double row = std::floor(y / kLevelTiles + kTolerance);
         for (int j = 0; j < 3 && !blocked; ++j) {
             for (int i = 0; i < 3; ++i) {
-                TServerLevel* part = playerNeighbourhoodLevel(viewer, i, j);
+                TServerLevel* part = nullptr;
+                localPlayerWorld().neighbourhoodLevel(viewer, i, j, part);
                 if (!part || part->mapX != column || part->mapY != row) continue;
                 blocked = wallIn(part);
                 break;
@@ -261,8 +262,8 @@ bool TServerNPC::isOnWall(TKelnoVar* viewer, double x, double y, double width, d
     if (!blocked && isCharacter) {
         auto* viewerObject = dynamic_cast<TLevelObject*>(viewer);
         if (viewerObject && viewerObject->layer == layer) {
-            blocked = rectangle ? playerTestBodyRect(viewer, x, y, width, height)
-                                : playerTestBodyRect(viewer, x, y, 0, 0);
+            blocked = rectangle ? localPlayerWorld().testBodyRect(viewer, x, y, width, height)
+                                : localPlayerWorld().testBodyRect(viewer, x, y, 0, 0);
         }
     }
     dontBlock = savedDontBlock;

@@ -440,7 +440,7 @@ void TServerNPC::applyAttributes(TString& record) {
     // dropped with the record.
     record.clear();
 
-    if (localRiderMoved) playerCheckMapLevel(localPlayer(), true);
+    if (localRiderMoved) localPlayerWorld().checkMapLevel(localPlayer(), true);
     attributesReceived = true;
     if (outerRecord) {
         if (bspPending && !isWeapon) updateBSPPosition();

@@ -86,9 +86,9 @@ void dropCarried(TKelnoVar* object, TServerNPC& npc) {
     auto* player = dynamic_cast<TServerPlayer*>(object);
     if (!player) return;
     // The local player keeps its carrying flag beside the field: its own entry clears both.
-    const bool carries = player->carriedNPC == &npc || playerCarriedNPC(object) == &npc;
+    const bool carries = player->carriedNPC == &npc || localPlayerWorld().carriedNPC(object) == &npc;
     if (!carries) return;
-    setPlayerCarriedNPC(object, nullptr);
+    localPlayerWorld().setCarriedNPC(object, nullptr);
     player->carriedNPC = nullptr;
     player->setCarrySprite(-1);
     player->setAni(standardAniReplacement(standard_ani::idle));

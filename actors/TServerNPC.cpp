@@ -115,7 +115,7 @@ TServerNPC::~TServerNPC() {
     if (isWeapon) {
         if (TList* locals = localPlayerList()) {
             for (int i = 0; i < locals->count(); ++i)
-                playerRemoveWeapon(static_cast<TKelnoVar*>(locals->get(i)), this);
+                localPlayerWorld().removeWeapon(static_cast<TKelnoVar*>(locals->get(i)), this);
         }
     }
 
@@ -130,7 +130,7 @@ TServerNPC::~TServerNPC() {
     TList* locals = localPlayerList();
     for (int i = 0; locals && i < locals->count(); ++i) {
         auto* local = static_cast<TKelnoVar*>(locals->get(i));
-        if (playerCarriedNPC(local) == this) setPlayerCarriedNPC(local, nullptr);
+        if (localPlayerWorld().carriedNPC(local) == this) localPlayerWorld().setCarriedNPC(local, nullptr);
         if (TServerPlayer* p = asPlayer(local); p && p->carriedNPC == this) p->carriedNPC = nullptr;
     }
     if (universe && universe->allPlayers) {
@@ -403,7 +403,7 @@ void TServerNPC::receiveEvent(script_event event) {
         TServerPlayer* local = asPlayer(localObject);
         if (local && local->level && local->level->isSparringZone) {
             local->ratingShowFrames = 60;
-            setPlayerSparringStart(localObject);
+            localPlayerWorld().setSparringStart(localObject);
         }
     }
     receiveEvent(TString(), event, nullptr);

@@ -60,7 +60,7 @@ TServerPlayer::~TServerPlayer() {
     TList* locals = localPlayerList();
     for (int i = 0; i < locals->count(); ++i) {
         auto* local = static_cast<TKelnoVar*>(locals->get(i));
-        if (TList* known = playerKnownPlayers(local)) known->remove(this);
+        if (TList* known = localPlayerWorld().knownPlayers(local)) known->remove(this);
     }
     // The voice stream would be released here; this platform has none.
     allPlayersList()->remove(this);

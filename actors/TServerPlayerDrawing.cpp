@@ -95,7 +95,7 @@ int32_t viewerFeatures(TKelnoVar* viewer) {
 
 int32_t viewerFrame(TKelnoVar* viewer) {
     if (auto* player = dynamic_cast<TServerPlayer*>(viewer)) return player->frameCounter;
-    return viewerFrameCounter(viewer);
+    return localPlayerWorld().frameCounter(viewer);
 }
 
 const TString& textPaused() {
@@ -115,7 +115,7 @@ const TString& textUnknown() {
 void TServerPlayer::addDrawObjects(TKelnoVar* viewer) {
     if (!viewer) return;
     TKaniObject::addDrawObjects(viewer);
-    if (!(viewerDisplayOptions(viewer) & kDisplayShowImages)) return;
+    if (!(localPlayerWorld().displayOptions(viewer) & kDisplayShowImages)) return;
     // Huge show-images would make every viewer draw a lot for one player: the ones that fit
     // under the budget are listed, in list order, the others skipped.
     int64_t pixels = 0;
@@ -155,7 +155,7 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
     const double rowY = mapY * kLevelTiles;
     const double z = getz();
 
-    setSpriteSheetOverride(TString());
+    localPlayerWorld().setSpriteSheetOverride(TString());
 
     if (!isCharacterNPC()) {
         if (isLocalPlayer && getHidden() && !carriedNPC && getCarrySprite() < 0 && getHideCountdown() < 0 &&
@@ -219,13 +219,14 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
                 } else if (animatedDir == kLeft || animatedDir == kRight) {
                     drop = kHopSideDrop[static_cast<size_t>(kLastHopPhase - hopPhase)];
                 }
-                viewerDrawSpriteAt(viewer, kSpriteHopShadow, localx + columnX + 1.0,
-                                   groundY + rowY - z + 2.0 + drop);
+                localPlayerWorld().drawSpriteAt(viewer, kSpriteHopShadow, localx + columnX + 1.0,
+                                                groundY + rowY - z + 2.0 + drop);
             }
             if (this != viewer) classicSprite39 = sprite == kSprite39;
             drawFrame(viewer);
         }
-        if (effect >= 0) viewerDrawSpriteAt(viewer, effect, rx + 0.5 + columnX, ry - z + 2.0 + rowY);
+        if (effect >= 0)
+            localPlayerWorld().drawSpriteAt(viewer, effect, rx + 0.5 + columnX, ry - z + 2.0 + rowY);
         if (!carriedDrawn) drawCarriedObject(viewer);
     }
 
@@ -236,17 +237,17 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
         const double ly = ry - z - 1.0;
         // At most one of rating, hit points and chat, in that order.
         bool labelShown = false;
-        if (!isNPC && (viewerRatingDisplayOn(viewer) || ratingShowFrames >= 0) && id > 0 && !rulesOff &&
-            (features & kFeatureRatings) && !hiddenNow) {
+        if (!isNPC && (localPlayerWorld().ratingDisplayOn(viewer) || ratingShowFrames >= 0) && id > 0 &&
+            !rulesOff && (features & kFeatureRatings) && !hiddenNow) {
             TString text(rating);
             text += "/";
             text += ratingDeviation;
-            viewerDrawWorldText(viewer, text, lx, ly + rowY, kWhite, true);
+            localPlayerWorld().drawWorldText(viewer, text, lx, ly + rowY, kWhite, true);
             if (ratingShowFrames >= 0) --ratingShowFrames;
             labelShown = true;
         }
         if (!labelShown && hpShowFrames > 0 && !hiddenNow && (features & kFeatureHitPoints)) {
-            viewerDrawSpriteCentered(viewer, kSpriteHitPoints, lx, ly - 0.5 + rowY);
+            localPlayerWorld().drawSpriteCentered(viewer, kSpriteHitPoints, lx, ly - 0.5 + rowY);
             const double hitPoints = getHP();
             TString text;
             if (std::fabs(hitPoints) < 0.0001) {
@@ -254,12 +255,12 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
             } else {
                 text.appendNumber(hitPoints, 0, -1, false, false);
             }
-            viewerDrawWorldText(viewer, text, lx, ly + rowY, kWhite, true);
+            localPlayerWorld().drawWorldText(viewer, text, lx, ly + rowY, kWhite, true);
             --hpShowFrames;
             labelShown = true;
         }
         if (!labelShown && !chat.isEmpty() && (features & kFeatureChat)) {
-            viewerDrawWorldText(viewer, chat, lx, ly + rowY, kWhite, true);
+            localPlayerWorld().drawWorldText(viewer, chat, lx, ly + rowY, kWhite, true);
             // Above 60 the chat stays until it is replaced.
             if (chatCountdown <= 60) --chatCountdown;
             if (chatHold >= 0) --chatHold;
@@ -274,7 +275,8 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
             const bool cut = options.limitNicknames && name.length() > options.nicknameLimit;
             const bool paused = getPaused();
             if (!cut && !paused) {
-                if (!name.isEmpty()) viewerDrawWorldText(viewer, name, lx, ly + 3.5 + rowY, colour, false);
+                if (!name.isEmpty())
+                    localPlayerWorld().drawWorldText(viewer, name, lx, ly + 3.5 + rowY, colour, false);
             } else {
                 TString text =
                     cut ? name.subString(0, options.nicknameLimit < 0 ? 0 : options.nicknameLimit) : name;
@@ -282,7 +284,8 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
                     if (!text.isEmpty()) text += " ";
                     text += textPaused();
                 }
-                if (!text.isEmpty()) viewerDrawWorldText(viewer, text, lx, ly + 3.5 + rowY, colour, false);
+                if (!text.isEmpty())
+                    localPlayerWorld().drawWorldText(viewer, text, lx, ly + 3.5 + rowY, colour, false);
             }
         }
 
@@ -290,8 +293,8 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
         if (talkFrames > 0) {
             --talkFrames;
             if (!statusimage.isEmpty() && !hiddenNow) {
-                viewerDrawWorldImage(viewer, statusimage, rx + columnX, ly + 1.5 + rowY, true, 204, 60, 14,
-                                     14, 1.0);
+                localPlayerWorld().drawWorldImage(viewer, statusimage, rx + columnX, ly + 1.5 + rowY, true,
+                                                  204, 60, 14, 14, 1.0);
             }
         }
     }
@@ -351,15 +354,15 @@ void TServerPlayer::drawCarriedObject(TKelnoVar* viewer) {
     // Hidden under what it carries: the object bobs with the steps.
     if (hiddenNow) cy = y + 1.0 - 0.05 * stepParity;
     if (liftPose && !hiddenNow)
-        viewerDrawSpriteAt(viewer, kSpriteCarryShadow, cx + 0.25 + columnX, sy + 1.25 + rowY);
+        localPlayerWorld().drawSpriteAt(viewer, kSpriteCarryShadow, cx + 0.25 + columnX, sy + 1.25 + rowY);
 
     if (!npc) {
         if (carried == 65 || carried == 66 || carried == 321) {
-            setSpriteSheetOverride(bombImage1);
+            localPlayerWorld().setSpriteSheetOverride(bombImage1);
         } else if (carried == 347 || carried == 348) {
-            setSpriteSheetOverride(bombImage2);
+            localPlayerWorld().setSpriteSheetOverride(bombImage2);
         }
-        viewerDrawSpriteAt(viewer, carried, cx + columnX, cy + rowY);
+        localPlayerWorld().drawSpriteAt(viewer, carried, cx + columnX, cy + rowY);
         return;
     }
 

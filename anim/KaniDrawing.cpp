@@ -234,7 +234,8 @@ void TKaniObject::addDrawObjects(TKelnoVar* viewer) {
     if (colorEffect.r != 1 || colorEffect.g != 1 || colorEffect.b != 1 || colorEffect.a != 1 || mode >= 2) {
         pushedColor = applyColorEffect(viewer);
     }
-    viewerAddDrawObject(viewer, this);
+    if (innerListingLayer) layer = *innerListingLayer;
+    localPlayerWorld().addDrawObject(viewer, this);
     if (auto* npc = dynamic_cast<TKaniObject*>(scriptNPC); npc && npc->isActive())
         npc->addDrawObjects(viewer);
 
@@ -258,8 +259,8 @@ void TKaniObject::addDrawObjects(TKelnoVar* viewer) {
             object->addDrawObjects(viewer);
         }
     }
-    if (pushedColor) viewerPopObjectColorTransform(viewer);
-    if (pushedTransform) viewerPopObjectTransform(viewer);
+    if (pushedColor) localPlayerWorld().popObjectColorTransform(viewer);
+    if (pushedTransform) localPlayerWorld().popObjectTransform(viewer);
 }
 
 // --- drawing ------------------------------------------------------------------------------------
@@ -278,7 +279,7 @@ void TKaniObject::draw(TKelnoVar* viewer) {
             TKelnoAni* animation = getAni();
             if ((!animation || !animation->movie) && !nickname.isEmpty() &&
                 (getEnabledFeatures(viewer) & kEnabledFeatureNicknames)) {
-                viewerDrawWorldText(viewer, nickname, x + 1.5, y - 1 - getz(), kWhite, true);
+                localPlayerWorld().drawWorldText(viewer, nickname, x + 1.5, y - 1 - getz(), kWhite, true);
             }
             break;
         }
@@ -298,7 +299,7 @@ void TKaniObject::draw(TKelnoVar* viewer) {
             style[letters] = 0;
             const Point2I pixel =
                 isWorldLayer() ? viewPixel(viewer, x, y - getz(), true) : viewPixel(viewer, x, y, false);
-            const Point2I view = viewerViewSize(viewer);
+            const Point2I view = localPlayerWorld().viewSize(viewer);
             if (pixel.x < 1 || pixel.x > view.x - 1 || pixel.y < 1 || pixel.y > view.y - 1) break;
             // No box of its own: the text wraps and clips in the viewer's view.
             drawWrappedText(actorText, actorFont, TString(style), pixel.x, pixel.y, 0, 0, 0, 0,
@@ -322,7 +323,7 @@ void TKaniObject::drawFrame(TKelnoVar* viewer) {
     double ground = 0;
     if (world) {
         baseY -= getz();
-        if (viewerHasLevel(viewer)) {
+        if (localPlayerWorld().hasLevel(viewer)) {
             const Point2F point = getOrderPoint();
             ground = groundHeightAt(point.x, point.y);
         }
@@ -359,7 +360,7 @@ void TKaniObject::drawFrame(TKelnoVar* viewer) {
 void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TKelnoVar* viewer) {
     if (!sprite) return;
     // Hurt objects blink every other frame, all but their shadow.
-    if (sprite->spriteindex != 0 && hurtBlink && (viewerFrameCounter(viewer) & 1)) return;
+    if (sprite->spriteindex != 0 && hurtBlink && (localPlayerWorld().frameCounter(viewer) & 1)) return;
     Nested nested(this);
     if (!nested.ok()) return;
     const bool world = layer <= kLastWorldLayer;
@@ -425,7 +426,7 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
             if ((look.rotation != 0 || look.stretchx != 1 || look.stretchy != 1) && transformStackHasRoom()) {
                 // The sprite's centre on screen (the sprite's layer decides on the view transform).
                 const Point2I pixel = viewPixel(viewer, drawX, drawY, world);
-                const Point2I origin = playerViewOrigin(viewer);
+                const Point2I origin = localPlayerWorld().viewOrigin(viewer);
                 pushRotateScaleTransform(static_cast<double>(pixel.x) + origin.x + width / 2,
                                          static_cast<double>(pixel.y) + origin.y + height / 2, look.rotation,
                                          look.stretchx, look.stretchy);
@@ -440,12 +441,14 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
                 pushColorEffect(ColorF{look.red, look.green, look.blue, look.alpha}, look.mode);
                 pushedColor = true;
             }
-            viewerDrawWorldImage(viewer, image, drawX, drawY, world, sx, sy, width, height, look.zoom);
+            localPlayerWorld().drawWorldImage(viewer, image, drawX, drawY, world, sx, sy, width, height,
+                                              look.zoom);
             if (pushedColor) popColorTransform();
             if (pushedTransform) popTransform();
         } else {
             const Point2I pixel = viewPixel(viewer, drawX, drawY, world);
-            viewerDrawImagePart(viewer, image, pixel.x, pixel.y, sx, sy, width, height, bodyColorOwner);
+            localPlayerWorld().drawImagePart(viewer, image, pixel.x, pixel.y, sx, sy, width, height,
+                                             bodyColorOwner);
         }
     }
     bodyColorOwner = nullptr;

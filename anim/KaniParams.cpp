@@ -222,8 +222,8 @@ int TKaniObject::getColorValue(int n) {
 // stack) is reported as not pushed, so that the drawing code pops exactly what was pushed.
 bool TKaniObject::applyTransformEffect(TKelnoVar* viewer) {
     if (rotation == 0 && zoom == 1 && stretchx == 1 && stretchy == 1) return false;
-    return viewerPushObjectTransform(viewer, this, static_cast<double>(zoom) * stretchx,
-                                     static_cast<double>(zoom) * stretchy, rotation);
+    return localPlayerWorld().pushObjectTransform(viewer, this, static_cast<double>(zoom) * stretchx,
+                                                  static_cast<double>(zoom) * stretchy, rotation);
 }
 
 bool TKaniObject::applyColorEffect(TKelnoVar* viewer) {
@@ -231,5 +231,5 @@ bool TKaniObject::applyColorEffect(TKelnoVar* viewer) {
     if (!tinted && mode != 2 && mode != 3) return false;
     TColorTransform effect;
     effect.setColorEffect(colorEffect, mode);
-    return viewerPushObjectColorTransform(viewer, effect);
+    return localPlayerWorld().pushObjectColorTransform(viewer, effect);
 }

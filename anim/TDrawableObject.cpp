@@ -113,9 +113,9 @@ void TDrawableObject::repaintArea(const RectF& visible) {
     if (!(width > 0) || !(height > 0)) return;
     const RectD rect{x, y, width, height};
     if (!isWorldLayer() || inScreenContext) {
-        playerRepaintScreenRect(local, rect);
+        localPlayerWorld().repaintScreenRect(local, rect);
     } else {
-        playerRepaintLevelRect(local, rect);
+        localPlayerWorld().repaintLevelRect(local, rect);
     }
 }
 
@@ -198,7 +198,7 @@ void TDrawableObject::setScriptLayer(int32_t scriptLayer) {
 TViewContext viewContextOf(TKelnoVar* viewer) {
     TViewContext context;
     context.layerBase = 0;
-    playerViewContext(viewer, context.layerBase, context.viewTransform);
+    localPlayerWorld().viewContext(viewer, context.layerBase, context.viewTransform);
     return context;
 }
 
@@ -209,7 +209,7 @@ Point2I viewerScreenPos(TKelnoVar* viewer, TDrawableObject* object, double x, do
         viewContextOf(viewer).viewTransform.transformPoint(x, y);
     }
     // scriptNumberToInt floors after the 0.0001 bias and saturates (NaN reads as 0).
-    const Point2I origin = playerViewOrigin(viewer);
+    const Point2I origin = localPlayerWorld().viewOrigin(viewer);
     return {saturateInt64ToInt32(static_cast<int64_t>(scriptNumberToInt(x)) + origin.x),
             saturateInt64ToInt32(static_cast<int64_t>(scriptNumberToInt(y)) + origin.y)};
 }

@@ -12,7 +12,7 @@
 // 0, 1, 2, 3 and n >= 4 for the codes -1, 0, 1, 8 and n + 6.
 //
 // The viewer (the local player, which lies above this folder) is reached through
-// LocalPlayerHooks: its view context, its view origin and its dirty region. Game thread only.
+// LocalPlayerWorld: its view context, its view origin and its dirty region. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -141,6 +141,6 @@ Point2I viewerScreenPos(TKelnoVar* viewer, TDrawableObject* object, double x, do
 // class tree is walked.
 TDrawableObject* asDrawableObject(TKelnoVar* object);
 
-// The viewer's view context (LocalPlayerHooks::viewContext); the identity with layer base 0 when
+// The viewer's view context (LocalPlayerWorld::viewContext); the identity with layer base 0 when
 // the viewer gives none.
 TViewContext viewContextOf(TKelnoVar* viewer);

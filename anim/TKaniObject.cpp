@@ -258,7 +258,7 @@ void TKaniObject::onDeactivate() {
     if (scriptNPC) {
         TList* players = localPlayerList();
         for (int i = 0; i < players->count(); ++i) {
-            playerRemoveNPCFromLevel(static_cast<TKelnoVar*>(players->get(i)), scriptNPC);
+            localPlayerWorld().removeNPCFromLevel(static_cast<TKelnoVar*>(players->get(i)), scriptNPC);
         }
         if (TKaniObject* script = asKaniObject(scriptNPC)) script->setActive(false);
     }

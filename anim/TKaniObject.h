@@ -171,6 +171,9 @@ public:
     static constexpr int kMaxDrawNesting = kMaxKaniNesting;
     // While one sprite is drawn: the object whose body colours colour a BODY image, else null.
     static inline TKaniObject* bodyColorOwner = nullptr;
+    // While an NPC's inner level lists its objects: the layer every object listed takes (the one
+    // above the NPC), else null. The NPC drawing sets it for that listing only.
+    static inline const int32_t* innerListingLayer = nullptr;
     void drawFrame(TKelnoVar* viewer);
     void drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TKelnoVar* viewer);
     TKelnoAniSprite* getSpriteForPart(TKelnoAniPart* part);

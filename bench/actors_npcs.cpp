@@ -28,6 +28,7 @@
 #include "CountingPanel.h"
 #include "actors/TServerNPC.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TPanelInterface.h"
@@ -35,6 +36,7 @@
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -66,8 +68,8 @@ CountingPanel* panel = nullptr;
 TKelnoVar* localViewer = nullptr;
 std::vector<TDrawableObject*>* drawList = nullptr;
 
-void listObject(TKelnoVar*, TKelnoVar* object) {
-    drawList->push_back(static_cast<TDrawableObject*>(object));
+void listObject(TKelnoVar*, TDrawableObject* object) {
+    drawList->push_back(object);
 }
 
 void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy,
@@ -144,18 +146,14 @@ void runFrame(Scene& scene, int phases = kWholeFrame) {
 
 class Hooks {
 public:
-    explicit Hooks(TKelnoVar* viewer) : saved_(localPlayerHooks()), savedActors_(actorHooks()) {
+    explicit Hooks(TKelnoVar* viewer) : savedActors_(actorHooks()) {
         localViewer = viewer;
         actorHooks().localPlayer = [] { return localViewer; };
-        localPlayerHooks().addDrawObject = listObject;
-        localPlayerHooks().drawWorldImage = drawWorldImage;
-        localPlayerHooks().drawWorldText = drawWorldText;
         setCurrentDrawingPanel(&counting);
         panel = &counting;
     }
     ~Hooks() {
         setCurrentDrawingPanel(nullptr);
-        localPlayerHooks() = saved_;
         actorHooks() = savedActors_;
         panel = nullptr;
         localViewer = nullptr;
@@ -163,7 +161,20 @@ public:
     CountingPanel counting;
 
 private:
-    LocalPlayerHooks saved_;
+    struct Viewer final : ForwardingPlayerWorld {
+        void addDrawObject(TKelnoVar* player, TDrawableObject* object) override {
+            listObject(player, object);
+        }
+        void drawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool world, int sx,
+                            int sy, int width, int height, double zoom) override {
+            ::drawWorldImage(player, image, x, y, world, sx, sy, width, height, zoom);
+        }
+        void drawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
+                           bool deferred) override {
+            ::drawWorldText(player, text, x, y, colour, deferred);
+        }
+    } viewer_;
+    ScopedSeam<LocalPlayerWorld> seam_{viewer_};
     ActorHooks savedActors_;
 };
 

@@ -26,9 +26,11 @@
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/TPanelInterface.h"
 #include "scriptlib/TTransform2D.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ constexpr int kSpritesPerObject = 6;
 // The world view's part: the frame's draw list and the image hook.
 std::vector<TDrawableObject*>* drawList = nullptr;
 
-void listObject(TKelnoVar*, TKelnoVar* object) {
+void listObject(TKelnoVar*, TDrawableObject* object) {
     drawList->push_back(static_cast<TDrawableObject*>(object));
 }
 
@@ -119,20 +121,24 @@ void runFrame(Scene& scene) {
 
 class Hooks {
 public:
-    Hooks() : saved_(localPlayerHooks()) {
-        localPlayerHooks().addDrawObject = listObject;
-        localPlayerHooks().viewContext = worldView;
-        localPlayerHooks().drawWorldImage = drawWorldImage;
-        setCurrentDrawingPanel(&panel);
-    }
-    ~Hooks() {
-        setCurrentDrawingPanel(nullptr);
-        localPlayerHooks() = saved_;
-    }
+    Hooks() { setCurrentDrawingPanel(&panel); }
+    ~Hooks() { setCurrentDrawingPanel(nullptr); }
     CountingPanel panel;
 
 private:
-    LocalPlayerHooks saved_;
+    struct Viewer final : ForwardingPlayerWorld {
+        void addDrawObject(TKelnoVar* player, TDrawableObject* object) override {
+            listObject(player, object);
+        }
+        bool viewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& transform) override {
+            return worldView(player, layerBase, transform);
+        }
+        void drawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool world, int sx,
+                            int sy, int width, int height, double zoom) override {
+            ::drawWorldImage(player, image, x, y, world, sx, sy, width, height, zoom);
+        }
+    } viewer_;
+    ScopedSeam<LocalPlayerWorld> seam_{viewer_};
 };
 
 void BM_KaniFrame(benchmark::State& state) {

@@ -28,6 +28,7 @@
 #include "anim/TLevelObject.h"
 #include "bench/AllocationCounting.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
@@ -75,10 +76,14 @@ struct World {
         player->localx = 32;
         player->localy = 32;
         actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(current->player.get()); };
-        localPlayerHooks().neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return current->levels[column][row].get();
-        };
-        localPlayerHooks().neighbourhoodInUse = [](TKelnoVar*) { return true; };
+        static struct Neighbourhood final : ForwardingPlayerWorld {
+            bool neighbourhoodLevel(TKelnoVar*, int column, int row, TServerLevel*& level) override {
+                level = current->levels[column][row].get();
+                return true;
+            }
+            bool neighbourhoodInUse(TKelnoVar*) override { return true; }
+        } neighbourhood;
+        Seam<LocalPlayerWorld>::install(&neighbourhood);
 
         // Arcs that neither land nor rise out of sight in 100 frames (rising 0.5 a frame under a
         // gravity of 0.2), and a tenth in level flight above the walls, across the neighbourhood.

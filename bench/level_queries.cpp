@@ -19,6 +19,7 @@
 #include "anim/TLevelObject.h"
 #include "bench/AllocationCounting.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
@@ -66,9 +67,13 @@ struct World {
         player->mapX = 1;
         player->mapY = 1;
         actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(world().player.get()); };
-        localPlayerHooks().neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return world().levels[column][row].get();
-        };
+        static struct Neighbourhood final : ForwardingPlayerWorld {
+            bool neighbourhoodLevel(TKelnoVar*, int column, int row, TServerLevel*& level) override {
+                level = world().levels[column][row].get();
+                return true;
+            }
+        } neighbourhood;
+        Seam<LocalPlayerWorld>::install(&neighbourhood);
         tilesetType = 0;
         // 64 objects, each asking at 64 steps of a quarter tile along its way, as moving
         // objects and projectiles do.

@@ -181,7 +181,7 @@ void drawScreenEffect(TKelnoVar* player) {
     const ColorF& c = screenEffectColour;
     if (!player || (c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0)) return;
     RectI view;
-    if (!playerViewArea(player, view)) return;
+    if (!localPlayerWorld().viewArea(player, view)) return;
     const float x = static_cast<float>(view.x), y = static_cast<float>(view.y);
     const float right = x + static_cast<float>(view.width), bottom = y + static_cast<float>(view.height);
     const float corners[8] = {x, y, right, y, right, bottom, x, bottom};

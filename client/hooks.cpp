@@ -9,7 +9,6 @@ namespace {
 
 SessionSteps steps;
 ClientNetworkHooks network;
-LocalPlayerHooks localPlayer;
 GuiCoreHooks guiCore;
 ShellHooks shell;
 
@@ -97,20 +96,6 @@ TList* allPlayersList() {
     return list ? list : &empty;
 }
 
-// --- the local player and the world view -----------------------------------------------------
-
-LocalPlayerHooks& localPlayerHooks() {
-    return localPlayer;
-}
-
-bool playerViewArea(TKelnoVar* player, RectI& viewArea) {
-    return player && localPlayer.viewArea && localPlayer.viewArea(player, viewArea);
-}
-
-void setPlayerViewSize(TKelnoVar* player, int width, int height) {
-    if (player && localPlayer.setViewSize) localPlayer.setViewSize(player, width, height);
-}
-
 // --- GUI core --------------------------------------------------------------------------------
 
 GuiCoreHooks& guiCoreHooks() {
@@ -174,10 +159,6 @@ bool serverControlsMovement() {
     return hook ? hook() : false;
 }
 
-void resizeTileBuffers(TKelnoVar* player) {
-    if (auto* hook = localPlayerHooks().resizeTileBuffers; player && hook) hook(player);
-}
-
 void setCanvasCursorVisible(GuiCanvas* canvas, bool on) {
     if (auto* hook = guiCoreHooks().setCursorVisible; canvas && hook) hook(canvas, on);
 }
@@ -207,57 +188,6 @@ void clientSendNearbyChat(const TString& text) {
 }
 
 // --- drawable and level objects --------------------------------------------------------------
-
-bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) {
-    auto* hook = localPlayerHooks().viewContext;
-    return player && hook ? hook(player, layerBase, viewTransform) : false;
-}
-
-Point2I playerViewOrigin(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().viewOrigin;
-    return player && hook ? hook(player) : Point2I{};
-}
-
-void playerRepaintScreenRect(TKelnoVar* player, RectD rect) {
-    if (auto* hook = localPlayerHooks().repaintScreenRect; player && hook) hook(player, rect);
-}
-
-void playerRepaintLevelRect(TKelnoVar* player, RectD rect) {
-    if (auto* hook = localPlayerHooks().repaintLevelRect; player && hook) hook(player, rect);
-}
-
-TServerLevel* playerNeighbourhoodLevel(TKelnoVar* player, int column, int row) {
-    auto* hook = localPlayerHooks().neighbourhoodLevel;
-    return player && hook ? hook(player, column, row) : nullptr;
-}
-
-TServerLevel* playerCurrentMap(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().currentMap;
-    return player && hook ? hook(player) : nullptr;
-}
-
-TList* playerKnownPlayers(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().knownPlayers;
-    return player && hook ? hook(player) : nullptr;
-}
-
-void playerUpdateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height) {
-    if (auto* hook = localPlayerHooks().updateBoard; player && hook) hook(player, layer, x, y, width, height);
-}
-
-bool playerNeighbourhoodInUse(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().neighbourhoodInUse;
-    return player && hook && hook(player);
-}
-
-uint32_t playerViewFlags(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().viewFlags;
-    return player && hook ? hook(player) : 0;
-}
-
-void playerInvalidateTileBuffers(TKelnoVar* player) {
-    if (auto* hook = localPlayerHooks().invalidateTileBuffers; player && hook) hook(player);
-}
 
 // --- the message box and the connect message -------------------------------------------------
 
@@ -307,14 +237,6 @@ DisplayHooks& displayHooks() {
 
 // kani objects: model
 
-void playerRemoveNPCFromLevel(TKelnoVar* player, TKelnoVar* npc) {
-    if (auto* hook = localPlayerHooks().removeNPCFromLevel; player && npc && hook) hook(player, npc);
-}
-
-void playerMarkNewAnimation(TKelnoVar* player) {
-    if (auto* hook = localPlayerHooks().markNewAnimation; player && hook) hook(player);
-}
-
 void setShowImgVisible(TKelnoVar* showImg, bool visible) {
     if (auto* hook = displayHooks().setShowImgVisible; showImg && hook) hook(showImg, visible);
 }
@@ -339,11 +261,6 @@ void moveShowImgWithOwner(TKelnoVar* showImg) {
 
 // kani objects: selection and parameters
 
-void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc) {
-    auto* hook = localPlayerHooks().removeNPCFromLevel;
-    if (hook && player && npc) hook(player, npc);
-}
-
 // kani objects: playback and movie actors
 void kaniPlaySoundAtPosition(const TString& file, double x, double y) {
     if (auto* hook = shellHooks().playSoundAtPosition) hook(file, x, y);
@@ -355,138 +272,6 @@ void kaniPlayShowImage(TKelnoVar* showImage) {
 }
 
 // kani objects: drawing
-
-void viewerAddDrawObject(TKelnoVar* player, TKelnoVar* object) {
-    if (!player || !object) return;
-    if (auto* hook = localPlayerHooks().addDrawObject) hook(player, object);
-}
-
-bool viewerPushObjectTransform(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle) {
-    if (!player) return false;
-    if (auto* hook = localPlayerHooks().pushObjectTransform) return hook(player, object, sx, sy, angle);
-    return false;
-}
-
-bool viewerPushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform) {
-    if (!player) return false;
-    if (auto* hook = localPlayerHooks().pushObjectColorTransform) return hook(player, transform);
-    return false;
-}
-
-void viewerPopObjectTransform(TKelnoVar* player) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().popObjectTransform) hook(player);
-}
-
-void viewerPopObjectColorTransform(TKelnoVar* player) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().popObjectColorTransform) hook(player);
-}
-
-int viewerFrameCounter(TKelnoVar* player) {
-    if (!player) return 0;
-    if (auto* hook = localPlayerHooks().frameCounter) return hook(player);
-    return 0;
-}
-
-Point2I viewerViewSize(TKelnoVar* player) {
-    if (!player) return {};
-    if (auto* hook = localPlayerHooks().viewSize) return hook(player);
-    return {};
-}
-
-bool viewerHasLevel(TKelnoVar* player) {
-    if (!player) return false;
-    if (auto* hook = localPlayerHooks().hasLevel) return hook(player);
-    return false;
-}
-
-void viewerDrawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
-                          int sx, int sy, int width, int height, double zoom) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().drawWorldImage)
-        hook(player, image, x, y, worldLayer, sx, sy, width, height, zoom);
-}
-
-void viewerDrawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
-                         int height, TKelnoVar* bodyColorOwner) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().drawImagePart)
-        hook(player, image, x, y, sx, sy, width, height, bodyColorOwner);
-}
-
-void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
-                         bool deferred) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().drawWorldText) hook(player, text, x, y, colour, deferred);
-}
-
-// players: drawing
-
-void viewerDrawSpriteAt(TKelnoVar* player, int sprite, double x, double y) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().drawSpriteAt) hook(player, sprite, x, y);
-}
-
-void viewerDrawSpriteCentered(TKelnoVar* player, int sprite, double x, double y) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().drawSpriteCentered) hook(player, sprite, x, y);
-}
-
-void setSpriteSheetOverride(const TString& image) {
-    if (auto* hook = localPlayerHooks().setSpriteSheetOverride) hook(image);
-}
-
-uint32_t viewerDisplayOptions(TKelnoVar* player) {
-    if (!player) return 0x10;
-    if (auto* hook = localPlayerHooks().displayOptions) return hook(player);
-    return 0x10;
-}
-
-bool viewerRatingDisplayOn(TKelnoVar* player) {
-    if (!player) return false;
-    if (auto* hook = localPlayerHooks().ratingDisplayOn) return hook(player);
-    return false;
-}
-
-// NPCs
-
-void playerPutNPCInLevel(TKelnoVar* player, TKelnoVar* npc) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().putNPCInLevel) hook(player, npc);
-}
-
-bool playerTestBodyRect(TKelnoVar* player, double x, double y, double width, double height) {
-    if (!player) return false;
-    if (auto* hook = localPlayerHooks().testBodyRect) return hook(player, x, y, width, height);
-    return false;
-}
-
-void playerCheckMapLevel(TKelnoVar* player, bool keepPosition) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().checkMapLevel) hook(player, keepPosition);
-}
-
-TKelnoVar* playerCarriedNPC(TKelnoVar* player) {
-    if (!player) return nullptr;
-    if (auto* hook = localPlayerHooks().carriedNPC) return hook(player);
-    return nullptr;
-}
-
-void setPlayerCarriedNPC(TKelnoVar* player, TKelnoVar* npc) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().setCarriedNPC) hook(player, npc);
-}
-
-void setPlayerSparringStart(TKelnoVar* player) {
-    if (!player) return;
-    if (auto* hook = localPlayerHooks().setSparringStart) hook(player);
-}
-
-void playerRemoveWeapon(TKelnoVar* player, TKelnoVar* weapon) {
-    if (!player || !weapon) return;
-    if (auto* hook = localPlayerHooks().removeWeapon) hook(player, weapon);
-}
 
 bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look) {
     if (!scriptObject) return false;

@@ -5,7 +5,8 @@
 // which gives the safe answer (nothing happens, an empty result, the answer of a client with no
 // connection, no level, no player and no GUI) while the provider has not landed. Only the
 // provider's install<Folder>() writes its table; tests swap tables with testing/ScopedHooks.h.
-// Game thread only, except where an entry says otherwise.
+// Game thread only, except where an entry says otherwise. The local player's answers are a seam
+// (base/Seam.h): LocalPlayerWorld, provided by player/ (player/LocalPlayerHooks.cpp).
 //
 // Adding a slot: put it in its provider's table with a comment that gives its default, and add
 // the forwarding function (with that default) below the table and in hooks.cpp.
@@ -21,11 +22,13 @@ class GuiCanvas;
 class GuiControl;
 class TBSPTree;
 class TColorTransform;
+class TDrawableObject;
 class TKaniObject;
 class TKelnoAni;
 class TKelnoVar;
 class TList;
 class TServerLevel;
+class TServerNPC;
 class TServerPlayer;
 class TTransform2D;
 
@@ -282,148 +285,149 @@ inline ClientActors& clientActors() {
 }
 
 // --- the local player and the world view (installPlayer) -------------------------------------
-// Until they land no local player is made. Each entry does nothing for a null player.
+// Until they land no local player is made. The player argument is the script object the caller
+// holds (a viewer, the local player, an entry of the local players' list; may be null): anything
+// that is not a local player gets the default answer and changes nothing.
 
-struct LocalPlayerHooks {
+class LocalPlayerWorld {
+public:
+    virtual ~LocalPlayerWorld() = default;
+
     // The player's view area in panel pixels. Default: false (viewArea untouched).
-    bool (*viewArea)(TKelnoVar* player, RectI& viewArea) = nullptr;
+    virtual bool viewArea(TKelnoVar* player, RectI& viewArea) { return false; }
     // Sets the width and height of the player's view area (a scaled container widens it while
     // its children draw, then puts it back). Default: nothing.
-    void (*setViewSize)(TKelnoVar* player, int width, int height) = nullptr;
+    virtual void setViewSize(TKelnoVar* player, int width, int height) {}
 
     // --- input routing ---
     // Updates the view area, resizes the tile buffers and asks for a full redraw. Default: nothing.
-    void (*resizeTileBuffers)(TKelnoVar* player) = nullptr;
+    virtual void resizeTileBuffers(TKelnoVar* player) {}
 
     // --- drawable objects ---
     // The viewer's view context: the layer of its draw context (0 for the world view) and the
     // transform from level positions (tiles) to screen pixels. Default: false (both untouched;
     // callers start from the identity).
-    bool (*viewContext)(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) = nullptr;
+    virtual bool viewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) {
+        return false;
+    }
     // The top-left screen pixel of the viewer's view (split-screen views differ). Default: (0, 0).
-    Point2I (*viewOrigin)(TKelnoVar* player) = nullptr;
+    virtual Point2I viewOrigin(TKelnoVar* player) { return {}; }
     // Adds a rectangle in screen pixels to the player's dirty region. Default: nothing.
-    void (*repaintScreenRect)(TKelnoVar* player, RectD rect) = nullptr;
+    virtual void repaintScreenRect(TKelnoVar* player, RectD rect) {}
     // Adds a rectangle in level tiles, clipped to the player's view area, to its dirty region.
     // Default: nothing.
-    void (*repaintLevelRect)(TKelnoVar* player, RectD rect) = nullptr;
+    virtual void repaintLevelRect(TKelnoVar* player, RectD rect) {}
 
     // --- levels ---
-    // The level in slot (column, row), 0 to 2 each, of the player's 3 x 3 neighbourhood (its
-    // own level at 1, 1); null where none is loaded. Default: null (the level code then lets the
-    // player's own level answer for slot 1, 1).
-    TServerLevel* (*neighbourhoodLevel)(TKelnoVar* player, int column, int row) = nullptr;
+    // Sets level to the level in slot (column, row), 0 to 2 each, of the player's 3 x 3
+    // neighbourhood (its own level at 1, 1), null where none is loaded; whether neighbourhoods
+    // are kept at all. Default: false (level untouched; the level code then lets the player's own
+    // level answer for slot 1, 1).
+    virtual bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) {
+        return false;
+    }
     // The world map the player is on, or null. Default: null.
-    TServerLevel* (*currentMap)(TKelnoVar* player) = nullptr;
+    virtual TServerLevel* currentMap(TKelnoVar* player) { return nullptr; }
     // The players the local player knows of while on a map (TKelnoVar*). Default: null.
-    TList* (*knownPlayers)(TKelnoVar* player) = nullptr;
+    virtual TList* knownPlayers(TKelnoVar* player) { return nullptr; }
     // Redraws a tile area of a layer of the neighbourhood (map tiles) and, online, sends the
     // area's tiles of every level it touches to the server. Default: nothing.
-    void (*updateBoard)(TKelnoVar* player, int layer, int x, int y, int width, int height) = nullptr;
+    virtual void updateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height) {}
     // Whether the player's 3 x 3 neighbourhood of world-map levels is in use (level flight then
     // spans -64..128 around its level). Default: false.
-    bool (*neighbourhoodInUse)(TKelnoVar* player) = nullptr;
+    virtual bool neighbourhoodInUse(TKelnoVar* player) { return false; }
     // The view flags of the player's draw list: 2 shows players, 4 shows NPCs. Default: 0.
-    uint32_t (*viewFlags)(TKelnoVar* player) = nullptr;
+    virtual uint32_t viewFlags(TKelnoVar* player) { return 0; }
     // Asks for a full redraw of the player's tile buffers (a single tile goes through
     // net/hooks.h's redrawTilesArea). Default: nothing.
-    void (*invalidateTileBuffers)(TKelnoVar* player) = nullptr;
+    virtual void invalidateTileBuffers(TKelnoVar* player) {}
 
     // --- kani objects: model ---
-    // Takes an NPC out of the local player's level (its lists of NPCs), without deleting it.
-    // Default: nothing.
-    void (*removeNPCFromLevel)(TKelnoVar* player, TKelnoVar* npc) = nullptr;
+    // Takes an NPC (may be null: nothing) out of the local player's level (its lists of NPCs),
+    // without deleting it. Default: nothing.
+    virtual void removeNPCFromLevel(TKelnoVar* player, TKelnoVar* npc) {}
     // Raises the local player's new-animation mark (a script selected a new animation that is
     // not continuous). Default: nothing.
-    void (*markNewAnimation)(TKelnoVar* player) = nullptr;
+    virtual void markNewAnimation(TKelnoVar* player) {}
 
     // --- kani objects: drawing ---
-    // Lists the object (a TDrawableObject) on the player's draw list of the frame, copying the
+    // Lists the object (may be null: nothing) on the player's draw list of the frame, copying the
     // player's view context and the tops of its drawing stacks into it. Default: nothing (the
     // object is not drawn).
-    void (*addDrawObject)(TKelnoVar* player, TKelnoVar* object) = nullptr;
+    virtual void addDrawObject(TKelnoVar* player, TDrawableObject* object) {}
     // While objects are listed: pushes onto the player's own drawing-transform stack scale(sx, sy)
     // and a rotation by -angle about the object's screen centre, and onto its colour-transform
     // stack the given transform, each combined with the top; whether an entry was pushed (a full
     // stack refuses). The pops remove the top entries. Defaults: false, false, nothing, nothing.
-    bool (*pushObjectTransform)(TKelnoVar* player, TKelnoVar* object, double sx, double sy,
-                                double angle) = nullptr;
-    bool (*pushObjectColorTransform)(TKelnoVar* player, const TColorTransform& transform) = nullptr;
-    void (*popObjectTransform)(TKelnoVar* player) = nullptr;
-    void (*popObjectColorTransform)(TKelnoVar* player) = nullptr;
+    virtual bool pushObjectTransform(TKelnoVar* player, TDrawableObject* object, double sx, double sy,
+                                     double angle) {
+        return false;
+    }
+    virtual bool pushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform) {
+        return false;
+    }
+    virtual void popObjectTransform(TKelnoVar* player) {}
+    virtual void popObjectColorTransform(TKelnoVar* player) {}
     // The player's frame counter (odd frames hide the sprites of blinking objects). Default: 0.
-    int (*frameCounter)(TKelnoVar* player) = nullptr;
+    virtual int frameCounter(TKelnoVar* player) { return 0; }
     // The size of the player's view in pixels. Default: (0, 0).
-    Point2I (*viewSize)(TKelnoVar* player) = nullptr;
+    virtual Point2I viewSize(TKelnoVar* player) { return {}; }
     // Whether the player is in a level (the ground under objects then counts). Default: false.
-    bool (*hasLevel)(TKelnoVar* player) = nullptr;
+    virtual bool hasLevel(TKelnoVar* player) { return false; }
     // Draws the part (sx, sy, width, height) of an image at a position (tiles through the view
     // transform on world layers, view pixels on screen layers), zoomed about its centre, with
     // Draw_Image under the current stacks. Default: nothing.
-    void (*drawWorldImage)(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
-                           int sx, int sy, int width, int height, double zoom) = nullptr;
+    virtual void drawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
+                                int sx, int sy, int width, int height, double zoom) {}
     // Draws the part of an image at a pixel of the view, clipped to the view and to the image;
-    // with a body-colour owner (a kani object) the image is coloured with its body colours.
+    // with a body-colour owner (may be null) the image is coloured with its body colours.
     // Default: nothing.
-    void (*drawImagePart)(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
-                          int height, TKelnoVar* bodyColorOwner) = nullptr;
+    virtual void drawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy,
+                               int width, int height, TKaniObject* bodyColorOwner) {}
     // Draws a text centred at a world position (tiles, through the view transform), or queues it
     // to be drawn after the world when deferred is set; colour 0xRRGGBB. Default: nothing.
-    void (*drawWorldText)(TKelnoVar* player, const TString& text, double x, double y, int colour,
-                          bool deferred) = nullptr;
+    virtual void drawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
+                               bool deferred) {}
 
     // --- players: drawing ---
     // Draws built-in sprite number n of the sprite sheet with its top-left corner (drawSpriteAt)
     // or its centre (drawSpriteCentered) at a map position (tiles). Default: nothing.
-    void (*drawSpriteAt)(TKelnoVar* player, int sprite, double x, double y) = nullptr;
-    void (*drawSpriteCentered)(TKelnoVar* player, int sprite, double x, double y) = nullptr;
+    virtual void drawSpriteAt(TKelnoVar* player, int sprite, double x, double y) {}
+    virtual void drawSpriteCentered(TKelnoVar* player, int sprite, double x, double y) {}
     // The sheet the next built-in sprite is taken from, once ("" for the sprite sheet).
     // Default: nothing.
-    void (*setSpriteSheetOverride)(const TString& image) = nullptr;
+    virtual void setSpriteSheetOverride(const TString& image) {}
     // The viewer's display options (bit 0x10 shows other players' show-images) and its switch
     // that shows every player's rating. Defaults: 0x10, false.
-    uint32_t (*displayOptions)(TKelnoVar* player) = nullptr;
-    bool (*ratingDisplayOn)(TKelnoVar* player) = nullptr;
+    virtual uint32_t displayOptions(TKelnoVar* player) { return 0x10; }
+    virtual bool ratingDisplayOn(TKelnoVar* player) { return false; }
 
     // --- NPCs ---
     // Moves the NPC into the local player's level and activates it. Default: nothing.
-    void (*putNPCInLevel)(TKelnoVar* player, TKelnoVar* npc) = nullptr;
+    virtual void putNPCInLevel(TKelnoVar* player, TServerNPC* npc) {}
     // Whether the rectangle (tiles; a point has width and height 0) touches the player's body box
     // (x + 0.5 to x + 2.5, y + 1 to y + 3). Default: false.
-    bool (*testBodyRect)(TKelnoVar* player, double x, double y, double width, double height) = nullptr;
+    virtual bool testBodyRect(TKelnoVar* player, double x, double y, double width, double height) {
+        return false;
+    }
     // When the player's level column and row point at another level of its world map, moves it
     // there (keeping its world position when asked). Default: nothing.
-    void (*checkMapLevel)(TKelnoVar* player, bool keepPosition) = nullptr;
-    // The NPC the player carries (null: none) with the carrying flag. Defaults: null, nothing.
-    TKelnoVar* (*carriedNPC)(TKelnoVar* player) = nullptr;
-    void (*setCarriedNPC)(TKelnoVar* player, TKelnoVar* npc) = nullptr;
+    virtual void checkMapLevel(TKelnoVar* player, bool keepPosition) {}
+    // The object the player carries (its carriedNPC property; null: none), and setting the NPC it
+    // carries (null: none) with the carrying flag. Defaults: null, nothing.
+    virtual TKelnoVar* carriedNPC(TKelnoVar* player) { return nullptr; }
+    virtual void setCarriedNPC(TKelnoVar* player, TServerNPC* npc) {}
     // Records the player's level name, position and direction as its sparring start point.
     // Default: nothing.
-    void (*setSparringStart)(TKelnoVar* player) = nullptr;
-    // Takes a weapon that is going away out of the player's weapon list, keeping its selected
-    // weapon and sword inside the list. Default: nothing.
-    void (*removeWeapon)(TKelnoVar* player, TKelnoVar* weapon) = nullptr;
+    virtual void setSparringStart(TKelnoVar* player) {}
+    // Takes a weapon (may be null: nothing) that is going away out of the player's weapon list,
+    // keeping its selected weapon and sword inside the list. Default: nothing.
+    virtual void removeWeapon(TKelnoVar* player, TServerNPC* weapon) {}
 };
 
-LocalPlayerHooks& localPlayerHooks();
-
-bool playerViewArea(TKelnoVar* player, RectI& viewArea);
-void setPlayerViewSize(TKelnoVar* player, int width, int height);
-// input routing
-void resizeTileBuffers(TKelnoVar* player);
-// drawable objects
-bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform);
-Point2I playerViewOrigin(TKelnoVar* player);
-void playerRepaintScreenRect(TKelnoVar* player, RectD rect);
-void playerRepaintLevelRect(TKelnoVar* player, RectD rect);
-// levels
-TServerLevel* playerNeighbourhoodLevel(TKelnoVar* player, int column, int row);
-TServerLevel* playerCurrentMap(TKelnoVar* player);
-TList* playerKnownPlayers(TKelnoVar* player);
-void playerUpdateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height);
-bool playerNeighbourhoodInUse(TKelnoVar* player);
-uint32_t playerViewFlags(TKelnoVar* player);
-void playerInvalidateTileBuffers(TKelnoVar* player);
+inline LocalPlayerWorld& localPlayerWorld() {
+    return Seam<LocalPlayerWorld>::get();
+}
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A
@@ -580,12 +584,6 @@ struct DisplayHooks {
 
 DisplayHooks& displayHooks();
 
-// The forwarding functions of the kani objects' entries, by provider table
-// (LocalPlayerHooks, ShellHooks, DisplayHooks), by topic.
-// kani objects: model
-// Nothing for a null player or NPC.
-void playerRemoveNPCFromLevel(TKelnoVar* player, TKelnoVar* npc);
-void playerMarkNewAnimation(TKelnoVar* player);
 // Each does nothing (or answers false) for a null show-image or without the hook.
 void setShowImgVisible(TKelnoVar* showImg, bool visible);
 bool showImgParticlesRunning(TKelnoVar* showImg);
@@ -594,39 +592,10 @@ void moveShowImgWithOwner(TKelnoVar* showImg);
 int showImgLiveParticles(TKelnoVar* showImg);
 // kani objects: selection and parameters
 // Each does nothing, or gives null, for a null NPC or player or without its hook.
-void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc);
 // kani objects: playback and movie actors
 // Through ShellHooks::playSoundAtPosition; nothing without it.
 void kaniPlaySoundAtPosition(const TString& file, double x, double y);
 // Through DisplayHooks::playShowImage; nothing without it or for null.
 void kaniPlayShowImage(TKelnoVar* showImage);
 // kani objects: drawing
-void viewerAddDrawObject(TKelnoVar* player, TKelnoVar* object);
-bool viewerPushObjectTransform(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle);
-bool viewerPushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform);
-void viewerPopObjectTransform(TKelnoVar* player);
-void viewerPopObjectColorTransform(TKelnoVar* player);
-int viewerFrameCounter(TKelnoVar* player);
-Point2I viewerViewSize(TKelnoVar* player);
-bool viewerHasLevel(TKelnoVar* player);
-void viewerDrawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
-                          int sx, int sy, int width, int height, double zoom);
-void viewerDrawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
-                         int height, TKelnoVar* bodyColorOwner);
-void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
-                         bool deferred);
-// players: drawing (nothing, or the defaults above, for a null viewer or without the hook)
-void viewerDrawSpriteAt(TKelnoVar* player, int sprite, double x, double y);
-void viewerDrawSpriteCentered(TKelnoVar* player, int sprite, double x, double y);
-void setSpriteSheetOverride(const TString& image);
-uint32_t viewerDisplayOptions(TKelnoVar* player);
-bool viewerRatingDisplayOn(TKelnoVar* player);
-// NPCs (nothing, null or false for a null player or without the hook)
-void playerPutNPCInLevel(TKelnoVar* player, TKelnoVar* npc);
-bool playerTestBodyRect(TKelnoVar* player, double x, double y, double width, double height);
-void playerCheckMapLevel(TKelnoVar* player, bool keepPosition);
-TKelnoVar* playerCarriedNPC(TKelnoVar* player);
-void setPlayerCarriedNPC(TKelnoVar* player, TKelnoVar* npc);
-void setPlayerSparringStart(TKelnoVar* player);
-void playerRemoveWeapon(TKelnoVar* player, TKelnoVar* weapon);
 bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look);

@@ -28,6 +28,7 @@
 #include "client/settings/KeyNames.h"
 #include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "fuzz/FuzzSupport.h"
 #include "graphics/hooks.h"
 #include "gui/GuiCanvas.h"
@@ -86,11 +87,15 @@ public:
 };
 
 void installRecordingHooks() {
-    LocalPlayerHooks& lp = localPlayerHooks();
-    lp.viewArea = [](TKelnoVar*, RectI& area) {
-        area = RectI{world.pointer.y, world.pointer.x, 320, 240};
-        return true;
-    };
+    // The view area the records set; the rest as the player answers it.
+    static struct ViewArea final : ForwardingPlayerWorld {
+        bool viewArea(TKelnoVar* player, RectI& area) override {
+            if (!player) return false;
+            area = RectI{world.pointer.y, world.pointer.x, 320, 240};
+            return true;
+        }
+    } viewArea;
+    Seam<LocalPlayerWorld>::install(&viewArea);
 
     static RecordingFocus focus;
     Seam<SettingsGui>::install(&focus);

@@ -31,7 +31,7 @@ constexpr int kMaxFixedSteps = 20;
 // is on (or, off any map, to its level): a member level of that map does not do it again.
 bool localPlayerMapAllows(const TServerLevel* level) {
     if (!hasClientConnection()) return true;
-    TServerLevel* currentMap = playerCurrentMap(localPlayerObject());
+    TServerLevel* currentMap = localPlayerWorld().currentMap(localPlayerObject());
     return !currentMap || currentMap == level;
 }
 
@@ -130,8 +130,8 @@ void TServerLevel::addDrawObjects(TKelnoVar* viewer) {
     if (!viewer) return;
     addEffectDrawObjects(viewer, false);
     // On a map the world view gathers the NPCs and players of all its levels itself.
-    if (playerCurrentMap(viewer)) return;
-    const uint32_t flags = playerViewFlags(viewer);
+    if (localPlayerWorld().currentMap(viewer)) return;
+    const uint32_t flags = localPlayerWorld().viewFlags(viewer);
     if (flags & kViewShowsNPCs) {
         for (int i = 0; i < npcs.count(); ++i)
             addOwnDrawObjects(static_cast<TKelnoVar*>(npcs.get(i)), viewer);

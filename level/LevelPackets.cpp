@@ -79,7 +79,7 @@ void onLevelName(TClient& client, const TString& data) {
     if (!acceptLevelName(data, "packet 6")) return;
     client.currentLevelName = getLowerFileName(data);
     if (isMapName(client.currentLevelName)) {
-        TServerLevel* map = playerCurrentMap(client.localPlayer);
+        TServerLevel* map = localPlayerWorld().currentMap(client.localPlayer);
         if (map && getLowerFileName(map->fileName) == client.currentLevelName) {
             client.currentLevel = levelOfPlayer(client.localPlayer);
         }

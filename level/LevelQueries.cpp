@@ -417,7 +417,7 @@ TKelnoVar* TServerLevel::findPlayerInArea(double x, double y, double width, doub
     LocalView storage;
     const LocalView* view = currentView(storage);
     TList* candidates = &players;
-    if (view && localPlayerMap(*view)) candidates = playerKnownPlayers(view->player);
+    if (view && localPlayerMap(*view)) candidates = localPlayerWorld().knownPlayers(view->player);
     if (!candidates) return nullptr;
     TKelnoVar* self = localPlayerObject();
     const bool point = width <= 0 && height <= 0;
@@ -500,6 +500,6 @@ float getGroundHeight(double x, double y) {
 }
 
 double getPlayerMapHeightAt(TKelnoVar* player, double x, double y) {
-    TServerLevel* map = player ? playerCurrentMap(player) : nullptr;
+    TServerLevel* map = player ? localPlayerWorld().currentMap(player) : nullptr;
     return map ? map->getMapHeightAt(x, y) : 0.0;
 }

@@ -53,11 +53,13 @@ TServerLevel* neighbourhoodLevelAt(const LocalView& view, int64_t relativeX, int
     int64_t column = levelSlot(relativeX) + 1;
     int64_t row = levelSlot(relativeY) + 1;
     if (column < 0 || column > 2 || row < 0 || row > 2) return nullptr;
-    auto* slot = localPlayerHooks().neighbourhoodLevel;
-    if (!slot) return column == 1 && row == 1 ? view.level : nullptr;
-    return slot(view.player, static_cast<int>(column), static_cast<int>(row));
+    TServerLevel* level = nullptr;
+    if (!localPlayerWorld().neighbourhoodLevel(view.player, static_cast<int>(column), static_cast<int>(row),
+                                               level))
+        return column == 1 && row == 1 ? view.level : nullptr;
+    return level;
 }
 
 TServerLevel* localPlayerMap(const LocalView& view) {
-    return view.player ? playerCurrentMap(view.player) : nullptr;
+    return view.player ? localPlayerWorld().currentMap(view.player) : nullptr;
 }

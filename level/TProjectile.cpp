@@ -143,7 +143,7 @@ bool TProjectile::step() {
         zspeed = 0;
         double low = 0;
         double high = kLevelTiles;
-        if (playerNeighbourhoodInUse(localPlayerObject())) {
+        if (localPlayerWorld().neighbourhoodInUse(localPlayerObject())) {
             low = -kLevelTiles;
             high = 2 * kLevelTiles;
         }

@@ -10,7 +10,7 @@
 //
 // Players, NPCs and projectiles are script objects of folders above this one: the level keeps
 // them as TKelnoVar* and reaches what it needs of them through ClientActors; the local
-// player's 3 x 3 neighbourhood, map and known players come through LocalPlayerHooks
+// player's 3 x 3 neighbourhood, map and known players come through LocalPlayerWorld
 // (client/hooks.h). A position given to a query is a map position: level-local tiles plus 64 x
 // the level's column and row in its map.
 //
@@ -203,7 +203,7 @@ public:
     bool readWebLevelCache(TByteBuffer* data, const char** reason = nullptr);
 
     // --- per-frame animation, entering events and draw hooks (LevelAnimation.cpp) ----------------
-    // The viewer's view flags (playerViewFlags) that let a level off the maps add its objects.
+    // The viewer's view flags (LocalPlayerWorld::viewFlags) that let a level off the maps add its objects.
     static constexpr uint32_t kViewShowsPlayers = 2;
     static constexpr uint32_t kViewShowsNPCs = 4;
     // animateProjectiles, then animateNPCs.

@@ -31,8 +31,8 @@ TNativeValue updateboardMethod(std::span<const TNativeValue> args) {
     TTilesLayer* layer = args.empty() ? nullptr : layerOf(args[0].asObject());
     TKelnoVar* player = localPlayerObject();
     if (layer && player) {
-        playerUpdateBoard(player, layer->layerindex, intArg(args, 1), intArg(args, 2), intArg(args, 3),
-                          intArg(args, 4));
+        localPlayerWorld().updateBoard(player, layer->layerindex, intArg(args, 1), intArg(args, 2),
+                                       intArg(args, 3), intArg(args, 4));
     }
     return {};
 }

@@ -102,8 +102,10 @@ TString localLevelName() {
 // The level in a slot (0..2 each) of the player's neighbourhood. Without a neighbourhood
 // provider the player's own level stands in the middle alone.
 TServerLevel* neighbourhoodSlot(TKelnoVar* player, TServerLevel* ownLevel, int column, int row) {
-    if (!localPlayerHooks().neighbourhoodLevel) return column == 1 && row == 1 ? ownLevel : nullptr;
-    return playerNeighbourhoodLevel(player, column, row);
+    TServerLevel* level = nullptr;
+    if (!localPlayerWorld().neighbourhoodLevel(player, column, row, level))
+        return column == 1 && row == 1 ? ownLevel : nullptr;
+    return level;
 }
 
 }  // namespace
@@ -165,7 +167,7 @@ bool updateTileset() {
         changed = true;
     }
     if (updateTileOverlays(levelName)) changed = true;
-    if (changed) playerInvalidateTileBuffers(localPlayerObject());
+    if (changed) localPlayerWorld().invalidateTileBuffers(localPlayerObject());
     return changed;
 }
 
@@ -235,7 +237,7 @@ void redrawTilesUsingImage(TKelnoVar* player, const TString& image) {
     TServerLevel* level = object->level;
     // Height-mapped maps draw terrain tiles, not the tileset.
     if (level->usesHeightMap()) return;
-    if (TServerLevel* map = playerCurrentMap(player); map && map->usesHeightMap()) return;
+    if (TServerLevel* map = localPlayerWorld().currentMap(player); map && map->usesHeightMap()) return;
 
     const TString lower = getLowerFileNameOrUrl(image);
     // The image may have arrived after the tileset was chosen: its overlays take their size now.

@@ -14,32 +14,14 @@ void installPlayer() {
     registerPlayers();
     installPlayerHooks();
 
-    // the per-frame timer, frame scripts, respawn, events and the level pass
-    TPlayer::installTimerHooks();
-
     // entering levels, links and warps; the board packets and the server's warps
     installPlayerLevelPackets();
-
-    // view areas, coordinates and the neighbourhood
-    TPlayer::installViewHooks();
-
-    // tile buffers
-    TPlayer::installTileBufferHooks();
-
-    // transform stacks and the draw-object list
-    TPlayer::installDrawListHooks();
 
     // the world view frame
     TPlayer::installFrameHooks();
 
     // the player, sprites, image parts, the status bar and showstats
     TPlayer::installHudHooks();
-
-    // world texts and the chat write
-    TPlayer::installTextHooks();
-
-    // the NPC services
-    TPlayer::installNPCServiceHooks();
 
     // weapons
     TPlayer::installWeaponHooks();

@@ -1,8 +1,9 @@
-// The hook entries the local player answers for the folders below it: the client (its timer,
-// view, levels and drawing context), the settings (account, nickname, options) and the network
-// client (failure notice, status mask, the waiting flag, the reset for a new world). The timer,
-// walking and view entries are filled by their own files' installs. Each entry takes a TKelnoVar;
-// anything that is not a local player gets the table's default answer and changes nothing.
+// What the local player answers for the folders below it: the world code (its view, levels,
+// drawing context and NPC services: LocalPlayerWorld), the settings (account, nickname, options)
+// and the network client (failure notice, status mask, the waiting flag, the reset for a new
+// world). The network client's timer, walking and view entries are filled by their own files'
+// installs. Anything that is not a local player gets the default answer and changes nothing.
+#include "actors/TServerNPC.h"
 #include "base/CachedDowncast.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
@@ -18,85 +19,188 @@ TPlayer* asPlayer(TKelnoVar* o) {
     return dynamic_cast<TPlayer*>(o);
 }
 
-void fillClientEntries(LocalPlayerHooks& h) {
-    // levels
-    h.neighbourhoodLevel = [](TKelnoVar* player, int column, int row) -> TServerLevel* {
+// What the world code asks of the local player. The player argument is the script object the
+// caller holds; one that is not a TPlayer (or null) gets the interface's default answer.
+class PlayerWorld final : public LocalPlayerWorld {
+public:
+    bool viewArea(TKelnoVar* player, RectI& area) override {
+        TPlayer* p = asPlayer(player);
+        if (!p) return false;
+        area = RectI{p->viewX, p->viewY, p->viewWidth, p->viewHeight};
+        return true;
+    }
+    void setViewSize(TKelnoVar* player, int width, int height) override {
         if (TPlayer* p = asPlayer(player)) {
-            if (column < 0 || column > 2 || row < 0 || row > 2) return nullptr;
-            return p->levelGrid[static_cast<size_t>(column * 3 + row)];
+            p->viewWidth = width;
+            p->viewHeight = height;
         }
-        return nullptr;
-    };
-    h.neighbourhoodInUse = [](TKelnoVar* player) -> bool {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->levelGridSet;
-        }
-        return false;
-    };
-    h.currentMap = [](TKelnoVar* player) -> TServerLevel* {
-        // Asked by every NPC search and tile query, with the same object again and again.
-        if (TPlayer* p = cachedDowncast<TPlayer>(player)) {
-            return p->currentMap;
-        }
-        return nullptr;
-    };
-    h.knownPlayers = [](TKelnoVar* player) -> TList* {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->mapPlayers;
-        }
-        return nullptr;
-    };
-    h.viewFlags = [](TKelnoVar* player) -> uint32_t {
-        if (TPlayer* p = asPlayer(player)) {
-            return static_cast<uint32_t>(p->drawFlags);
-        }
-        return 0u;
-    };
+    }
+    void resizeTileBuffers(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        if (!p) return;
+        p->updateViewArea();
+        p->resizeTileBuffers();
+        p->invalidateView();
+    }
 
-    // animation objects: the view context, repaints, the frame and the new-animation mark
-    h.viewContext = [](TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) -> bool {
-        if (TPlayer* p = asPlayer(player)) {
-            layerBase = p->viewLayerBase;
-            viewTransform = p->viewTransform;
-            return true;
-        }
-        return false;
-    };
-    h.viewOrigin = [](TKelnoVar* player) -> Point2I {
-        if (TPlayer* p = asPlayer(player)) {
-            return Point2I{p->viewX, p->viewY};
-        }
-        return Point2I();
-    };
-    h.repaintScreenRect = [](TKelnoVar* player, RectD rect) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->addScreenDirtyRect(rect);
-        }
-    };
-    h.repaintLevelRect = [](TKelnoVar* player, RectD rect) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->addWorldDirtyRect(rect);
-        }
-    };
-    h.frameCounter = [](TKelnoVar* player) -> int {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->frameCounter;
-        }
-        return 0;
-    };
-    h.viewSize = [](TKelnoVar* player) -> Point2I {
-        if (TPlayer* p = asPlayer(player)) {
-            return Point2I{p->viewWidth, p->viewHeight};
-        }
-        return Point2I();
-    };
+    // drawable objects: the view context and repaints
+    bool viewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) override {
+        TPlayer* p = asPlayer(player);
+        if (!p) return false;
+        layerBase = p->viewLayerBase;
+        viewTransform = p->viewTransform;
+        return true;
+    }
+    Point2I viewOrigin(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        return p ? Point2I{p->viewX, p->viewY} : Point2I();
+    }
+    void repaintScreenRect(TKelnoVar* player, RectD rect) override {
+        if (TPlayer* p = asPlayer(player)) p->addScreenDirtyRect(rect);
+    }
+    void repaintLevelRect(TKelnoVar* player, RectD rect) override {
+        if (TPlayer* p = asPlayer(player)) p->addWorldDirtyRect(rect);
+    }
+
+    // levels
+    bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+        TPlayer* p = asPlayer(player);
+        const bool inGrid = column >= 0 && column <= 2 && row >= 0 && row <= 2;
+        level = p && inGrid ? p->levelGrid[static_cast<size_t>(column * 3 + row)] : nullptr;
+        return true;
+    }
+    TServerLevel* currentMap(TKelnoVar* player) override {
+        // Asked by every NPC search and tile query, with the same object again and again.
+        TPlayer* p = cachedDowncast<TPlayer>(player);
+        return p ? p->currentMap : nullptr;
+    }
+    TList* knownPlayers(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        return p ? p->mapPlayers : nullptr;
+    }
+    void updateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height) override {
+        if (TPlayer* p = asPlayer(player)) p->updateBoard(layer, x, y, width, height);
+    }
+    bool neighbourhoodInUse(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        return p && p->levelGridSet;
+    }
+    uint32_t viewFlags(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        return p ? static_cast<uint32_t>(p->drawFlags) : 0u;
+    }
+    void invalidateTileBuffers(TKelnoVar* player) override {
+        if (TPlayer* p = asPlayer(player)) p->invalidateTileBuffers();
+    }
+
+    // kani objects: model
+    void removeNPCFromLevel(TKelnoVar* player, TKelnoVar* npc) override {
+        TPlayer* p = asPlayer(player);
+        if (p && npc) p->removeNPCFromLevel(npc);
+    }
     // A new animation chosen by a script goes to the others like one the engine chose.
-    h.markNewAnimation = [](TKelnoVar* player) {
+    void markNewAnimation(TKelnoVar* player) override {
+        if (TPlayer* p = asPlayer(player)) p->markChanged(10);
+    }
+
+    // kani objects: drawing
+    void addDrawObject(TKelnoVar* player, TDrawableObject* object) override {
+        // Every object of a collection asks: the collecting player answers without a type test.
+        TPlayer* p = TPlayer::listingViewer(player);
+        if (p && object) p->addDrawObject(object);
+    }
+    bool pushObjectTransform(TKelnoVar* player, TDrawableObject* object, double sx, double sy,
+                             double angle) override {
+        TPlayer* p = asPlayer(player);
+        return p && p->pushObjectTransform(object, static_cast<float>(sx), static_cast<float>(sy),
+                                           static_cast<float>(angle));
+    }
+    bool pushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform) override {
+        TPlayer* p = asPlayer(player);
+        return p && p->pushColorTransform(transform);
+    }
+    void popObjectTransform(TKelnoVar* player) override {
+        if (TPlayer* p = asPlayer(player)) p->popTransform();
+    }
+    void popObjectColorTransform(TKelnoVar* player) override {
+        if (TPlayer* p = asPlayer(player)) p->popColorTransform();
+    }
+    int frameCounter(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        return p ? p->frameCounter : 0;
+    }
+    Point2I viewSize(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        return p ? Point2I{p->viewWidth, p->viewHeight} : Point2I();
+    }
+    void drawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
+                        int sy, int width, int height, double zoom) override {
+        if (TPlayer* p = asPlayer(player))
+            p->drawWorldImage(image, x, y, !worldLayer, sx, sy, width, height, zoom);
+    }
+    // The body colours have no recolouring service in the graphics layer yet: the part is drawn
+    // as the image holds it.
+    void drawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
+                       int height, TKaniObject*) override {
+        if (TPlayer* p = asPlayer(player)) p->drawImagePart(image, x, y, sx, sy, width, height);
+    }
+    // The colour comes as 0xRRGGBB (as the alignment ramp gives it); the world texts take
+    // 0xBBGGRR.
+    void drawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
+                       bool deferred) override {
         if (TPlayer* p = asPlayer(player)) {
-            p->markChanged(10);
+            const int32_t bgr = ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff);
+            p->drawWorldText(text, x, y, bgr, deferred);
         }
-    };
-}
+    }
+
+    // players: drawing
+    void drawSpriteAt(TKelnoVar* player, int sprite, double x, double y) override {
+        if (TPlayer* p = asPlayer(player)) p->drawSpriteAt(sprite, x, y);
+    }
+    void drawSpriteCentered(TKelnoVar* player, int sprite, double x, double y) override {
+        if (TPlayer* p = asPlayer(player)) p->drawSpriteCentered(sprite, x, y);
+    }
+    void setSpriteSheetOverride(const TString& image) override { spriteSheetOverride = image; }
+    uint32_t displayOptions(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        return p ? p->displayOptions : 0x10u;
+    }
+    bool ratingDisplayOn(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        return p && p->showRatings;
+    }
+
+    // NPCs
+    void putNPCInLevel(TKelnoVar* player, TServerNPC* npc) override {
+        if (TPlayer* p = asPlayer(player)) p->putNPCInLevel(npc);
+    }
+    bool testBodyRect(TKelnoVar* player, double x, double y, double width, double height) override {
+        TPlayer* p = asPlayer(player);
+        return p && p->testBodyRect(x, y, width, height);
+    }
+    void checkMapLevel(TKelnoVar* player, bool keepPosition) override {
+        if (TPlayer* p = asPlayer(player)) p->checkMapLevel(keepPosition);
+    }
+    TKelnoVar* carriedNPC(TKelnoVar* player) override {
+        TPlayer* p = asPlayer(player);
+        return p ? p->carriedNPC : nullptr;
+    }
+    // The carrying flag follows: an NPC taken up is carried, dropping it carries nothing.
+    void setCarriedNPC(TKelnoVar* player, TServerNPC* npc) override {
+        TPlayer* p = asPlayer(player);
+        if (!p) return;
+        p->setCarriedNPC(npc);
+        p->setCarrying(npc != nullptr);
+    }
+    void setSparringStart(TKelnoVar* player) override {
+        if (TPlayer* p = asPlayer(player)) p->setSparringStart();
+    }
+    void removeWeapon(TKelnoVar* player, TServerNPC* weapon) override {
+        TPlayer* p = asPlayer(player);
+        if (p && weapon) p->removeWeapon(weapon);
+    }
+};
 
 // The settings' options and login data land on the local player; script/hooks.h's local player
 // may be an object that is none of ours, which changes nothing.
@@ -150,7 +254,8 @@ TKelnoVar* PlayerForNet::neighbourLevel(TKelnoVar* player, int index) {
 }
 
 void installPlayerHooks() {
-    fillClientEntries(localPlayerHooks());
+    static PlayerWorld world;
+    Seam<LocalPlayerWorld>::install(&world);
     static PlayerSettings settings;
     Seam<SettingsLocalPlayer>::install(&settings);
     static PlayerForNet net;

@@ -210,32 +210,5 @@ void TPlayer::repaint() {
 }
 
 void TPlayer::installHudHooks() {
-    LocalPlayerHooks& h = localPlayerHooks();
-    h.drawWorldImage = [](TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
-                          int sx, int sy, int width, int height, double zoom) {
-        if (TPlayer* p = asPlayer(player))
-            p->drawWorldImage(image, x, y, !worldLayer, sx, sy, width, height, zoom);
-    };
-    // The body colours have no recolouring service in the graphics layer yet: the part is drawn
-    // as the image holds it.
-    h.drawImagePart = [](TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
-                         int height, TKelnoVar*) {
-        if (TPlayer* p = asPlayer(player)) p->drawImagePart(image, x, y, sx, sy, width, height);
-    };
-    h.drawSpriteAt = [](TKelnoVar* player, int sprite, double x, double y) {
-        if (TPlayer* p = asPlayer(player)) p->drawSpriteAt(sprite, x, y);
-    };
-    h.drawSpriteCentered = [](TKelnoVar* player, int sprite, double x, double y) {
-        if (TPlayer* p = asPlayer(player)) p->drawSpriteCentered(sprite, x, y);
-    };
-    h.setSpriteSheetOverride = [](const TString& image) { spriteSheetOverride = image; };
-    h.displayOptions = [](TKelnoVar* player) -> uint32_t {
-        if (TPlayer* p = asPlayer(player)) return p->displayOptions;
-        return 0x10u;
-    };
-    h.ratingDisplayOn = [](TKelnoVar* player) -> bool {
-        if (TPlayer* p = asPlayer(player)) return p->showRatings;
-        return false;
-    };
     registerShowStats();
 }

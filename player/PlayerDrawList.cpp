@@ -330,7 +330,8 @@ void TPlayer::addDrawObjects(TKelnoVar* viewer) {
     if (mode != 2) TServerPlayer::addDrawObjects(viewer);
 
     TPlayer* viewing = asPlayer(viewer);
-    const int32_t flags = viewing ? viewing->drawFlags : static_cast<int32_t>(playerViewFlags(viewer));
+    const int32_t flags =
+        viewing ? viewing->drawFlags : static_cast<int32_t>(localPlayerWorld().viewFlags(viewer));
     if ((flags & 16) && weapons) {
         for (int i = 0; i < weapons->getArraySize(); ++i) {
             TKelnoVar* weapon = weapons->getArrayCellObject(i);
@@ -350,8 +351,8 @@ void TPlayer::addDrawObjects(TKelnoVar* viewer) {
         const bool pushedTransform = applyTransformEffect(viewer);
         const bool pushedColor = applyColorEffect(viewer);
         if (auto* drawable = dynamic_cast<TDrawableObject*>(emoticon)) drawable->addDrawObjects(viewer);
-        if (pushedColor) viewerPopObjectColorTransform(viewer);
-        if (pushedTransform) viewerPopObjectTransform(viewer);
+        if (pushedColor) localPlayerWorld().popObjectColorTransform(viewer);
+        if (pushedTransform) localPlayerWorld().popObjectTransform(viewer);
     }
 }
 
@@ -403,29 +404,6 @@ void TPlayer::clampMapScroll() {
     clampAxis(mapScrollY, mapHeight, viewHeight);
 }
 
-// --- hooks ----------------------------------------------------------------------------------------
-
-void TPlayer::installDrawListHooks() {
-    LocalPlayerHooks& local = localPlayerHooks();
-    local.addDrawObject = [](TKelnoVar* player, TKelnoVar* object) {
-        // Every object of a collection asks: the collecting player answers without a type test.
-        TPlayer* p = player && player == collectingPlayer ? collectingPlayer : asPlayer(player);
-        if (p) p->addDrawObject(object);
-    };
-    local.pushObjectTransform = [](TKelnoVar* player, TKelnoVar* object, double sx, double sy,
-                                   double angle) -> bool {
-        TPlayer* p = asPlayer(player);
-        return p && p->pushObjectTransform(object, static_cast<float>(sx), static_cast<float>(sy),
-                                           static_cast<float>(angle));
-    };
-    local.pushObjectColorTransform = [](TKelnoVar* player, const TColorTransform& transform) -> bool {
-        TPlayer* p = asPlayer(player);
-        return p && p->pushColorTransform(transform);
-    };
-    local.popObjectTransform = [](TKelnoVar* player) {
-        if (TPlayer* p = asPlayer(player)) p->popTransform();
-    };
-    local.popObjectColorTransform = [](TKelnoVar* player) {
-        if (TPlayer* p = asPlayer(player)) p->popColorTransform();
-    };
+TPlayer* TPlayer::listingViewer(TKelnoVar* viewer) {
+    return viewer && viewer == collectingPlayer ? collectingPlayer : asPlayer(viewer);
 }

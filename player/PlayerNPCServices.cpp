@@ -60,31 +60,3 @@ bool TPlayer::canBeHurt() {
     const bool pauses = (enabledFeatures & player_rules::kFeaturePause) != 0;
     return !(pauses && (!level || !level->noPause));
 }
-
-void TPlayer::installNPCServiceHooks() {
-    LocalPlayerHooks& hooks = localPlayerHooks();
-    hooks.putNPCInLevel = [](TKelnoVar* player, TKelnoVar* npc) {
-        if (TPlayer* p = localOf(player)) p->putNPCInLevel(npc);
-    };
-    hooks.testBodyRect = [](TKelnoVar* player, double x, double y, double width, double height) {
-        TPlayer* p = localOf(player);
-        return p && p->testBodyRect(x, y, width, height);
-    };
-    hooks.checkMapLevel = [](TKelnoVar* player, bool keepPosition) {
-        if (TPlayer* p = localOf(player)) p->checkMapLevel(keepPosition);
-    };
-    hooks.carriedNPC = [](TKelnoVar* player) -> TKelnoVar* {
-        TPlayer* p = localOf(player);
-        return p ? p->carriedNPC : nullptr;
-    };
-    // The carrying flag follows: an NPC taken up is carried, dropping it carries nothing.
-    hooks.setCarriedNPC = [](TKelnoVar* player, TKelnoVar* npc) {
-        TPlayer* p = localOf(player);
-        if (!p) return;
-        p->setCarriedNPC(npc);
-        p->setCarrying(npc != nullptr);
-    };
-    hooks.setSparringStart = [](TKelnoVar* player) {
-        if (TPlayer* p = localOf(player)) p->setSparringStart();
-    };
-}

@@ -235,15 +235,3 @@ const TString& TPlayer::numberText(int32_t value) {
     entry.text = TString(value);
     return entry.text;
 }
-
-void TPlayer::installTextHooks() {
-    // The hook's colour is 0xRRGGBB (as the alignment ramp gives it); the world texts take
-    // 0xBBGGRR.
-    localPlayerHooks().drawWorldText = [](TKelnoVar* player, const TString& text, double x, double y,
-                                          int colour, bool deferredText) {
-        if (auto* p = dynamic_cast<TPlayer*>(player)) {
-            const int32_t bgr = ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff);
-            p->drawWorldText(text, x, y, bgr, deferredText);
-        }
-    };
-}

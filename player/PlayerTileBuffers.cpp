@@ -39,10 +39,6 @@ constexpr int kBlock = TTilesBuffer::kTilesPerBlock;
 constexpr int kFirstNeighbourRow = -kBoardSide;
 constexpr int kLastNeighbourRow = 2 * kBoardSide - 1;
 
-TPlayer* asPlayer(TKelnoVar* object) {
-    return dynamic_cast<TPlayer*>(object);
-}
-
 // 4 x floor(v / 4), with the small lift every position-to-tile conversion gets.
 int32_t alignToBlock(double v) {
     return saturateInt64ToInt32(int64_t{kBlock} * saturateToInt32(std::floor(v / kBlock + 0.0001)));
@@ -440,15 +436,4 @@ void TPlayer::drawTerrainGrid() {
             drawCross(x - 1, y - 1, ColorF{1, 0.8f, 0, 1});
         }
     }
-}
-
-void TPlayer::installTileBufferHooks() {
-    // resizeTileBuffers is filled by the view's install (it also updates the view area).
-    LocalPlayerHooks& local = localPlayerHooks();
-    local.invalidateTileBuffers = [](TKelnoVar* object) {
-        if (TPlayer* player = asPlayer(object)) player->invalidateTileBuffers();
-    };
-    local.updateBoard = [](TKelnoVar* object, int layer, int x, int y, int width, int height) {
-        if (TPlayer* player = asPlayer(object)) player->updateBoard(layer, x, y, width, height);
-    };
 }

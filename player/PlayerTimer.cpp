@@ -246,10 +246,3 @@ void TPlayer::runFrameScripts() {
     runPendingWarp();
     runNPCHitTest();
 }
-
-void TPlayer::installTimerHooks() {
-    LocalPlayerHooks& hooks = localPlayerHooks();
-    hooks.removeNPCFromLevel = [](TKelnoVar* player, TKelnoVar* npc) {
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->removeNPCFromLevel(npc);
-    };
-}

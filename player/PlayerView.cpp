@@ -316,36 +316,3 @@ void TPlayer::uniteArea(RectD& into, const RectD& area) {
 RectD TPlayer::getViewRectangle() const {
     return RectD{0, 0, static_cast<double>(viewWidth), static_cast<double>(viewHeight)};
 }
-
-// --- hook entries ------------------------------------------------------------------------------
-
-namespace {
-
-TPlayer* asPlayer(TKelnoVar* object) {
-    return dynamic_cast<TPlayer*>(object);
-}
-
-}  // namespace
-
-void TPlayer::installViewHooks() {
-    LocalPlayerHooks& local = localPlayerHooks();
-    local.viewArea = [](TKelnoVar* object, RectI& area) {
-        TPlayer* player = asPlayer(object);
-        if (!player) return false;
-        area = RectI{player->viewX, player->viewY, player->viewWidth, player->viewHeight};
-        return true;
-    };
-    local.setViewSize = [](TKelnoVar* object, int width, int height) {
-        if (TPlayer* player = asPlayer(object)) {
-            player->viewWidth = width;
-            player->viewHeight = height;
-        }
-    };
-    local.resizeTileBuffers = [](TKelnoVar* object) {
-        TPlayer* player = asPlayer(object);
-        if (!player) return;
-        player->updateViewArea();
-        player->resizeTileBuffers();
-        player->invalidateView();
-    };
-}

@@ -121,9 +121,6 @@ void TPlayer::clearWeapons() {
 }
 
 void TPlayer::installWeaponHooks() {
-    localPlayerHooks().removeWeapon = [](TKelnoVar* player, TKelnoVar* weapon) {
-        if (auto* p = dynamic_cast<TPlayer*>(player)) p->removeWeapon(weapon);
-    };
     ActorHooks& actors = actorHooks();
     actors.addWeapon = [](TKelnoVar* player, const TString& weaponName, const TString& data) -> TKelnoVar* {
         auto* p = dynamic_cast<TPlayer*>(player);

@@ -160,8 +160,6 @@ public:
     // The freeze counter in frames (20 a second; below 0 none); a negative value also ends the
     // server's freeze (frozenByServer).
     void setFreezeTime(int32_t frames);
-    // Fills the hook entries answered here: respawn and the NPC removal.
-    static void installTimerHooks();
 
     // --- events and chat (PlayerEvents.cpp) --------------------------------------------------------------
     // Forwards a built-in event to each weapon in list order, then to the base.
@@ -270,8 +268,6 @@ public:
     // and an empty `into` becomes the area.
     static void uniteArea(RectD& into, const RectD& area);
     RectD getViewRectangle() const;
-    // Fills the view's entries of the local-player hook tables.
-    static void installViewHooks();
 
     // --- tile buffers (PlayerTileBuffers.cpp) --------------------------------------------------
     // The buffer of a layer (layers above 100 use 100), appending the missing ones; the buffers
@@ -299,8 +295,6 @@ public:
     // Presents the buffers in the view.
     void drawTileLayers();
     void drawTerrainGrid();
-    // Fills the tile-buffer entries of the hook tables.
-    static void installTileBufferHooks();
 
     // --- board changes (PlayerBoard.cpp) ------------------------------------------------------
     // The board-modify message (chunks of offset characters).
@@ -342,8 +336,9 @@ public:
     // One object with everything it adds, into the control being rendered.
     void drawSingleObject(TKelnoVar* object);
     void clampMapScroll();
-    // Fills the draw-list entries of the hook tables.
-    static void installDrawListHooks();
+    // The local player behind a viewer that lists an object: the collecting player answers
+    // without a type test (every object of a collection asks); null for anything but a TPlayer.
+    static TPlayer* listingViewer(TKelnoVar* viewer);
     // The frame's list for the world pass: collected, keyed and sorted into frameDrawList (kept
     // from frame to frame, so a warm frame allocates nothing); its first frameDrawCount entries.
     void collectFrameDrawObjects();
@@ -426,8 +421,6 @@ public:
     // The decimal text of a number, made once for the values shown lately (labels drawn every
     // frame allocate nothing).
     static const TString& numberText(int32_t value);
-    // Fills the text entries of the hook tables.
-    static void installTextHooks();
 
     // --- later steps (PlayerLaterSteps.cpp: empty until their parts land) -----------------------
     void sendChangedAttributes();
@@ -477,7 +470,7 @@ public:
     void moveObjectBy(TServerPlayer* object, double dx, double dy);
 
     // --- NPC services (PlayerNPCServices.cpp) ---------------------------------------------------
-    // What the NPC code asks of the local player (through client/hooks.h's LocalPlayerHooks).
+    // What the NPC code asks of the local player (through client/hooks.h's LocalPlayerWorld).
     // Moves the NPC into the player's level and activates it.
     void putNPCInLevel(TKelnoVar* npc);
     // Whether the rectangle (map tiles; width and height 0 or less: a point) touches the body box
@@ -490,8 +483,6 @@ public:
     void setSparringStart();
     // Whether a hit may hurt the player now.
     bool canBeHurt();
-    // Fills the NPC entries of LocalPlayerHooks.
-    static void installNPCServiceHooks();
     // The sparring start point (level name, position in level tiles, direction).
     TString sparringLevel;
     double sparringX = 0;

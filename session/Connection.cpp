@@ -174,7 +174,8 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
 
 void runPacedRelogin() {
     // A login that reaches a level ends the run of re-logins.
-    if (hasClientConnection() && isOfflineOrLoginServer() == 0 && viewerHasLevel(localPlayer())) {
+    if (hasClientConnection() && isOfflineOrLoginServer() == 0 &&
+        localPlayerWorld().hasLevel(localPlayer())) {
         reloginRun = 0;
         reloginNotice.clear();
     }

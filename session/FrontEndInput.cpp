@@ -106,7 +106,8 @@ void onWindowResized(TWindow* window, int width, int height) {
     }
     graphicsResetTime = getAbsoluteTime();
     const TList& players = localPlayers();
-    for (int i = 0; i < players.count(); ++i) resizeTileBuffers(static_cast<TKelnoVar*>(players.get(i)));
+    for (int i = 0; i < players.count(); ++i)
+        localPlayerWorld().resizeTileBuffers(static_cast<TKelnoVar*>(players.get(i)));
 }
 
 double getWaterHeight() {

@@ -147,7 +147,7 @@ TList* Game_findPlayersAtMapPoint(int x, int y) {
     PlayerMapView map;
     if (!local || !players || !shownMap(local, map)) return nullptr;
     RectI view;
-    playerViewArea(local, view);
+    localPlayerWorld().viewArea(local, view);
     auto* found = new TList();
     int nearest = -1;
     int nearestDistance = nearby;

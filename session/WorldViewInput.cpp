@@ -51,7 +51,7 @@ Point2I mousePointer() {
 // A screen point relative to the player's view area.
 Point2I inView(TKelnoVar* player, Point2I point) {
     RectI view;
-    playerViewArea(player, view);
+    localPlayerWorld().viewArea(player, view);
     return Point2I{clampedInt(static_cast<int64_t>(point.x) - view.x),
                    clampedInt(static_cast<int64_t>(point.y) - view.y)};
 }

@@ -10,9 +10,10 @@
 #include "actors/tests/NpcTestWorld.h"
 #include "anim/TKelnoAni.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace npc_drawing_test {
@@ -49,16 +50,24 @@ constexpr int16_t kWaterTile = 264;
 
 class NpcDrawing : public ::testing::Test {
 protected:
-    NpcDrawing() : local_(localPlayerHooks()) {
+    NpcDrawing() {
         calls() = &recorded;
-        local_->addDrawObject = [](TKelnoVar*, TKelnoVar* object) {
+        world.images.add("sign.png", MemoryBitmaps::solid(32, 16, 0xff0000ffu));
+        viewer.isLocalPlayer = true;
+        viewer.enabledFeatures = 0x80;
+    }
+    ~NpcDrawing() override { calls() = nullptr; }
+
+    // The viewer's listing and drawing, recorded.
+    struct RecordingViewer : ForwardingPlayerWorld {
+        void addDrawObject(TKelnoVar*, TDrawableObject* object) override {
             Call call;
             call.kind = "listed";
             call.object = object;
             calls()->push_back(call);
-        };
-        local_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool, int sx,
-                                    int sy, int width, int height, double zoom) {
+        }
+        void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool, int sx, int sy,
+                            int width, int height, double zoom) override {
             Call call;
             call.kind = "image";
             call.text = image.text();
@@ -70,16 +79,16 @@ protected:
             call.part[3] = height;
             call.zoom = zoom;
             calls()->push_back(call);
-        };
-        local_->drawSpriteCentered = [](TKelnoVar*, int sprite, double x, double y) {
+        }
+        void drawSpriteCentered(TKelnoVar*, int sprite, double x, double y) override {
             Call call;
             call.kind = "centered";
             call.sprite = sprite;
             call.x = x;
             call.y = y;
             calls()->push_back(call);
-        };
-        local_->drawWorldText = [](TKelnoVar*, const TString& text, double x, double y, int, bool deferred) {
+        }
+        void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int, bool deferred) override {
             Call call;
             call.kind = "text";
             call.text = text.text();
@@ -87,12 +96,8 @@ protected:
             call.y = y;
             call.deferred = deferred;
             calls()->push_back(call);
-        };
-        world.images.add("sign.png", MemoryBitmaps::solid(32, 16, 0xff0000ffu));
-        viewer.isLocalPlayer = true;
-        viewer.enabledFeatures = 0x80;
-    }
-    ~NpcDrawing() override { calls() = nullptr; }
+        }
+    };
 
     // One frame of the NPC for the viewer, recorded afresh.
     void drawNpc(TServerNPC& npc) {
@@ -115,7 +120,8 @@ protected:
 
     actors_test::NpcWorld world;
     std::vector<Call> recorded;
-    ScopedHooks<LocalPlayerHooks> local_;
+    RecordingViewer recordingViewer_;
+    ScopedSeam<LocalPlayerWorld> local_{recordingViewer_};
     RecordingNpc& viewer = world.npcAt(40, 40, 99);
 };
 
@@ -135,7 +141,10 @@ TEST_F(NpcDrawing, AnInvisibleNpcListsOnlyItsShowImages) {
 }
 
 TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
-    local_->viewFlags = [](TKelnoVar*) -> uint32_t { return 2 | 4; };
+    struct ShowsPlayersAndNpcs final : ForwardingPlayerWorld {
+        uint32_t viewFlags(TKelnoVar*) override { return 2 | 4; }
+    } flags;
+    ScopedSeam<LocalPlayerWorld> showing(flags);
     RecordingNpc& raft = world.npcAt(10, 20);
     raft.layer = 2;
     raft.mapX = 1;

@@ -12,6 +12,7 @@
 #include "actors/tests/NpcTestWorld.h"
 #include "actors/tests/ServerRulesSwitch.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
 #include "script/TKelnoVar.h"
@@ -333,19 +334,10 @@ BodyTest*& bodyTest() {
 
 class NpcWall : public NpcHits {
 protected:
-    NpcWall() : local_(localPlayerHooks()) {
+    NpcWall() {
         bodyTest() = &body;
         // The level searches look from the local player's level.
         world.localPlayer = &viewer;
-        local_->testBodyRect = [](TKelnoVar*, double x, double y, double width, double height) {
-            BodyTest& b = *bodyTest();
-            ++b.calls;
-            b.x = x;
-            b.y = y;
-            b.width = width;
-            b.height = height;
-            return b.answer;
-        };
         viewer.level = &world.openLevel;
     }
     ~NpcWall() override {
@@ -354,7 +346,18 @@ protected:
     }
 
     BodyTest body;
-    ScopedHooks<LocalPlayerHooks> local_;
+    struct RecordingBody final : ForwardingPlayerWorld {
+        bool testBodyRect(TKelnoVar*, double x, double y, double width, double height) override {
+            BodyTest& b = *bodyTest();
+            ++b.calls;
+            b.x = x;
+            b.y = y;
+            b.width = width;
+            b.height = height;
+            return b.answer;
+        }
+    } recordingBody_;
+    ScopedSeam<LocalPlayerWorld> local_{recordingBody_};
     RecordingNpc& viewer = world.npcAt(40, 40, 99);
 };
 

@@ -17,9 +17,11 @@
 #include "anim/TKelnoAni.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "script/TScriptState.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace npc_records_test {
 namespace {
@@ -86,9 +88,6 @@ protected:
         localPlayer.level = &level;
         localPlayers().add(&localPlayer);
         current() = this;
-        local_->checkMapLevel = [](TKelnoVar* player, bool keepPosition) {
-            current()->mapChecks.push_back({player, keepPosition});
-        };
     }
     ~NpcRecords() override {
         localPlayers().remove(&localPlayer);
@@ -115,7 +114,12 @@ private:
         return instance;
     }
 
-    ScopedHooks<LocalPlayerHooks> local_{localPlayerHooks()};
+    struct MapChecks final : ForwardingPlayerWorld {
+        void checkMapLevel(TKelnoVar* player, bool keepPosition) override {
+            current()->mapChecks.push_back({player, keepPosition});
+        }
+    } mapCheckRecorder_;
+    ScopedSeam<LocalPlayerWorld> local_{mapCheckRecorder_};
 };
 
 TEST_F(NpcRecords, AnEmptyScriptConsumesThreeCharactersAndChangesNothing) {
@@ -528,12 +532,10 @@ std::vector<RectD>* repainted = nullptr;
 // however many of its setters ran; a record that changes nothing repaints nothing.
 class NpcRecordRepaints : public NpcRecords {
 protected:
-    NpcRecordRepaints() : players_(localPlayerHooks()) {
+    NpcRecordRepaints() {
         repainted = &rects;
         // The repaints go to the local player.
         world_.localPlayer = &localPlayer;
-        players_->repaintLevelRect = [](TKelnoVar*, RectD rect) { repainted->push_back(rect); };
-        players_->repaintScreenRect = [](TKelnoVar*, RectD rect) { repainted->push_back(rect); };
         // Drawn in the world view before: its repaints are in level tiles.
         npc.viewContext.layerBase = 0;
         npc.imagePart[2] = 32;
@@ -559,7 +561,11 @@ protected:
     std::vector<RectD> rects;
 
 private:
-    ScopedHooks<LocalPlayerHooks> players_;
+    struct Repaints final : ForwardingPlayerWorld {
+        void repaintLevelRect(TKelnoVar*, RectD rect) override { repainted->push_back(rect); }
+        void repaintScreenRect(TKelnoVar*, RectD rect) override { repainted->push_back(rect); }
+    } repaints_;
+    ScopedSeam<LocalPlayerWorld> players_{repaints_};
 };
 
 TEST_F(NpcRecordRepaints, AMoveRepaintsTheOldAndTheNewAreaOnce) {

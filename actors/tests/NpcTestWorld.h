@@ -18,6 +18,7 @@
 #include "anim/tests/KaniTestWorld.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/ImageCache.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
@@ -87,15 +88,13 @@ inline TNativeValue callNpc(TServerNPC& npc, const char* name,
 
 class NpcWorld {
 public:
-    NpcWorld() : scriptActors_(actorHooks()), local_(localPlayerHooks()) {
+    NpcWorld() : scriptActors_(actorHooks()) {
         current() = this;
         clearImageCache();
         openLevel.setLayerCount(1);
         for (int16_t& cell : openLevel.layerAt(0)->tiles) cell = 0;
         // The kani world's stand-in for an animation's script object is no NPC: NPC tests make
         // the real one, and take the real local player's part of it.
-        local_->removeNPCFromLevel = installedLocal_.removeNPCFromLevel;
-        local_->markNewAnimation = installedLocal_.markNewAnimation;
 
         scriptActors_->localPlayer = []() -> TKelnoVar* { return current()->localPlayer; };
         scriptActors_->localPlayerList = [] {
@@ -103,13 +102,6 @@ public:
             if (current()->localPlayer) current()->locals_.add(current()->localPlayer);
             return &current()->locals_;
         };
-        local_->carriedNPC = [](TKelnoVar* player) -> TKelnoVar* {
-            return player == current()->localPlayer ? current()->localCarries : nullptr;
-        };
-        local_->setCarriedNPC = [](TKelnoVar* player, TKelnoVar* npc) {
-            if (player == current()->localPlayer) current()->localCarries = npc;
-        };
-        local_->setSparringStart = [](TKelnoVar* player) { current()->sparringStarts.push_back(player); };
     }
 
     ~NpcWorld() {
@@ -200,7 +192,7 @@ public:
 private:
     // The entries as the installs filled them, before the kani world's stand-ins.
     ClientActors& installedActors_ = clientActors();
-    const LocalPlayerHooks installedLocal_ = localPlayerHooks();
+    LocalPlayerWorld& installedLocal_ = localPlayerWorld();
 
 public:
     // Outlives the NPCs (they leave its trees when they die): one layer, every tile 0.
@@ -222,7 +214,24 @@ private:
     }
 
     ScopedHooks<ActorHooks> scriptActors_;
-    ScopedHooks<LocalPlayerHooks> local_;
+    // The local player's carried NPC and sparring starts; its NPC removal and new-animation mark
+    // as the installs answer them.
+    struct LocalPlayer final : ForwardingPlayerWorld {
+        void removeNPCFromLevel(TKelnoVar* player, TKelnoVar* npc) override {
+            current()->installedLocal_.removeNPCFromLevel(player, npc);
+        }
+        void markNewAnimation(TKelnoVar* player) override {
+            current()->installedLocal_.markNewAnimation(player);
+        }
+        TKelnoVar* carriedNPC(TKelnoVar* player) override {
+            return player == current()->localPlayer ? current()->localCarries : nullptr;
+        }
+        void setCarriedNPC(TKelnoVar* player, TServerNPC* npc) override {
+            if (player == current()->localPlayer) current()->localCarries = npc;
+        }
+        void setSparringStart(TKelnoVar* player) override { current()->sparringStarts.push_back(player); }
+    } localRecorder_;
+    ScopedSeam<LocalPlayerWorld> local_{localRecorder_};
     TList locals_;
     std::vector<TServerNPC*> npcs_;
     std::vector<TServerPlayer*> players_;

@@ -16,6 +16,7 @@
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
 #include "testing/ScopedHooks.h"
@@ -110,28 +111,8 @@ constexpr int kKindWalk = 2;
 
 class PlayerDrawing : public ::testing::Test {
 protected:
-    PlayerDrawing() : local_(localPlayerHooks()), shell_(shellHooks()) {
+    PlayerDrawing() : shell_(shellHooks()) {
         recorder() = &rec;
-        local_->drawSpriteAt = [](TKelnoVar*, int sprite, double x, double y) {
-            recorder()->calls.push_back({"sprite", sprite, "", x, y});
-        };
-        local_->drawSpriteCentered = [](TKelnoVar*, int sprite, double x, double y) {
-            recorder()->calls.push_back({"centered", sprite, "", x, y});
-        };
-        local_->setSpriteSheetOverride = [](const TString& image) {
-            recorder()->calls.push_back({"sheet", -1, image.text()});
-        };
-        local_->drawWorldText = [](TKelnoVar*, const TString& text, double x, double y, int colour,
-                                   bool deferred) {
-            recorder()->calls.push_back({"text", -1, text.text(), x, y, colour, deferred});
-        };
-        local_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool, int sx,
-                                    int sy, int width, int height, double) {
-            // The talk mark's part rectangle rides in sprite/colour; the body has its own.
-            recorder()->calls.push_back({"image", sx * 1000 + sy, image.text(), x, y, width * 1000 + height});
-        };
-        local_->displayOptions = [](TKelnoVar*) { return recorder()->displayOptions; };
-        local_->ratingDisplayOn = [](TKelnoVar*) { return recorder()->ratingDisplay; };
         shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
             recorder()->sounds.push_back({file.text(), x, y});
         };
@@ -192,7 +173,29 @@ protected:
     TServerLevel level{TString("here.kelno")};
     actors_test::PlayerWorld world;
     Recorder rec;
-    ScopedHooks<LocalPlayerHooks> local_;
+    struct RecordingViewer final : ForwardingPlayerWorld {
+        void drawSpriteAt(TKelnoVar*, int sprite, double x, double y) override {
+            recorder()->calls.push_back({"sprite", sprite, "", x, y});
+        }
+        void drawSpriteCentered(TKelnoVar*, int sprite, double x, double y) override {
+            recorder()->calls.push_back({"centered", sprite, "", x, y});
+        }
+        void setSpriteSheetOverride(const TString& image) override {
+            recorder()->calls.push_back({"sheet", -1, image.text()});
+        }
+        void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int colour,
+                           bool deferred) override {
+            recorder()->calls.push_back({"text", -1, text.text(), x, y, colour, deferred});
+        }
+        void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool, int sx, int sy,
+                            int width, int height, double) override {
+            // The talk mark's part rectangle rides in sprite/colour; the body has its own.
+            recorder()->calls.push_back({"image", sx * 1000 + sy, image.text(), x, y, width * 1000 + height});
+        }
+        uint32_t displayOptions(TKelnoVar*) override { return recorder()->displayOptions; }
+        bool ratingDisplayOn(TKelnoVar*) override { return recorder()->ratingDisplay; }
+    } recordingViewer_;
+    ScopedSeam<LocalPlayerWorld> local_{recordingViewer_};
     ScopedHooks<ShellHooks> shell_;
     struct RecordingActionStates : NetLocalPlayer {
         void setActionState(TServerPlayer*, int state) override { recorder()->actionStates.push_back(state); }

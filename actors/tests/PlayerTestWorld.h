@@ -13,9 +13,11 @@
 #include "anim/tests/KaniTestWorld.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace actors_test {
 
@@ -28,14 +30,8 @@ inline TScriptProperty* playerEntry(const char* name) {
 
 class PlayerWorld {
 public:
-    PlayerWorld() : local_(localPlayerHooks()), network_(clientNetworkHooks()) {
+    PlayerWorld() : network_(clientNetworkHooks()) {
         current() = this;
-        local_->knownPlayers = [](TKelnoVar* player) -> TList* {
-            for (auto& known : current()->known_) {
-                if (known.first == player) return known.second.get();
-            }
-            return nullptr;
-        };
         network_->allPlayersList = [] { return &current()->allPlayers; };
     }
 
@@ -89,7 +85,16 @@ private:
     }
 
     kani_test::KaniWorld kani_;
-    ScopedHooks<LocalPlayerHooks> local_;
+    // The players each local player knows of.
+    struct KnownPlayers final : ForwardingPlayerWorld {
+        TList* knownPlayers(TKelnoVar* player) override {
+            for (auto& known : current()->known_) {
+                if (known.first == player) return known.second.get();
+            }
+            return nullptr;
+        }
+    } knownPlayers_;
+    ScopedSeam<LocalPlayerWorld> local_{knownPlayers_};
     ScopedHooks<ClientNetworkHooks> network_;
     std::vector<std::unique_ptr<TKelnoVar>> locals_;
     std::vector<std::pair<TKelnoVar*, std::unique_ptr<TList>>> known_;

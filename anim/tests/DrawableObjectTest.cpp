@@ -9,11 +9,13 @@
 #include "anim/TDrawableObject.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
 #include "script/hooks.h"
 #include "scriptlib/TColorTransform.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace drawable_object_test {
@@ -66,18 +68,9 @@ TTransform2D scaled(double s) {
 
 class DrawableObjectTest : public ::testing::Test {
 protected:
-    DrawableObjectTest() : players_(localPlayerHooks()), actors_(actorHooks()) {
+    DrawableObjectTest() : actors_(actorHooks()) {
         viewer = &viewer_;
         actors_->localPlayer = [] { return viewer ? &viewer->object : nullptr; };
-        players_->viewContext = [](TKelnoVar*, int32_t& base, TTransform2D& t) {
-            if (!viewer->hasContext) return false;
-            base = viewer->layerBase;
-            t = viewer->transform;
-            return true;
-        };
-        players_->viewOrigin = [](TKelnoVar*) { return viewer->origin; };
-        players_->repaintScreenRect = [](TKelnoVar*, RectD r) { viewer->repaints.push_back({true, r}); };
-        players_->repaintLevelRect = [](TKelnoVar*, RectD r) { viewer->repaints.push_back({false, r}); };
         clearTransforms();
         clearColorTransforms();
     }
@@ -88,7 +81,19 @@ protected:
     }
 
     Viewer viewer_;
-    ScopedHooks<LocalPlayerHooks> players_;
+    // The viewer's context, origin and repaints.
+    struct ViewerAnswers final : ForwardingPlayerWorld {
+        bool viewContext(TKelnoVar*, int32_t& base, TTransform2D& t) override {
+            if (!viewer->hasContext) return false;
+            base = viewer->layerBase;
+            t = viewer->transform;
+            return true;
+        }
+        Point2I viewOrigin(TKelnoVar*) override { return viewer->origin; }
+        void repaintScreenRect(TKelnoVar*, RectD r) override { viewer->repaints.push_back({true, r}); }
+        void repaintLevelRect(TKelnoVar*, RectD r) override { viewer->repaints.push_back({false, r}); }
+    } viewerAnswers_;
+    ScopedSeam<LocalPlayerWorld> players_{viewerAnswers_};
     ScopedHooks<ActorHooks> actors_;
 };
 
@@ -293,8 +298,7 @@ TEST_F(DrawableObjectTest, ScreenPositionDefaultsAndOwnPosition) {
     EXPECT_EQ(object.getScreenCenter(&viewer_.object).y, 64);
 
     // A viewer without a context maps through the identity.
-    ScopedHooks<LocalPlayerHooks> bare(localPlayerHooks());
-    bare.clear();
+    ScopedSeam<LocalPlayerWorld> bare;
     EXPECT_EQ(object.getScreenPos(&viewer_.object).x, 2);
     EXPECT_EQ(object.getScreenPos(&viewer_.object).y, 4);
 }

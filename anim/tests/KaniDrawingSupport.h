@@ -16,6 +16,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
@@ -94,22 +95,46 @@ public:
 // Installs the viewer's hooks while it lives.
 class ViewerHooks {
 public:
-    explicit ViewerHooks(Viewer& viewer)
-        : player_(localPlayerHooks()), display_(displayHooks()), actors_(actorHooks()) {
+    explicit ViewerHooks(Viewer& viewer) : display_(displayHooks()), actors_(actorHooks()) {
         current() = &viewer;
-        player_->viewContext = [](TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
+        display_->spriteLook = [](TKelnoVar*, int, DisplayHooks::SpriteLook& look) {
+            if (!current()->lookGiven) return false;
+            look = current()->look;
+            return true;
+        };
+        actors_->enabledFeatures = [](TKelnoVar*) { return current()->features; };
+        // The viewer is the local player; in a level the ground under objects counts.
+        actors_->localPlayer = [] { return &current()->player; };
+    }
+    ~ViewerHooks() { current() = nullptr; }
+
+private:
+    // The viewer's ground height and main tileset.
+    class ViewerGround final : public ClientLevels {
+    public:
+        void tileCornerHeights(int, int, float heights[4]) override {
+            for (int i = 0; i < 4; ++i) heights[i] = current()->ground;
+        }
+        TString mainTilesetImage() override { return current()->tileset; }
+    } levels_;
+    ScopedSeam<ClientLevels> levelSeam_{levels_};
+    // The viewer's context, frame, view and drawing, recorded.
+    struct ViewerWorld final : ForwardingPlayerWorld {
+        bool viewContext(TKelnoVar*, int32_t& layerBase, TTransform2D& transform) override {
             layerBase = 0;
             transform.setIdentity();
             transform.scale(16);
             transform.identity = false;
             return true;
-        };
-        player_->frameCounter = [](TKelnoVar*) { return current()->frame; };
-        player_->hasLevel = [](TKelnoVar*) { return current()->hasLevel; };
-        player_->viewSize = [](TKelnoVar*) { return current()->viewSize; };
-        player_->addDrawObject = [](TKelnoVar*, TKelnoVar* object) { current()->listed.push_back(object); };
-        player_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool world, int sx,
-                                     int sy, int width, int height, double zoom) {
+        }
+        int frameCounter(TKelnoVar*) override { return current()->frame; }
+        bool hasLevel(TKelnoVar*) override { return current()->hasLevel; }
+        Point2I viewSize(TKelnoVar*) override { return current()->viewSize; }
+        void addDrawObject(TKelnoVar*, TDrawableObject* object) override {
+            current()->listed.push_back(object);
+        }
+        void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy,
+                            int width, int height, double zoom) override {
             DrawnImage drawn{image.text(),
                              x,
                              y,
@@ -126,37 +151,17 @@ public:
             const double px = world ? x * 16 : x, py = world ? y * 16 : y;
             Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom,
                        height * zoom, sx, sy, width, height);
-        };
-        player_->drawImagePart = [](TKelnoVar*, const TString& image, int x, int y, int sx, int sy, int width,
-                                    int height, TKelnoVar* owner) {
-            current()->parts.push_back({image.text(), x, y, sx, sy, width, height, owner});
-        };
-        player_->drawWorldText = [](TKelnoVar*, const TString& text, double x, double y, int colour,
-                                    bool deferred) {
-            current()->texts.push_back({text.text(), x, y, colour, deferred});
-        };
-        display_->spriteLook = [](TKelnoVar*, int, DisplayHooks::SpriteLook& look) {
-            if (!current()->lookGiven) return false;
-            look = current()->look;
-            return true;
-        };
-        actors_->enabledFeatures = [](TKelnoVar*) { return current()->features; };
-        // The viewer is the local player; in a level the ground under objects counts.
-        actors_->localPlayer = [] { return &current()->player; };
-    }
-    ~ViewerHooks() { current() = nullptr; }
-
-private:
-    ScopedHooks<LocalPlayerHooks> player_;
-    // The viewer's ground height and main tileset.
-    class ViewerGround final : public ClientLevels {
-    public:
-        void tileCornerHeights(int, int, float heights[4]) override {
-            for (int i = 0; i < 4; ++i) heights[i] = current()->ground;
         }
-        TString mainTilesetImage() override { return current()->tileset; }
-    } levels_;
-    ScopedSeam<ClientLevels> levelSeam_{levels_};
+        void drawImagePart(TKelnoVar*, const TString& image, int x, int y, int sx, int sy, int width,
+                           int height, TKaniObject* owner) override {
+            current()->parts.push_back({image.text(), x, y, sx, sy, width, height, owner});
+        }
+        void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int colour,
+                           bool deferred) override {
+            current()->texts.push_back({text.text(), x, y, colour, deferred});
+        }
+    } viewerWorld_;
+    ScopedSeam<LocalPlayerWorld> player_{viewerWorld_};
     ScopedHooks<DisplayHooks> display_;
     ScopedHooks<ActorHooks> actors_;
     // The water level is the viewer's.

@@ -338,14 +338,17 @@ TEST_F(KaniDrawing, RotationAndStretchTurnAboutTheSpriteZoomPassesThrough) {
     object->layer = 10;
     object->localx = 20;
     object->localy = 30;
-    localPlayerHooks().drawWorldImage = [](TKelnoVar*, const TString&, double x, double y, bool, int, int,
-                                           int w, int h, double) {
-        double cx = x + w / 2, cy = y + h / 2;
-        getCurrentTransform()->transformPoint(cx, cy);
-        EXPECT_NEAR(cx, 24, 1e-9);
-        EXPECT_NEAR(cy, 32, 1e-9);
-        kani_draw::current()->images.push_back({});
-    };
+    struct CentreKept final : ForwardingPlayerWorld {
+        void drawWorldImage(TKelnoVar*, const TString&, double x, double y, bool, int, int, int w, int h,
+                            double) override {
+            double cx = x + w / 2, cy = y + h / 2;
+            getCurrentTransform()->transformPoint(cx, cy);
+            EXPECT_NEAR(cx, 24, 1e-9);
+            EXPECT_NEAR(cy, 32, 1e-9);
+            kani_draw::current()->images.push_back({});
+        }
+    } centreKept;
+    ScopedSeam<LocalPlayerWorld> centreSeam(centreKept);
     viewer.images.clear();
     object->draw(&viewer.player);
     EXPECT_EQ(viewer.images.size(), 1u);

@@ -13,11 +13,13 @@
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -262,8 +264,10 @@ TEST(KaniObjectTable, WritesThatReachNoKaniObjectChangeNothing) {
 TEST(KaniObjectTable, WritingAniMarksTheLocalPlayersNewAnimationUnlessItIsContinuous) {
     static std::vector<TKelnoVar*> marked;
     marked.clear();
-    ScopedHooks<LocalPlayerHooks> player(localPlayerHooks());
-    player->markNewAnimation = [](TKelnoVar* p) { marked.push_back(p); };
+    struct Marks final : ForwardingPlayerWorld {
+        void markNewAnimation(TKelnoVar* p) override { marked.push_back(p); }
+    } marks;
+    ScopedSeam<LocalPlayerWorld> player(marks);
     TKelnoAni walk("walk");
     TKelnoAni swim("swim");
     swim.continuous = true;

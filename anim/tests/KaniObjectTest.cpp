@@ -14,6 +14,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "script/TProperties.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
@@ -100,7 +101,7 @@ public:
 
 class KaniObjectTest : public ::testing::Test {
 protected:
-    KaniObjectTest() : player_(localPlayerHooks()), shows_(displayHooks()), actors_(actorHooks()) {
+    KaniObjectTest() : shows_(displayHooks()), actors_(actorHooks()) {
         display = &display_;
         shows_->setShowImgVisible = [](TKelnoVar* image, bool on) {
             display->visibility.emplace_back(image, on);
@@ -110,9 +111,6 @@ protected:
         };
         shows_->startShowImgFade = [](TKelnoVar* image) { display->fadeStarted.push_back(image); };
         shows_->moveShowImgWithOwner = [](TKelnoVar* image) { display->moved.push_back(image); };
-        player_->removeNPCFromLevel = [](TKelnoVar* p, TKelnoVar* npc) {
-            display->removedFromLevel.emplace_back(p, npc);
-        };
         actors_->localPlayerList = [] { return &display->localPlayers; };
     }
     ~KaniObjectTest() override { display = nullptr; }
@@ -138,7 +136,12 @@ protected:
         }
     } levels_;
     ScopedSeam<ClientLevels> levelSeam_{levels_};
-    ScopedHooks<LocalPlayerHooks> player_;
+    struct LevelRemovals final : ForwardingPlayerWorld {
+        void removeNPCFromLevel(TKelnoVar* p, TKelnoVar* npc) override {
+            if (p && npc) display->removedFromLevel.emplace_back(p, npc);
+        }
+    } levelRemovals_;
+    ScopedSeam<LocalPlayerWorld> player_{levelRemovals_};
     ScopedHooks<DisplayHooks> shows_;
     ScopedHooks<ActorHooks> actors_;
 };
@@ -618,7 +621,7 @@ TEST_F(KaniObjectTest, ActorObjectsLeaveTheirActorsInstancesWithTheOwner) {
 TEST_F(KaniObjectTest, WithoutTheLevelAndDisplayHooksNothingIsKeptOrEntered) {
     ScopedSeam<ClientLevels> noLevels;
     shows_.clear();
-    player_.clear();
+    ScopedSeam<LocalPlayerWorld> noPlayer;
     FakeLevel level;
     level.withTrees();
     TKelnoVar player("player");

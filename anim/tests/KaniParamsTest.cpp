@@ -14,9 +14,11 @@
 #include "anim/tests/KaniTestWorld.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "scriptlib/TColorTransform.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace kani_params_test {
@@ -285,23 +287,24 @@ Pushes* pushes = nullptr;
 
 class KaniEffectsTest : public KaniParamsTest {
 protected:
-    KaniEffectsTest() : players_(localPlayerHooks()) {
-        pushes = &pushes_;
-        players_->pushObjectTransform = [](TKelnoVar*, TKelnoVar*, double sx, double sy, double angle) {
-            if (pushes->full) return false;
-            pushes->transforms.push_back({sx, sy, angle});
-            return true;
-        };
-        players_->pushObjectColorTransform = [](TKelnoVar*, const TColorTransform& transform) {
-            if (pushes->full) return false;
-            pushes->colors.push_back(transform);
-            return true;
-        };
-    }
+    KaniEffectsTest() { pushes = &pushes_; }
     ~KaniEffectsTest() override { pushes = nullptr; }
 
     Pushes pushes_;
-    ScopedHooks<LocalPlayerHooks> players_;
+    struct RecordingPushes final : ForwardingPlayerWorld {
+        bool pushObjectTransform(TKelnoVar* player, TDrawableObject*, double sx, double sy,
+                                 double angle) override {
+            if (!player || pushes->full) return false;
+            pushes->transforms.push_back({sx, sy, angle});
+            return true;
+        }
+        bool pushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform) override {
+            if (!player || pushes->full) return false;
+            pushes->colors.push_back(transform);
+            return true;
+        }
+    } recordingPushes_;
+    ScopedSeam<LocalPlayerWorld> players_{recordingPushes_};
     TKelnoVar viewer_{"viewer"};
 };
 

@@ -15,6 +15,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
@@ -68,15 +69,13 @@ inline World*& world() {
 // The hooks of the script NPC and the local players, and a loader over the animation cache.
 class KaniWorld {
 public:
-    KaniWorld() : players_(localPlayerHooks()), scriptActors_(actorHooks()) {
+    KaniWorld() : scriptActors_(actorHooks()) {
         world() = &world_;
         savedLoader_ = TKaniObject::animationLoader();
         TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
             name = name.trim().toLower();
             return dynamic_cast<TKelnoAni*>(animationCache().find(name));
         };
-        players_->removeNPCFromLevel = [](TKelnoVar*, TKelnoVar* npc) { ++fake(npc)->removals; };
-        players_->markNewAnimation = [](TKelnoVar* player) { world()->marked.push_back(player); };
         scriptActors_->localPlayer = [] {
             return world()->localPlayers.empty() ? nullptr : world()->localPlayers[0];
         };
@@ -213,7 +212,14 @@ private:
     World world_;
     ScriptNPCs actors_;
     ScopedSeam<ClientActors> actorSeam_{actors_};
-    ScopedHooks<LocalPlayerHooks> players_;
+    // The script NPCs' removals from the local player's level and the new-animation marks.
+    struct Players final : ForwardingPlayerWorld {
+        void removeNPCFromLevel(TKelnoVar*, TKelnoVar* npc) override {
+            if (npc) ++fake(npc)->removals;
+        }
+        void markNewAnimation(TKelnoVar* player) override { world()->marked.push_back(player); }
+    } playersRecorder_;
+    ScopedSeam<LocalPlayerWorld> players_{playersRecorder_};
     ScopedHooks<ActorHooks> scriptActors_;
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     std::vector<std::unique_ptr<TKelnoAni>> animations_;

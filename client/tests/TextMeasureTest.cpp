@@ -7,6 +7,7 @@
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"
@@ -14,6 +15,7 @@
 #include "script/TKelnoVar.h"
 #include "scriptlib/TColorTransform.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
 namespace {
@@ -195,10 +197,6 @@ public:
 class ScreenEffect : public ::testing::Test {
 protected:
     void SetUp() override {
-        localPlayer_->viewArea = [](TKelnoVar*, RectI& area) {
-            area = RectI{10, 20, 100, 50};
-            return true;
-        };
         setCurrentDrawingPanel(&panel);
         clearColorTransforms();
     }
@@ -207,7 +205,14 @@ protected:
         setCurrentDrawingPanel(nullptr);
         clearColorTransforms();
     }
-    ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
+    struct ViewArea final : ForwardingPlayerWorld {
+        bool viewArea(TKelnoVar* player, RectI& area) override {
+            if (!player) return false;
+            area = RectI{10, 20, 100, 50};
+            return true;
+        }
+    } viewArea_;
+    ScopedSeam<LocalPlayerWorld> localPlayer_{viewArea_};
     RecordingPanel panel;
     TKelnoVar player{TString("player1")};
 };

@@ -106,11 +106,11 @@ void GuiStretchCtrl::renderChildrenNormal(Point2I offset, double sx, double sy) 
     // size while they draw, so it fills what the scale shrinks.
     TKelnoVar* player = localPlayer();
     RectI view;
-    const bool widened = playerViewArea(player, view);
+    const bool widened = localPlayerWorld().viewArea(player, view);
     if (widened) {
         const int width = std::max(view.width, saturateInt32(int64_t(offset.x) + clientBounds.width));
         const int height = std::max(view.height, saturateInt32(int64_t(offset.y) + clientBounds.height));
-        setPlayerViewSize(player, width, height);
+        localPlayerWorld().setViewSize(player, width, height);
     }
 
     // The clip read inside the scaled space is the part of the children's space that shows.
@@ -137,7 +137,7 @@ void GuiStretchCtrl::renderChildrenNormal(Point2I offset, double sx, double sy) 
         child->renderWithEffects(p);
     }
 
-    if (widened) setPlayerViewSize(player, view.width, view.height);
+    if (widened) localPlayerWorld().setViewSize(player, view.width, view.height);
     if (pushed) popTransform();
     if (!sameRect(applied, inner)) Draw_Clip(outer.x, outer.y, outer.width, outer.height);
 }

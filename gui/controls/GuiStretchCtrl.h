@@ -12,7 +12,7 @@
 // Two ways to draw the children:
 // - normal: under a scale transform about the control's corner, each child through its own
 //   drawing, clipped like any container's children; while they draw, the local player's view is
-//   widened to the virtual size (client/hooks.h `setPlayerViewSize`), so a world view inside
+//   widened to the virtual size (client/hooks.h `LocalPlayerWorld::setViewSize`), so a world view inside
 //   draws its whole area, and put back afterwards. Without a local player nothing is widened.
 // - fast (`fastchildrender`): only the bitmap controls among the visible, awake children, each
 //   its whole image stretched over its rectangle, one triangle batch (Draw_Polygon mode 4) per

@@ -15,6 +15,7 @@
 #include "base/Profiler.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
@@ -76,18 +77,12 @@ World* world = nullptr;
 
 class LevelAnimation : public ::testing::Test {
 protected:
-    LevelAnimation()
-        : actors_(actorHooks()),
-          local_(localPlayerHooks()),
-          network_(networkHooks()),
-          display_(displayHooks()) {
+    LevelAnimation() : actors_(actorHooks()), network_(networkHooks()), display_(displayHooks()) {
         world = &world_;
         journal = &journal_;
         actors_->localPlayer = [] { return world->localPlayer; };
         actors_->playerId = [](TKelnoVar* player) { return world->ids[player]; };
         network_->hasClient = [] { return world->online; };
-        local_->currentMap = [](TKelnoVar*) { return world->currentMap; };
-        local_->viewFlags = [](TKelnoVar*) { return world->viewFlags; };
         display_->playShowImage = [](TKelnoVar* showImg) { note("play " + labelOf(showImg)); };
         display_->showImgLiveParticles = [](TKelnoVar* showImg) { return world->particles[showImg]; };
     }
@@ -128,7 +123,12 @@ protected:
         }
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
-    ScopedHooks<LocalPlayerHooks> local_;
+    // The viewer's map and view flags.
+    struct ViewerMap final : ForwardingPlayerWorld {
+        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
+        uint32_t viewFlags(TKelnoVar* player) override { return player ? world->viewFlags : 0; }
+    } viewerMap_;
+    ScopedSeam<LocalPlayerWorld> local_{viewerMap_};
     ScopedHooks<NetworkHooks> network_;
     ScopedHooks<DisplayHooks> display_;
 };

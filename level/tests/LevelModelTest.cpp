@@ -10,6 +10,7 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
 #include "level/LevelHooks.h"
@@ -48,16 +49,12 @@ World* world = nullptr;
 
 class LevelModel : public ::testing::Test {
 protected:
-    LevelModel() : actors_(actorHooks()), local_(localPlayerHooks()), network_(networkHooks()) {
+    LevelModel() : actors_(actorHooks()), network_(networkHooks()) {
         world = &world_;
         actors_->localPlayer = [] {
             return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
         };
         network_->hasClient = [] { return world->online; };
-        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return world->neighbours[column * 3 + row];
-        };
-        local_->currentMap = [](TKelnoVar*) { return world->currentMap; };
     }
     ~LevelModel() override {
         clearLevelLists();
@@ -104,7 +101,15 @@ protected:
         }
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
-    ScopedHooks<LocalPlayerHooks> local_;
+    // The neighbourhood and the map.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+            level = player ? world->neighbours[column * 3 + row] : nullptr;
+            return true;
+        }
+        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
     ScopedHooks<NetworkHooks> network_;
 };
 

@@ -12,6 +12,7 @@
 #include "anim/TLevelObject.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
@@ -60,10 +61,9 @@ bool overlaps(double a0, double aLength, double b0, double bLength) {
 
 class LevelNpcSearchTest : public ::testing::Test {
 protected:
-    LevelNpcSearchTest() : scriptActors_(actorHooks()), player_(localPlayerHooks()) {
+    LevelNpcSearchTest() : scriptActors_(actorHooks()) {
         world = &world_;
         scriptActors_->localPlayer = [] { return world->localPlayer; };
-        player_->currentMap = [](TKelnoVar*) { return world->map; };
     }
     ~LevelNpcSearchTest() override { world = nullptr; }
 
@@ -106,7 +106,11 @@ protected:
     } actors_;
     ScopedSeam<ClientActors> actorSeam_{actors_};
     ScopedHooks<ActorHooks> scriptActors_;
-    ScopedHooks<LocalPlayerHooks> player_;
+    // The local player's map.
+    struct PlayerMap final : ForwardingPlayerWorld {
+        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->map : nullptr; }
+    } playerMap_;
+    ScopedSeam<LocalPlayerWorld> player_{playerMap_};
     std::vector<std::unique_ptr<FakeNpc>> npcs_;
     std::unique_ptr<TLevelObject> localPlayerObject_;
 };

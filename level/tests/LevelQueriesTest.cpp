@@ -16,6 +16,7 @@
 #include "anim/TLevelObject.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
@@ -57,20 +58,11 @@ World* world = nullptr;
 
 class LevelQueriesTest : public ::testing::Test {
 protected:
-    LevelQueriesTest()
-        : actors_(actorHooks()),
-          localHooks_(localPlayerHooks()),
-          savedKind_(tilesetType),
-          savedWaterHeight_(waterheight) {
+    LevelQueriesTest() : actors_(actorHooks()), savedKind_(tilesetType), savedWaterHeight_(waterheight) {
         world = &world_;
         tilesetType = 0;
         waterheight = 0;
         actors_->localPlayer = [] { return world->localPlayer; };
-        localHooks_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return world->slots[column][row];
-        };
-        localHooks_->currentMap = [](TKelnoVar*) { return world->currentMap; };
-        localHooks_->knownPlayers = [](TKelnoVar*) { return world->knownPlayers; };
     }
     ~LevelQueriesTest() override {
         tilesetType = savedKind_;
@@ -111,7 +103,6 @@ protected:
 
     World world_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<LocalPlayerHooks> localHooks_;
     // The world's paused and dead players, its owner NPC's shape and the NPCs' shape types; a
     // test may give an area test.
     class Actors final : public ClientActors {
@@ -139,6 +130,16 @@ protected:
         bool (*areaTest)(TKelnoVar*, double, double, double, double, bool) = nullptr;
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
+    // The neighbourhood, the map and the players known there.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+            level = player ? world->slots[column][row] : nullptr;
+            return true;
+        }
+        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
+        TList* knownPlayers(TKelnoVar* player) override { return player ? world->knownPlayers : nullptr; }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> localHooks_{neighbourhood_};
     std::unique_ptr<TLevelObject> local_;
     std::vector<std::unique_ptr<TLevelObject>> players_;
     int32_t savedKind_;

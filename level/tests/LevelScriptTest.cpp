@@ -15,6 +15,7 @@
 #include "anim/TLevelObject.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
@@ -81,10 +82,7 @@ TServerLevel* neighbours[9] = {};
 
 class LevelScript : public vm_test::InterpFixture {
 protected:
-    LevelScript() : local_(localPlayerHooks()) {
-        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return neighbours[column * 3 + row];
-        };
+    LevelScript() {
         areaNpcs = &areaNpcs_;
         localPlayer.level = &level;
         world.setLocalPlayer(&localPlayer);
@@ -115,7 +113,6 @@ protected:
         return stack();
     }
 
-    ScopedHooks<LocalPlayerHooks> local_;
     // The standing NPCs' areas.
     struct AreaTests final : ClientActors {
         bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height,
@@ -124,6 +121,14 @@ protected:
         }
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
+    // The neighbourhood.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+            level = player ? neighbours[column * 3 + row] : nullptr;
+            return true;
+        }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
     std::vector<AreaNpc> areaNpcs_;
     TServerLevel level{"town.lvl"};
     TLevelObject localPlayer;

@@ -8,10 +8,12 @@
 #include "anim/TBSPTree.h"
 #include "anim/TLevelObject.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_teardown_test {
@@ -26,11 +28,9 @@ World* world = nullptr;
 
 class LevelTeardownTest : public ::testing::Test {
 protected:
-    LevelTeardownTest() : actors_(actorHooks()), localHooks_(localPlayerHooks()) {
+    LevelTeardownTest() : actors_(actorHooks()) {
         world = &world_;
         actors_->localPlayer = [] { return world->localPlayer; };
-        localHooks_->repaintLevelRect = [](TKelnoVar*, RectD) { ++world->repaints; };
-        localHooks_->repaintScreenRect = [](TKelnoVar*, RectD) { ++world->repaints; };
         player_.localx = 32;
         player_.localy = 32;
         world_.localPlayer = &player_;
@@ -43,7 +43,16 @@ protected:
 
     World world_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<LocalPlayerHooks> localHooks_;
+    // The repaints, counted.
+    struct Repaints final : ForwardingPlayerWorld {
+        void repaintLevelRect(TKelnoVar* player, RectD) override {
+            if (player) ++world->repaints;
+        }
+        void repaintScreenRect(TKelnoVar* player, RectD) override {
+            if (player) ++world->repaints;
+        }
+    } repaints_;
+    ScopedSeam<LocalPlayerWorld> localHooks_{repaints_};
     TLevelObject player_;
 };
 

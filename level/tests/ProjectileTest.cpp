@@ -19,6 +19,7 @@
 #include "base/TList.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
@@ -85,16 +86,11 @@ public:
 
 class ProjectileTest : public ::testing::Test {
 protected:
-    ProjectileTest()
-        : actors_(actorHooks()),
-          localHooks_(localPlayerHooks()),
-          savedGravity_(gravity),
-          savedKind_(tilesetType) {
+    ProjectileTest() : actors_(actorHooks()), savedGravity_(gravity), savedKind_(tilesetType) {
         world = &world_;
         gravity = 2.0;
         tilesetType = 0;
         actors_->localPlayer = [] { return world->localPlayer; };
-        localHooks_->neighbourhoodInUse = [](TKelnoVar*) { return world->neighbourhoodInUse; };
         // The local player stands far from where the tests shoot, in the level: the ground
         // (flat, 0) is read under objects.
         local_.level = &level;
@@ -145,7 +141,6 @@ protected:
         }
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
-    ScopedHooks<LocalPlayerHooks> localHooks_;
     struct FakeNpcSizes : NetActors {
         void npcTileSize(TKelnoVar* npc, double& width, double& height) override {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
@@ -154,6 +149,11 @@ protected:
         }
     } netActors_;
     ScopedSeam<NetActors> netActorSeam_{netActors_};
+    // Whether the neighbourhood is in use.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodInUse(TKelnoVar* player) override { return player && world->neighbourhoodInUse; }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> localHooks_{neighbourhood_};
     double savedGravity_;
     int32_t savedKind_;
     // Declared before the level: the level deletes its projectiles, which may name them, and
@@ -403,12 +403,15 @@ TEST_F(ProjectileTest, AStepRepaintsTheOldAndTheNewArea) {
     std::vector<RectD> rects;
     repainted = &rects;
     // (An object not yet listed in a view repaints through the screen entry, untransformed.)
-    localHooks_->repaintLevelRect = [](TKelnoVar*, RectD rect) {
-        if (repainted) repainted->push_back(rect);
-    };
-    localHooks_->repaintScreenRect = [](TKelnoVar*, RectD rect) {
-        if (repainted) repainted->push_back(rect);
-    };
+    struct Repaints final : ForwardingPlayerWorld {
+        void repaintLevelRect(TKelnoVar* player, RectD rect) override {
+            if (player && repainted) repainted->push_back(rect);
+        }
+        void repaintScreenRect(TKelnoVar* player, RectD rect) override {
+            if (player && repainted) repainted->push_back(rect);
+        }
+    } repaints;
+    ScopedSeam<LocalPlayerWorld> repaintSeam(repaints);
     auto same = [](const RectF& a, const RectD& b) {
         return std::abs(a.x - b.x) < 1e-4 && std::abs(a.y - b.y) < 1e-4 &&
                std::abs(a.width - b.width) < 1e-4 && std::abs(a.height - b.height) < 1e-4;

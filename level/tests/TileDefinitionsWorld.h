@@ -15,6 +15,7 @@
 #include "base/FileSystem.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/ImageCache.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
@@ -48,7 +49,6 @@ class TileDefinitionsWorld : public ::testing::Test {
 protected:
     TileDefinitionsWorld()
         : actors_(actorHooks()),
-          local_(localPlayerHooks()),
           network_(networkHooks()),
           savedRules_(tiledefs::tileDefinitions),
           savedOverlays_(tiledefs::tileOverlays),
@@ -69,11 +69,6 @@ protected:
         network_->serverName = "Test Server";
         network_->requestFile = [](const TString& name) { current()->requested.push_back(bytes(name)); };
         actors_->localPlayer = [] { return static_cast<TKelnoVar*>(current()->player.get()); };
-        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return current()->slots[column][row];
-        };
-        local_->currentMap = [](TKelnoVar*) { return current()->currentMap; };
-        local_->invalidateTileBuffers = [](TKelnoVar* player) { current()->invalidations.push_back(player); };
     }
 
     ~TileDefinitionsWorld() override {
@@ -157,13 +152,26 @@ protected:
 
 private:
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<LocalPlayerHooks> local_;
     struct RecordingRedraws : NetLocalPlayer {
         void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) override {
             if (player) current()->redraws.push_back({player, layer, x, y, width, height});
         }
     } netLocal_;
     ScopedSeam<NetLocalPlayer> netLocalSeam_{netLocal_};
+    // The neighbourhood, the map and the tile buffers' redraws.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+            level = player ? current()->slots[column][row] : nullptr;
+            return true;
+        }
+        TServerLevel* currentMap(TKelnoVar* player) override {
+            return player ? current()->currentMap : nullptr;
+        }
+        void invalidateTileBuffers(TKelnoVar* player) override {
+            if (player) current()->invalidations.push_back(player);
+        }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
     ScopedHooks<NetworkHooks> network_;
     std::vector<tiledefs::TTileDefinition> savedRules_;
     std::vector<tiledefs::TTileOverlay> savedOverlays_;

@@ -12,6 +12,7 @@
 
 #include "anim/TLevelObject.h"
 #include "client/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
@@ -23,6 +24,7 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -61,15 +63,9 @@ World* world = nullptr;
 
 class TilesLayerTest : public ::testing::Test {
 protected:
-    TilesLayerTest() : actors_(actorHooks()), local_(localPlayerHooks()) {
+    TilesLayerTest() : actors_(actorHooks()) {
         world = &world_;
         actors_->localPlayer = [] { return static_cast<TKelnoVar*>(world->localPlayer); };
-        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
-            return world->neighbourhood ? world->slots[column][row] : nullptr;
-        };
-        local_->updateBoard = [](TKelnoVar* player, int layer, int x, int y, int width, int height) {
-            world->updates.push_back({player, layer, x, y, width, height});
-        };
         savedScriptPlayer_ = currentPlayer;
         currentPlayer = &scriptPlayer_;
     }
@@ -92,7 +88,17 @@ protected:
     TKelnoVar scriptPlayer_{"scriptplayer"};
     TKelnoVar* savedScriptPlayer_ = nullptr;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<LocalPlayerHooks> local_;
+    // The neighbourhood and the board updates.
+    struct Neighbourhood final : ForwardingPlayerWorld {
+        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+            level = player && world->neighbourhood ? world->slots[column][row] : nullptr;
+            return true;
+        }
+        void updateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height) override {
+            if (player) world->updates.push_back({player, layer, x, y, width, height});
+        }
+    } neighbourhood_;
+    ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
 };
 
 TEST_F(TilesLayerTest, NewLayersAndTheirArrays) {

@@ -256,7 +256,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     // stand alone also in a binary that installed those folders (their packet handlers stay).
     g_realActors =
         &netActorSeam_.previous() == &Seam<NetActors>::defaults() ? nullptr : &netActorSeam_.previous();
-    localPlayers_.clear();
     guiCore_.clear();
     fillHooks(*this);
     fillLevelFakes(*this);

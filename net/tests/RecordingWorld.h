@@ -171,7 +171,7 @@ private:
     ScopedSeam<VmLevels> levelSeam_{levels_};
     ScopedSeam<ClientActors> clientActors_;
     ScopedSeam<ClientLevels> clientLevels_;
-    ScopedHooks<LocalPlayerHooks> localPlayers_{localPlayerHooks()};
+    ScopedSeam<LocalPlayerWorld> localPlayers_;
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
     RecordingSound sound_;
     ScopedSeam<SettingsSound> soundSeam_{sound_};

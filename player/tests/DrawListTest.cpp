@@ -392,8 +392,8 @@ TEST_F(DrawList, ASingleObjectWithChildrenDrawsThemInOrder) {
     public:
         using Probe::Probe;
         void addDrawObjects(TKelnoVar* viewer) override {
-            for (Probe* child : children) viewerAddDrawObject(viewer, child);
-            viewerAddDrawObject(viewer, this);
+            for (Probe* child : children) localPlayerWorld().addDrawObject(viewer, child);
+            localPlayerWorld().addDrawObject(viewer, this);
         }
         std::vector<Probe*> children;
     };

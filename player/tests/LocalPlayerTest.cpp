@@ -38,6 +38,13 @@ namespace local_player_test {
 
 namespace {
 
+// The level the local player's neighbourhood gives for a slot (null when it keeps none).
+TServerLevel* neighbourhoodSlot(TKelnoVar* player, int column, int row) {
+    TServerLevel* level = nullptr;
+    localPlayerWorld().neighbourhoodLevel(player, column, row, level);
+    return level;
+}
+
 std::set<int> changedIds(const TPlayer& player) {
     std::set<int> ids;
     for (int id = 0; id < TPlayer::kAttributeCount; ++id)
@@ -260,7 +267,7 @@ TEST_F(LocalPlayer, LookHooksMarkTheLookAttributes) {
     p->setAni(TString("idle"));
     EXPECT_EQ(changedIds(*p), std::set<int>{10});
     clearAllChanged(*p);
-    playerMarkNewAnimation(p);
+    localPlayerWorld().markNewAnimation(p);
     EXPECT_EQ(changedIds(*p), std::set<int>{10});
 }
 
@@ -395,25 +402,25 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     p->drawFlags = 6;
     p->frameCounter = 17;
 
-    EXPECT_EQ(playerNeighbourhoodLevel(p, 1, 2), &here);
-    EXPECT_EQ(playerNeighbourhoodLevel(p, 3, 0), nullptr);
-    EXPECT_EQ(playerNeighbourhoodLevel(p, -1, 2), nullptr);
-    EXPECT_TRUE(playerNeighbourhoodInUse(p));
-    EXPECT_EQ(playerCurrentMap(p), &map);
-    EXPECT_EQ(playerKnownPlayers(p), p->mapPlayers);
-    EXPECT_EQ(playerViewFlags(p), 6u);
+    EXPECT_EQ(neighbourhoodSlot(p, 1, 2), &here);
+    EXPECT_EQ(neighbourhoodSlot(p, 3, 0), nullptr);
+    EXPECT_EQ(neighbourhoodSlot(p, -1, 2), nullptr);
+    EXPECT_TRUE(localPlayerWorld().neighbourhoodInUse(p));
+    EXPECT_EQ(localPlayerWorld().currentMap(p), &map);
+    EXPECT_EQ(localPlayerWorld().knownPlayers(p), p->mapPlayers);
+    EXPECT_EQ(localPlayerWorld().viewFlags(p), 6u);
     int32_t layer = 0;
     TTransform2D transform;
-    EXPECT_TRUE(playerViewContext(p, layer, transform));
+    EXPECT_TRUE(localPlayerWorld().viewContext(p, layer, transform));
     EXPECT_EQ(layer, 10);
-    EXPECT_EQ(playerViewOrigin(p).x, 160);
-    EXPECT_EQ(playerViewOrigin(p).y, 240);
-    EXPECT_EQ(viewerViewSize(p).x, 320);
-    EXPECT_EQ(viewerViewSize(p).y, 200);
+    EXPECT_EQ(localPlayerWorld().viewOrigin(p).x, 160);
+    EXPECT_EQ(localPlayerWorld().viewOrigin(p).y, 240);
+    EXPECT_EQ(localPlayerWorld().viewSize(p).x, 320);
+    EXPECT_EQ(localPlayerWorld().viewSize(p).y, 200);
     RectI area;
-    EXPECT_TRUE(playerViewArea(p, area));
+    EXPECT_TRUE(localPlayerWorld().viewArea(p, area));
     EXPECT_EQ(area.width, 320);
-    EXPECT_EQ(viewerFrameCounter(p), 17);
+    EXPECT_EQ(localPlayerWorld().frameCounter(p), 17);
     EXPECT_EQ(p->account, TString("kelacct"));
 
     clearAllChanged(*p);
@@ -435,12 +442,12 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
 
     // Any other object is not a local player: defaults, and nothing is written.
     TKelnoVar stranger(TString("stranger"));
-    EXPECT_EQ(playerNeighbourhoodLevel(&stranger, 1, 1), nullptr);
-    EXPECT_FALSE(playerNeighbourhoodInUse(&stranger));
-    EXPECT_EQ(playerKnownPlayers(&stranger), nullptr);
-    EXPECT_EQ(playerViewFlags(&stranger), 0u);
-    EXPECT_FALSE(playerViewContext(&stranger, layer, transform));
-    EXPECT_FALSE(playerViewArea(&stranger, area));
+    EXPECT_EQ(neighbourhoodSlot(&stranger, 1, 1), nullptr);
+    EXPECT_FALSE(localPlayerWorld().neighbourhoodInUse(&stranger));
+    EXPECT_EQ(localPlayerWorld().knownPlayers(&stranger), nullptr);
+    EXPECT_EQ(localPlayerWorld().viewFlags(&stranger), 0u);
+    EXPECT_FALSE(localPlayerWorld().viewContext(&stranger, layer, transform));
+    EXPECT_FALSE(localPlayerWorld().viewArea(&stranger, area));
     localPlayers().insert(0, &stranger);
     settingsLocalPlayer().markOptionsChanged();
     settingsLocalPlayer().setAccountName(TString("stranger"));

@@ -413,16 +413,12 @@ TEST_F(PlayerDrawing, TheLookProperties) {
 }
 
 TEST_F(PlayerDrawing, TheHookEntriesReachTheViewer) {
-    ScopedHooks<LocalPlayerHooks> saved(localPlayerHooks());
-    TPlayer::installHudHooks();
-    TPlayer::installTextHooks();
-
-    viewerDrawImagePart(&player, TString("sprites.png"), -2, 3, 10, 20, 8, 8, nullptr);
-    viewerDrawWorldImage(&player, TString("sprites.png"), 12.0, 22.0, true, 0, 0, 4, 4, 1);
-    viewerDrawWorldImage(&player, TString("sprites.png"), 7.0, 8.0, false, 0, 0, 4, 4, 1);
-    setSpriteSheetOverride(TString("shield.png"));
-    viewerDrawSpriteAt(&player, 3, 12.0, 22.0);
-    viewerDrawSpriteCentered(&player, 3, 12.5, 22.625);
+    localPlayerWorld().drawImagePart(&player, TString("sprites.png"), -2, 3, 10, 20, 8, 8, nullptr);
+    localPlayerWorld().drawWorldImage(&player, TString("sprites.png"), 12.0, 22.0, true, 0, 0, 4, 4, 1);
+    localPlayerWorld().drawWorldImage(&player, TString("sprites.png"), 7.0, 8.0, false, 0, 0, 4, 4, 1);
+    localPlayerWorld().setSpriteSheetOverride(TString("shield.png"));
+    localPlayerWorld().drawSpriteAt(&player, 3, 12.0, 22.0);
+    localPlayerWorld().drawSpriteCentered(&player, 3, 12.5, 22.625);
     EXPECT_EQ(drawn(drawnImages()), (std::vector<Drawn>{
                                         {"sprites.png", kViewX + 0.0, kViewY + 3.0, 6, 8, 12, 20, 6, 8},
                                         {"sprites.png", 132, 82, 4, 4, 0, 0, 4, 4},
@@ -432,7 +428,7 @@ TEST_F(PlayerDrawing, TheHookEntriesReachTheViewer) {
                                     }));
 
     // The hook's colours are 0xRRGGBB: pure blue stays blue on the panel.
-    viewerDrawWorldText(&player, TString("Hi"), 15, 25, 0x0000ff, false);
+    localPlayerWorld().drawWorldText(&player, TString("Hi"), 15, 25, 0x0000ff, false);
     const std::vector<PanelCall> texts = panel.callsOf("drawText");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].values[4], 0);
@@ -440,8 +436,8 @@ TEST_F(PlayerDrawing, TheHookEntriesReachTheViewer) {
 
     player.displayOptions = 0x13;
     player.showRatings = true;
-    EXPECT_EQ(viewerDisplayOptions(&player), 0x13u);
-    EXPECT_TRUE(viewerRatingDisplayOn(&player));
+    EXPECT_EQ(localPlayerWorld().displayOptions(&player), 0x13u);
+    EXPECT_TRUE(localPlayerWorld().ratingDisplayOn(&player));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "anim/TKelnoAni.h"
 #include "client/hooks.h"
@@ -59,13 +60,14 @@ TEST_F(PlayerNPCServices, BodyBoxTouches) {
     };
     place(home, 10, 20, 2);
     for (const Row& row : rows)
-        EXPECT_EQ(playerTestBodyRect(&player, row.x, row.y, row.width, row.height), row.touches) << row.name;
+        EXPECT_EQ(localPlayerWorld().testBodyRect(&player, row.x, row.y, row.width, row.height), row.touches)
+            << row.name;
 
     // On a world map the box is in map tiles.
     player.mapLevelX = 1;
     player.mapLevelY = 2;
-    EXPECT_TRUE(playerTestBodyRect(&player, 74.5, 149, 0, 0));
-    EXPECT_FALSE(playerTestBodyRect(&player, 10.5, 21, 0, 0));
+    EXPECT_TRUE(localPlayerWorld().testBodyRect(&player, 74.5, 149, 0, 0));
+    EXPECT_FALSE(localPlayerWorld().testBodyRect(&player, 10.5, 21, 0, 0));
     player.mapLevelX = 0;
     player.mapLevelY = 0;
 }
@@ -74,17 +76,17 @@ TEST_F(PlayerNPCServices, APausedOrSleepingPlayerIsNotTouched) {
     place(home, 10, 20, 2);
     player.playState = 1;
     player.enabledFeatures = 0xffff;
-    EXPECT_FALSE(playerTestBodyRect(&player, 11, 22, 0, 0)) << "paused by the pause menu";
+    EXPECT_FALSE(localPlayerWorld().testBodyRect(&player, 11, 22, 0, 0)) << "paused by the pause menu";
     player.enabledFeatures = 0xffff & ~2;
-    EXPECT_TRUE(playerTestBodyRect(&player, 11, 22, 0, 0)) << "a menu without the pause feature";
+    EXPECT_TRUE(localPlayerWorld().testBodyRect(&player, 11, 22, 0, 0)) << "a menu without the pause feature";
     player.playState = 0;
 
     TKelnoAni sleeping(TString("sleep"));
     sleeping.setStandardType(20);
     player.setAniObject(&sleeping);
-    EXPECT_FALSE(playerTestBodyRect(&player, 11, 22, 0, 0));
+    EXPECT_FALSE(localPlayerWorld().testBodyRect(&player, 11, 22, 0, 0));
     player.setAniObject(nullptr);
-    EXPECT_TRUE(playerTestBodyRect(&player, 11, 22, 0, 0));
+    EXPECT_TRUE(localPlayerWorld().testBodyRect(&player, 11, 22, 0, 0));
 }
 
 TEST_F(PlayerNPCServices, CheckMapLevelMovesToTheLevelOfTheMapCell) {
@@ -94,13 +96,13 @@ TEST_F(PlayerNPCServices, CheckMapLevelMovesToTheLevelOfTheMapCell) {
     place(home, 10, 20, 2);
     player.currentMap = map;
 
-    playerCheckMapLevel(&player, true);
+    localPlayerWorld().checkMapLevel(&player, true);
     EXPECT_EQ(levelOfPlayer(), "home.kelno") << "the cell is the player's own level";
 
     // A rider's carrier crossed into the next cell: keeping the world position moves the player
     // 64 tiles back in the new level's coordinates.
     player.mapLevelX = 1;
-    playerCheckMapLevel(&player, true);
+    localPlayerWorld().checkMapLevel(&player, true);
     EXPECT_EQ(levelOfPlayer(), "b.kelno");
     EXPECT_DOUBLE_EQ(player.getlocalx(), 10 - 64);
     EXPECT_DOUBLE_EQ(player.getlocaly(), 20);
@@ -108,35 +110,35 @@ TEST_F(PlayerNPCServices, CheckMapLevelMovesToTheLevelOfTheMapCell) {
 }
 
 TEST_F(PlayerNPCServices, TheCarriedNPCAndTheCarryingFlag) {
-    TServerPlayer npc(77);
-    EXPECT_EQ(playerCarriedNPC(&player), nullptr);
+    TServerNPC npc(77);
+    EXPECT_EQ(localPlayerWorld().carriedNPC(&player), nullptr);
     player.clearChanged(19);
     player.clearChanged(24);
-    setPlayerCarriedNPC(&player, &npc);
-    EXPECT_EQ(playerCarriedNPC(&player), static_cast<TKelnoVar*>(&npc));
+    localPlayerWorld().setCarriedNPC(&player, &npc);
+    EXPECT_EQ(localPlayerWorld().carriedNPC(&player), static_cast<TKelnoVar*>(&npc));
     EXPECT_TRUE(player.carrying);
     EXPECT_TRUE(player.isChanged(19));
     EXPECT_TRUE(player.isChanged(24));
 
     player.clearChanged(19);
     player.clearChanged(24);
-    setPlayerCarriedNPC(&player, nullptr);
-    EXPECT_EQ(playerCarriedNPC(&player), nullptr);
+    localPlayerWorld().setCarriedNPC(&player, nullptr);
+    EXPECT_EQ(localPlayerWorld().carriedNPC(&player), nullptr);
     EXPECT_FALSE(player.carrying);
     EXPECT_TRUE(player.isChanged(19));
     EXPECT_TRUE(player.isChanged(24));
 
     // Neither hook reaches a player that is not the local one.
     TServerPlayer other(3);
-    setPlayerCarriedNPC(&other, &npc);
+    localPlayerWorld().setCarriedNPC(&other, &npc);
     EXPECT_EQ(other.carriedNPC, nullptr);
-    EXPECT_EQ(playerCarriedNPC(&other), nullptr);
+    EXPECT_EQ(localPlayerWorld().carriedNPC(&other), nullptr);
 }
 
 TEST_F(PlayerNPCServices, SparringStartsWhereThePlayerStands) {
     place(home, 12.5, 33, 3);
     player.levelName = TString("arena.kelno");
-    setPlayerSparringStart(&player);
+    localPlayerWorld().setSparringStart(&player);
     EXPECT_EQ(player.sparringLevel, str("arena.kelno"));
     EXPECT_DOUBLE_EQ(player.sparringX, 12.5);
     EXPECT_DOUBLE_EQ(player.sparringY, 33);
@@ -153,9 +155,9 @@ TEST_F(PlayerNPCServices, PutNPCInLevelMovesAndActivatesIt) {
     ScopedSeam<ClientActors> actors(recorder);
     auto& moves = recorder.moves;
     place(home, 10, 20, 2);
-    TServerPlayer npc(9);
+    TServerNPC npc(9);
     npc.setActive(false);
-    playerPutNPCInLevel(&player, &npc);
+    localPlayerWorld().putNPCInLevel(&player, &npc);
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].first, static_cast<TKelnoVar*>(&npc));
     EXPECT_EQ(moves[0].second, home);

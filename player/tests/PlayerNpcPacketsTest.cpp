@@ -91,7 +91,7 @@ TEST_F(PlayerNpcPackets, ClearingAllNpcsEmptiesTheWeaponsTheUniverseArrayAndTheC
     npcTable().addHashed(carried, 1005);
     currentUniverse->npcs->add(carried);
     const TVarHandle npc(carried);
-    setPlayerCarriedNPC(&player, carried);
+    localPlayerWorld().setCarriedNPC(&player, carried);
     ASSERT_EQ(player.carriedNPC, carried);
     ASSERT_TRUE(player.carrying);
 

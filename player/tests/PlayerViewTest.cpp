@@ -698,7 +698,7 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     TPlayer* player = newPlayer();
     player->updateViewArea();
     RectI area;
-    ASSERT_TRUE(playerViewArea(player, area));
+    ASSERT_TRUE(localPlayerWorld().viewArea(player, area));
     EXPECT_EQ((std::vector<int>{area.x, area.y, area.width, area.height}),
               (std::vector<int>{0, 0, 320, 480}));
 
@@ -717,7 +717,7 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     // A new layout: the area is read again and the whole buffer area repainted.
     worldView2DControl = control(0, 0, 200, 100);
     if (player->worldDirtyRegion) player->worldDirtyRegion->clear();
-    resizeTileBuffers(player);
+    localPlayerWorld().resizeTileBuffers(player);
     EXPECT_EQ(player->viewWidth, 200);
     EXPECT_EQ(player->bufferWidth, 20);
     ASSERT_NE(player->worldDirtyRegion, nullptr);

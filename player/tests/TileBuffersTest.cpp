@@ -73,7 +73,7 @@ TEST_F(TileBuffers, InitialisingMakesAnOpaqueGroundBufferAndAsksForARepaint) {
     EXPECT_FALSE(player.redrawPending);
 
     // The level's tile definitions ask for a repaint through the client's hook.
-    playerInvalidateTileBuffers(&player);
+    localPlayerWorld().invalidateTileBuffers(&player);
     EXPECT_TRUE(player.redrawPending);
 }
 
@@ -199,7 +199,7 @@ TEST_F(TileBuffers, AChangedRectangleIsRepaintedWhereTheBufferHoldsIt) {
 
 TEST_F(TileBuffers, ScriptBoardUpdatesRepaintAndGoToTheServerOnline) {
     // Offline: repainted, nothing to send.
-    playerUpdateBoard(&player, 0, 1, 1, 2, 2);
+    localPlayerWorld().updateBoard(&player, 0, 1, 1, 2, 2);
     EXPECT_EQ(player.paintedSet(), cellsOf(0, 1, 1, 2, 2));
 
     goOnline();

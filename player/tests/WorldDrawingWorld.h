@@ -51,7 +51,7 @@ public:
     Point2I getScreenCenter(TKelnoVar*) override { return centre; }
     void addDrawObjects(TKelnoVar* viewer) override {
         if (logAdds) eventLog().push_back("add " + label);
-        viewerAddDrawObject(viewer, this);
+        localPlayerWorld().addDrawObject(viewer, this);
     }
     void draw(TKelnoVar* viewer) override {
         eventLog().push_back(label);

@@ -50,7 +50,9 @@ TEST_F(WorldFrame, TheMapPageDrawsNoTilesObjectsStatusBarOrTexts) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
     TServerLevel* level = enterNewLevel(p);
     Probe* npc = probe("npc", 2, 1, 1);
-    npc->onDraw = [](TKelnoVar* viewer) { viewerDrawWorldText(viewer, "Bob", 1, 1, 0xffffff, true); };
+    npc->onDraw = [](TKelnoVar* viewer) {
+        localPlayerWorld().drawWorldText(viewer, "Bob", 1, 1, 0xffffff, true);
+    };
     level->npcs.add(static_cast<TKelnoVar*>(npc));
     p->playState = 1;
     p->menuPage = 1;
@@ -123,7 +125,9 @@ TEST_F(WorldFrame, ADeferredNameLandsBetweenLayerTwoAndLayerThree) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
     TServerLevel* level = enterNewLevel(p);
     Probe* named = probe("layer2", 2, 4, 4);
-    named->onDraw = [](TKelnoVar* viewer) { viewerDrawWorldText(viewer, "Bob", 4, 4, 0xffffff, true); };
+    named->onDraw = [](TKelnoVar* viewer) {
+        localPlayerWorld().drawWorldText(viewer, "Bob", 4, 4, 0xffffff, true);
+    };
     level->npcs.add(static_cast<TKelnoVar*>(named));
     level->npcs.add(static_cast<TKelnoVar*>(probe("layer2b", 2, 4, 9)));
     level->npcs.add(static_cast<TKelnoVar*>(probe("layer3", 3, 4, 0)));

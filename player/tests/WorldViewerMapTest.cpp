@@ -56,10 +56,10 @@ TEST(CurrentMapCast, EachObjectGetsItsOwnMapWhateverCameBefore) {
             SCOPED_TRACE(testing::Message() << row.name << ", round " << round);
             TServerLevel* map = (round + k) % 3 == 0 ? nullptr : (round + k) % 3 == 1 ? &mapA : &mapB;
             if (row.player) row.player->currentMap = map;
-            EXPECT_EQ(playerCurrentMap(row.object), row.player ? map : nullptr);
+            EXPECT_EQ(localPlayerWorld().currentMap(row.object), row.player ? map : nullptr);
         }
     }
-    EXPECT_EQ(playerCurrentMap(nullptr), nullptr);
+    EXPECT_EQ(localPlayerWorld().currentMap(nullptr), nullptr);
 }
 
 }  // namespace

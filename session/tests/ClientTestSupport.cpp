@@ -150,12 +150,15 @@ void fillActors(ActorHooks& base) {
     };
 }
 
-void fillLocalPlayer(LocalPlayerHooks& p) {
-    p.viewArea = [](TKelnoVar*, RectI& area) {
-        area = RectI{10, 20, 100, 50};
-        return true;
-    };
+}  // namespace
+
+bool ClientFixture::FakeLocalPlayer::viewArea(TKelnoVar* player, RectI& area) {
+    if (!player) return false;
+    area = RectI{10, 20, 100, 50};
+    return true;
 }
+
+namespace {
 
 void fillGui(GuiCoreHooks& g) {
     g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
@@ -194,13 +197,11 @@ void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
 void ClientFixture::installFakes() {
     steps_.clear();
     network_.clear();
-    localPlayer_.clear();
     guiCore_.clear();
     shell_.clear();
     fillSessionSteps(*steps_);
     fillNetwork(*network_, *baseNetwork_);
     fillActors(*baseActors_);
-    fillLocalPlayer(*localPlayer_);
     fillGui(*guiCore_);
     fillShell(*shell_);
     fillHost(*platform_);

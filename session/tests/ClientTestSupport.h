@@ -82,7 +82,11 @@ protected:
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
     ScopedSeam<ClientLevels> level_;
     ScopedSeam<ClientActors> actors_;
-    ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
+    // The local player's view area; every other answer the defaults'.
+    struct FakeLocalPlayer final : LocalPlayerWorld {
+        bool viewArea(TKelnoVar* player, RectI& area) override;
+    } localPlayerFake_;
+    ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerFake_};
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
     ScopedHooks<ShellHooks> shell_{shellHooks()};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};

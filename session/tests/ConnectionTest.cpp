@@ -18,6 +18,7 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
@@ -283,7 +284,10 @@ TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRu
     createLocalPlayer();
     static bool inLevel = false;
     inLevel = false;
-    localPlayer_->hasLevel = [](TKelnoVar*) { return inLevel; };
+    struct InLevel final : ForwardingPlayerWorld {
+        bool hasLevel(TKelnoVar* player) override { return player && inLevel; }
+    } levelAnswer;
+    ScopedSeam<LocalPlayerWorld> levelSeam(levelAnswer);
     auto drop = [this] {
         calls().clear();
         setConnected(true, "guest", "", Ended::closedByPeer);

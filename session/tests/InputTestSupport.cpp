@@ -42,15 +42,18 @@ InputWorld::InputWorld() {
         record(std::string("cursor ") + (on ? "on" : "off"));
     };
 
-    LocalPlayerHooks& lp = localPlayerHooks();
-    lp.viewArea = [](TKelnoVar*, RectI& area) {
-        area = current->viewArea;
-        return true;
-    };
-    lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
-
     networkHooks().hasClient = [] { return current->connected; };
     actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
+}
+
+bool InputWorld::LocalPlayerRecorder::viewArea(TKelnoVar* player, RectI& area) {
+    if (!player) return false;
+    area = current->viewArea;
+    return true;
+}
+
+void InputWorld::LocalPlayerRecorder::resizeTileBuffers(TKelnoVar* player) {
+    if (player) record("resize tiles " + str(player->name));
 }
 
 bool InputWorld::FakeFocus::isFirstResponder(GuiControl* c) {

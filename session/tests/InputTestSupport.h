@@ -18,6 +18,7 @@
 #include "client/settings/InputEvent.h"
 #include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
@@ -77,7 +78,12 @@ public:
 
 private:
     ScopedHooks<GuiCoreHooks> gui_{guiCoreHooks()};
-    ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
+    // The view area the records set and the tile-buffer resizes, recorded.
+    struct LocalPlayerRecorder final : ForwardingPlayerWorld {
+        bool viewArea(TKelnoVar* player, RectI& area) override;
+        void resizeTileBuffers(TKelnoVar* player) override;
+    } localPlayerRecorder_;
+    ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerRecorder_};
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
     ScopedHooks<ActorHooks> actors_{actorHooks()};

@@ -53,7 +53,7 @@ public:
         clipWhenDrawn = Draw_GetClip();
         panelClipWhenDrawn = currentDrawingPanel() ? currentDrawingPanel()->getClipRect() : RectD{};
         viewWhenDrawn = RectI{};
-        playerViewArea(localPlayer(), viewWhenDrawn);
+        localPlayerWorld().viewArea(localPlayer(), viewWhenDrawn);
     }
     int renders = 0;
     Point2I drawnAt;

@@ -51,6 +51,13 @@ using namespace net_test;
 
 namespace {
 
+// The level the local player's neighbourhood gives for a slot (null when it keeps none).
+TServerLevel* neighbourhoodSlot(TKelnoVar* player, int column, int row) {
+    TServerLevel* level = nullptr;
+    localPlayerWorld().neighbourhoodLevel(player, column, row, level);
+    return level;
+}
+
 TScriptProperty* global(const char* name) {
     return TScriptUniverseProperties::get()->findProperty(name);
 }
@@ -449,9 +456,9 @@ TEST_F(ClearedWorld, AfterTheWorldIsClearedThePlayerHoldsNothingOfItAndShowsEver
     for (TServerLevel* cell : p->levelGrid) EXPECT_EQ(cell, nullptr);
     EXPECT_EQ(levelList().count(), 0);
     // What the level code asks afterwards finds nothing of the old world.
-    EXPECT_EQ(playerNeighbourhoodLevel(p, 1, 1), nullptr);
-    EXPECT_EQ(playerNeighbourhoodLevel(p, 2, 1), nullptr);
-    EXPECT_EQ(playerCurrentMap(p), nullptr);
+    EXPECT_EQ(neighbourhoodSlot(p, 1, 1), nullptr);
+    EXPECT_EQ(neighbourhoodSlot(p, 2, 1), nullptr);
+    EXPECT_EQ(localPlayerWorld().currentMap(p), nullptr);
 
     EXPECT_EQ(p->showstats, 2047);
     EXPECT_EQ(p->getEnabledFeatures(), 65535);

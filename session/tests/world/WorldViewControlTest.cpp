@@ -14,6 +14,7 @@
 #include "client/WorldViewKey.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
@@ -25,6 +26,7 @@
 #include "session/WorldViewInput.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace gui_kelno_ctrl_test {
 namespace {
@@ -390,8 +392,12 @@ std::vector<TKelnoVar*>& resizedPlayers() {
 }
 
 TEST_F(WorldViewControl, OnlyAChangeOfPlaceOrSizeResizesEveryPlayersTileBuffers) {
-    ScopedHooks<LocalPlayerHooks> local(localPlayerHooks());
-    local->resizeTileBuffers = [](TKelnoVar* player) { resizedPlayers().push_back(player); };
+    struct Resizes final : ForwardingPlayerWorld {
+        void resizeTileBuffers(TKelnoVar* player) override {
+            if (player) resizedPlayers().push_back(player);
+        }
+    } resizes;
+    ScopedSeam<LocalPlayerWorld> local(resizes);
     GuiKelnoCtrl* view = addWorldView(canvas, "view", 0, 0, 480, 320);
     TPlayer* first = addLocalPlayer();
     TPlayer* second = addLocalPlayer();
