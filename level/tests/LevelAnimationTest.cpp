@@ -20,6 +20,8 @@
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_animation_test {
@@ -79,13 +81,12 @@ protected:
         : actors_(actorHooks()),
           clientActors_(clientActorHooks()),
           local_(localPlayerHooks()),
-          network_(networkHooks()),
+          network_(currentServerName()),
           display_(displayHooks()) {
         world = &world_;
         journal = &journal_;
         actors_->localPlayer = [] { return world->localPlayer; };
         actors_->playerId = [](TKelnoVar* player) { return world->ids[player]; };
-        network_->hasClient = [] { return world->online; };
         local_->currentMap = [](TKelnoVar*) { return world->currentMap; };
         local_->viewFlags = [](TKelnoVar*) { return world->viewFlags; };
         display_->playShowImage = [](TKelnoVar* showImg) { note("play " + labelOf(showImg)); };
@@ -123,7 +124,11 @@ protected:
     ScopedHooks<ActorHooks> actors_;
     ScopedHooks<ClientActorHooks> clientActors_;
     ScopedHooks<LocalPlayerHooks> local_;
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct : GameServer {
+        bool hasClient() override { return world->online; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     ScopedHooks<DisplayHooks> display_;
 };
 

@@ -23,6 +23,8 @@
 #include "level/tests/LevelNoticeRecorder.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_files_test {
@@ -57,7 +59,7 @@ bool connected = false;
 
 class LevelFilesTest : public ::testing::Test {
 protected:
-    LevelFilesTest() : actors_(clientActorHooks()), network_(networkHooks()) {
+    LevelFilesTest() : actors_(clientActorHooks()), network_(currentServerName()) {
         made = &made_;
         connected = false;
         actors_->newLevelFileNpc = [](int32_t id, double x, double y, const TString& image) -> TKelnoVar* {
@@ -70,7 +72,6 @@ protected:
                 if (m.object.get() == npc) m.placedIn = level;
             }
         };
-        network_->hasClient = [] { return connected; };
     }
     ~LevelFilesTest() override { made = nullptr; }
 
@@ -86,7 +87,11 @@ protected:
 
 private:
     ScopedHooks<ClientActorHooks> actors_;
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct : GameServer {
+        bool hasClient() override { return connected; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
 };
 
 // --- binary forms ------------------------------------------------------------------------------

@@ -18,6 +18,8 @@
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "vm/hooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -51,12 +53,11 @@ protected:
         : actors_(actorHooks()),
           clientActors_(clientActorHooks()),
           local_(localPlayerHooks()),
-          network_(networkHooks()) {
+          network_(currentServerName()) {
         world = &world_;
         actors_->localPlayer = [] {
             return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
         };
-        network_->hasClient = [] { return world->online; };
         local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
             return world->neighbours[column * 3 + row];
         };
@@ -103,7 +104,11 @@ protected:
     ScopedHooks<ActorHooks> actors_;
     ScopedHooks<ClientActorHooks> clientActors_;
     ScopedHooks<LocalPlayerHooks> local_;
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct : GameServer {
+        bool hasClient() override { return world->online; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
 };
 
 TEST_F(LevelModel, ANewLevelIsNamedByItsLowerCaseFilePart) {

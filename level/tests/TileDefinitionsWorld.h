@@ -24,6 +24,8 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -49,7 +51,7 @@ protected:
         : actors_(actorHooks()),
           local_(localPlayerHooks()),
           netLocal_(netLocalPlayerHooks()),
-          network_(networkHooks()),
+          network_(currentServerName()),
           savedRules_(tiledefs::tileDefinitions),
           savedOverlays_(tiledefs::tileOverlays),
           savedTileset_(tiledefs::mainTileset),
@@ -66,8 +68,7 @@ protected:
         tiledefs::tileDefinitionsChanged = false;
         clearImageCache();
         setDataFolders(savedBase_, str(user_.path()));
-        network_->serverName = "Test Server";
-        network_->requestFile = [](const TString& name) { current()->requested.push_back(bytes(name)); };
+        currentServerName() = "Test Server";
         actors_->localPlayer = [] { return static_cast<TKelnoVar*>(current()->player.get()); };
         local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
             return current()->slots[column][row];
@@ -162,7 +163,11 @@ private:
     ScopedHooks<ActorHooks> actors_;
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<NetLocalPlayerHooks> netLocal_;
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct : GameServer {
+        void requestFile(const TString& name) override { current()->requested.push_back(bytes(name)); }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     std::vector<tiledefs::TTileDefinition> savedRules_;
     std::vector<tiledefs::TTileOverlay> savedOverlays_;
     TString savedTileset_;

@@ -24,6 +24,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/hooks.h"
@@ -68,6 +69,14 @@ public:
     void stopAllSoundEffects() override;
 };
 
+// The host as the world records it: "host_onGameWorldCleared", "host_connect <host> <port>
+// <udp port>".
+class WorldHost : public HostProgram {
+public:
+    void onGameWorldCleared() override;
+    void connect(const TString& host, int port, int udpPort) override;
+};
+
 class RecordingWorld {
 public:
     // withUniverse: a fresh current universe (the tests of events and clearing need one).
@@ -98,7 +107,9 @@ public:
     std::string userFolder() const { return dir.path() + "user/"; }
 
 private:
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    WorldHost host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
     ScopedHooks<NetLevelHooks> netLevel_{netLevelHooks()};
     ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
     ScopedHooks<NetLocalPlayerHooks> netLocalPlayer_{netLocalPlayerHooks()};

@@ -49,7 +49,6 @@ InputWorld::InputWorld() {
     };
     lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
 
-    networkHooks().hasClient = [] { return current->connected; };
     actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
 }
 
