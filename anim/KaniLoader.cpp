@@ -60,18 +60,18 @@ void readAnimationFile(TKelnoAni* animation) {
 TKelnoAni* loadNewAnimation(const TString& name) {
     const TString fileName = name + kaniExtension;
     const TString path = getFullFilePath(fileName, true);
-    if (path.isEmpty() && !hasClientConnection()) return nullptr;
+    if (path.isEmpty() && !gameServer().hasClient()) return nullptr;
 
     auto* animation = new TKelnoAni(name);
     animation->filePath = path;
     kaniAdopt(animation);
     animationCache().add(animation);
     if (!path.isEmpty()) {
-        requestFileUpdate(path);
+        gameServer().requestFileUpdate(path);
         readAnimationFile(animation);
         return animation;
     }
-    requestFile(fileName);
+    gameServer().requestFile(fileName);
     if (TClient* client = currentClient()) client->requestKani(name, 0);
     return animation;
 }
@@ -117,7 +117,8 @@ TKelnoAni* loadAnimation(TString& name, bool force) {
     if (!animation) return loadNewAnimation(name);
     if (force) {
         readAnimationFile(animation);
-    } else if (!hasClientConnection() && getIndexedFileModTime(animation->filePath) > animation->fileTime) {
+    } else if (!gameServer().hasClient() &&
+               getIndexedFileModTime(animation->filePath) > animation->fileTime) {
         // Offline nobody announces a changed file; the index shows it.
         readAnimationFile(animation);
     }
@@ -158,7 +159,7 @@ bool saveKaniCodeCache(TKelnoAni* animation, const TString& code) {
 }
 
 void TKelnoAni::loadCachedScript() {
-    if (!hasClientConnection() || !className.isEmpty()) return;
+    if (!gameServer().hasClient() || !className.isEmpty()) return;
     uint32_t checksum = 0;
     const TString path = getKaniCodeCachePath(name);
     if (path.isEmpty()) {

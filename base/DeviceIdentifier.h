@@ -1,5 +1,4 @@
-// The device identifier that the platform table's getDeviceUniqueIdentifier falls back to
-// (base/hooks.h). Game thread only.
+// The device identifier that DeviceIdentity (base/hooks.h) falls back to. Game thread only.
 #pragma once
 
 #include <cstddef>

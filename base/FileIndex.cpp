@@ -257,7 +257,7 @@ TResourceObject* findFileEntry(const TString& name, int kindBit) {
 TString getFullFilePath(const TString& name, bool requestIfMissing) {
     TResourceObject* entry = findFileEntry(name, 1);
     if (entry) return entry->folder + entry->name;
-    if (requestIfMissing) requestFile(name);
+    if (requestIfMissing) gameServer().requestFile(name);
     return TString();
 }
 
@@ -436,7 +436,7 @@ bool isFileEntryReadable(TResourceObject* entry) {
     if (!entry) return false;
     TResourceObject* checked = entry->archive ? entry->archive : entry;
     if (checked->encoded && !isKeyReceived(checked->key)) {
-        requestFileUpdate(checked->name);
+        gameServer().requestFileUpdate(checked->name);
         return false;
     }
     return true;
@@ -454,7 +454,7 @@ TByteBuffer* loadEntryBuffer(TResourceObject* entry) {
             retireEntry(entry);
             return nullptr;
         }
-        requestFileUpdate(entry->name);
+        gameServer().requestFileUpdate(entry->name);
         if (getFileExtension(entry->name) != ".enc") {
             buffer->loadFromFile(path);
             return buffer.release();
@@ -467,7 +467,7 @@ TByteBuffer* loadEntryBuffer(TResourceObject* entry) {
     }
     TResourceObject* archive = entry->archive;
     if (archive->encoded && !isKeyReceived(archive->key)) {
-        requestFileUpdate(archive->name);
+        gameServer().requestFileUpdate(archive->name);
         return nullptr;
     }
     TString bytes;
@@ -627,7 +627,7 @@ TResourceObject* registerFile(TResourceObject* existing, const TString& folder, 
     double scanStart = getFolderScanStartTime();
     if (scanStart > 0 && (t.files.count() + t.pending.count()) % 1000 == 0 &&
         getAbsoluteTime() - scanStart >= 2.0) {
-        host_setBusy(1);
+        hostProgram().setBusy(1);
     }
 
     const bool isArchive = isArchiveExtension(ext);

@@ -5,7 +5,7 @@
 // alternatives, ordered by precedence: located entries first, entries below the user folder's
 // "scriptfiles/" (written by server scripts) below every other, then plain before encoded,
 // then the newer first. A lookup that misses can ask the game server for the file; reading a
-// plain file asks whether a newer version exists (the network table of base/hooks.h, nothing while offline).
+// plain file asks whether a newer version exists (GameServer, base/hooks.h; nothing while offline).
 //
 // Ordinary files found by the folder scan or the name cache stay light pending entries until
 // their name is first used. Entries are owned by the index; a pointer to an entry stays valid
@@ -60,7 +60,7 @@ void resetEncodedEntryReader();
 // caller asks for (1: located). A folder in the name is a hint that picks the member of the
 // archive of that folder name among the entries of the name.
 TResourceObject* findFileEntry(const TString& name, int kindBit = 1);
-// Folder + name of the entry; "" when none, after requestFile(name) when the flag is set.
+// Folder + name of the entry; "" when none, after asking the server for it when the flag is set.
 TString getFullFilePath(const TString& name, bool requestIfMissing);
 bool isFileIndexed(const TString& name);
 // Among the leading entry of the path's name and its alternatives, the one whose folder is the

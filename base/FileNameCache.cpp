@@ -187,7 +187,7 @@ void FileNameCache_Save(bool force, bool ignoreDueTime) {
         if (!ignoreDueTime && getAbsoluteTime() < saveTime) return;
     }
     saveTime = 0;
-    if (!isNotSetupProgram()) return;
+    if (programKind().setupProgram()) return;
     const TString& userFolder = getUserFolder();
     if (userFolder.isEmpty()) return;
     PROFILE_SECTION("FileNameCache_Save");

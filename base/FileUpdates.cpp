@@ -104,7 +104,7 @@ void notifyFileUpdated(const TString& name, bool known) {
     TResourceObject* entry = resyncEntry(findEntryByFullPath(path), path, known);
     if (entry) replaceVanishedOwner(entry);
 
-    host_mapFileName(name);
+    hostProgram().mapFileName(name);
     reloadFileDependants(name);
 
     if (entry && entry->memberCount() > 0) {
@@ -116,7 +116,7 @@ void notifyFileUpdated(const TString& name, bool known) {
             notifyFileUpdated(member->folder + member->name, true);
         }
     }
-    raiseLevelFileUpdated(eventFileName(name));
+    scriptEvents().levelFileUpdated(eventFileName(name));
 }
 
 FileRefresherList& fileRefreshers() {

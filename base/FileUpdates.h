@@ -64,7 +64,7 @@ struct FileRefresherList {
     std::vector<Entry> entries;
 };
 
-// The process-wide list; installs add to it, tests swap it with testing/ScopedHooks.h.
+// The process-wide list; installs add to it, tests keep a copy with testing/ScopedValue.h.
 FileRefresherList& fileRefreshers();
 // Adds a refresher to its step, after those already there; a refresher already in that step is
 // not added again. Null does nothing.

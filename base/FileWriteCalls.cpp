@@ -8,29 +8,27 @@
 
 #include "base/Log.h"
 
-namespace {
-
-int realOpen(const char* path, int flags, mode_t mode) {
+int FileWriteCalls::open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
 
-ssize_t realWrite(int fd, const void* bytes, size_t count) {
+ssize_t FileWriteCalls::write(int fd, const void* bytes, size_t count) {
     return ::write(fd, bytes, count);
 }
 
-int realFsync(int fd) {
+int FileWriteCalls::fsync(int fd) {
     return ::fsync(fd);
 }
 
-int realClose(int fd) {
+int FileWriteCalls::close(int fd) {
     return ::close(fd);
 }
 
-int realRename(const char* from, const char* to) {
+int FileWriteCalls::rename(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
-int realSyncFolder(const char* folder) {
+int FileWriteCalls::syncFolder(const char* folder) {
     int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     int result = ::fsync(fd);
@@ -38,21 +36,6 @@ int realSyncFolder(const char* folder) {
     ::close(fd);
     errno = saved;
     return result;
-}
-
-}  // namespace
-
-FileWriteCalls::FileWriteCalls()
-    : open(realOpen),
-      write(realWrite),
-      fsync(realFsync),
-      close(realClose),
-      rename(realRename),
-      syncFolder(realSyncFolder) {}
-
-FileWriteCalls& fileWriteCalls() {
-    static FileWriteCalls calls;
-    return calls;
 }
 
 bool flushFileToDisk(int fd) {

@@ -1,10 +1,11 @@
-// The system calls by which the file layer writes a file and puts it in place, gathered in one
-// table so that a test can watch their order and make any of them fail.
+// The system calls by which the file layer writes a file and puts it in place, gathered behind
+// one seam (base/Seam.h) so that a test can watch their order and make any of them fail.
 //
 // Private to the file layer: base/FileSystem.cpp and base/DeviceIdentifier.cpp call through it,
-// their tests swap it for a recording fake for the length of a scope (testing/ScopedHooks.h).
-// No other folder includes this header. Every entry starts as the real call; the table is only
-// written by tests, while no other thread saves.
+// their tests put a recording subclass in its place for the length of a scope
+// (testing/ScopedSeam.h). No other folder includes this header and no folder provides it: the
+// interface's bodies are the real calls, and only tests install another, while no other thread
+// saves.
 //
 // A replacing save that must survive a power cut runs, in this order:
 //   open (the temporary file beside the target), write..., fsync, close, rename over the target,
@@ -18,21 +19,25 @@
 
 #include <cstddef>
 
+#include "base/Seam.h"
 #include "base/TString.h"
 
-struct FileWriteCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
-    ssize_t (*write)(int fd, const void* bytes, size_t count);
-    int (*fsync)(int fd);
-    int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
+class FileWriteCalls {
+public:
+    virtual ~FileWriteCalls() = default;
+    // The system's calls of the same names.
+    virtual int open(const char* path, int flags, mode_t mode);
+    virtual ssize_t write(int fd, const void* bytes, size_t count);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const char* from, const char* to);
     // Opens the folder (O_RDONLY | O_DIRECTORY), flushes it and closes it; 0, or -1 with errno.
-    int (*syncFolder)(const char* folder);
-
-    FileWriteCalls();
+    virtual int syncFolder(const char* folder);
 };
 
-FileWriteCalls& fileWriteCalls();
+inline FileWriteCalls& fileWriteCalls() {
+    return Seam<FileWriteCalls>::get();
+}
 
 // Flushes a written file to the disk; false when that failed. A file system that cannot flush
 // this kind of file (EINVAL) has nothing to wait for, and that is no failure.

@@ -100,7 +100,7 @@ void scanFolderStructure() {
         scanFolderVisited(dataFolder, visited);
     }
     scanStartTime = -1;
-    host_setBusy(0);
+    hostProgram().setBusy(0);
     logProgress("Done.", "files");
 }
 

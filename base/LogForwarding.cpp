@@ -53,7 +53,7 @@ void queueLogRecord(const TString& text, double red, double green, double blue, 
 void forwardLogMessages() {
     LogForwardingState& s = state();
     if (s.forwarding || s.queue.isEmpty()) return;
-    if (!scriptCatchesLogMessages()) return;
+    if (!scriptEvents().catchesLogMessages()) return;
 
     s.forwarding = true;
     // The records leave the queue before the first delivery, so that a catcher that queues a
@@ -63,8 +63,8 @@ void forwardLogMessages() {
     s.queue.clear();
     for (int i = 0; i < batch.count(); ++i) {
         auto* record = static_cast<TLogRecord*>(batch.get(i));
-        // The hook is read afresh: a catcher may have changed it.
-        deliverLogRecord(*record);
+        // The provider is asked afresh: a catcher may have changed it.
+        scriptEvents().deliverLogRecord(*record);
         delete record;
     }
     s.forwarding = false;

@@ -147,11 +147,12 @@ void runBenchmarks() {
     start = getAbsoluteTime();
     {
         unsigned char source[1000];
-        for (unsigned char& byte : source) byte = static_cast<unsigned char>(randomInt(0, 255));
+        for (unsigned char& byte : source)
+            byte = static_cast<unsigned char>(builtInLibrary().randomInt(0, 255));
         auto* target = static_cast<unsigned char*>(std::malloc(1000000));
         if (target) {
             for (int i = 0; i < 100000; ++i) {
-                std::memcpy(target + 1000 * randomInt(0, 999), source, sizeof source);
+                std::memcpy(target + 1000 * builtInLibrary().randomInt(0, 999), source, sizeof source);
                 keep(target);
             }
             std::free(target);
@@ -161,11 +162,13 @@ void runBenchmarks() {
 
     start = getAbsoluteTime();
     {
-        void* region = newRegion();
+        BuiltInLibrary& library = builtInLibrary();
+        void* region = library.newRegion();
         for (int i = 0; i < 1000; ++i) {
-            regionAddRect(region, randomInt(0, 399), randomInt(0, 399), randomInt(0, 99), randomInt(0, 99));
+            library.regionAddRect(region, library.randomInt(0, 399), library.randomInt(0, 399),
+                                  library.randomInt(0, 99), library.randomInt(0, 99));
         }
-        deleteRegion(region);
+        library.deleteRegion(region);
     }
     logTime("TRegion", start);
 

@@ -24,7 +24,8 @@ TString scrambleStoredString(const TString& text, const TString& key) {
     const int n = text.length() < kMaxTextLength ? text.length() : kMaxTextLength;
     block[0] = static_cast<uint8_t>(n);
     std::memcpy(block + 1, text.text(), size_t(n));
-    for (int i = n + 1; i < kBlockBytes; ++i) block[i] = static_cast<uint8_t>(randomInt(0, 255));
+    for (int i = n + 1; i < kBlockBytes; ++i)
+        block[i] = static_cast<uint8_t>(builtInLibrary().randomInt(0, 255));
 
     uint8_t keyBytes[8];
     copyKey(key, keyBytes);

@@ -29,7 +29,7 @@ TString getSystemID(int kind) {
 }
 
 TString getDeviceIdDigest() {
-    return md5Hex(getDeviceUniqueIdentifier());
+    return md5Hex(deviceIdentity().deviceUniqueIdentifier());
 }
 
 TString getCreationTimeId() {

@@ -14,7 +14,7 @@ extern const char* const creationTimeFileName;
 
 // Kind 0: getDeviceIdDigest; 1: getCreationTimeId; 3: getOSID; any other kind: empty.
 TString getSystemID(int kind);
-// md5Hex of the device identifier (the platform table of base/hooks.h): 32 lower-case hexadecimal digits.
+// md5Hex of the device identifier (DeviceIdentity, base/hooks.h): 32 lower-case hexadecimal digits.
 TString getDeviceIdDigest();
 // md5Hex of the content of the seed file. A missing or empty seed file is first written with
 // the absolute time in the shortest number form; when that write fails the text is still used

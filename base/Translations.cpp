@@ -362,7 +362,7 @@ void reloadCurrentLanguageFile(const TString& lowerFileName) {
     TString name = getLowerFileName(lowerFileName);
     TString domain =
         name.length() >= suffix.length() ? name.subString(0, name.length() - suffix.length()) : TString();
-    raiseTranslationUpdated(domain);
+    scriptEvents().translationUpdated(domain);
 }
 
 // --- tests ---------------------------------------------------------------------------------------

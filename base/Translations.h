@@ -119,7 +119,7 @@ const char* translatePlural(const char* singular, const char* plural, int n);
 // An updated catalogue (lower-case file name): when the name ends with "_" + the current
 // language name + ".po" and the index knows the file, it is loaded for the current language
 // (under its full path) and the scripts hear "onTranslationUpdated" with the name without that
-// ending (raiseTranslationUpdated, base/hooks.h). installBase() makes it the refresher of the
+// ending (ScriptEvents, base/hooks.h). installBase() makes it the refresher of the
 // translations step for ".po" files.
 void reloadCurrentLanguageFile(const TString& lowerFileName);
 

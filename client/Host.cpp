@@ -17,7 +17,7 @@ int getScreenHeight() {
 
 void quitFromMainWindow() {
     quitFlag = true;
-    host_quit();
+    hostProgram().quit();
 }
 
 TString buildTimeText() {

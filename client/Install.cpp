@@ -32,6 +32,12 @@ TNativeValue ignoreLinkFunction(std::span<const TNativeValue>) {
     return {};
 }
 
+// The installer is told by the program's name.
+class ClientProgramKind final : public ProgramKind {
+public:
+    bool setupProgram() override { return programIsSetup(); }
+};
+
 }  // namespace
 
 TString ClientGraphics::defaultFontName() {
@@ -57,7 +63,8 @@ void installClient() {
     if (installed) return;
     installed = true;
 
-    platformHooks().setupProgram = programIsSetup;
+    static ClientProgramKind programKind;
+    Seam<ProgramKind>::install(&programKind);
 
     ActorHooks& actors = actorHooks();
     actors.localPlayer = localPlayer;

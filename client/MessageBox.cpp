@@ -14,12 +14,12 @@ bool showMessageBoxDialog(const TString& title, const TString& text) {
 }
 
 void showMessageBoxNow(const TString& title, const TString& text, bool quitAfterClose) {
-    if (host_showMessageBox(title, text, quitAfterClose)) return;
+    if (hostProgram().showMessageBox(title, text, quitAfterClose)) return;
     bool shown = showMessageBoxDialog(title, text);
     if (quitAfterClose && shown) setQuitAfterDialog(mainGuiCanvas());
 }
 
 void quitAfterMessageBox() {
     shutdownBeforeQuit();
-    host_quit();
+    hostProgram().quit();
 }

@@ -4,7 +4,7 @@
 
 #include "base/TString.h"
 
-// The shell's box when it set host_showMessageBox; otherwise the built-in dialog. quitAfterClose
+// The host's box when HostProgram::showMessageBox shows it; otherwise the built-in dialog. quitAfterClose
 // marks the main canvas so that closing the box shuts the engine down and quits, and only when
 // the box was shown: a canvas marked without a box would quit on the next dialog of any kind.
 void showMessageBoxNow(const TString& title, const TString& text, bool quitAfterClose);

@@ -74,10 +74,7 @@ void platformLoginServers(TString (&hosts)[3], int& port) {
 }
 
 bool host_selectPath(const TString& objectName, const TString& path) {
-    auto* hook = platformHooks().selectPath;
-    if (!hook) return false;
-    hook(objectName.text(), toNativePath(path));
-    return true;
+    return hostProgram().selectPath(objectName, toNativePath(path));
 }
 
 const char* toInternalPath(const TString& path) {

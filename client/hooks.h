@@ -452,7 +452,7 @@ struct GuiCoreHooks {
     // Pushes the named GUI control onto the canvas at a layer; whether it was found.
     // Default: false.
     bool (*pushNamedDialog)(GuiCanvas* canvas, const TString& name, int layer) = nullptr;
-    // Marks the canvas so that the next dialog popped from it runs shutdownGame, then host_quit.
+    // Marks the canvas so that the next dialog popped from it runs shutdownGame, then HostProgram::quit.
     // Default: nothing.
     void (*setQuitAfterDialog)(GuiCanvas* canvas) = nullptr;
     // Whether the named GUI control exists and is visible; making it invisible. Defaults: false,
@@ -482,7 +482,7 @@ void showNamedControlInWorldView(const TString& name);
 // No slots yet.
 
 // --- the platform shell and sound (installPlatform) ------------------------------------------
-// The host hooks are in PlatformHooks (base/hooks.h). Until the sound player lands nothing
+// The host program is HostProgram (base/hooks.h). Until the sound player lands nothing
 // plays and nothing needs stopping.
 
 struct ShellHooks {

@@ -64,7 +64,7 @@ bool clipSpan(int64_t& x, int64_t& w, int64_t limit) {
 
 // The size of the image a routine draws: the main tileset's for "tiles".
 ImageSize sizeOfImage(const TString& image) {
-    return imageSizeOf(image == "tiles" ? tiledefs::mainTileset : image);
+    return imageSizes().imageSize(image == "tiles" ? tiledefs::mainTileset : image);
 }
 
 }  // namespace

@@ -87,6 +87,22 @@ double passRandomDouble(double a, double b) {
     return std::isnan(result) ? a : result;
 }
 
+// The pass's own random numbers; the regions stay with the installed library.
+class PassLibrary final : public BuiltInLibrary {
+public:
+    explicit PassLibrary(BuiltInLibrary& installed) : installed_(installed) {}
+    int randomInt(int a, int b) override { return passRandomInt(a, b); }
+    double randomDouble(double a, double b) override { return passRandomDouble(a, b); }
+    void* newRegion() override { return installed_.newRegion(); }
+    void regionAddRect(void* region, double left, double top, double width, double height) override {
+        installed_.regionAddRect(region, left, top, width, height);
+    }
+    void deleteRegion(void* region) override { installed_.deleteRegion(region); }
+
+private:
+    BuiltInLibrary& installed_;
+};
+
 void installOnce() {
     static const bool installed = [] {
         installEngine();
@@ -95,8 +111,8 @@ void installOnce() {
         setLogToConsole(false);
         setLogSink(recordLog, nullptr);
         setClockSource(&frozenClock);
-        libraryHooks().randomInt = passRandomInt;
-        libraryHooks().randomDouble = passRandomDouble;
+        static PassLibrary library(builtInLibrary());
+        Seam<BuiltInLibrary>::install(&library);
         return true;
     }();
     (void)installed;

@@ -200,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gui_fuzzing::setUpGuiWorld(kWidth, kHeight, gui_fuzzing::loadPiecesOrPlain);
         markup_fuzzing::useFixedMetrics();
         // A followed web link would start the desktop's opener once per run.
-        setOpenURL([](const char*, bool) {});
+        static HostProgram opensNothing;
+        Seam<HostProgram>::install(&opensNothing);
         GuiControlProfile* made = gui_fuzzing::newFuzzProfile("RichTextFuzzProfile");
         made->fillColorHL = {0, 0, 200, 255};
         made->cursorColor = {200, 0, 0, 255};

@@ -28,7 +28,7 @@ bool setUp() {
     installEngine();
     setLogToConsole(false);
     fuzz_support::scratchFolder();
-    networkHooks().serverName = "Fuzz";
+    currentServerName() = "Fuzz";
     // The local player stands in "abc.lvl", so rules of the prefixes a, ab and abc are in force.
     static TServerLevel level("abc.lvl");
     static TLevelObject player(&level);

@@ -166,7 +166,7 @@ TFont* createFont(const TString& face, int size, const TString& style) {
         return font;
     }
     if (missingFaces()->indexOf(face) < 0) missingFaces()->add(face);
-    if (!path.isEmpty()) requestFileUpdate(path);
+    if (!path.isEmpty()) gameServer().requestFileUpdate(path);
     return nullptr;
 }
 

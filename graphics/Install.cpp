@@ -9,10 +9,13 @@
 
 namespace {
 
-ImageSize imageSizeOfCache(const TString& name) {
-    const Point2I size = getImageSize(name);
-    return ImageSize{size.x, size.y};
-}
+class ImageCacheSizes final : public ImageSizes {
+public:
+    ImageSize imageSize(const TString& name) override {
+        const Point2I size = getImageSize(name);
+        return ImageSize{size.x, size.y};
+    }
+};
 
 bool refreshImages(const FileRefresh& file) {
     removeTextureOfFile(file.name);
@@ -32,7 +35,8 @@ void installGraphics() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    graphicsHooks().imageSize = imageSizeOfCache;
+    static ImageCacheSizes sizes;
+    Seam<ImageSizes>::install(&sizes);
     addFileRefresher(FileRefreshStep::images, refreshImages);
     addFileRefresher(FileRefreshStep::fonts, refreshFonts);
     registerWindowFunctions();

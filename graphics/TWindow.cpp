@@ -367,7 +367,7 @@ void initMainWindow(TWindow* window) {
     window->setTitle("Talvoren");
     const TString mode = windowModeText(window->width, window->height);
     graphicsSettings().setWindowMode(mode);
-    host_setWindowMode(mode);
+    hostProgram().setWindowMode(mode);
     windowCanvases().setMainCanvasWindow(window);
 }
 

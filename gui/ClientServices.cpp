@@ -45,12 +45,12 @@ int guiScreenHeight() {
 
 bool guiIsApplicationActive() {
     return guiClientServices().isApplicationActive ? guiClientServices().isApplicationActive()
-                                                   : host_isApplicationActive() != 0;
+                                                   : hostProgram().isApplicationActive() != 0;
 }
 
 bool guiIsCursorHidden() {
     return guiClientServices().isCursorHidden ? guiClientServices().isCursorHidden()
-                                              : host_hidesCursor(nullptr, nullptr) != 0;
+                                              : hostProgram().hidesCursor(nullptr, nullptr) != 0;
 }
 
 void guiPlaySound(const TString& name) {

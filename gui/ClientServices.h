@@ -28,9 +28,9 @@ struct GuiClientServices {
     // window).
     int (*screenWidth)() = nullptr;
     int (*screenHeight)() = nullptr;
-    // Default: host_isApplicationActive.
+    // Default: HostProgram::isApplicationActive.
     bool (*isApplicationActive)() = nullptr;
-    // Whether the canvas must not draw its own cursor. Default: host_hidesCursor (true without a
+    // Whether the canvas must not draw its own cursor. Default: HostProgram::hidesCursor (true without a
     // host hook).
     bool (*isCursorHidden)() = nullptr;
     // Default: nothing (no sound player yet).

@@ -648,7 +648,7 @@ void GuiControl::setStyleName(const TString& value) {
     if (extension == ".zip" || extension == ".wba") {
         TResourceObject* archive = findFileEntry(value, 1);
         if (archive && isFileEntryReadable(archive) && archive->members) {
-            requestFileUpdate(archive->name);
+            gameServer().requestFileUpdate(archive->name);
             for (int i = 0; i < archive->memberCount(); ++i) {
                 TResourceObject* member = archive->getMember(i);
                 if (member && getFileExtension(member->name) == ".uis") {

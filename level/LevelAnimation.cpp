@@ -30,7 +30,7 @@ constexpr int kMaxFixedSteps = 20;
 // Online, the level work of a frame and the entering events belong to the map the local player
 // is on (or, off any map, to its level): a member level of that map does not do it again.
 bool localPlayerMapAllows(const TServerLevel* level) {
-    if (!hasClientConnection()) return true;
+    if (!gameServer().hasClient()) return true;
     TServerLevel* currentMap = localPlayerWorld().currentMap(localPlayerObject());
     return !currentMap || currentMap == level;
 }
@@ -164,7 +164,7 @@ void TServerLevel::addEffectDrawObjects(TKelnoVar* viewer, bool skip) {
 
 void TServerLevel::notifyPlayerEnters(const TString& oldName, int32_t oldColumn, int32_t oldRow,
                                       int32_t newColumn, int32_t newRow) {
-    if (hasClientConnection() && !localPlayerObject()) return;
+    if (gameServer().hasClient() && !localPlayerObject()) return;
     if (!localPlayerMapAllows(this)) return;
     const bool same = oldName == levelName;
     if (same && oldColumn == newColumn && oldRow == newRow) return;

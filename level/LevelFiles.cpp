@@ -255,7 +255,7 @@ bool readBinaryNpcSection(TServerLevel& level, TByteBuffer* data, bool createNPC
     for (;;) {
         if (!nextLine(data, line)) return false;
         if (endsLineSection(line)) return true;
-        if (!createNPCs || hasClientConnection()) continue;
+        if (!createNPCs || gameServer().hasClient()) continue;
         if (line.size() < 2) {
             if (report) report->problem("an NPC line");
             continue;
@@ -530,7 +530,7 @@ LevelHeightRecord* TServerLevel::ensureHeightRecord() {
 }
 
 void TServerLevel::loadFromStream(TByteBuffer* data) {
-    if (!data || hasClientConnection()) return;
+    if (!data || gameServer().hasClient()) return;
     data->position = 0;
     char magic[8];
     const int length = data->read(magic, 8);
@@ -554,7 +554,7 @@ void TServerLevel::loadFromStream(TByteBuffer* data) {
 }
 
 void TServerLevel::loadTextLevel(TByteBuffer* data) {
-    if (!data || hasClientConnection()) return;
+    if (!data || gameServer().hasClient()) return;
     readTextLevel(*this, data);
 }
 

@@ -393,7 +393,7 @@ void TServerLevel::getViewGridPosition(int32_t& column, int32_t& row) {
 }
 
 void TServerLevel::receiveEvent(const TString& function, script_event event, TKelnoVar* params) {
-    if (hasClientConnection()) {
+    if (gameServer().hasClient()) {
         LocalView view;
         if (!localView(view)) return;
         TServerLevel* currentMap = localPlayerMap(view);

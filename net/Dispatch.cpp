@@ -40,7 +40,7 @@ void onIgnoreFreeze(TClient& client, const TString&) {
 }
 
 void onFileCheckAgain(TClient& client, const TString& data) {
-    if (client.handledFiles->remove(data)) requestFileUpdate(data);
+    if (client.handledFiles->remove(data)) gameServer().requestFileUpdate(data);
     client.lastTransferTime = getAbsoluteTime();
 }
 

@@ -1,5 +1,6 @@
 #include "net/Install.h"
 
+#include "base/FileSystem.h"
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
@@ -11,24 +12,9 @@
 #include "net/TStreamSocket.h"
 #include "net/Topics.h"
 #include "net/hooks.h"
+#include "script/ClassCodeReceipt.h"
 
 namespace {
-
-void fillNetworkHooks() {
-    NetworkHooks& network = networkHooks();
-    network.hasClient = [] { return currentClient() != nullptr; };
-    // The server value of packet 108 is the option word while the server has sent one.
-    network.clientOptions = []() -> uint32_t {
-        TClient* client = currentClient();
-        const int value = client ? client->serverValue.load() : -1;
-        return value >= 0 ? static_cast<uint32_t>(value) : 0;
-    };
-    network.clientServerTime = [](int32_t& serverTime) {
-        if (!currentClient()) return false;
-        serverTime = server_change::serverTime;
-        return true;
-    };
-}
 
 void fillClientNetworkHooks() {
     ClientNetworkHooks& hooks = clientNetworkHooks();
@@ -64,12 +50,37 @@ public:
 
 }  // namespace
 
+bool NetGameServer::hasClient() {
+    return currentClient() != nullptr;
+}
+
+uint32_t NetGameServer::clientOptions() {
+    TClient* client = currentClient();
+    const int value = client ? client->serverValue.load() : -1;
+    return value >= 0 ? static_cast<uint32_t>(value) : 0;
+}
+
+bool NetGameServer::clientServerTime(int32_t& serverTime) {
+    if (!currentClient()) return false;
+    serverTime = server_change::serverTime;
+    return true;
+}
+
+void NetGameServer::requestClass(const TString& name, uint32_t crc) {
+    TClient* client = currentClient();
+    if (!client) return;
+    const uint32_t time =
+        crc != 0 ? static_cast<uint32_t>(getFileModificationTime(getClassCodeFilename(name))) : 0;
+    client->requestClass(name, time);
+}
+
 void installNet() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     currentServerName() = "Offline";
-    fillNetworkHooks();
+    static NetGameServer server;
+    Seam<GameServer>::install(&server);
     fillClientNetworkHooks();
     static NetSettings settings;
     Seam<SettingsNetwork>::install(&settings);

@@ -337,7 +337,7 @@ void TClient::requestFileRename(const TString& oldPath, const TString& newPath) 
 
 void TClient::requestKani(const TString& name, uint32_t modificationTime) {
     if (hostedMode()) {
-        host_sendRequest("getkani", name + "," + TString(modificationTime));
+        hostProgram().sendRequest("getkani", name + "," + TString(modificationTime));
         return;
     }
     TString data;
@@ -348,7 +348,7 @@ void TClient::requestKani(const TString& name, uint32_t modificationTime) {
 
 void TClient::requestWeapon(const TString& name) {
     if (hostedMode()) {
-        host_sendRequest("getweapon", name);
+        hostProgram().sendRequest("getweapon", name);
         return;
     }
     sendPacket(packetId(ClientPacket::weaponRequest), name);
@@ -356,7 +356,7 @@ void TClient::requestWeapon(const TString& name) {
 
 void TClient::requestClass(const TString& name, uint32_t modificationTime) {
     if (hostedMode()) {
-        host_sendRequest("getclass", name + "," + TString(modificationTime));
+        hostProgram().sendRequest("getclass", name + "," + TString(modificationTime));
         return;
     }
     TString data;
@@ -368,15 +368,6 @@ void TClient::requestClass(const TString& name, uint32_t modificationTime) {
 // --- the hook entries ----------------------------------------------------------------------------
 
 void installRequests() {
-    // The class cache gives the CRC of its copy; the server wants the copy's time instead.
-    networkHooks().requestClass = [](const TString& name, uint32_t crc) {
-        TClient* client = currentClient();
-        if (!client) return;
-        const uint32_t time =
-            crc != 0 ? static_cast<uint32_t>(getFileModificationTime(getClassCodeFilename(name))) : 0;
-        client->requestClass(name, time);
-    };
-
     ClientNetworkHooks& network = clientNetworkHooks();
     network.sendNearbyChat = [](const TString& text) {
         TString cut = text;

@@ -33,17 +33,17 @@ void aimAtServer(const TString& name, const TString& host, int port) {
     if (name.startsWith("3 ")) {
         port3D = port + 1;
         server3D = true;
-        platformHooks().hostedMode = true;
+        hostState().hostedMode = true;
     } else {
         server3D = false;
-        platformHooks().hostedMode = false;
+        hostState().hostedMode = false;
     }
 }
 
 void openServerConnection() {
     if (server3D) {
         const ClientOptions& options = clientOptions();
-        host_connect(targetHost, port3D, options.noUdp ? 0 : options.fixedUdpPort);
+        hostProgram().connect(targetHost, port3D, options.noUdp ? 0 : options.fixedUdpPort);
     }
     new TClient(localPlayer());
     if (TWindow* window = mainWindow()) window->setTitle(lastServerName);

@@ -295,19 +295,29 @@ void resetShellRun() {
 
 // --- the hooks -------------------------------------------------------------------------------
 
-void installShellHooks() {
+namespace {
+
+class ShellHost final : public HostProgram {
+public:
     // The desktop's own pointer is shown; the canvas paints no cursor of its own.
-    setHidesCursor([](const void*, const void*) { return 1; });
+    int hidesCursor(const void*, const void*) override { return 1; }
     // File names stay as the engine gives them.
-    setMapFileName([](const TString&) {});
-    setOpenURL([](const char* url, bool) { openExternalURL(TString(url)); });
-    setOpenURLInWindow([](const char* url, int, int) { openExternalURL(TString(url)); });
+    void mapFileName(const TString&) override {}
+    void openURL(const TString& url, bool) override { openExternalURL(url); }
+    void openURLInWindow(const TString& url, int, int) override { openExternalURL(url); }
     // The engine's quit ends the program at the next frame boundary, never from inside the frame
     // that asked: the frame finishes and shutdownGame runs once on the game thread.
-    setQuit([] {
+    void quit() override {
         quitFlag = true;
         requestShellQuit();
-    });
+    }
+};
+
+}  // namespace
+
+void installShellHooks() {
+    static ShellHost host;
+    Seam<HostProgram>::install(&host);
     shellHooks().showNoInternetAlert = showNoInternetAlertOnUiThread;
 }
 

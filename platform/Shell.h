@@ -6,7 +6,7 @@
 // records of the input queue, shows the chooser and the alert and runs what the game thread hands
 // it (UiThread.h). The game thread makes the context current, does every engine call from the
 // engine's start to its end and paces the frames. The program ends only at a frame boundary: a
-// quit request (window closed, host_quit, the alert dismissed, SIGINT/SIGTERM) lets the game
+// quit request (window closed, HostProgram::quit, the alert dismissed, SIGINT/SIGTERM) lets the game
 // thread finish its frame, run shutdownGame once and release the context; the UI thread then
 // joins it and the process returns status 0.
 //

@@ -40,7 +40,7 @@ bool takeAcceleratorReading(AcceleratorReading& reading);
 // The last reading (announced or not).
 AcceleratorReading acceleratorValues();
 
-// The program is to end at the next frame boundary (window closed, host_quit, the message box's
+// The program is to end at the next frame boundary (window closed, HostProgram::quit, the message box's
 // quit, the no-internet alert dismissed).
 void requestQuit();
 bool quitRequested();

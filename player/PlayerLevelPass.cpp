@@ -95,7 +95,7 @@ void TPlayer::removeNPCFromLevel(TKelnoVar* npc) {
 
 void TPlayer::reloadLevelFromStream(TByteBuffer* stream) {
     // Online the server owns the level's content.
-    if (!stream || !level || hasClientConnection()) return;
+    if (!stream || !level || gameServer().hasClient()) return;
     level->deleteProjectilesAndEffects();
     level->loadFromStream(stream);
 }

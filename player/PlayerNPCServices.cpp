@@ -54,7 +54,7 @@ bool TPlayer::canBeHurt() {
     if (actionState == ActionState::swimming) return false;
     const double hearts = getHP();
     if (std::isnan(hearts) || hearts <= 0) return false;
-    if (hasClientConnection() && frozenByServer) return false;
+    if (gameServer().hasClient() && frozenByServer) return false;
     if (playState == PlayState::playing) return true;
     if (playState != PlayState::menuOpen) return false;
     const bool pauses = (enabledFeatures & player_rules::kFeaturePause) != 0;

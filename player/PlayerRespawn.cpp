@@ -89,7 +89,7 @@ void TPlayer::respawn(bool keepPosition) {
     if (keepPosition) return;
 
     setAni(standardAniName(standard_ani::idle));
-    const bool online = hasClientConnection();
+    const bool online = gameServer().hasClient();
     TString chosenLevel;
     if (respawnLevel.isEmpty()) {
         setdir(kDirectionDown);

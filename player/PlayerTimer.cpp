@@ -28,7 +28,7 @@ constexpr int32_t kChatHoldCounter = 60;
 constexpr int32_t kSleepFramesPerHeal = 100;
 
 bool isOnline() {
-    return hasClientConnection();
+    return gameServer().hasClient();
 }
 
 int32_t currentAnimationType(TKaniObject* object) {

@@ -149,7 +149,7 @@ void GuiMLTextCtrl::onMouseUp(const GuiEvent& event) {
             if (target.length() > 0 && target.text()[0] == '#') {
                 scrollToTag(target);
             } else if (isWebTarget(target)) {
-                host_openURL(target, false);
+                hostProgram().openURL(target, false);
             }
         }
         return;

@@ -15,23 +15,23 @@ const TString& logMessageEvent() {
     return name;
 }
 
-void raiseLevelFileUpdatedOnUniverse(const TString& name) {
-    if (currentUniverse) currentUniverse->triggerEvent("onLevelFileUpdated", "s", name.text());
-}
-
-bool universeCatchesLogMessages() {
-    return currentUniverse && currentUniverse->hasEventCatchers(logMessageEvent());
-}
-
-void deliverToUniverse(const TLogRecord& record) {
-    if (!currentUniverse) return;
-    currentUniverse->triggerEvent(logMessageEvent(), "sfffs", record.text.text(), record.red, record.green,
-                                  record.blue, record.category.text());
-}
-
-void raiseTranslationUpdatedOnUniverse(const TString& domain) {
-    if (currentUniverse) currentUniverse->triggerEvent("onTranslationUpdated", "s", domain.text());
-}
+class UniverseEvents final : public ScriptEvents {
+public:
+    void levelFileUpdated(const TString& name) override {
+        if (currentUniverse) currentUniverse->triggerEvent("onLevelFileUpdated", "s", name.text());
+    }
+    bool catchesLogMessages() override {
+        return currentUniverse && currentUniverse->hasEventCatchers(logMessageEvent());
+    }
+    void deliverLogRecord(const TLogRecord& record) override {
+        if (!currentUniverse) return;
+        currentUniverse->triggerEvent(logMessageEvent(), "sfffs", record.text.text(), record.red,
+                                      record.green, record.blue, record.category.text());
+    }
+    void translationUpdated(const TString& domain) override {
+        if (currentUniverse) currentUniverse->triggerEvent("onTranslationUpdated", "s", domain.text());
+    }
+};
 
 // Made once: the entries and creators live until the process ends.
 void registerOnce() {
@@ -52,10 +52,7 @@ void registerOnce() {
 }  // namespace
 
 void installScript() {
-    ScriptHooks& hooks = scriptHooks();
-    hooks.levelFileUpdated = raiseLevelFileUpdatedOnUniverse;
-    hooks.catchesLogMessages = universeCatchesLogMessages;
-    hooks.deliverLogRecord = deliverToUniverse;
-    hooks.translationUpdated = raiseTranslationUpdatedOnUniverse;
+    static UniverseEvents events;
+    Seam<ScriptEvents>::install(&events);
     registerOnce();
 }

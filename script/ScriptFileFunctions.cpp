@@ -77,17 +77,17 @@ TNativeValue fileupdateFunction(std::span<const TNativeValue> args) {
     const TString& name = textArgument(args, 0);
     // A miss asks the server for the file already.
     if (getFullFilePath(name, true).isEmpty()) return TNativeValue::ofBool(false);
-    requestFileUpdate(name);
+    gameServer().requestFileUpdate(name);
     return TNativeValue::ofBool(true);
 }
 
 TNativeValue freeAllResourcesFunction(std::span<const TNativeValue>) {
-    freeAllResources();
+    graphicsResources().freeAllResources();
     return noResult();
 }
 
 TNativeValue fileupdateignoreFunction(std::span<const TNativeValue> args) {
-    clearFileNotFound(textArgument(args, 0));
+    gameServer().clearFileNotFound(textArgument(args, 0));
     return noResult();
 }
 

@@ -36,7 +36,7 @@ void appendSystem(TStringList* list) {
 }
 
 void appendGraphics(TStringList* list) {
-    const TStringList* lines = graphicsInformationLines();
+    const TStringList* lines = graphicsResources().graphicsInformationLines();
     if (!lines || lines->isEmpty()) return;
     list->appendList(lines);
     list->add(TString());

@@ -289,8 +289,8 @@ void TScriptUniverse::tick() {
     }
 
     running = 0;
-    host_resetInputDeltas();
-    host_beforeScriptTick();
+    inputDeltas().resetInputDeltas();
+    hostProgram().beforeScriptTick();
     collectIfDue();
 
     currentUniverse = previous;

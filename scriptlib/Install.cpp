@@ -1,5 +1,7 @@
 #include "scriptlib/Install.h"
 
+#include <new>
+
 #include "base/hooks.h"
 #include "script/TObjectCreator.h"
 #include "scriptlib/LibraryFunctions.h"
@@ -10,6 +12,19 @@
 #include "scriptlib/TRegion.h"
 
 namespace {
+
+// The foundation's random numbers come from the global generator, the machine's from
+// randomDouble; the benchmark's regions are TRegions.
+class ScriptLibraryServices final : public BuiltInLibrary {
+public:
+    int randomInt(int a, int b) override { return libraryRandomInt(a, b); }
+    double randomDouble(double a, double b) override { return ::randomDouble(a, b); }
+    void* newRegion() override { return new (std::nothrow) TRegion(); }
+    void regionAddRect(void* region, double left, double top, double width, double height) override {
+        if (region) static_cast<TRegion*>(region)->addRect({left, top, width, height});
+    }
+    void deleteRegion(void* region) override { delete static_cast<TRegion*>(region); }
+};
 
 // Made once; the tables, creators and entries live until the process ends.
 void registerOnce() {
@@ -33,8 +48,7 @@ void registerOnce() {
 }  // namespace
 
 void installScriptLib() {
-    LibraryHooks& hooks = libraryHooks();
-    addRandomHooks(hooks);
-    addRegionHooks(hooks);
+    static ScriptLibraryServices library;
+    Seam<BuiltInLibrary>::install(&library);
     registerOnce();
 }

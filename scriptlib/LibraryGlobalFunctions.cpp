@@ -226,18 +226,18 @@ TNativeValue getCallStackFunction(Args) {
 }
 
 TNativeValue getimgwidthFunction(Args args) {
-    return TNativeValue::ofInt(imageSizeOf(text(args, 0)).width);
+    return TNativeValue::ofInt(imageSizes().imageSize(text(args, 0)).width);
 }
 
 TNativeValue getimgheightFunction(Args args) {
-    return TNativeValue::ofInt(imageSizeOf(text(args, 0)).height);
+    return TNativeValue::ofInt(imageSizes().imageSize(text(args, 0)).height);
 }
 
 // The server's clock while connected; offline the same clock counted here: 5-second units
 // since the server clock's start, as an unsigned 32-bit count.
 int timevarGetter(TKelnoVar*) {
     int32_t serverTime = 0;
-    if (clientServerTime(serverTime)) return serverTime;
+    if (gameServer().clientServerTime(serverTime)) return serverTime;
     const auto elapsed = static_cast<uint32_t>(getUnixTime() - serverClockEpoch);
     return static_cast<int>(elapsed / 5u);
 }

@@ -84,8 +84,3 @@ int libraryRandomInt(int a, int b) {
     const uint32_t offset = size == 0 ? draw : draw % size;
     return static_cast<int>(static_cast<uint32_t>(low) + offset);
 }
-
-void addRandomHooks(LibraryHooks& hooks) {
-    hooks.randomInt = libraryRandomInt;
-    hooks.randomDouble = randomDouble;
-}

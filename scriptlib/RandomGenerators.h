@@ -9,7 +9,6 @@
 #include <cstdint>
 
 class MRandomLCG;
-struct LibraryHooks;
 
 // The state of the default-seed series; starts at 1376312589.
 extern uint32_t nextDefaultSeed;
@@ -31,10 +30,6 @@ double randomDouble(double a, double b);
 float randomFloat(float a, float b);
 // An integer from min to max, both included, a and b in either order: min plus the global
 // generator's draw modulo the range size; over the full 32-bit range, min plus the raw draw.
-// The foundation's randomInt (base/hooks.h) reaches it once installScriptLib() has run.
+// The foundation's randomInt (BuiltInLibrary, base/hooks.h) reaches it once installScriptLib()
+// has run, as the machine's random numbers reach randomDouble.
 int libraryRandomInt(int a, int b);
-
-// Sets the random entries of the library table (base/hooks.h): the foundation's randomInt draws
-// from the global generator and the machine's random numbers come from randomDouble.
-// installScriptLib() calls it.
-void addRandomHooks(LibraryHooks& hooks);

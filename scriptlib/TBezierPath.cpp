@@ -141,7 +141,7 @@ void TBezierPath::removeSegments(int first, int last) {
 
 bool TBezierPath::loadFromFile(const TString& name) {
     if (!isFileIndexed(name)) {
-        requestFile(name);
+        gameServer().requestFile(name);
         return false;
     }
     std::unique_ptr<TStringList> lines(loadFileLines(name, false));

@@ -1,9 +1,6 @@
 #include "scriptlib/TRegion.h"
 
 #include <cmath>
-#include <new>
-
-#include "base/hooks.h"
 
 namespace {
 
@@ -78,12 +75,4 @@ RectD TRegion::getBounds() const {
         bottom = std::fmax(bottom, r.y + r.height);
     }
     return {x, y, right - x, bottom - y};
-}
-
-void addRegionHooks(LibraryHooks& hooks) {
-    hooks.newRegion = []() -> void* { return new (std::nothrow) TRegion(); };
-    hooks.regionAddRect = [](void* region, double left, double top, double width, double height) {
-        static_cast<TRegion*>(region)->addRect({left, top, width, height});
-    };
-    hooks.deleteRegion = [](void* region) { delete static_cast<TRegion*>(region); };
 }

@@ -10,8 +10,6 @@
 
 #include "scriptlib/Geometry.h"
 
-struct LibraryHooks;
-
 class TRegion {
 public:
     static constexpr int kMaxRects = 10;
@@ -34,7 +32,3 @@ private:
     RectD rects_[kMaxRects];
     int count_ = 0;
 };
-
-// Sets the region entries of the library table (base/hooks.h) to create and fill TRegions;
-// installScriptLib() calls it.
-void addRegionHooks(LibraryHooks& hooks);

@@ -99,17 +99,17 @@ bool connectToLoginServer() {
 }
 
 void openServerList() {
-    if (hasClientConnection()) {
+    if (gameServer().hasClient()) {
         if (currentUniverse) currentUniverse->triggerEvent("onOpenServerList", "");
         return;
     }
-    if (!isNotSetupProgram()) return;
+    if (programKind().setupProgram()) return;
     if (loginAccountName().isEmpty() || loginPassword().isEmpty()) return;
     connectToLoginServer();
 }
 
 void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
-    if (!hasClientConnection()) return;
+    if (!gameServer().hasClient()) return;
     TClient* client = currentClient();
     TString serverMessage = client ? client->disconnectMessage : TString();
     TString account = client ? client->accountName : TString();
@@ -136,9 +136,9 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     else
         text = translateText(defaultDisconnectText);
 
-    if (notifyHost) host_setConnectionMessage(text);
+    if (notifyHost) hostProgram().setConnectionMessage(text);
     hideConnectMessage();
-    platformHooks().hostedMode = false;
+    hostState().hostedMode = false;
 
     if (tryNextHost) {
         TString last = lastServerHost();
@@ -174,13 +174,13 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
 
 void runPacedRelogin() {
     // A login that reaches a level ends the run of re-logins.
-    if (hasClientConnection() && isOfflineOrLoginServer() == 0 &&
+    if (gameServer().hasClient() && isOfflineOrLoginServer() == 0 &&
         localPlayerWorld().hasLevel(localPlayer())) {
         reloginRun = 0;
         reloginNotice.clear();
     }
     if (reloginDueTime < 0) return;
-    if (hasClientConnection()) {
+    if (gameServer().hasClient()) {
         // Something else connected meanwhile (a script, the server list): the paced login goes.
         reloginDueTime = -1;
         return;
@@ -220,7 +220,7 @@ void openPendingWebPageNow(TGame* game) {
                        " is not an http address and no account web site is set: nothing opened.",
                    0.5, 0, 0, "net");
     } else {
-        host_openURL(url, false);
+        hostProgram().openURL(url, false);
     }
     game->webPage = "";
     game->webRequestTime = 0;

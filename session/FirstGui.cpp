@@ -28,9 +28,9 @@ void loadStartScriptSetupDialog() {
 void initFirstGui(bool online) {
     loadStartScriptProfiles();
     giveCanvasCursor(makeMainCanvas(), "DefaultCursor", {1, 1}, "defaultCursor.png");
-    const bool setupMode = !isNotSetupProgram();
+    const bool setupMode = programKind().setupProgram();
     if (setupMode) {
-        host_onFirstGui();
+        hostProgram().onFirstGui();
         loadStartScriptSetupDialog();
     }
     loadStartScriptMessageBoxDialog();

@@ -168,8 +168,8 @@ TString newWebCookie() {
 
 void TGame::openKelnoURL(const TString& page) {
     TKelnoVar* player = localPlayer();
-    if (!player || !hasClientConnection()) {
-        host_openURL(page, false);
+    if (!player || !gameServer().hasClient()) {
+        hostProgram().openURL(page, false);
         return;
     }
     webRequestTime = getAbsoluteTime();
@@ -219,7 +219,7 @@ void Game_Timer(TGame* game) {
             if (TPlayer* player = localPlayerAt(players, i)) player->onFrame();
         }
     }
-    if (hasClientConnection()) {
+    if (gameServer().hasClient()) {
         if (TClient* client = currentClient()) client->flush();
     }
     forwardLogMessages();
@@ -233,12 +233,12 @@ void Game_Timer(TGame* game) {
 }
 
 void networkStep(TGame* game) {
-    if (!hasClientConnection() || !currentUniverse) return;
+    if (!gameServer().hasClient() || !currentUniverse) return;
 
     if (server_change::reconnectRequested) {
         const TString name = hostedMode() ? "3 " + lastServerName() : lastServerName();
         connectToServer(name, lastServerHost(), lastServerPort());
-        if (!hasClientConnection()) return;
+        if (!gameServer().hasClient()) return;
     }
 
     if (TList* players = currentUniverse->players) {

@@ -25,12 +25,18 @@ public:
     }
 };
 
+class SessionInputDeltas final : public InputDeltas {
+public:
+    void resetInputDeltas() override { ::resetInputDeltas(); }
+};
+
 }  // namespace
 
 void installInputRouting() {
     static SessionGraphics graphics;
     Seam<GraphicsSession>::install(&graphics);
-    platformHooks().resetInputDeltas = resetInputDeltas;
+    static SessionInputDeltas inputDeltas;
+    Seam<InputDeltas>::install(&inputDeltas);
     static SessionWindowRequests windowRequests;
     Seam<SettingsWindowRequests>::install(&windowRequests);
 }

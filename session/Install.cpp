@@ -16,12 +16,22 @@
 #include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
 
+namespace {
+
+class SessionGraphicsResources final : public GraphicsResources {
+public:
+    void freeAllResources() override { freeCachedResources(); }
+};
+
+}  // namespace
+
 void installSession() {
     static bool installed = false;
     if (installed) return;
     installed = true;
 
-    graphicsHooks().freeAllResources = freeCachedResources;
+    static SessionGraphicsResources resources;
+    Seam<GraphicsResources>::install(&resources);
 
     SessionSteps& steps = sessionSteps();
     steps.shutdownBeforeQuit = shutdownGame;

@@ -121,7 +121,7 @@ bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, co
     }
     const Point2I at = place.minimap;
     if (at.x < 0) return false;
-    const ImageSize box = imageSizeOf(map.minimapImage);
+    const ImageSize box = imageSizes().imageSize(map.minimapImage);
     const int64_t boxX = static_cast<int64_t>(view.x) + 10;
     const int64_t boxBottom = static_cast<int64_t>(view.y) + view.height - 42;
     const int64_t boxTop = boxBottom - box.height;
@@ -233,7 +233,7 @@ void Game_warpToMapPoint(int x, int y) {
     const TString level = map.levelNames->get(static_cast<int>(index));
     const int64_t localX = tileX - column * 64;
     const int64_t localY = tileY - row * 64;
-    if (!hasClientConnection()) {
+    if (!gameServer().hasClient()) {
         local->loadLevelLocally(level, static_cast<double>(localX), static_cast<double>(localY));
         return;
     }
@@ -259,7 +259,7 @@ void Game_openProfileAt(int x, int y) {
         return wx >= px + 0.5 && wx <= px + 2.5 && wy >= py && wy <= py + 3.0;
     };
     TKelnoVar* found = nullptr;
-    if (!(hasClientConnection() && profileRestriction() != 0) && hit(local)) found = local;
+    if (!(gameServer().hasClient() && profileRestriction() != 0) && hit(local)) found = local;
     if (!found) {
         TList players;
         playersAround(*viewer, players);

@@ -101,7 +101,7 @@ void clearGameWorld(bool disconnect) {
     currentServerName() = "Offline";
 
     if (currentUniverse) {
-        host_onGameWorldCleared();
+        hostProgram().onGameWorldCleared();
         currentUniverse->removeObjectsBelowRights(disconnect ? 2 : 1);
         currentUniverse->deleteUnusedClasses();
         loadStartScriptProfiles();

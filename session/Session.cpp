@@ -37,8 +37,8 @@ bool clientStart(const TString& path) {
 bool sessionInit(const TString& path) {
     const ClientOptions& options = clientOptions();
     if (sessionInitialised) {
-        host_setWindowMode(options.windowMode);
-        host_setFullScreenMode(options.fullScreenMode);
+        hostProgram().setWindowMode(options.windowMode);
+        hostProgram().setFullScreenMode(options.fullScreenMode);
         machineServices().initScripting();
         return true;
     }
@@ -53,8 +53,8 @@ bool sessionInit(const TString& path) {
     createLocalPlayer();
     loadLoginInfo();
     loadLanguage();
-    host_setWindowMode(options.windowMode);
-    host_setFullScreenMode(options.fullScreenMode);
+    hostProgram().setWindowMode(options.windowMode);
+    hostProgram().setFullScreenMode(options.fullScreenMode);
     if (TPlayer* player = asLocalPlayer(localPlayer())) {
         player->setLanguage(clientOptions().currentLanguage);
         player->setNick(loginNickname());

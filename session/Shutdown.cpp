@@ -35,7 +35,7 @@ void shutdownGame() {
     if (globalProfiler && (globalProfiler->running || globalProfiler->allNodes)) {
         globalProfiler->saveReport(getDocumentsFolder() + "profiler.txt");
     }
-    freeAllResources();
+    graphicsResources().freeAllResources();
     if (TWindow* window = mainWindow()) delete window;
 }
 

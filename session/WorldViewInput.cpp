@@ -190,7 +190,7 @@ void Game_onMouseButton(int button, bool down, int clickCount, int modifiers) {
     const TString action = TString(name) + "mouse";
     player->triggerAction(x, y, action, TString());
     if (isDouble) player->triggerAction(x, y, "doublemouse", TString());
-    if (!hasClientConnection()) return;
+    if (!gameServer().hasClient()) return;
     const double localX = x - player->mapLevelX * 64.0;
     const double localY = y - player->mapLevelY * 64.0;
     TClient* client = currentClient();

@@ -24,7 +24,7 @@ void announceClassLoaded(const TString& name) {
 }  // namespace
 
 void loadClassFromCache(TScript* script, int mode, const uint8_t* key, uint32_t crc) {
-    if (!script || !hasClientConnection()) return;
+    if (!script || !gameServer().hasClient()) return;
     // The name is copied: announcing may let scripts touch the class.
     const TString name = script->name;
     const TString path = getClassCodeFilename(name);
@@ -41,7 +41,7 @@ void loadClassFromCache(TScript* script, int mode, const uint8_t* key, uint32_t 
     if (requested.indexOf(name) >= 0) return;
     requested.add(name);
     script->pending = 1;
-    requestClass(name, getEncodedFileCrc(path));
+    gameServer().requestClass(name, getEncodedFileCrc(path));
 }
 
 void receiveClassAnnouncement(TScript* script, int mode, const uint8_t* key, uint32_t crc) {

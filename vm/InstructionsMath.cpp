@@ -150,7 +150,7 @@ RunStatus runPow(M& m, C&) {
     return numbers(m, PowerX);
 }
 RunStatus runRand(M& m, C&) {
-    return numbers(m, [](double b, double a) { return vmRandomDouble(b, a); });
+    return numbers(m, [](double b, double a) { return builtInLibrary().randomDouble(b, a); });
 }
 RunStatus runLand(M& m, C&) {
     return numbers(m, [](double b, double a) { return b != 0 && a != 0 ? 1.0 : 0.0; });

@@ -130,7 +130,7 @@ void setOfflineCacheKey(const uint8_t* key) {
 }
 
 bool isOfflineCacheEnabled() {
-    return (clientOptionWord() & 1) != 0;
+    return ((gameServer().hasClient() ? gameServer().clientOptions() : 0) & 1) != 0;
 }
 
 TString getOfflineCacheFolder() {

@@ -28,6 +28,7 @@
 #include "base/hooks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TTexture.h"
+#include "net/Install.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
@@ -36,7 +37,8 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
@@ -120,10 +122,6 @@ protected:
         server_change::targetHost = TString();
         fileRequests().clear();
         reloadedUsers().clear();
-        network_->requestFile = [](const TString& name) { fileRequests().push_back("file " + bytes(name)); };
-        network_->requestFileUpdate = [](const TString& name) {
-            fileRequests().push_back("update " + bytes(name));
-        };
         savedReload_ = reloadAnimationUser;
         reloadAnimationUser = [](TKaniObject* object) { reloadedUsers().push_back(object); };
     }
@@ -186,7 +184,15 @@ protected:
     testing_support::TempDir dir;
     testing_support::LogCapture log;
     std::unique_ptr<RecordingClient> client;
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedValue<TString> network_{currentServerName()};
+    // The connection is the recording client's; the requests are recorded.
+    struct RecordingServer : NetGameServer {
+        void requestFile(const TString& name) override { fileRequests().push_back("file " + bytes(name)); }
+        void requestFileUpdate(const TString& name) override {
+            fileRequests().push_back("update " + bytes(name));
+        }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
 
 private:
     TString savedBase_;
@@ -507,7 +513,7 @@ std::vector<std::string>& laterSteps() {
 }
 
 TEST_F(KaniLoaderTest, AnAnnouncedAnimationFileIsReadAgainAndItsUsersReloadIt) {
-    ScopedHooks<FileRefresherList> refreshers(fileRefreshers());
+    ScopedValue<FileRefresherList> refreshers(fileRefreshers());
     addFileRefresher(FileRefreshStep::sounds, [](const FileRefresh& file) {
         laterSteps().push_back(bytes(file.lower));
         return false;

@@ -12,7 +12,7 @@
 #include "base/Md5.h"
 #include "base/StoredString.h"
 #include "base/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace digests_test {
@@ -43,7 +43,7 @@ std::vector<uint8_t> bytesOfHex(const std::string& hex) {
     return out;
 }
 
-// Puts the process-wide generator and the library hooks back after a test that changes them.
+// Puts the process-wide generator and the library seam back after a test that changes them.
 class RandomStateGuard {
 public:
     RandomStateGuard() : seed_(randomSeed) {}
@@ -51,7 +51,6 @@ public:
 
 private:
     uint32_t seed_;
-    ScopedHooks<LibraryHooks> library_{libraryHooks()};
 };
 
 // ------------------------------------------------------------------------------------------
@@ -306,15 +305,18 @@ TEST(StoredString, TwoScramblesDifferButMeanTheSame) {
 }
 
 std::vector<std::pair<int, int>> recordedRandomCalls;
-int recordingRandomInt(int a, int b) {
-    recordedRandomCalls.emplace_back(a, b);
-    return 0xAB;
-}
+struct RecordingRandomInt : BuiltInLibrary {
+    int randomInt(int a, int b) override {
+        recordedRandomCalls.emplace_back(a, b);
+        return 0xAB;
+    }
+};
 
 TEST(StoredString, FillerComesFromTheRandomHook) {
     RandomStateGuard guard;
     recordedRandomCalls.clear();
-    libraryHooks().randomInt = recordingRandomInt;
+    RecordingRandomInt library;
+    ScopedSeam<BuiltInLibrary> seam(library);
     const TString scrambled = scrambleStoredString("abcde", storedKey());
     // 24-byte block: length, 5 text bytes, 18 filler bytes.
     EXPECT_EQ(recordedRandomCalls, (std::vector<std::pair<int, int>>(18, {0, 255})));
@@ -374,17 +376,18 @@ TEST(StoredString, ShortKeyIsPaddedWithZeroBytes) {
 
 TEST(DigestsRandomInt, DefaultTakesTheGeneratorModuloTheRange) {
     RandomStateGuard guard;
+    BuiltInLibrary& defaults = Seam<BuiltInLibrary>::defaults();
     randomSeed = 0;
     // The generator gives 1, 134775814, 3698175007 from seed 0.
-    EXPECT_EQ(randomInt(0, 255), 1);
-    EXPECT_EQ(randomInt(255, 0), 134775814 % 256);
-    EXPECT_EQ(randomInt(10, 10), 10);
+    EXPECT_EQ(defaults.randomInt(0, 255), 1);
+    EXPECT_EQ(defaults.randomInt(255, 0), 134775814 % 256);
+    EXPECT_EQ(defaults.randomInt(10, 10), 10);
     randomSeed = 0;
-    EXPECT_EQ(randomInt(-5, 4), -5 + 1);
+    EXPECT_EQ(defaults.randomInt(-5, 4), -5 + 1);
     for (int i = 0; i < 100; ++i) {
-        const int full = randomInt(INT_MIN, INT_MAX);  // a range of 2^32 values
+        const int full = defaults.randomInt(INT_MIN, INT_MAX);  // a range of 2^32 values
         (void)full;
-        const int v = randomInt(-3, 3);
+        const int v = defaults.randomInt(-3, 3);
         EXPECT_GE(v, -3);
         EXPECT_LE(v, 3);
     }

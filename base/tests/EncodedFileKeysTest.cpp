@@ -16,7 +16,8 @@
 #include "base/TByteBuffer.h"
 #include "base/THashList.h"
 #include "base/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -63,9 +64,20 @@ TEncodedFileKey* record(const std::string& name) {
 // Key records live for the whole process, so every test run uses names of its own.
 class EncodedFileKeysTest : public ::testing::Test {
 protected:
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<ScriptHooks> script_{scriptHooks()};
+    struct RecordingServer : GameServer {
+        void requestFileUpdate(const TString& name) override { requests.push_back(bytes(name)); }
+    } server_;
+    struct RecordingHost : HostProgram {
+        void mapFileName(const TString& name) override { announced.push_back(bytes(name)); }
+    } host_;
+    struct RecordingEvents : ScriptEvents {
+        void levelFileUpdated(const TString& name) override { events.push_back(bytes(name)); }
+    } events_;
+    ScopedValue<TString> serverName_{currentServerName()};
+    ScopedValue<HostState> hostState_{hostState()};
+    ScopedSeam<GameServer> serverSeam_{server_};
+    ScopedSeam<HostProgram> hostSeam_{host_};
+    ScopedSeam<ScriptEvents> eventsSeam_{events_};
 
     void SetUp() override {
         static int runs = 0;
@@ -75,9 +87,6 @@ protected:
         requests.clear();
         announced.clear();
         events.clear();
-        networkHooks().requestFileUpdate = [](const TString& name) { requests.push_back(bytes(name)); };
-        platformHooks().mapFileName = [](const TString& name) { announced.push_back(bytes(name)); };
-        scriptHooks().levelFileUpdated = [](const TString& name) { events.push_back(bytes(name)); };
     }
     void TearDown() override { clearFileIndex(); }
 

@@ -17,7 +17,7 @@
 #include "base/ScrambledFile.h"
 #include "base/TByteBuffer.h"
 #include "base/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -53,7 +53,7 @@ std::string word(uint32_t w) {
 // Both data folders live in a fresh temporary folder; the index starts empty and offline.
 class EncodedFileTest : public ::testing::Test {
 protected:
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedValue<TString> network_{currentServerName()};
 
     void SetUp() override {
         setDataFolders(str(dir.file("data")), str(dir.file("user")));

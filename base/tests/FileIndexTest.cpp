@@ -22,7 +22,8 @@
 #include "base/hooks.h"
 #include "base/tests/ZipTestSupport.h"
 #include "testing/ControllableClock.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -86,8 +87,13 @@ std::string str(const TString& text) {
 
 class FileIndex : public ::testing::Test {
 protected:
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<TString> network_{currentServerName()};
+    ScopedValue<HostState> platform_{hostState()};
+    struct RecordingServer : GameServer {
+        void requestFile(const TString& name) override { recordRequest(name); }
+        void requestFileUpdate(const TString& name) override { recordUpdateRequest(name); }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
 
     void SetUp() override {
         setDataFolders(TString(data.path().c_str()), TString(user.path().c_str()));
@@ -96,8 +102,6 @@ protected:
         requestedFiles.clear();
         updateRequests.clear();
         fakeKeys.clear();
-        networkHooks().requestFile = recordRequest;
-        networkHooks().requestFileUpdate = recordUpdateRequest;
     }
     void TearDown() override {
         clearFileIndex();
@@ -785,12 +789,13 @@ TEST_F(FileIndex, DeletingAnArchiveKeepsOtherFilesOfItsMembersNames) {
 namespace {
 
 TEST(FileIndexNetworkHooks, OfflineDefaultsAndTheServerNameRightsLevel) {
-    auto network = std::make_unique<ScopedHooks<NetworkHooks>>(networkHooks());
-    network->clear();
+    auto network = std::make_unique<ScopedValue<TString>>(currentServerName());
+    currentServerName() = TString();
+    ScopedSeam<GameServer> none;
     // Offline: nothing is requested and nothing breaks.
-    requestFile("a.png");
-    requestFileUpdate("a.png");
-    clearFileNotFound("a.png");
+    gameServer().requestFile("a.png");
+    gameServer().requestFileUpdate("a.png");
+    gameServer().clearFileNotFound("a.png");
     EXPECT_EQ(currentServerName(), "");
 
     struct Case {
@@ -805,7 +810,7 @@ TEST(FileIndexNetworkHooks, OfflineDefaultsAndTheServerNameRightsLevel) {
         currentServerName() = c.server;
         EXPECT_EQ(isOfflineOrLoginServer(), c.level) << c.server;
     }
-    // The server name is part of the table: the guard puts it back with the rest.
+    // The guard puts the server name back.
     network.reset();
     EXPECT_EQ(currentServerName(), "");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@
 #include "base/tests/ZipTestSupport.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -54,7 +56,7 @@ std::vector<std::string> sortedLines(const std::string& text) {
 
 class FileNameCache : public ::testing::Test {
 protected:
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
 
     void SetUp() override {
         setDataFolders(TString(data.path().c_str()), TString(user.path().c_str()));
@@ -194,7 +196,11 @@ TEST_F(FileNameCache, NothingIsWrittenWhenOffOrForTheInstaller) {
     };
     for (const Case& c : {Case{"off", false, false}, Case{"installer", true, true}}) {
         cacheFileNames() = c.enabled;
-        platformHooks().setupProgram = c.setup ? +[] { return true; } : nullptr;
+        struct Setup : ProgramKind {
+            bool setupProgram() override { return true; }
+        } setup;
+        std::optional<ScopedSeam<ProgramKind>> kind;
+        if (c.setup) kind.emplace(setup);
         scheduleFileNameCacheSave();
         FileNameCache_Save(true, true);
         EXPECT_FALSE(user.exists("FILENAMECACHE.txt")) << c.name;

@@ -16,7 +16,8 @@
 #include "base/TList.h"
 #include "base/TResourceObject.h"
 #include "base/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -79,11 +80,7 @@ protected:
         createFoldersForFile(str(userFolder + "x"));
         clearFileIndex();
         calls.clear();
-        refreshers_.clear();
-        platformHooks().mapFileName = [](const TString& name) { record("host " + bytes(name)); };
-        scriptHooks().levelFileUpdated = [](const TString& name) {
-            record("onLevelFileUpdated " + bytes(name));
-        };
+        fileRefreshers() = FileRefresherList();
     }
     void TearDown() override { clearFileIndex(); }
 
@@ -113,9 +110,16 @@ protected:
         return out;
     }
 
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<ScriptHooks> script_{scriptHooks()};
-    ScopedHooks<FileRefresherList> refreshers_{fileRefreshers()};
+    struct RecordingHost : HostProgram {
+        void mapFileName(const TString& name) override { record("host " + bytes(name)); }
+    } host_;
+    struct RecordingEvents : ScriptEvents {
+        void levelFileUpdated(const TString& name) override { record("onLevelFileUpdated " + bytes(name)); }
+    } events_;
+    ScopedValue<HostState> hostState_{hostState()};
+    ScopedSeam<HostProgram> hostSeam_{host_};
+    ScopedSeam<ScriptEvents> eventsSeam_{events_};
+    ScopedValue<FileRefresherList> refreshers_{fileRefreshers()};
     testing_support::TempDir dir;
     std::string userFolder;
 };

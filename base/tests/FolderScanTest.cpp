@@ -19,7 +19,8 @@
 #include "base/hooks.h"
 #include "base/tests/ZipTestSupport.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 namespace index_test {
@@ -67,8 +68,8 @@ int entriesNamed(const TString& name) {
 
 class FolderScan : public ::testing::Test {
 protected:
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    ScopedValue<TString> network_{currentServerName()};
 
     void SetUp() override {
         setDataFolders(TString(data.path().c_str()), TString(user.path().c_str()));
@@ -185,7 +186,10 @@ void recordBusy(int flag) {
 
 TEST_F(FolderScan, BusyHookSwitchesOnAtAThousandthEntryTwoSecondsIntoTheScanAndOffAtItsEnd) {
     for (int i = 0; i < 2500; ++i) data.write("many/f" + std::to_string(i) + ".txt", "");
-    platformHooks().setBusy = recordBusy;
+    struct RecordingHost : HostProgram {
+        void setBusy(int flag) override { recordBusy(flag); }
+    } host;
+    ScopedSeam<HostProgram> seam(host);
     struct Case {
         const char* name;
         double clockStep;

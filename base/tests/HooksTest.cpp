@@ -6,7 +6,8 @@
 #include "base/FileSystem.h"
 #include "base/LogForwarding.h"
 #include "base/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace hooks_test {
@@ -15,103 +16,106 @@ namespace {
 
 std::vector<std::string> calls;
 
-void recordBusy(int flag) {
-    calls.push_back("busy " + std::to_string(flag));
-}
-void recordFileUpdated(const TString& name) {
-    calls.push_back(std::string("updated ") + name.text());
-}
-void recordTick() {
-    calls.push_back("tick");
-}
-void recordReset() {
-    calls.push_back("reset");
-}
-void recordFree() {
-    calls.push_back("free");
-}
-void recordLevelFile(const TString& name) {
-    calls.push_back(std::string("level file ") + name.text());
-}
-void recordTranslationUpdated(const TString& domain) {
-    calls.push_back(std::string("translation ") + domain.text());
-}
+struct RecordingHost : HostProgram {
+    void setBusy(int flag) override { calls.push_back("busy " + std::to_string(flag)); }
+    void mapFileName(const TString& name) override { calls.push_back(std::string("updated ") + name.text()); }
+    void beforeScriptTick() override { calls.push_back("tick"); }
+};
+struct RecordingInputDeltas : InputDeltas {
+    void resetInputDeltas() override { calls.push_back("reset"); }
+};
+struct SetupProgram : ProgramKind {
+    bool setupProgram() override { return true; }
+};
+struct RecordingResources : GraphicsResources {
+    void freeAllResources() override { calls.push_back("free"); }
+};
+struct RecordingScriptEvents : ScriptEvents {
+    void levelFileUpdated(const TString& name) override {
+        calls.push_back(std::string("level file ") + name.text());
+    }
+    void translationUpdated(const TString& domain) override {
+        calls.push_back(std::string("translation ") + domain.text());
+    }
+};
 
 class HooksTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        calls.clear();
-        platform_.clear();
-        graphics_.clear();
-        script_.clear();
-    }
+    void SetUp() override { calls.clear(); }
 
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
-    ScopedHooks<ScriptHooks> script_{scriptHooks()};
+    ScopedValue<HostState> host_{hostState()};
+    ScopedSeam<HostProgram> hostProgram_;
+    ScopedSeam<InputDeltas> inputDeltas_;
+    ScopedSeam<ProgramKind> programKind_;
+    ScopedSeam<GraphicsResources> graphics_;
+    ScopedSeam<ImageSizes> imageSizes_;
+    ScopedSeam<ScriptEvents> script_;
 };
 
 void callEveryService() {
-    host_setBusy(1);
-    host_mapFileName("a.png");
-    host_beforeScriptTick();
-    host_resetInputDeltas();
-    freeAllResources();
-    raiseLevelFileUpdated("l.nw");
-    raiseTranslationUpdated("menu");
+    hostProgram().setBusy(1);
+    hostProgram().mapFileName("a.png");
+    hostProgram().beforeScriptTick();
+    inputDeltas().resetInputDeltas();
+    graphicsResources().freeAllResources();
+    scriptEvents().levelFileUpdated("l.nw");
+    scriptEvents().translationUpdated("menu");
 }
 
 TEST_F(HooksTest, DefaultsDoNothingAndSuitAPlainClient) {
     callEveryService();
     EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(isNotSetupProgram());
+    EXPECT_FALSE(programKind().setupProgram());
     EXPECT_FALSE(hostedMode());
-    EXPECT_EQ(graphicsInformationLines(), nullptr);
-    const ImageSize size = imageSizeOf("a.png");
+    EXPECT_EQ(graphicsResources().graphicsInformationLines(), nullptr);
+    const ImageSize size = imageSizes().imageSize("a.png");
     EXPECT_EQ(size.width, 0);
     EXPECT_EQ(size.height, 0);
-    EXPECT_FALSE(scriptCatchesLogMessages());
+    EXPECT_FALSE(scriptEvents().catchesLogMessages());
 }
 
 TEST_F(HooksTest, InstalledHooksReceiveTheCallsUntilTheGuardEnds) {
     {
-        ScopedHooks platform(platformHooks());
-        ScopedHooks graphics(graphicsHooks());
-        ScopedHooks script(scriptHooks());
-        platform->setBusy = recordBusy;
-        platform->mapFileName = recordFileUpdated;
-        platform->beforeScriptTick = recordTick;
-        platform->resetInputDeltas = recordReset;
-        platform->setupProgram = [] { return true; };
-        platform->hostedMode = true;
-        graphics->freeAllResources = recordFree;
-        script->levelFileUpdated = recordLevelFile;
-        script->translationUpdated = recordTranslationUpdated;
+        ScopedValue<HostState> host(hostState());
+        RecordingHost recordingHost;
+        RecordingInputDeltas deltas;
+        SetupProgram setup;
+        RecordingResources resources;
+        RecordingScriptEvents events;
+        ScopedSeam<HostProgram> hostSeam(recordingHost);
+        ScopedSeam<InputDeltas> deltasSeam(deltas);
+        ScopedSeam<ProgramKind> setupSeam(setup);
+        ScopedSeam<GraphicsResources> resourcesSeam(resources);
+        ScopedSeam<ScriptEvents> eventsSeam(events);
+        hostState().hostedMode = true;
 
         callEveryService();
         EXPECT_EQ(calls, (std::vector<std::string>{"busy 1", "updated a.png", "tick", "reset", "free",
                                                    "level file l.nw", "translation menu"}));
-        EXPECT_FALSE(isNotSetupProgram());
+        EXPECT_TRUE(programKind().setupProgram());
         EXPECT_TRUE(hostedMode());
     }
     calls.clear();
     callEveryService();
     EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(isNotSetupProgram());
+    EXPECT_FALSE(programKind().setupProgram());
     EXPECT_FALSE(hostedMode());
 }
 
-TEST_F(HooksTest, LogRecordsNeedBothEntriesAndACatcher) {
-    script_->catchesLogMessages = [] { return true; };
-    EXPECT_FALSE(scriptCatchesLogMessages());
-    script_->deliverLogRecord = [](const TLogRecord&) {};
-    EXPECT_TRUE(scriptCatchesLogMessages());
-    script_->catchesLogMessages = [] { return false; };
-    EXPECT_FALSE(scriptCatchesLogMessages());
+TEST_F(HooksTest, LogRecordsWaitForACatcher) {
+    struct Catcher : ScriptEvents {
+        bool catches = true;
+        bool catchesLogMessages() override { return catches; }
+    } catcher;
+    ScopedSeam<ScriptEvents> seam(catcher);
+    EXPECT_TRUE(scriptEvents().catchesLogMessages());
+    catcher.catches = false;
+    EXPECT_FALSE(scriptEvents().catchesLogMessages());
+    EXPECT_FALSE(Seam<ScriptEvents>::defaults().catchesLogMessages());
 }
 
 TEST(HooksDataFolders, StoredWithForwardSlashesAndAFinalSlash) {
-    ScopedHooks platform(platformHooks());
+    ScopedValue<HostState> host(hostState());
 
     struct Case {
         const char* name;

@@ -7,7 +7,8 @@
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -41,16 +42,18 @@ void deliver(const TLogRecord& record) {
 
 class LogForwardingTest : public ::testing::Test {
 protected:
-    ScopedHooks<ScriptHooks> script_{scriptHooks()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    struct Catcher : ScriptEvents {
+        bool catchesLogMessages() override { return hasCatcher(); }
+        void deliverLogRecord(const TLogRecord& record) override { deliver(record); }
+    } catcher_;
+    ScopedSeam<ScriptEvents> script_{catcher_};
+    ScopedValue<HostState> host_{hostState()};
 
     void SetUp() override {
         clearLogRecordQueue();
         catcherExists = false;
         delivered.clear();
         duringDelivery = nullptr;
-        script_->catchesLogMessages = hasCatcher;
-        script_->deliverLogRecord = deliver;
     }
     void TearDown() override { clearLogRecordQueue(); }
 };
@@ -75,7 +78,7 @@ TEST_F(LogForwardingTest, RecordsWaitForACatcherThenArriveInOrderInOneCall) {
 }
 
 TEST_F(LogForwardingTest, WithoutDeliveryHooksRecordsStayQueued) {
-    script_.clear();
+    ScopedSeam<ScriptEvents> none;
     queueLogRecord("kept", 0, 0, 0, "");
     forwardLogMessages();
     EXPECT_EQ(logRecordQueue().count(), 1);

@@ -17,23 +17,14 @@
 #include <vector>
 
 #include "base/FileWriteCalls.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace write_calls_test {
 
-class RecordedWriteCalls {
+class RecordedWriteCalls final : public FileWriteCalls {
 public:
     explicit RecordedWriteCalls(std::string failing = std::string(), int error = EIO)
-        : failing_(std::move(failing)), error_(error) {
-        active_ = this;
-        fileWriteCalls().open = open;
-        fileWriteCalls().write = write;
-        fileWriteCalls().fsync = fsync;
-        fileWriteCalls().close = close;
-        fileWriteCalls().rename = rename;
-        fileWriteCalls().syncFolder = syncFolder;
-    }
-    ~RecordedWriteCalls() { active_ = nullptr; }
+        : failing_(std::move(failing)), error_(error) {}
     RecordedWriteCalls(const RecordedWriteCalls&) = delete;
     RecordedWriteCalls& operator=(const RecordedWriteCalls&) = delete;
 
@@ -41,52 +32,48 @@ public:
     // The folders given to syncFolder, in order.
     const std::vector<std::string>& folders() const { return folders_; }
 
-private:
-    static const FileWriteCalls& real() {
-        static const FileWriteCalls calls;
-        return calls;
-    }
-    // Notes the step; true when it is the one to fail (errno is then set).
-    static bool note(const std::string& name, int fd = -1) {
-        RecordedWriteCalls& self = *active_;
-        self.names_.push_back(fd >= 0 && fd != self.openedFd_ ? name + "(other fd)" : name);
-        if (name != self.failing_) return false;
-        errno = self.error_;
-        return true;
-    }
-    static int open(const char* path, int flags, mode_t mode) {
+    int open(const char* path, int flags, mode_t mode) override {
         if (note("open")) return -1;
-        int fd = real().open(path, flags, mode);
-        active_->openedFd_ = fd;
+        int fd = FileWriteCalls::open(path, flags, mode);
+        openedFd_ = fd;
         return fd;
     }
-    static ssize_t write(int fd, const void* bytes, size_t count) {
-        return note("write", fd) ? -1 : real().write(fd, bytes, count);
+    ssize_t write(int fd, const void* bytes, size_t count) override {
+        return note("write", fd) ? -1 : FileWriteCalls::write(fd, bytes, count);
     }
-    static int fsync(int fd) { return note("fsync", fd) ? -1 : real().fsync(fd); }
-    static int close(int fd) {
+    int fsync(int fd) override { return note("fsync", fd) ? -1 : FileWriteCalls::fsync(fd); }
+    int close(int fd) override {
         // The system's close frees the descriptor even when it reports a failure.
         bool fails = note("close", fd);
-        int result = real().close(fd);
+        int result = FileWriteCalls::close(fd);
         if (!fails) return result;
-        errno = active_->error_;
+        errno = error_;
         return -1;
     }
-    static int rename(const char* from, const char* to) {
-        return note("rename") ? -1 : real().rename(from, to);
+    int rename(const char* from, const char* to) override {
+        return note("rename") ? -1 : FileWriteCalls::rename(from, to);
     }
-    static int syncFolder(const char* folder) {
-        active_->folders_.push_back(folder);
-        return note("syncFolder") ? -1 : real().syncFolder(folder);
+    int syncFolder(const char* folder) override {
+        folders_.push_back(folder);
+        return note("syncFolder") ? -1 : FileWriteCalls::syncFolder(folder);
     }
 
-    static inline RecordedWriteCalls* active_ = nullptr;
-    ScopedHooks<FileWriteCalls> scope_{fileWriteCalls()};
+private:
+    // Notes the step; true when it is the one to fail (errno is then set).
+    bool note(const std::string& name, int fd = -1) {
+        names_.push_back(fd >= 0 && fd != openedFd_ ? name + "(other fd)" : name);
+        if (name != failing_) return false;
+        errno = error_;
+        return true;
+    }
+
     std::string failing_;
     int error_;
     int openedFd_ = -1;
     std::vector<std::string> names_;
     std::vector<std::string> folders_;
+    // Last: the recorder is complete before it answers.
+    ScopedSeam<FileWriteCalls> seam_{*this};
 };
 
 }  // namespace write_calls_test

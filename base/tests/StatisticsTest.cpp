@@ -7,7 +7,7 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace statistics_test {
@@ -19,9 +19,6 @@ using testing_support::LogCapture;
 // Keeps the process-wide totals as they were before the test.
 class Statistics : public ::testing::Test {
 protected:
-    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
-    ScopedHooks<LibraryHooks> library_{libraryHooks()};
-
     void TearDown() override {
         textureBytes = savedTextures;
         panelBufferBytes = savedPanels;
@@ -102,36 +99,39 @@ TEST_F(Statistics, OtherActionsArePrintedAndTimeIsIgnored) {
 }
 
 TEST_F(Statistics, GraphicsLinesComeThroughTheHook) {
-    EXPECT_EQ(graphicsInformationLines(), nullptr);
-    static TStringList lines;
-    lines.clear();
-    lines.add("Renderer: test");
+    EXPECT_EQ(graphicsResources().graphicsInformationLines(), nullptr);
+    struct WindowLines : GraphicsResources {
+        TStringList lines;
+        const TStringList* graphicsInformationLines() override { return &lines; }
+    } window;
+    window.lines.add("Renderer: test");
     {
-        ScopedHooks graphics(graphicsHooks());
-        graphics->graphicsInformationLines = []() -> const TStringList* { return &lines; };
-        EXPECT_EQ(graphicsInformationLines(), &lines);
+        ScopedSeam<GraphicsResources> seam(window);
+        EXPECT_EQ(graphicsResources().graphicsInformationLines(), &window.lines);
     }
-    EXPECT_EQ(graphicsInformationLines(), nullptr);
+    EXPECT_EQ(graphicsResources().graphicsInformationLines(), nullptr);
 }
 
 std::vector<std::string> regionCalls;
 
 TEST_F(Statistics, BenchmarksPrintTheirThirteenLabelsInOrder) {
     regionCalls.clear();
-    LibraryHooks& library = libraryHooks();
     static int regionObject;
-    library.newRegion = []() -> void* {
-        regionCalls.push_back("new");
-        return &regionObject;
-    };
-    library.regionAddRect = [](void* region, double left, double top, double width, double height) {
-        const bool inRange = region == &regionObject && left >= 0 && left < 400 && top >= 0 && top < 400 &&
-                             width >= 0 && width < 100 && height >= 0 && height < 100;
-        regionCalls.push_back(inRange ? "add" : "bad add");
-    };
-    library.deleteRegion = [](void* region) {
-        regionCalls.push_back(region == &regionObject ? "delete" : "bad");
-    };
+    struct RecordingRegions : BuiltInLibrary {
+        void* newRegion() override {
+            regionCalls.push_back("new");
+            return &regionObject;
+        }
+        void regionAddRect(void* region, double left, double top, double width, double height) override {
+            const bool inRange = region == &regionObject && left >= 0 && left < 400 && top >= 0 &&
+                                 top < 400 && width >= 0 && width < 100 && height >= 0 && height < 100;
+            regionCalls.push_back(inRange ? "add" : "bad add");
+        }
+        void deleteRegion(void* region) override {
+            regionCalls.push_back(region == &regionObject ? "delete" : "bad");
+        }
+    } library;
+    ScopedSeam<BuiltInLibrary> seam(library);
 
     runBenchmarks();
 

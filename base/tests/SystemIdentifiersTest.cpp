@@ -16,7 +16,8 @@
 #include "base/tests/RecordedWriteCalls.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -51,12 +52,13 @@ int fileMode(const std::string& path) {
 
 class SystemIdentifiers : public ::testing::Test {
 protected:
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    struct FakeDevice : DeviceIdentity {
+        TString deviceUniqueIdentifier() override { return fakeDeviceIdentifier(); }
+    } device_;
+    ScopedSeam<DeviceIdentity> deviceSeam_{device_};
 
-    void SetUp() override {
-        setDataFolders(TString(base.path().c_str()), TString(user.path().c_str()));
-        platformHooks().getDeviceUniqueIdentifier = fakeDeviceIdentifier;
-    }
+    void SetUp() override { setDataFolders(TString(base.path().c_str()), TString(user.path().c_str())); }
     std::string seed() const { return user.read("creationtime.dat"); }
 
     TempDir base;
@@ -277,17 +279,22 @@ TEST_F(SystemIdentifiersDefaultDevice, AMissingUserFolderIsMadeAndWithoutOneTheI
 }
 
 TEST_F(SystemIdentifiersDefaultDevice, TheHookTakesPrecedenceOverTheDefault) {
-    ScopedHooks platform(platformHooks());
-    platform.clear();
+    ScopedValue<HostState> platform(hostState());
+    hostState() = HostState();
+    ScopedSeam<DeviceIdentity> none;
     setDataFolders("", userFolder());
-    const std::string byDefault = bytes(getDeviceUniqueIdentifier());
+    const std::string byDefault = bytes(deviceIdentity().deviceUniqueIdentifier());
     EXPECT_TRUE(isHexDigest(byDefault)) << byDefault;
-    EXPECT_EQ(bytes(getDeviceUniqueIdentifier()), byDefault);
+    EXPECT_EQ(bytes(deviceIdentity().deviceUniqueIdentifier()), byDefault);
 
-    platformHooks().getDeviceUniqueIdentifier = fakeDeviceIdentifier;
-    EXPECT_EQ(bytes(getDeviceUniqueIdentifier()), fakeDevice);
-    platformHooks().getDeviceUniqueIdentifier = nullptr;
-    EXPECT_EQ(bytes(getDeviceUniqueIdentifier()), byDefault);
+    {
+        struct FakeDevice : DeviceIdentity {
+            TString deviceUniqueIdentifier() override { return fakeDeviceIdentifier(); }
+        } device;
+        ScopedSeam<DeviceIdentity> seam(device);
+        EXPECT_EQ(bytes(deviceIdentity().deviceUniqueIdentifier()), fakeDevice);
+    }
+    EXPECT_EQ(bytes(deviceIdentity().deviceUniqueIdentifier()), byDefault);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include "base/FolderScan.h"
 #include "base/Translations.h"
 #include "base/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -28,8 +29,7 @@ void recordUpdated(const TString& domain) {
 // file-name index as they are written.
 class TranslationsTest : public ::testing::Test {
 protected:
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<ScriptHooks> script_{scriptHooks()};
+    ScopedValue<HostState> host_{hostState()};
 
     void SetUp() override {
         setDataFolders(str(dir.file("data")), str(dir.file("user")));
@@ -297,7 +297,10 @@ TEST_F(TranslationsTest, PluralsFollowTheCatalogueOrTheEnglishRule) {
 
 TEST_F(TranslationsTest, AnUpdatedCatalogueOfTheCurrentLanguageIsReadAgainAndAnnounced) {
     // The refresher installBase() added reaches the catalogue; the event goes to the scripts.
-    scriptHooks().translationUpdated = recordUpdated;
+    struct RecordingEvents : ScriptEvents {
+        void translationUpdated(const TString& domain) override { recordUpdated(domain); }
+    } events;
+    ScopedSeam<ScriptEvents> seam(events);
     setCurrentLanguage("de");
     write("menu_de.po", "msgid \"Hello\"\nmsgstr \"Hallo\"\n");
     write("menu_fr.po", "msgid \"Hello\"\nmsgstr \"Bonjour\"\n");

@@ -36,7 +36,8 @@ TNativeValue setAccountName(std::span<const TNativeValue> args) {
 }
 
 TNativeValue getLoginAccountName(std::span<const TNativeValue>) {
-    return TNativeValue::ofText(hasClientConnection() ? settingsNetwork().accountName() : loginAccountName());
+    return TNativeValue::ofText(gameServer().hasClient() ? settingsNetwork().accountName()
+                                                         : loginAccountName());
 }
 
 TNativeValue setPassWord(std::span<const TNativeValue> args) {
@@ -53,7 +54,7 @@ TNativeValue saveKelnoOptionsFunction(std::span<const TNativeValue>) {
 
 void saveKelnoOptions() {
     const ClientOptions& o = clientOptions();
-    if (hasClientConnection()) {
+    if (gameServer().hasClient()) {
         const int32_t port = settingsNetwork().udpPort();
         if ((o.fixedPort && port != o.fixedUdpPort) || o.noUdp || port == 0)
             settingsNetwork().createUDPSocket();

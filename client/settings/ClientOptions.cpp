@@ -323,7 +323,7 @@ void writeGameConfigLines(TStringList& lines) {
 }
 
 bool writeGameConfig() {
-    if (!isNotSetupProgram()) return false;
+    if (programKind().setupProgram()) return false;
     const TString path = gameConfigPath();
     TStringList lines;
     if (isRegularFile(path)) lines.loadFromFile(path);

@@ -147,14 +147,14 @@ void setWindowMode(TKelnoVar*, const TString& value) {
     const TString mode = normaliseWindowMode(value);
     if (mode.isEmpty()) return;
     clientOptions().windowMode = mode;
-    host_setWindowMode(mode);
+    hostProgram().setWindowMode(mode);
 }
 
 void setFullScreenMode(TKelnoVar*, const TString& value) {
     const TString mode = normaliseWindowMode(value);
     if (mode.isEmpty()) return;
     clientOptions().fullScreenMode = mode;
-    host_setFullScreenMode(mode);
+    hostProgram().setFullScreenMode(mode);
 }
 
 TString getPluginCookie(TKelnoVar*) {

@@ -66,11 +66,11 @@ TResourceObject* findImageEntry(const TString& name) {
     if (name.isEmpty()) return nullptr;
     TResourceObject* entry = findImageFileEntry(name);
     if (!entry) {
-        requestFile(name);
+        gameServer().requestFile(name);
         return nullptr;
     }
     if (!isFileEntryReadable(entry)) return nullptr;
-    requestFileUpdate(entry->name);
+    gameServer().requestFileUpdate(entry->name);
     return entry;
 }
 

@@ -15,7 +15,8 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TFont.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 namespace font_test {
@@ -39,7 +40,11 @@ inline void recordRequest(const TString& name) {
 
 class FontFolder : public ::testing::Test {
 protected:
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedValue<TString> network_{currentServerName()};
+    struct RecordingServer : GameServer {
+        void requestFile(const TString& name) override { recordRequest(name); }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     void SetUp() override {
         setDataFolders(TString(data.path().c_str()), TString(user.path().c_str()));
         cacheFileNames() = false;
@@ -47,7 +52,6 @@ protected:
         clearFonts();
         missingFaces()->clear();
         requests().clear();
-        networkHooks().requestFile = recordRequest;
         savedLookup_ = systemFontLookup;
     }
     void TearDown() override {

@@ -46,16 +46,16 @@ protected:
 TEST_F(InstalledServices, ImageSizeAndRefreshesReadTheNewFiles) {
     const std::string path = writeImage("board.png", 12, 5, {4});
     notifyFileUpdated(TString(path.c_str()), false);
-    EXPECT_EQ(imageSizeOf("board.png").width, 12);  // what getimgwidth answers
-    EXPECT_EQ(imageSizeOf("Board.PNG").height, 5);
+    EXPECT_EQ(imageSizes().imageSize("board.png").width, 12);  // what getimgwidth answers
+    EXPECT_EQ(imageSizes().imageSize("Board.PNG").height, 5);
     const TList* pieces = getBitmapArray("board.png");
     ASSERT_NE(pieces, nullptr);
     EXPECT_EQ(pieces->count(), 2);
 
     writeImage("board.png", 20, 7, {3, 9});
     notifyFileUpdated(TString(path.c_str()), false);
-    EXPECT_EQ(imageSizeOf("board.png").width, 20);
-    EXPECT_EQ(imageSizeOf("board.png").height, 7);
+    EXPECT_EQ(imageSizes().imageSize("board.png").width, 20);
+    EXPECT_EQ(imageSizes().imageSize("board.png").height, 7);
     pieces = getBitmapArray("board.png");
     ASSERT_NE(pieces, nullptr);
     EXPECT_EQ(pieces->count(), 3);

@@ -16,7 +16,8 @@
 #include "graphics/TFont.h"
 #include "graphics/images/TBitmap.h"
 #include "graphics/raster/TPalette.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 namespace panel_test {
@@ -43,18 +44,15 @@ inline std::string fileBytes(const char* path) {
     return testing_support::readFileBytes(path);
 }
 
-inline void ignoreRequest(const TString&) {}
-
 // While it lives, the face "arial" is Liberation Sans and nothing else is found.
 class ArialFolder {
 public:
-    ArialFolder() : network_(networkHooks()), savedLookup_(systemFontLookup) {
+    ArialFolder() : network_(currentServerName()), savedLookup_(systemFontLookup) {
         setDataFolders(TString(data_.path().c_str()), TString(user_.path().c_str()));
         cacheFileNames() = false;
         clearFileIndex();
         clearFonts();
         missingFaces()->clear();
-        networkHooks().requestFile = ignoreRequest;
         systemFontLookup = nullptr;
         const std::string path = data_.write(
             "arial.ttf", fileBytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
@@ -72,7 +70,9 @@ public:
 private:
     testing_support::TempDir data_;
     testing_support::TempDir user_;
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    // Nothing is asked of a server.
+    ScopedSeam<GameServer> server_;
     SystemFontLookup savedLookup_;
 };
 

@@ -18,8 +18,8 @@
 #include "script/TScriptUniverseProperties.h"
 #include "script/hooks.h"
 #include "scriptlib/TTransform2D.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 namespace {
 
@@ -78,7 +78,6 @@ protected:
         log = Recorded{};
         setCurrentDrawingPanel(nullptr);
         recorded = &log;
-        platform->setWindowMode = [](const char* mode) { recorded->hostModes.push_back(mode); };
     }
     void TearDown() override {
         delete mainWindow();
@@ -87,7 +86,11 @@ protected:
     }
 
     Recorded log;
-    ScopedHooks<PlatformHooks> platform{platformHooks()};
+    ScopedValue<HostState> platform{hostState()};
+    struct RecordingHost : HostProgram {
+        void setWindowMode(const TString& mode) override { recorded->hostModes.push_back(mode.text()); }
+    } host_;
+    ScopedSeam<HostProgram> host{host_};
     RecordingSettings settings_;
     ScopedSeam<GraphicsSettings> settings{settings_};
     RecordingCanvases canvases_;

@@ -12,6 +12,7 @@
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         GuiControl* worldView3D() override { return view3D; }
     } views_;
     ScopedSeam<SettingsWorldView> worldViews_{views_};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
 };
 
 TEST_F(NamedControls, ClassesFollowTheParentChain) {
@@ -104,7 +105,7 @@ TEST_F(NamedControls, WorldViewPlacement) {
     EXPECT_TRUE(message->isFirstResponder());
 
     // Hosted mode takes the 3D view; a control that has a parent stays there, raised.
-    platform_->hostedMode = true;
+    hostState().hostedMode = true;
     GuiControl* other = named("Other");
     showGuiControlInWorldView("Other");
     EXPECT_EQ(other->parentControl, world3D);

@@ -22,7 +22,8 @@
 #include "gui/TGUIStyle.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
@@ -45,12 +46,6 @@ protected:
         cacheFileNames() = false;
         clearFileIndex();
         serverRequests().clear();
-        network_->requestFileUpdate = [](const TString& name) {
-            serverRequests().push_back("update:" + bytes(name));
-        };
-        network_->requestFile = [](const TString& name) {
-            serverRequests().push_back("file:" + bytes(name));
-        };
     }
     ~StyleFixture() override {
         clearFileIndex();
@@ -88,8 +83,15 @@ protected:
         notifyFileUpdated(str(path), false);
     }
 
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<TString> network_{currentServerName()};
+    struct RecordingServer : GameServer {
+        void requestFileUpdate(const TString& name) override {
+            serverRequests().push_back("update:" + bytes(name));
+        }
+        void requestFile(const TString& name) override { serverRequests().push_back("file:" + bytes(name)); }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
+    ScopedValue<HostState> platform_{hostState()};
     testing_support::TempDir data;
     testing_support::TempDir user;
     testing_support::MemoryBitmaps images;

@@ -22,6 +22,7 @@
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_animation_test {
@@ -77,12 +78,11 @@ World* world = nullptr;
 
 class LevelAnimation : public ::testing::Test {
 protected:
-    LevelAnimation() : actors_(actorHooks()), network_(networkHooks()), display_(displayHooks()) {
+    LevelAnimation() : actors_(actorHooks()), network_(currentServerName()), display_(displayHooks()) {
         world = &world_;
         journal = &journal_;
         actors_->localPlayer = [] { return world->localPlayer; };
         actors_->playerId = [](TKelnoVar* player) { return world->ids[player]; };
-        network_->hasClient = [] { return world->online; };
         display_->playShowImage = [](TKelnoVar* showImg) { note("play " + labelOf(showImg)); };
         display_->showImgLiveParticles = [](TKelnoVar* showImg) { return world->particles[showImg]; };
     }
@@ -129,7 +129,11 @@ protected:
         uint32_t viewFlags(TKelnoVar* player) override { return player ? world->viewFlags : 0; }
     } viewerMap_;
     ScopedSeam<LocalPlayerWorld> local_{viewerMap_};
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct : GameServer {
+        bool hasClient() override { return world->online; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     ScopedHooks<DisplayHooks> display_;
 };
 

@@ -24,6 +24,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_files_test {
@@ -58,10 +59,9 @@ bool connected = false;
 
 class LevelFilesTest : public ::testing::Test {
 protected:
-    LevelFilesTest() : network_(networkHooks()) {
+    LevelFilesTest() : network_(currentServerName()) {
         made = &made_;
         connected = false;
-        network_->hasClient = [] { return connected; };
     }
     ~LevelFilesTest() override { made = nullptr; }
 
@@ -92,7 +92,11 @@ private:
         }
     } actors_;
     ScopedSeam<ClientActors> actorSeam_{actors_};
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct : GameServer {
+        bool hasClient() override { return connected; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
 };
 
 // --- binary forms ------------------------------------------------------------------------------

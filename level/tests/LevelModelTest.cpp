@@ -20,6 +20,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "vm/hooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -49,12 +50,11 @@ World* world = nullptr;
 
 class LevelModel : public ::testing::Test {
 protected:
-    LevelModel() : actors_(actorHooks()), network_(networkHooks()) {
+    LevelModel() : actors_(actorHooks()), network_(currentServerName()) {
         world = &world_;
         actors_->localPlayer = [] {
             return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
         };
-        network_->hasClient = [] { return world->online; };
     }
     ~LevelModel() override {
         clearLevelLists();
@@ -110,7 +110,11 @@ protected:
         TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct : GameServer {
+        bool hasClient() override { return world->online; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
 };
 
 TEST_F(LevelModel, ANewLevelIsNamedByItsLowerCaseFilePart) {

@@ -43,7 +43,7 @@ TEST_F(TileDefinitionFileTest, LoadingLogsTheServerItLoadsFor) {
                           Case{"Offline", "Loading tile definitions for offline mode"},
                           Case{"offline", "Loading tile definitions for server offline"}}) {
         SCOPED_TRACE(c.server);
-        networkHooks().serverName = c.server;
+        currentServerName() = c.server;
         log_.clear();
         tiledefs::loadTileDefinitions();
         const auto lines = log_.lines();
@@ -109,7 +109,7 @@ TEST_F(TileDefinitionFileTest, WithoutAnIndexedFileThePathIsInTheUserFolder) {
           Case{"/etc/passwd", "tiledefs%047etc%047passwd.txt"},
           Case{"a\\..\\b", "tiledefsa%092%046%046%092b.txt"}}) {
         SCOPED_TRACE(c.server);
-        networkHooks().serverName = c.server;
+        currentServerName() = c.server;
         requested.clear();
         EXPECT_EQ(bytes(tiledefs::tileDefinitionFileName()), c.name);
         EXPECT_EQ(bytes(tiledefs::tileDefinitionFilePath(false)), user_.path() + "levels/tiledefs/" + c.name);

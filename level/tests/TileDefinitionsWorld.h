@@ -26,6 +26,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -49,7 +50,7 @@ class TileDefinitionsWorld : public ::testing::Test {
 protected:
     TileDefinitionsWorld()
         : actors_(actorHooks()),
-          network_(networkHooks()),
+          network_(currentServerName()),
           savedRules_(tiledefs::tileDefinitions),
           savedOverlays_(tiledefs::tileOverlays),
           savedTileset_(tiledefs::mainTileset),
@@ -66,8 +67,7 @@ protected:
         tiledefs::tileDefinitionsChanged = false;
         clearImageCache();
         setDataFolders(savedBase_, str(user_.path()));
-        network_->serverName = "Test Server";
-        network_->requestFile = [](const TString& name) { current()->requested.push_back(bytes(name)); };
+        currentServerName() = "Test Server";
         actors_->localPlayer = [] { return static_cast<TKelnoVar*>(current()->player.get()); };
     }
 
@@ -172,7 +172,11 @@ private:
         }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct : GameServer {
+        void requestFile(const TString& name) override { current()->requested.push_back(bytes(name)); }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     std::vector<tiledefs::TTileDefinition> savedRules_;
     std::vector<tiledefs::TTileOverlay> savedOverlays_;
     TString savedTileset_;

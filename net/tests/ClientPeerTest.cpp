@@ -68,7 +68,7 @@ TEST_F(ClientPeer, ServerValueIsEchoedCappedOrStoredAtOnce) {
     peer.expect(162, "!" + chars({255, 159})).expect(162, "!" + chars({32, 132}));
     ASSERT_TRUE(pumpUntil([&] { return str(client->disconnectMessage) == "end"; }));
     EXPECT_TRUE(peer.waitDone(20)) << ::testing::PrintToString(peer.failures());
-    EXPECT_EQ(clientOptionWord(), 10u);
+    EXPECT_EQ((gameServer().hasClient() ? gameServer().clientOptions() : 0), 10u);
     client->sendPacket(16, "flush");
     ASSERT_TRUE(pumpUntil([&] { return !receivedWithId(peer, 16).empty(); }));
     EXPECT_EQ(receivedWithId(peer, 162).size(), 2u);

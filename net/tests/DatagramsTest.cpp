@@ -132,7 +132,7 @@ TEST_F(Datagrams, TheOptionsMakeTheSocketAndMarkThePortForSending) {
         worldCalls().clear();
         options.noUdp = s.noUdp;
         options.fixedPort = true;
-        platformHooks().hostedMode = s.hosted;
+        hostState().hostedMode = s.hosted;
         client->createUDPSocket();
         EXPECT_EQ(client->udpSocket != nullptr, s.socket);
         EXPECT_EQ(client->udpPort, s.port);

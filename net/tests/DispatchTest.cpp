@@ -12,6 +12,7 @@
 #include "client/GameState.h"
 #include "client/hooks.h"
 #include "net/Dispatch.h"
+#include "net/Install.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
@@ -19,6 +20,8 @@
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace dispatch_test {
@@ -60,9 +63,6 @@ class Dispatch : public ::testing::Test {
 protected:
     Dispatch() {
         recordUniverseEvents(true);
-        network_->requestFileUpdate = [](const TString& name) {
-            worldCalls().push_back("requestFileUpdate " + str(name));
-        };
         EXPECT_TRUE(connectClient("Main", "127.0.0.1", 0));
         client = currentClient();
         worldCalls().clear();
@@ -70,7 +70,13 @@ protected:
 
     testing_support::ControllableClock clock{5000.0};
     RecordingWorld world;
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedValue<TString> network_{currentServerName()};
+    struct RecordingServer : NetGameServer {
+        void requestFileUpdate(const TString& name) override {
+            worldCalls().push_back("requestFileUpdate " + str(name));
+        }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     TClient* client = nullptr;
 };
 
@@ -186,10 +192,10 @@ TEST_F(Dispatch, SmallCases) {
 
     int32_t time = -1;
     client->dispatch(42, bytes({33, 32, 32}));
-    EXPECT_TRUE(clientServerTime(time));
+    EXPECT_TRUE(gameServer().clientServerTime(time));
     EXPECT_EQ(time, 0);
     client->dispatch(42, bytes({33, 32, 32, 32}));
-    EXPECT_TRUE(clientServerTime(time));
+    EXPECT_TRUE(gameServer().clientServerTime(time));
     EXPECT_EQ(time, 2097152);
 
     client->dispatch(168, "");

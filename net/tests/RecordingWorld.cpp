@@ -92,13 +92,6 @@ void fillHooks(RecordingWorld& world) {
     GuiCoreHooks& gui = guiCoreHooks();
     gui.mainCanvas = []() -> GuiCanvas* { return g_world->hasCanvas ? fakeCanvas : nullptr; };
     gui.setCursorVisible = [](GuiCanvas*, bool on) { record("setCursorVisible " + std::to_string(on)); };
-
-    PlatformHooks& platform = platformHooks();
-    platform.onGameWorldCleared = [] { record("host_onGameWorldCleared"); };
-    platform.connect = [](const char* host, int port, int udpPort) {
-        record("host_connect " + std::string(host) + " " + std::to_string(port) + " " +
-               std::to_string(udpPort));
-    };
 }
 
 // The players a packet handler made and left in the players' lists: neither the world's fakes nor
@@ -244,6 +237,15 @@ void RecordingSound::stopMidi() {
 
 void RecordingSound::stopAllSoundEffects() {
     record("stopAllSoundEffects");
+}
+
+void WorldHost::onGameWorldCleared() {
+    record("host_onGameWorldCleared");
+}
+
+void WorldHost::connect(const TString& host, int port, int udpPort) {
+    record("host_connect " + std::string(host.text()) + " " + std::to_string(port) + " " +
+           std::to_string(udpPort));
 }
 
 RecordingWorld::RecordingWorld(bool withUniverse) {

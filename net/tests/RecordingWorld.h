@@ -24,6 +24,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/hooks.h"
@@ -125,6 +126,14 @@ public:
     void markDatagramPortChanged(TKelnoVar* player) override;
 };
 
+// The host as the world records it: "host_onGameWorldCleared", "host_connect <host> <port>
+// <udp port>".
+class WorldHost : public HostProgram {
+public:
+    void onGameWorldCleared() override;
+    void connect(const TString& host, int port, int udpPort) override;
+};
+
 class RecordingWorld {
 public:
     // withUniverse: a fresh current universe (the tests of events and clearing need one).
@@ -155,7 +164,9 @@ public:
     std::string userFolder() const { return dir.path() + "user/"; }
 
 private:
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    WorldHost host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
     WorldLevels netLevels_;
     ScopedSeam<NetLevels> netLevelSeam_{netLevels_};
     WorldActors netActors_;

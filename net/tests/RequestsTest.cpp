@@ -23,6 +23,7 @@
 #include "net/tests/RecordingWorld.h"
 #include "script/ClassCodeReceipt.h"
 #include "script/TKelnoVar.h"
+#include "testing/ScopedSeam.h"
 
 using namespace net_test;
 
@@ -54,9 +55,6 @@ protected:
         actorHooks().isServerWeapon = [](TKelnoVar* object) {
             return str(object->name).rfind("weapon", 0) == 0;
         };
-        setSendRequest([](const char* command, const char* parameters) {
-            hostRequests().push_back(std::string(command) + " " + parameters);
-        });
         hostRequests().clear();
         downloadTargets().clear();
         level = world.makeObject("Level1.kelno");
@@ -100,6 +98,12 @@ protected:
         }
     } actors_;
     ScopedSeam<NetActors> actorSeam_{actors_};
+    struct RequestingHost : WorldHost {
+        void sendRequest(const TString& command, const TString& parameters) override {
+            hostRequests().push_back(std::string(command.text()) + " " + parameters.text());
+        }
+    } host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
     testing_support::ProtocolPeer peer{peerOptions()};
     TKelnoVar* level = nullptr;
 
@@ -277,7 +281,7 @@ TEST_F(Requests, AHitNeedsALevelThatAllowsItAndTheSameInnerLevel) {
 TEST_F(Requests, HostedModeHandsCodeRequestsToTheHost) {
     TClient* client = connect(peer);
     ASSERT_NE(client, nullptr);
-    platformHooks().hostedMode = true;
+    hostState().hostedMode = true;
     expectSent(client,
                [&] {
                    client->requestClass("foo", 0);
@@ -294,7 +298,7 @@ TEST_F(Requests, HostedModeHandsCodeRequestsToTheHost) {
 TEST_F(Requests, HookEntriesReachTheCurrentClient) {
     clientSendNearbyChat("x");
     settingsNetwork().createUDPSocket();
-    requestClass("foo", 0);
+    gameServer().requestClass("foo", 0);
     EXPECT_EQ(settingsNetwork().udpPort(), 0);
 
     TClient* client = connect(peer);
@@ -332,8 +336,8 @@ TEST_F(Requests, AClassIsRequestedWithItsCacheFilesTime) {
     setFileModificationTime(path, 1600000000);
     expectSent(client,
                [] {
-                   requestClass("foo", 0x1234);
-                   requestClass("foo", 0);
+                   gameServer().requestClass("foo", 0x1234);
+                   gameServer().requestClass("foo", 0);
                },
                {{161, number(1600000000, 5) + "foo"}, {161, number(0, 5) + "foo"}});
 }

@@ -29,6 +29,7 @@
 #include "script/TScriptUniverseProperties.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 namespace bridge_test {
@@ -99,7 +100,7 @@ protected:
     std::vector<std::string> calls;
     ScopedHooks<BridgePlatform> platform_{bridgePlatform()};
     ScopedHooks<ShellHooks> shell_{shellHooks()};
-    ScopedHooks<PlatformHooks> folders_{platformHooks()};
+    ScopedValue<HostState> folders_{hostState()};
 };
 
 std::vector<std::unique_ptr<TInputEvent>> takeRecords() {

@@ -36,6 +36,8 @@
 #include "platform/UiThread.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 extern char** environ;
 
@@ -157,7 +159,7 @@ void installFakeView() {
             frameThread = std::this_thread::get_id();
         }
         record("drawView");
-        if (++frames == quitAtFrame.load()) host_quit();
+        if (++frames == quitAtFrame.load()) hostProgram().quit();
     };
     v.nextFrameTime = [] { return static_cast<double>(frames.load()); };
     v.sleepUntil = [](double deadline) {
@@ -229,7 +231,8 @@ protected:
 
     ScopedHooks<ShellEngine> engine_{shellEngine()};
     ScopedHooks<ShellViewSteps> view_{shellViewSteps()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    ScopedSeam<HostProgram> host_{hostProgram()};
     ScopedHooks<ShellHooks> shellHooks_{shellHooks()};
     testing_support::LogCapture log_;
 };
@@ -461,21 +464,19 @@ TEST_F(ShellTest, BothUrlHooksOpenTheUrlInTheBrowserIgnoringTheirOtherArguments)
     ScopedHooks<BridgePlatform> bridge(bridgePlatform());
     bridge->spawn = recordSpawn;
     installShellHooks();
-    host_openURL("http://example.org/a", true);
-    host_openURLInWindow("https://example.org/b", 640, 480);
-    host_openURL("file:///etc/passwd", false);
+    hostProgram().openURL("http://example.org/a", true);
+    hostProgram().openURLInWindow("https://example.org/b", 640, 480);
+    hostProgram().openURL("file:///etc/passwd", false);
     EXPECT_EQ(recorded(), (std::vector<std::string>{"spawn xdg-open xdg-open http://example.org/a",
                                                     "spawn xdg-open xdg-open https://example.org/b"}));
 }
 
 TEST_F(ShellTest, TheHostHooksDrawNoCursorAndTheQuitOnlyAsksForTheEnd) {
     installShellHooks();
-    EXPECT_EQ(host_hidesCursor(nullptr, nullptr), 1);
-    EXPECT_NE(platformHooks().openURL, nullptr);
-    EXPECT_NE(platformHooks().openURLInWindow, nullptr);
-    EXPECT_NE(platformHooks().mapFileName, nullptr);
+    EXPECT_EQ(hostProgram().hidesCursor(nullptr, nullptr), 1);
+    EXPECT_NE(Seam<HostProgram>::installed(), nullptr);
     EXPECT_EQ(shellHooks().showNoInternetAlert, &showNoInternetAlertOnUiThread);
-    host_quit();  // the process goes on
+    hostProgram().quit();  // the process goes on
     EXPECT_TRUE(quitFlag);
     EXPECT_TRUE(shell::quitRequested());
 }

@@ -317,7 +317,7 @@ TEST_F(DrawList, HostedModeListsOnlyTheViewersOwnObjects) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
     TServerLevel* level = enterNewLevel(p);
     level->npcs.add(static_cast<TKelnoVar*>(probe("npc", 0, 1, 1)));
-    platformHooks().hostedMode = true;
+    hostState().hostedMode = true;
     p->drawFlags = 63;
     std::unique_ptr<TList> list(p->getDrawObjects());
     ASSERT_EQ(list->count(), 1);

@@ -185,11 +185,11 @@ TEST_F(LevelWarp, InsideThePlayersMapNothingIsSentAndTheMoveIsKeyed) {
 TEST_F(LevelWarp, WhileHostedOrOnA3DServerOnlyTheKeyIsEmptied) {
     TServerLevel* start = addLevel("start.nw", 5);
     player.pendingWarpLevel = "start.nw";
-    platformHooks().hostedMode = true;
+    hostState().hostedMode = true;
     client->lastOwnMapWarp = "key";
     warp("start.nw", 1, 1);
     EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
-    platformHooks().hostedMode = false;
+    hostState().hostedMode = false;
     server_change::server3D = true;
     client->lastOwnMapWarp = "key";
     warp("start.nw", 1, 1);

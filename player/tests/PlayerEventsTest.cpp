@@ -12,6 +12,8 @@
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -57,16 +59,11 @@ void recordNearbyChat(const TString& text) {
     if (sentChat) sentChat->push_back(bytes(text));
 }
 
-bool connected() {
-    return true;
-}
-
 class PlayerEvents : public ::testing::Test {
 protected:
-    PlayerEvents() : network_(networkHooks()), clientNetwork_(clientNetworkHooks()) {
+    PlayerEvents() : network_(currentServerName()), clientNetwork_(clientNetworkHooks()) {
         journal = &lines;
         sentChat = &chats;
-        network_->hasClient = nullptr;
         clientNetwork_->sendNearbyChat = recordNearbyChat;
         player = new TPlayer(1);
         savedWeapons_ = player->weapons;
@@ -88,7 +85,12 @@ protected:
         sentChat = nullptr;
     }
 
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct OnlineSwitch : GameServer {
+        bool online = false;
+        bool hasClient() override { return online; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     ScopedHooks<ClientNetworkHooks> clientNetwork_;
     std::vector<std::string> lines;
     std::vector<std::string> chats;
@@ -173,7 +175,7 @@ TEST_F(PlayerEvents, ChatIsSentOnceAndOnlyWhenAsked) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string("chat \"") + step.text + "\"");
-        network_->hasClient = step.online ? connected : nullptr;
+        server_.online = step.online;
         chats.clear();
         player->clearChanged(12);
         player->setChat(TString(step.text), step.send);

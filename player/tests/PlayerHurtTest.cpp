@@ -18,6 +18,7 @@
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -178,8 +179,8 @@ TEST_F(PlayerHurt, TheHurtStateWaitsWhileAMenuIsOpen) {
 }
 
 TEST_F(PlayerHurt, TheFrameCarriesTheHurtStateAndTheHarmfulGround) {
-    ScopedHooks<PlatformHooks> platform(platformHooks());
-    platform->hostedMode = false;
+    ScopedValue<HostState> platform(hostState());
+    hostState().hostedMode = false;
     underBody(tileOfType(2));
     player_->hurt(0.5, 0, 0);
     for (int frame = 1; frame <= 40; ++frame) player_->onFrame();

@@ -16,6 +16,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/client/ForwardingActors.h"
 #include "testing/script/TestUniverse.h"
 
@@ -61,8 +62,7 @@ std::vector<void*> itemsOf(const TList& list) {
 
 class PlayerLevelPass : public ::testing::Test {
 protected:
-    PlayerLevelPass() : network_(networkHooks()) {
-        network_->hasClient = nullptr;
+    PlayerLevelPass() : network_(currentServerName()) {
         player = new TPlayer(1);
         localPlayers().add(player);
         level = new TServerLevel(TString("middle.kelno"));
@@ -83,7 +83,12 @@ protected:
         return others.back();
     }
 
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct OnlineSwitch : GameServer {
+        bool online = false;
+        bool hasClient() override { return online; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     TPlayer* player = nullptr;
     TServerLevel* level = nullptr;
     std::vector<TServerLevel*> others;
@@ -213,11 +218,11 @@ TEST_F(PlayerLevelPass, ReloadingClearsTheLevelsEffectsOnlyOffline) {
     level->fadingShowImgs.add(effect);
     TByteBuffer empty;
 
-    network_->hasClient = [] { return true; };
+    server_.online = true;
     player->reloadLevelFromStream(&empty);
     EXPECT_EQ(level->fadingShowImgs.count(), 1) << "online the server owns the level";
 
-    network_->hasClient = nullptr;
+    server_.online = false;
     player->reloadLevelFromStream(nullptr);
     EXPECT_EQ(level->fadingShowImgs.count(), 1);
     player->reloadLevelFromStream(&empty);

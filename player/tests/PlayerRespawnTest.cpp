@@ -10,7 +10,8 @@
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 
 namespace {
@@ -21,15 +22,10 @@ bool logged(const std::vector<std::string>& lines, const std::string& text) {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-bool connected() {
-    return true;
-}
-
 class PlayerRespawn : public ::testing::Test {
 protected:
-    PlayerRespawn() : network_(networkHooks()) {
-        network_->hasClient = nullptr;
-        network_->serverName = TString("Offline");
+    PlayerRespawn() : network_(currentServerName()) {
+        currentServerName() = TString("Offline");
         player = new TPlayer(1);
     }
     ~PlayerRespawn() override {
@@ -39,11 +35,16 @@ protected:
     }
 
     void goOnline(const char* serverName) {
-        networkHooks().hasClient = connected;
-        networkHooks().serverName = TString(serverName);
+        server_.online = true;
+        currentServerName() = TString(serverName);
     }
 
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<TString> network_;
+    struct OnlineSwitch : GameServer {
+        bool online = false;
+        bool hasClient() override { return online; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     testing_support::LogCapture log_;
     TPlayer* player = nullptr;
     TServerLevel* level = nullptr;
@@ -87,8 +88,8 @@ TEST_F(PlayerRespawn, TheStatusBarShowsEverythingOnlyOnAGameServer) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        network_->hasClient = row.online ? connected : nullptr;
-        network_->serverName = TString(row.server);
+        server_.online = row.online;
+        currentServerName() = TString(row.server);
         player->showstats = 123;
         player->respawn(true);
         EXPECT_EQ(player->showstats, row.showstats);

@@ -16,6 +16,8 @@
 #include "scriptlib/TRegion.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/script/TestUniverse.h"
 
@@ -46,9 +48,8 @@ bool serverControls() {
 class PlayerTimer : public ::testing::Test {
 protected:
     PlayerTimer()
-        : platform_(platformHooks()), network_(networkHooks()), clientNetwork_(clientNetworkHooks()) {
-        platform_->hostedMode = false;
-        network_->hasClient = nullptr;
+        : platform_(hostState()), network_(currentServerName()), clientNetwork_(clientNetworkHooks()) {
+        hostState().hostedMode = false;
         clientNetwork_->serverControlsMovement = nullptr;
         player = new CountingPlayer(1);
         player->setHP(3);
@@ -75,8 +76,10 @@ protected:
         for (int i = 0; i < count; ++i) player->onFrame();
     }
 
-    ScopedHooks<PlatformHooks> platform_;
-    ScopedHooks<NetworkHooks> network_;
+    ScopedValue<HostState> platform_;
+    ScopedValue<TString> network_;
+    // Offline.
+    ScopedSeam<GameServer> server_;
     ScopedHooks<ClientNetworkHooks> clientNetwork_;
     CountingPlayer* player = nullptr;
     TServerLevel* level = nullptr;
@@ -300,7 +303,7 @@ TEST_F(PlayerTimer, SleepingCountsUpAndStartsAgainAfterAHundredFrames) {
 
 TEST_F(PlayerTimer, HostedModeStepsTheAnimationByRealTime) {
     testing_support::ControllableClock clock(1000.0);
-    platformHooks().hostedMode = true;
+    hostState().hostedMode = true;
     const int frameCounter = player->frameCounter;
     const int apFrames = player->apFrames;
 
@@ -334,7 +337,7 @@ TEST_F(PlayerTimer, HostedModeStepsTheAnimationByRealTime) {
 
 TEST_F(PlayerTimer, HostedOnlyTheFirstLocalPlayerHasKeys) {
     testing_support::ControllableClock clock(50.0);
-    platformHooks().hostedMode = true;
+    hostState().hostedMode = true;
     ASSERT_EQ(localPlayers().get(0), static_cast<TKelnoVar*>(player));
     CountingPlayer second(2);
     localPlayers().add(&second);

@@ -28,8 +28,8 @@
 #include "player/TPlayer.h"
 #include "scriptlib/TRegion.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -39,8 +39,8 @@ GuiControl* worldView3DControl = nullptr;
 
 class PlayerView : public ::testing::Test {
 protected:
-    PlayerView() : base_(platformHooks()) {
-        base_->hostedMode = false;
+    PlayerView() : base_(hostState()) {
+        hostState().hostedMode = false;
         savedPlayers_.assign(&localPlayers());
         localPlayers().clear();
         savedDontConnect_ = clientOptions().dontConnectLevels;
@@ -103,7 +103,7 @@ protected:
         GuiControl* worldView3D() override { return worldView3DControl; }
     } views_;
     ScopedSeam<SettingsWorldView> worldViews_{views_};
-    ScopedHooks<PlatformHooks> base_;
+    ScopedValue<HostState> base_;
     std::vector<TPlayer*> players_;
     std::vector<std::unique_ptr<GuiControl>> controls_;
     TList savedPlayers_;
@@ -162,7 +162,7 @@ TEST_F(PlayerView, TheThreeDimensionalViewCountsOnlyInHostedMode) {
     TPlayer* player = newPlayer();
     player->updateViewArea();
     EXPECT_EQ(player->viewWidth, 320);
-    base_->hostedMode = true;
+    hostState().hostedMode = true;
     player->updateViewArea();
     EXPECT_EQ((std::vector<int>{player->viewX, player->viewY, player->viewWidth, player->viewHeight}),
               (std::vector<int>{7, 9, 200, 100}));

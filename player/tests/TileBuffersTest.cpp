@@ -24,8 +24,8 @@
 #include "level/TileTypes.h"
 #include "net/hooks.h"
 #include "player/tests/TileBoardWorld.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace tile_buffers_test {
@@ -56,8 +56,8 @@ TEST_F(TileBuffers, BuffersAreMadePerLayerUpToLayerHundred) {
 }
 
 TEST_F(TileBuffers, InitialisingMakesAnOpaqueGroundBufferAndAsksForARepaint) {
-    ScopedHooks<PlatformHooks> platform(platformHooks());
-    platform->hostedMode = false;
+    ScopedValue<HostState> platform(hostState());
+    hostState().hostedMode = false;
     player.initTileBuffers();
     ASSERT_EQ(player.tileBuffers.count(), 1);
     EXPECT_TRUE(player.getTileBuffer(0)->isOpaque());
@@ -66,7 +66,7 @@ TEST_F(TileBuffers, InitialisingMakesAnOpaqueGroundBufferAndAsksForARepaint) {
     // Hosted, the buffers are someone else's business.
     player.freeTileBuffers();
     player.redrawPending = false;
-    platform->hostedMode = true;
+    hostState().hostedMode = true;
     player.initTileBuffers();
     player.resizeTileBuffers();
     EXPECT_EQ(player.tileBuffers.count(), 0);

@@ -107,8 +107,8 @@ public:
 class WorldDrawing : public ::testing::Test {
 protected:
     WorldDrawing() {
-        savedHosted_ = platformHooks().hostedMode;
-        platformHooks().hostedMode = false;
+        savedHosted_ = hostState().hostedMode;
+        hostState().hostedMode = false;
         savedPlayers_.assign(&localPlayers());
         localPlayers().clear();
         savedPanel_ = currentDrawingPanel();
@@ -139,7 +139,7 @@ protected:
         clearTransforms();
         clearColorTransforms();
         screenEffectColour = savedTint_;
-        platformHooks().hostedMode = savedHosted_;
+        hostState().hostedMode = savedHosted_;
         eventLog().clear();
     }
 

@@ -184,7 +184,7 @@ TEST_F(WorldFrame, ADrawnFrameEmptiesTheWorldDirtyRegionAHostedOneDoesNot) {
     TRegion* region = p->worldDirtyRegion;
     ASSERT_NE(region, nullptr);
 
-    platformHooks().hostedMode = true;
+    hostState().hostedMode = true;
     region->addRect(RectD{0, 0, 2, 2});
     p->drawView();
     // Hosted: only the viewer's own objects of the top band.
@@ -192,7 +192,7 @@ TEST_F(WorldFrame, ADrawnFrameEmptiesTheWorldDirtyRegionAHostedOneDoesNot) {
     EXPECT_GE(indexOf("top"), 0);
     EXPECT_FALSE(region->isEmpty());
 
-    platformHooks().hostedMode = false;
+    hostState().hostedMode = false;
     p->drawView();
     EXPECT_TRUE(region->isEmpty());
     p->emoticon = nullptr;

@@ -9,7 +9,7 @@
 #include "client/settings/ClientOptions.h"
 #include "graphics/TFont.h"
 #include "player/tests/HudTestSupport.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace world_texts_test {
@@ -184,8 +184,8 @@ public:
 };
 
 TEST(ChatWrite, OnlyANewTextRaisesTheChatEvent) {
-    ScopedHooks<PlatformHooks> platform(platformHooks());
-    platform->hostedMode = false;
+    ScopedValue<HostState> platform(hostState());
+    hostState().hostedMode = false;
     ChatPlayer player;
     player.chat = "hello";
     player.chatCountdown = 5;
@@ -209,7 +209,7 @@ TEST(ChatWrite, OnlyANewTextRaisesTheChatEvent) {
     EXPECT_EQ(player.chatCountdown, 5);
 
     // Hosted, the text stays a frame longer.
-    platform->hostedMode = true;
+    hostState().hostedMode = true;
     player.writeChat(TString("again"));
     EXPECT_EQ(player.chatCountdown, 61);
 }

@@ -16,6 +16,7 @@
 #include "richtext/tests/MLTextTestSupport.h"
 #include "richtext/tests/MarkupDrawingSupport.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedSeam.h"
 
 namespace mltext_view_test {
 namespace {
@@ -412,18 +413,16 @@ TEST_F(MLTextView, ADragBelowTheScrollControlScrollsALinePerEvent) {
 
 class MLTextLinks : public MLTextView {
 protected:
-    MLTextLinks() {
-        saved_ = setOpenURL(recordOpen);
-        opened().clear();
-    }
-    ~MLTextLinks() override { setOpenURL(saved_); }
+    MLTextLinks() { opened().clear(); }
     static std::vector<std::string>& opened() {
         static std::vector<std::string> urls;
         return urls;
     }
-    static void recordOpen(const char* url, bool flag) {
-        opened().push_back(std::string(url) + (flag ? " true" : " false"));
-    }
+    struct RecordingHost : HostProgram {
+        void openURL(const TString& url, bool flag) override {
+            opened().push_back(std::string(url.text()) + (flag ? " true" : " false"));
+        }
+    };
     // A link "go" at bytes 0..1 of the first line, its href given.
     void linkTo(const std::string& href, const std::string& after = " and more text") {
         setText("<a href=\"" + href + "\">go</a>" + after);
@@ -432,7 +431,8 @@ protected:
     }
 
 private:
-    decltype(PlatformHooks::openURL) saved_ = nullptr;
+    RecordingHost host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
 };
 
 TEST_F(MLTextLinks, AReleaseOnThePressedLinkRaisesOnURLOnce) {

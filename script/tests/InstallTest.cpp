@@ -14,7 +14,8 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "script/tests/ScriptMachineDouble.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -52,8 +53,7 @@ class ScriptInstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(currentUniverse, nullptr);
-        // Filled again from scratch: the test binary installed it once already.
-        script_.clear();
+        // Installed again from the defaults: the test binary installed it once already.
         installScript();
         universe = new TScriptUniverse;
         setDataFolders(TString(dir.file("data").c_str()), TString(dir.file("user").c_str()));
@@ -81,8 +81,8 @@ protected:
     }
     std::vector<DoubleQueuedEvent*> caught() { return machine.stateOf(catcher)->queuedEvents(); }
 
-    ScopedHooks<ScriptHooks> script_{scriptHooks()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedSeam<ScriptEvents> script_;
+    ScopedValue<HostState> platform_{hostState()};
     ScriptMachineDouble machine;
     TScriptUniverse* universe = nullptr;
     TKelnoVar* catcher = nullptr;
@@ -106,7 +106,7 @@ TEST_F(ScriptInstallTest, WithoutAUniverseNoFileEventIsRaised) {
     catchOnUniverse("onLevelFileUpdated");
     TScriptUniverse* saved = currentUniverse;
     currentUniverse = nullptr;
-    raiseLevelFileUpdated("a.png");
+    scriptEvents().levelFileUpdated("a.png");
     currentUniverse = saved;
     EXPECT_TRUE(caught().empty());
 }

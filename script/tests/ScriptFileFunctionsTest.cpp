@@ -19,6 +19,7 @@
 #include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptFolderFixture.h"
 #include "script/tests/ScriptMachineDouble.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -52,12 +53,19 @@ protected:
     void SetUp() override {
         ScriptFolderFixture::SetUp();
         calls.clear();
-        networkHooks().requestFile = [](const TString& n) { calls.push_back("requestFile " + bytes(n)); };
-        networkHooks().requestFileUpdate = [](const TString& n) { calls.push_back("update " + bytes(n)); };
-        networkHooks().clearFileNotFound = [](const TString& n) { calls.push_back("forget " + bytes(n)); };
         currentServerName() = "a.b";
-        graphicsHooks().freeAllResources = [] { calls.push_back("freeAllResources"); };
     }
+
+    struct RecordingServer : GameServer {
+        void requestFile(const TString& n) override { calls.push_back("requestFile " + bytes(n)); }
+        void requestFileUpdate(const TString& n) override { calls.push_back("update " + bytes(n)); }
+        void clearFileNotFound(const TString& n) override { calls.push_back("forget " + bytes(n)); }
+    } server_;
+    struct RecordingResources : GraphicsResources {
+        void freeAllResources() override { calls.push_back("freeAllResources"); }
+    } resources_;
+    ScopedSeam<GameServer> serverSeam_{server_};
+    ScopedSeam<GraphicsResources> resourcesSeam_{resources_};
 };
 
 TEST_F(ScriptFileFunctions, AreGlobalFunctionsWithTheirLetters) {

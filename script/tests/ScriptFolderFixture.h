@@ -15,7 +15,7 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -23,9 +23,8 @@ namespace script_testing {
 
 class ScriptFolderFixture : public ::testing::Test {
 protected:
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
+    ScopedValue<TString> network_{currentServerName()};
+    ScopedValue<HostState> platform_{hostState()};
 
     void SetUp() override {
         setDataFolders(testing_support::str(data.path()), testing_support::str(user.path()));

@@ -19,7 +19,8 @@
 #include "script/hooks.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/ControllableClock.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -59,8 +60,6 @@ Lines sectionsOf(const Lines& lines) {
 
 class SystemReport : public ::testing::Test {
 protected:
-    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
-
     void SetUp() override {
         savedProfiler = globalProfiler;
         globalProfiler = &profiler;
@@ -162,7 +161,10 @@ TEST_F(SystemReport, SystemSectionNamesTimeVersionOsAndProcessor) {
 }
 
 TEST_F(SystemReport, GraphicsLinesAppearWhenTheWindowHasThem) {
-    graphicsHooks().graphicsInformationLines = testGraphicsLines;
+    struct WindowLines : GraphicsResources {
+        const TStringList* graphicsInformationLines() override { return testGraphicsLines(); }
+    } window;
+    ScopedSeam<GraphicsResources> seam(window);
     graphicsLines.clear();
     EXPECT_TRUE(report("graphics").empty()) << "an empty list adds nothing, not even its empty line";
 
@@ -263,9 +265,12 @@ TEST(SystemReportScriptFunctions, SystemIdAndOsIdAreGlobalTextFunctions) {
 TEST(SystemReportScriptFunctions, SystemIdGivesTheKindsText) {
     TempDir user;
     user.write("creationtime.dat", "12345");
-    ScopedHooks platform(platformHooks());
+    ScopedValue<HostState> platform(hostState());
     setDataFolders("", TString(user.path().c_str()));
-    platformHooks().getDeviceUniqueIdentifier = []() { return TString("abc"); };
+    struct Device : DeviceIdentity {
+        TString deviceUniqueIdentifier() override { return TString("abc"); }
+    } device;
+    ScopedSeam<DeviceIdentity> deviceSeam(device);
 
     struct Row {
         int kind;

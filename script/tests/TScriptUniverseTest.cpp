@@ -18,7 +18,8 @@
 #include "script/TStaticVar.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/ControllableClock.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -57,8 +58,8 @@ private:
 
 class UniverseTest : public ::testing::Test {
 protected:
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    ScopedValue<TString> network_{currentServerName()};
 
     void SetUp() override { universe = testUniverse.open(); }
     void TearDown() override {
@@ -112,7 +113,7 @@ TEST_F(UniverseTest, ScriptClockStartsAtTheAbsoluteTimeThenAddsExactlyOneTwentie
 }
 
 TEST_F(UniverseTest, HostedModeTakesTheAbsoluteTimeOnEveryTick) {
-    platformHooks().hostedMode = true;
+    hostState().hostedMode = true;
     universe->tick();
     clock.advance(3.7);
     universe->tick();
@@ -233,10 +234,16 @@ TEST_F(UniverseTest, TickResetsInputDeltasThenCallsTheHostHook) {
     static std::vector<std::string>* order = nullptr;
     std::vector<std::string> calls;
     order = &calls;
-    platformHooks().resetInputDeltas = [] {
-        order->push_back(currentUniverse->running ? "reset-running" : "reset");
-    };
-    platformHooks().beforeScriptTick = [] { order->push_back("after"); };
+    struct RecordingDeltas : InputDeltas {
+        void resetInputDeltas() override {
+            order->push_back(currentUniverse->running ? "reset-running" : "reset");
+        }
+    } deltas;
+    struct RecordingHost : HostProgram {
+        void beforeScriptTick() override { order->push_back("after"); }
+    } host;
+    ScopedSeam<InputDeltas> deltasSeam(deltas);
+    ScopedSeam<HostProgram> hostSeam(host);
     StepObject* obj = enlist("obj");
     obj->onStep = [&calls](StepObject*) { calls.push_back("step"); };
     keep(obj);

@@ -12,6 +12,7 @@
 #include "scriptlib/tests/LibraryTestSupport.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedSeam.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
@@ -259,10 +260,13 @@ TEST(LibraryClocks, TimevarCountsFiveSecondUnitsOffline) {
     EXPECT_EQ(timevar->readFloat(nullptr), 858993458);
 
     // With a connection, the server's value.
-    networkHooks().clientServerTime = [](int32_t& time) {
-        time = fakeServerTime;
-        return true;
-    };
+    struct ConnectedServer : GameServer {
+        bool clientServerTime(int32_t& time) override {
+            time = fakeServerTime;
+            return true;
+        }
+    } server;
+    ScopedSeam<GameServer> seam(server);
     fakeServerTime = 77;
     EXPECT_EQ(timevar->readFloat(nullptr), 77);
 
@@ -276,9 +280,12 @@ TEST(LibraryImages, SizesComeFromTheImageCache) {
     TablesRestoredOnExit tables;
     EXPECT_EQ(callGlobal("getimgwidth", {text("a.png")}).asInt(), 0);
     EXPECT_EQ(callGlobal("getimgheight", {text("a.png")}).asInt(), 0);
-    graphicsHooks().imageSize = [](const TString& name) {
-        return name == "a.png" ? ImageSize{32, 16} : ImageSize{};
-    };
+    struct Sizes : ImageSizes {
+        ImageSize imageSize(const TString& name) override {
+            return name == "a.png" ? ImageSize{32, 16} : ImageSize{};
+        }
+    } sizes;
+    ScopedSeam<ImageSizes> seam(sizes);
     EXPECT_EQ(callGlobal("getimgwidth", {text("a.png")}).asInt(), 32);
     EXPECT_EQ(callGlobal("getimgheight", {text("a.png")}).asInt(), 16);
     EXPECT_EQ(callGlobal("getimgwidth", {text("b.png")}).asInt(), 0);

@@ -17,6 +17,7 @@
 #include "script/hooks.h"
 #include "script/tests/ElementTexts.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 #include "vm/hooks.h"
 
 namespace library_test {
@@ -25,12 +26,11 @@ inline std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-// Puts the actor, network and graphics tables back as they were when it goes, also when a test
+// Puts the actor table and the server name back as they were when it goes, also when a test
 // stops early.
 struct TablesRestoredOnExit {
     ScopedHooks<ActorHooks> actors{actorHooks()};
-    ScopedHooks<NetworkHooks> network{networkHooks()};
-    ScopedHooks<GraphicsHooks> graphics{graphicsHooks()};
+    ScopedValue<TString> network{currentServerName()};
 };
 
 inline TScriptProperty* globalEntry(const char* name) {

@@ -30,7 +30,7 @@
 #include "scriptlib/MRandomLCG.h"
 #include "scriptlib/MRandomR250.h"
 #include "scriptlib/RandomGenerators.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 #include "vm/TVarHandle.h"
 #include "vm/hooks.h"
@@ -335,29 +335,27 @@ TEST(RandomGlobal, RandomIntReachesEveryValueOfASmallRange) {
 }
 
 TEST(RandomGlobal, InstalledHookServesTheFoundationsRandomInt) {
-    ScopedHooks library(libraryHooks());
-    library.clear();
+    ScopedSeam<BuiltInLibrary> library;
     installScriptLib();
     MRandomLCG& global = globalRandomGenerator();
     global.setSeed(1);
-    EXPECT_EQ(randomInt(0, 99), 16807 % 100);
-    EXPECT_EQ(randomInt(INT_MIN, INT_MAX), INT_MIN + 282475249);
+    EXPECT_EQ(builtInLibrary().randomInt(0, 99), 16807 % 100);
+    EXPECT_EQ(builtInLibrary().randomInt(INT_MIN, INT_MAX), INT_MIN + 282475249);
 }
 
 TEST(RandomGlobal, InstalledHookServesTheMachinesRandomNumbers) {
-    ScopedHooks library(libraryHooks());
-    library.clear();
-    EXPECT_EQ(vmRandomDouble(10, 0), 0) << "without the library the lower bound";
+    ScopedSeam<BuiltInLibrary> library;
+    EXPECT_EQ(builtInLibrary().randomDouble(10, 0), 0) << "without the library the lower bound";
     installScriptLib();
     std::set<int> tenths;
     for (int i = 0; i < 2000; ++i) {
-        double r = vmRandomDouble(10, 0);
+        double r = builtInLibrary().randomDouble(10, 0);
         ASSERT_GE(r, 0);
         ASSERT_LT(r, 9.9999);
         tenths.insert(static_cast<int>(r));
     }
     EXPECT_EQ(tenths.size(), 10u) << "draws spread over the whole range";
-    EXPECT_EQ(vmRandomDouble(5, 5), 5);
+    EXPECT_EQ(builtInLibrary().randomDouble(5, 5), 5);
 }
 
 TEST(RandomGlobal, RandomFloatScalesTheGlobalDraw) {

@@ -11,7 +11,8 @@
 #include "base/hooks.h"
 #include "scriptlib/TBezierPath.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -150,17 +151,18 @@ TEST(TBezierPath, RemovingWholeSegments) {
 
 class TBezierPathFileTest : public ::testing::Test {
 protected:
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<TString> network_{currentServerName()};
+    ScopedValue<HostState> platform_{hostState()};
+    struct RecordingServer : GameServer {
+        void requestFile(const TString& name) override { requested.push_back(testing_support::bytes(name)); }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
 
     void SetUp() override {
         setDataFolders(str(dir.file("data")), str(dir.file("user")));
         createFoldersForFile(str(dir.file("user/x")));
         clearFileIndex();
         requested.clear();
-        networkHooks().requestFile = [](const TString& name) {
-            requested.push_back(testing_support::bytes(name));
-        };
     }
     void TearDown() override { clearFileIndex(); }
 

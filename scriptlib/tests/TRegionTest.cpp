@@ -8,7 +8,7 @@
 #include "base/hooks.h"
 #include "scriptlib/Install.h"
 #include "scriptlib/TRegion.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -85,13 +85,12 @@ TEST(TRegion, BoundsAndClear) {
 }
 
 TEST(TRegion, TheFoundationsRegionHooksMakeRegions) {
-    ScopedHooks library(libraryHooks());
-    library.clear();
+    ScopedSeam<BuiltInLibrary> library;
     installScriptLib();
-    void* handle = newRegion();
+    void* handle = builtInLibrary().newRegion();
     ASSERT_NE(handle, nullptr);
-    regionAddRect(handle, 0, 0, 10, 10);
-    regionAddRect(handle, 5, 5, 10, 10);
+    builtInLibrary().regionAddRect(handle, 0, 0, 10, 10);
+    builtInLibrary().regionAddRect(handle, 5, 5, 10, 10);
     EXPECT_EQ(rectsOf(*static_cast<TRegion*>(handle)), "(0,0,15,15)");
-    deleteRegion(handle);
+    builtInLibrary().deleteRegion(handle);
 }

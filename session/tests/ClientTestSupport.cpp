@@ -125,8 +125,7 @@ void fillSessionSteps(SessionSteps& s) {
     s.setChat = setChatFromScript;
 }
 
-void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
-    base.hasClient = [] { return connection().exists; };
+void fillNetwork(ClientNetworkHooks& n) {
     n.connectToServer = [](const TString& name, const TString& host, int port) {
         record("connectToServer " + text(name) + "|" + text(host) + "|" + std::to_string(port));
         connection().exists = connection().connectKeepsClient;
@@ -171,20 +170,32 @@ void fillShell(ShellHooks& s) {
     s.updateMicrophoneQuality = [] { record("updateMicrophoneQuality"); };
 }
 
-void fillHost(PlatformHooks& h) {
-    h.setWindowMode = [](const char* mode) { record(std::string("host_setWindowMode ") + mode); };
-    h.setFullScreenMode = [](const char* mode) { record(std::string("host_setFullScreenMode ") + mode); };
-    h.setBusy = [](int flag) {
-        // The folder scan ends by switching the busy indicator off.
-        if (flag == 0) record("scanFolderStructure");
-    };
-    h.openURL = [](const char* url, bool flag) {
-        record(std::string("host_openURL ") + url + " " + std::to_string(flag));
-    };
-    h.quit = [] { record("host_quit"); };
+}  // namespace
+
+void RecordingHost::setWindowMode(const TString& mode) {
+    record("host_setWindowMode " + text(mode));
 }
 
-}  // namespace
+void RecordingHost::setFullScreenMode(const TString& mode) {
+    record("host_setFullScreenMode " + text(mode));
+}
+
+void RecordingHost::setBusy(int flag) {
+    // The folder scan ends by switching the busy indicator off.
+    if (flag == 0) record("scanFolderStructure");
+}
+
+void RecordingHost::openURL(const TString& url, bool flag) {
+    record("host_openURL " + text(url) + " " + std::to_string(flag));
+}
+
+void RecordingHost::quit() {
+    record("host_quit");
+}
+
+bool FakeGameServer::hasClient() {
+    return connection().exists;
+}
 
 void RecordingCanvases::processTimer(GuiCanvas* canvas) {
     record("processTimer " + fake(canvas)->name);
@@ -200,11 +211,10 @@ void ClientFixture::installFakes() {
     guiCore_.clear();
     shell_.clear();
     fillSessionSteps(*steps_);
-    fillNetwork(*network_, *baseNetwork_);
+    fillNetwork(*network_);
     fillActors(*baseActors_);
     fillGui(*guiCore_);
     fillShell(*shell_);
-    fillHost(*platform_);
 }
 
 void ClientFixture::resetClientState() {

@@ -22,6 +22,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 class TKelnoVar;
@@ -71,6 +72,21 @@ std::vector<std::unique_ptr<FakeCanvas>>& canvases();
 extern FakeCanvas* mainFakeCanvas;
 extern bool dirtyRegionEmpty;
 
+// The host program as the client's tests see it: window and full-screen modes, the end of the
+// folder scan, opened pages and the quit are recorded. Tests that watch more derive from it.
+struct RecordingHost : HostProgram {
+    void setWindowMode(const TString& mode) override;
+    void setFullScreenMode(const TString& mode) override;
+    void setBusy(int flag) override;
+    void openURL(const TString& url, bool flag) override;
+    void quit() override;
+};
+
+// A game server whose connection exists while the fake connection says so.
+struct FakeGameServer : GameServer {
+    bool hasClient() override;
+};
+
 class ClientFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -89,8 +105,12 @@ protected:
     ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerFake_};
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
     ScopedHooks<ShellHooks> shell_{shellHooks()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    ScopedValue<TString> baseNetwork_{currentServerName()};
+    RecordingHost host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
+    FakeGameServer server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     ScopedHooks<ActorHooks> baseActors_{actorHooks()};
     RecordingCanvases canvases_;
     ScopedSeam<WindowCanvases> graphicsGui_{canvases_};

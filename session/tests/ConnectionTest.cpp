@@ -19,6 +19,7 @@
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
+#include "net/Install.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
@@ -31,7 +32,6 @@
 #include "session/Shutdown.h"
 #include "session/tests/ClientStates.h"
 #include "session/tests/ClientTestSupport.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 
@@ -116,13 +116,22 @@ ExtraState& extra() {
 
 class ConnectionFixture : public ClientFixture {
 protected:
+    // The host also records the connection message.
+    struct ConnectionHost : client_test::RecordingHost {
+        void setConnectionMessage(const TString& m) override {
+            record("host_setConnectionMessage " + str(m));
+        }
+    } connectionHost_;
+    ScopedSeam<HostProgram> connectionHostSeam_{connectionHost_};
+    // The connection is a real client (one that could not connect) or none; the clearing
+    // tells whether it is already gone.
+    NetGameServer realServer_;
+    ScopedSeam<GameServer> realServerSeam_{realServer_};
+
     void SetUp() override {
         ClientFixture::SetUp();
         extra() = ExtraState();
         ClientNetworkHooks& n = *network_;
-        // The connection is a real client (one that could not connect) or none; the clearing
-        // tells whether it is already gone.
-        baseNetwork_->hasClient = [] { return currentClient() != nullptr; };
         n.clearGameWorld = [](bool keep) {
             record("clearGameWorld " + std::to_string(keep) +
                    (currentClient() ? " before the client went" : ""));
@@ -146,9 +155,6 @@ protected:
         g.showNamedControlInWorldView = [](const TString& name) { record("show " + str(name)); };
         g.resizeModalChildren = [](GuiCanvas*) { record("resizeModalChildren"); };
         shell_->showNoInternetAlert = [] { record("noInternetAlert"); };
-        platform_->setConnectionMessage = [](const char* m) {
-            record(std::string("host_setConnectionMessage ") + m);
-        };
         loginHosts[0] = "login1.example";
         loginHosts[1] = "login2.example";
         loginHosts[2] = "login3.example";
@@ -264,7 +270,7 @@ TEST_F(ConnectionFixture, FailoverTable) {
         connection().lastHost = c.lastHost;
         currentServerName() = c.server;
         serverstartconnect = "Main";
-        platformHooks().hostedMode = true;
+        hostState().hostedMode = true;
         handleDisconnectNow(nullptr, false);
         std::vector<std::string> got = calls();
         ASSERT_GE(got.size(), 2u) << c.what;
@@ -273,7 +279,7 @@ TEST_F(ConnectionFixture, FailoverTable) {
         EXPECT_EQ(got[0], "clearGameWorld 1") << c.what;
         EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), c.expected) << c.what;
         EXPECT_TRUE(serverstartconnect.isEmpty()) << c.what;
-        EXPECT_FALSE(platformHooks().hostedMode) << c.what;
+        EXPECT_FALSE(hostState().hostedMode) << c.what;
         bool nextHost = c.expected.size() == 1 && c.expected[0].find("login") != std::string::npos &&
                         c.expected[0] != "connectToServer Login|login1.example|14900";
         EXPECT_EQ(log.texts("net").empty(), nextHost) << c.what;
@@ -750,9 +756,13 @@ TEST_F(ConnectionFixture, MessageBox) {
 
     // The shell's box takes it all.
     extra().dialogExists = true;
-    platform_->showMessageBox = [](const char* t, const char* m, bool q) {
-        record(std::string("host_showMessageBox ") + t + "|" + m + "|" + std::to_string(q));
-    };
+    struct BoxHost : ConnectionHost {
+        bool showMessageBox(const TString& t, const TString& m, bool q) override {
+            record("host_showMessageBox " + str(t) + "|" + str(m) + "|" + std::to_string(q));
+            return true;
+        }
+    } boxHost;
+    ScopedSeam<HostProgram> boxSeam(boxHost);
     calls().clear();
     showMessageBoxNow("Error", "Bye", true);
     EXPECT_EQ(calls(), std::vector<std::string>{"host_showMessageBox Error|Bye|1"});

@@ -49,9 +49,12 @@ protected:
         ClientFixture::SetUp();
         machineServices().initScripting();
         ASSERT_NE(currentUniverse, nullptr);
-        // The universe's tick shows up as the host's script-tick hook.
-        platform_->beforeScriptTick = [] { client_test::record("tick"); };
     }
+    // The universe's tick shows up as the host's script-tick hook.
+    struct TickingHost : client_test::RecordingHost {
+        void beforeScriptTick() override { client_test::record("tick"); }
+    } tickingHost_;
+    ScopedSeam<HostProgram> tickingHostSeam_{tickingHost_};
     int ticks() { return static_cast<int>(callsStartingWith({"tick"}).size()); }
 };
 
@@ -75,22 +78,22 @@ TEST_F(Frames, AnAwakeWorldViewLeavesTheScriptsToThePlayerTimerOutsideHostedMode
         if (c.view2D) view = std::make_unique<GuiKelnoCtrl>();
         if (c.view3D) view = std::make_unique<GuiKelno3DCtrl>();
         if (view) view->awake = true;
-        platformHooks().hostedMode = c.hosted;
+        hostState().hostedMode = c.hosted;
         engineUpdate();
         EXPECT_EQ(ticks(), c.ticks);
     }
     // The frame after the view went to sleep runs them again.
     calls().clear();
-    platformHooks().hostedMode = false;
+    hostState().hostedMode = false;
     view->awake = false;
     engineUpdate();
     EXPECT_EQ(ticks(), 1);
 }
 
 TEST_F(Frames, FreeingEveryResourceEmptiesImagesFontsThenSounds) {
-    freeAllResources();
+    graphicsResources().freeAllResources();
     EXPECT_EQ(calls(), (std::vector<std::string>{"clearSoundCache"}));
-    EXPECT_EQ(graphicsHooks().freeAllResources, &freeCachedResources);
+    EXPECT_NE(Seam<GraphicsResources>::installed(), nullptr);
 }
 
 // The whole start on temporary folders, then 200 frames of the shell on the headless main window:

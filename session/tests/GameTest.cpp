@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -237,11 +238,15 @@ protected:
     // the reload is done.
     void markTileDefinitionsForReload() {
         tiledefs::markTileDefinitionsReload();
-        platform_->openURL = [](const char* url, bool flag) {
-            if (!tiledefs::tileDefinitionsReloadMarked()) client_test::record("tile definitions reloaded");
-            client_test::record(std::string("host_openURL ") + url + " " + std::to_string(flag));
-        };
+        reloadHostSeam_.emplace(reloadHost_);
     }
+    struct ReloadWatchingHost : client_test::RecordingHost {
+        void openURL(const TString& url, bool flag) override {
+            if (!tiledefs::tileDefinitionsReloadMarked()) client_test::record("tile definitions reloaded");
+            RecordingHost::openURL(url, flag);
+        }
+    } reloadHost_;
+    std::optional<ScopedSeam<HostProgram>> reloadHostSeam_;
     // A web page whose delay has passed, which the timer opens in its place among the steps:
     // the opening it records.
     std::string dueWebPage() {
@@ -329,9 +334,11 @@ TEST_F(GameTimer, QueuedLogRecordsReachScriptsEveryFrame) {
     int delivered = 0;
     static int* counter = nullptr;
     counter = &delivered;
-    ScopedHooks<ScriptHooks> script(scriptHooks());
-    script->catchesLogMessages = [] { return true; };
-    script->deliverLogRecord = [](const TLogRecord&) { ++*counter; };
+    struct Catcher : ScriptEvents {
+        bool catchesLogMessages() override { return true; }
+        void deliverLogRecord(const TLogRecord&) override { ++*counter; }
+    } catcher;
+    ScopedSeam<ScriptEvents> script(catcher);
     queueLogRecord("hello", 0, 0, 0, "scripts");
     Game_Timer(game);
     EXPECT_EQ(delivered, 1);
@@ -389,14 +396,18 @@ TEST_F(GameTimer, TheNetworkCountsAreTakenOnceEach) {
 
 class NetworkStep : public GameTimer {
 protected:
+    struct ConnectionHost : client_test::RecordingHost {
+        void setConnectionMessage(const TString& m) override {
+            client_test::record("host_setConnectionMessage " + bytes(m));
+        }
+    } connectionHost_;
+    std::optional<ScopedSeam<HostProgram>> connectionHostSeam_;
     void SetUp() override {
         GameTimer::SetUp();
         connection().exists = true;
         clock.setUnixTime(1700000000);
         // The disconnect handling tells the host, and logs in again (the relogin's account).
-        platform_->setConnectionMessage = [](const char* m) {
-            client_test::record(std::string("host_setConnectionMessage ") + m);
-        };
+        connectionHostSeam_.emplace(connectionHost_);
     }
     void TearDown() override {
         // A real client a failed case left.
@@ -424,7 +435,7 @@ TEST_F(NetworkStep, AReconnectRestoresTheHostedPrefix) {
     for (bool hosted : {false, true}) {
         SCOPED_TRACE(hosted);
         calls().clear();
-        platformHooks().hostedMode = hosted;
+        hostState().hostedMode = hosted;
         server_change::reconnectRequested = true;
         networkStep(game);
         EXPECT_EQ(callsStartingWith({"connectToServer"}),

@@ -42,7 +42,6 @@ InputWorld::InputWorld() {
         record(std::string("cursor ") + (on ? "on" : "off"));
     };
 
-    networkHooks().hasClient = [] { return current->connected; };
     actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
 }
 

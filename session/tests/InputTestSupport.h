@@ -26,6 +26,7 @@
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 namespace input_test {
 
@@ -85,10 +86,13 @@ private:
     } localPlayerRecorder_;
     ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerRecorder_};
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
-    ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
+    ScopedValue<TString> baseNetwork_{currentServerName()};
     ScopedHooks<ActorHooks> actors_{actorHooks()};
-    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    struct FakeServer final : GameServer {
+        bool hasClient() override { return current->connected; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
     // The fake controls' focus and names, and the fake 2D world view.
     struct FakeFocus final : SettingsGui, SettingsWorldView {
         bool isFirstResponder(GuiControl* c) override;

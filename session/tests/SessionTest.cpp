@@ -202,7 +202,7 @@ TEST_F(Session, GameDefaults) {
         spritesimage = statusimage = bombImage1 = bombImage2 = "";
         setStandardAniReplacement(0, TString("stand"));
         tiledefs::groundHeights[0] = -7;
-        platformHooks().hostedMode = c.hosted;
+        hostState().hostedMode = c.hosted;
         initGameDefaults();
         EXPECT_EQ(calls(), c.calls);
         EXPECT_EQ(bytes(spritesimage), "sprites.png");

@@ -154,7 +154,7 @@ TEST_F(Wiring, FreeingAllResourcesEmptiesImagesFontsThenSounds) {
     ASSERT_GT(fontTable()->count(), 0);
     calls().clear();
 
-    freeAllResources();
+    graphicsResources().freeAllResources();
     EXPECT_EQ(calls(), (std::vector<std::string>{"clearSoundCache"}));
     EXPECT_TRUE(cachesEmptyBeforeSounds);
 }

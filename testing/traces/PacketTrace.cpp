@@ -86,9 +86,11 @@ private:
     std::atomic<double> now_;
 };
 
-TString fixedDeviceIdentifier() {
-    return TString("packet-trace-device");
-}
+// The default device identifier digests the machine's own id: another machine, another login.
+class FixedDeviceIdentity final : public DeviceIdentity {
+public:
+    TString deviceUniqueIdentifier() override { return TString("packet-trace-device"); }
+};
 
 // Key names joined by "+": left, up, right, down (the player's walk).
 bool parseKeys(const std::string& text, std::vector<int>& codes) {
@@ -259,8 +261,8 @@ int main(int argc, char** argv) {
     glClear(GL_COLOR_BUFFER_BIT);
 
     installEngine();
-    // The default device identifier digests the machine's own id: another machine, another login.
-    platformHooks().getDeviceUniqueIdentifier = fixedDeviceIdentifier;
+    static FixedDeviceIdentity identity;
+    Seam<DeviceIdentity>::install(&identity);
     setupDataDirectories(TString(KELNO_BUILD_DATA_DIR), TString(userTemplate.c_str()));
     setLoginServers(TString("127.0.0.1"), TString(), TString(), loginPort);
     clientStart(TString((std::string(KELNO_BUILD_DATA_DIR) + "/packet_trace").c_str()));

@@ -250,7 +250,7 @@ TServerLevel* arrivedLevel() {
 // standing in a level it awaits no other in.
 bool inOfflinePlay() {
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
-    return !hasClientConnection() && isOfflineOrLoginServer() == 2 && player && player->level &&
+    return !gameServer().hasClient() && isOfflineOrLoginServer() == 2 && player && player->level &&
            !player->levelLoading;
 }
 

@@ -21,7 +21,8 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 #include "testing/vm/VmTestWorld.h"
@@ -29,27 +30,21 @@
 
 namespace cache_test {
 
-// While it lives, the network hooks answer from it: a connection exists while `connected` is
+// While it lives, the game server answers from it: a connection exists while `connected` is
 // set, with `options` as the server's option word; class and file requests are recorded. Its
-// destructor puts back every network default (the server name becomes empty).
-class FakeNetworkClient {
+// destructor puts back the server before it and the server name.
+class FakeNetworkClient : public GameServer {
 public:
-    explicit FakeNetworkClient(const char* serverName) {
-        active_ = this;
-        currentServerName() = serverName;
-        NetworkHooks& hooks = networkHooks();
-        hooks.hasClient = [] { return active_ && active_->connected; };
-        hooks.clientOptions = [] { return active_ ? active_->options : 0u; };
-        hooks.requestClass = [](const TString& name, uint32_t crc) {
-            if (active_) active_->classRequests.emplace_back(testing_support::bytes(name), crc);
-        };
-        hooks.requestFile = [](const TString& name) {
-            if (active_) active_->fileRequests.push_back(testing_support::bytes(name));
-        };
-    }
-    ~FakeNetworkClient() { active_ = nullptr; }
+    explicit FakeNetworkClient(const char* serverName) { currentServerName() = serverName; }
     FakeNetworkClient(const FakeNetworkClient&) = delete;
     FakeNetworkClient& operator=(const FakeNetworkClient&) = delete;
+
+    bool hasClient() override { return connected; }
+    uint32_t clientOptions() override { return options; }
+    void requestClass(const TString& name, uint32_t crc) override {
+        classRequests.emplace_back(testing_support::bytes(name), crc);
+    }
+    void requestFile(const TString& name) override { fileRequests.push_back(testing_support::bytes(name)); }
 
     bool connected = true;
     uint32_t options = 0;
@@ -57,9 +52,9 @@ public:
     std::vector<std::string> fileRequests;
 
 private:
-    static inline FakeNetworkClient* active_ = nullptr;
-    // Saved before the constructor installs the fake; the server name comes back with it.
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    // Saved before the constructor names the server; the server name comes back with it.
+    ScopedValue<TString> network_{currentServerName()};
+    ScopedSeam<GameServer> seam_{*this};
 };
 
 // A catcher table that delivers nothing and records every event triggered on its owner: the

@@ -20,7 +20,6 @@ protected:
         active_ = this;
         // The login and options functions are reserved to scripts with rights, as the GUI's are.
         runner->setProtectedObject(1);
-        baseNetworkTable->hasClient = [] { return active_->connected; };
     }
     ~AccountFunctions() override { active_ = nullptr; }
     void TearDown() override {
@@ -58,6 +57,10 @@ private:
     ScopedSeam<SettingsLocalPlayer> player_{recorder_};
     ScopedSeam<SettingsSound> sound_{recorder_};
     ScopedSeam<SettingsNetwork> network_{recorder_};
+    struct Server : GameServer {
+        bool hasClient() override { return active_->connected; }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
 };
 
 TEST_F(AccountFunctions, SetNickNameStoresItAndGivesItToTheLocalPlayer) {

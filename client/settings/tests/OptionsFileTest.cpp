@@ -360,7 +360,10 @@ TEST_F(OptionsFile, OptionsOnlyTheWriterKnewSurviveARun) {
 }
 
 TEST_F(OptionsFile, TheSetupProgramWritesNothing) {
-    platform->setupProgram = [] { return true; };
+    struct Setup : ProgramKind {
+        bool setupProgram() override { return true; }
+    } setup;
+    ScopedSeam<ProgramKind> seam(setup);
     EXPECT_FALSE(writeGameConfig());
     EXPECT_FALSE(userFileExists("game_config.txt"));
 }

@@ -16,7 +16,7 @@
 #include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -72,8 +72,8 @@ public:
     testing_support::TempDir data;
     testing_support::TempDir user;
     testing_support::LogCapture log;
-    ScopedHooks<PlatformHooks> platform{platformHooks()};
-    ScopedHooks<NetworkHooks> baseNetworkTable{networkHooks()};
+    ScopedValue<HostState> platform{hostState()};
+    ScopedValue<TString> baseNetworkTable{currentServerName()};
 
 private:
     SettingsEnvironment(const SettingsEnvironment&) = delete;

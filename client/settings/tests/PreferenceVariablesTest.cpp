@@ -60,14 +60,20 @@ class PreferenceVariables : public options_test::SettingsFixture {
 protected:
     PreferenceVariables() {
         active_ = this;
-        platform->setWindowMode = [](const char* mode) { active_->windowCalls.push_back(mode); };
-        platform->setFullScreenMode = [](const char* mode) { active_->fullScreenCalls.push_back(mode); };
         TScriptState* state = world.universe()->createScriptState();
         universeEvents = new RecordingEvents;
         delete state->eventObject;
         state->eventObject = universeEvents;
     }
     ~PreferenceVariables() override { active_ = nullptr; }
+
+    struct RecordingHost : HostProgram {
+        void setWindowMode(const TString& mode) override { active_->windowCalls.push_back(mode.text()); }
+        void setFullScreenMode(const TString& mode) override {
+            active_->fullScreenCalls.push_back(mode.text());
+        }
+    } host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
 
     // Counts the marks of the local player's options attribute.
     struct MarkCounter final : SettingsLocalPlayer {

@@ -18,7 +18,8 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -45,7 +46,12 @@ std::string onePixelPng(char grey) {
 
 class ImageLoading : public ::testing::Test {
 protected:
-    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedValue<TString> network_{currentServerName()};
+    struct RecordingServer : GameServer {
+        void requestFile(const TString& name) override { recordRequest(name); }
+        void requestFileUpdate(const TString& name) override { recordUpdate(name); }
+    } server_;
+    ScopedSeam<GameServer> serverSeam_{server_};
 
     void SetUp() override {
         setDataFolders(TString(data.path().c_str()), TString(user.path().c_str()));
@@ -53,8 +59,6 @@ protected:
         clearFileIndex();
         requested.clear();
         updateChecks.clear();
-        networkHooks().requestFile = recordRequest;
-        networkHooks().requestFileUpdate = recordUpdate;
     }
     void TearDown() override {
         clearFileIndex();

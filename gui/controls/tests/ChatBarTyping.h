@@ -16,10 +16,9 @@
 namespace gui_test {
 
 // `check(bar)` runs after the Enter of each bar: "ChatBar" of the 2D GUI, then "ChatBar3D"
-// of the hosted one (hosted mode set on `platform` while it is typed in).
+// of the hosted one (hosted mode set on `host` while it is typed in).
 template <class Check>
-void typeHelloInEachChatBar(GuiCanvas* canvas, TScriptUniverse* universe, PlatformHooks& platform,
-                            Check check) {
+void typeHelloInEachChatBar(GuiCanvas* canvas, TScriptUniverse* universe, HostState& host, Check check) {
     loadStartScriptProfiles();
     runStoredStartScript("StartScript_KelnoGui");
     loadStartScriptKelnoGui3D();
@@ -30,7 +29,7 @@ void typeHelloInEachChatBar(GuiCanvas* canvas, TScriptUniverse* universe, Platfo
     } rows[] = {{"ChatBar", "StartScript_KelnoGui", false}, {"ChatBar3D", "StartScript_KelnoGui3D", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.bar);
-        platform.hostedMode = row.hosted;
+        host.hostedMode = row.hosted;
         auto* bar = dynamic_cast<GuiTextEditCtrl*>(universe->findVar(row.bar));
         TKelnoVar* script = universe->findVar(row.script);
         ASSERT_NE(bar, nullptr);

@@ -13,7 +13,7 @@
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 
 // The chat bars of both game GUIs, made by their start scripts: "hello" and Enter reach
 // Zerazuzev_setChat through the script's "onAction" handler (the session then empties the bar:
@@ -34,12 +34,12 @@ TNativeValue recordingSetChat(std::span<const TNativeValue> args) {
 }
 
 TEST_F(StartScriptContract, TheChatBarsSayWhatIsTyped) {
-    ScopedHooks<PlatformHooks> platform(platformHooks());
+    ScopedValue<HostState> platform(hostState());
     TScriptProperty* setChat = TScriptUniverseProperties::get()->findProperty("Zerazuzev_setChat");
     ASSERT_NE(setChat, nullptr);
     realSetChat = setChat->function;
     setChat->function = recordingSetChat;
-    gui_test::typeHelloInEachChatBar(canvas, world.universe(), *platform, [](GuiTextEditCtrl&) {
+    gui_test::typeHelloInEachChatBar(canvas, world.universe(), hostState(), [](GuiTextEditCtrl&) {
         EXPECT_EQ(chatLines(), std::vector<std::string>{"hello"});
         chatLines().clear();
     });

@@ -83,7 +83,7 @@ void say(const char* call) {
 
 void endTheRun() {
     if (std::strcmp(ending, "host_quit") == 0) {
-        host_quit();
+        hostProgram().quit();
     } else if (std::strcmp(ending, "close") == 0) {
         pushWindowClose();
     } else if (std::strcmp(ending, "alert") == 0) {

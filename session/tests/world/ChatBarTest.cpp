@@ -6,7 +6,7 @@
 #include "base/hooks.h"
 #include "gui/controls/tests/ChatBarTyping.h"
 #include "gui/tests/GuiTestSupport.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 
 namespace session_chat_bar_test {
 namespace {
@@ -17,11 +17,11 @@ class ChatBars : public gui_test::GuiFixture {
 protected:
     ~ChatBars() override { gui_test::releaseScriptControls(world.universe()); }
 
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
 };
 
 TEST_F(ChatBars, EnterEmptiesTheBarOfTheGuiInUse) {
-    gui_test::typeHelloInEachChatBar(canvas, world.universe(), *platform_,
+    gui_test::typeHelloInEachChatBar(canvas, world.universe(), hostState(),
                                      [](GuiTextEditCtrl& bar) { EXPECT_EQ(str(bar.getText()), ""); });
 }
 

@@ -26,6 +26,8 @@
 #include "session/Game.h"
 #include "session/ServerChange.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/vm/VmTestWorld.h"
 
 namespace {
@@ -44,8 +46,6 @@ protected:
         services_->screenWidth = [] { return 480; };
         services_->screenHeight = [] { return 320; };
         services_->gameExists = [] { return false; };
-        platform_->quit = [] { steps().push_back("host_quit"); };
-        graphics_->freeAllResources = [] { steps().push_back("freeAllResources"); };
         network_->connectToServer = [](const TString& name, const TString&, int port) {
             steps().push_back("connect " + str(name) + " " + std::to_string(port));
             return true;
@@ -66,8 +66,15 @@ protected:
 
     testing_support::VmTestWorld world;
     ScopedHooks<GuiClientServices> services_{guiClientServices()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    struct RecordingHost : HostProgram {
+        void quit() override { steps().push_back("host_quit"); }
+    } host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
+    struct RecordingResources : GraphicsResources {
+        void freeAllResources() override { steps().push_back("freeAllResources"); }
+    } resources_;
+    ScopedSeam<GraphicsResources> resourcesSeam_{resources_};
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
 };
 
@@ -163,8 +170,14 @@ TEST_F(FirstGuiEndToEnd, OnlineFirstGuiConnectsOnce) {
 }
 
 TEST_F(FirstGuiEndToEnd, SetupModeMakesTheInstallerTheContent) {
-    platform_->setupProgram = [] { return true; };
-    platform_->onFirstGui = [] { steps().push_back("host_onFirstGui"); };
+    struct SetupHost : RecordingHost {
+        void onFirstGui() override { steps().push_back("host_onFirstGui"); }
+    } host;
+    ScopedSeam<HostProgram> hostSeam(host);
+    struct Setup : ProgramKind {
+        bool setupProgram() override { return true; }
+    } setup;
+    ScopedSeam<ProgramKind> setupSeam(setup);
     initFirstGui(true);
     EXPECT_EQ(steps(), std::vector<std::string>{"host_onFirstGui"});
     ASSERT_NE(control("SetupDialog_Back"), nullptr);

@@ -26,6 +26,8 @@
 #include "session/Shutdown.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 #include "testing/vm/VmTestWorld.h"
 
@@ -98,9 +100,7 @@ protected:
         services_->screenWidth = [] { return 480; };
         services_->screenHeight = [] { return 320; };
         services_->gameExists = [] { return false; };
-        platform_->hostedMode = false;
-        platform_->setupProgram = [] { return setupMode; };
-        platform_->onFirstGui = [] { step("host_onFirstGui"); };
+        hostState().hostedMode = false;
         network_->connectToServer = [](const TString& name, const TString& host, int port) {
             step("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port));
             return true;
@@ -175,7 +175,15 @@ protected:
     testing_support::LogCapture log;
     testing_support::VmTestWorld world;
     ScopedHooks<GuiClientServices> services_{guiClientServices()};
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    struct RecordingHost : HostProgram {
+        void onFirstGui() override { step("host_onFirstGui"); }
+    } host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
+    struct Kind : ProgramKind {
+        bool setupProgram() override { return setupMode; }
+    } kind_;
+    ScopedSeam<ProgramKind> kindSeam_{kind_};
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
 };

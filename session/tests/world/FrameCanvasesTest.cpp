@@ -15,8 +15,8 @@
 #include "gui/GuiControl.h"
 #include "script/TScriptUniverse.h"
 #include "session/Frame.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/vm/VmTestWorld.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -89,9 +89,7 @@ protected:
         dirtyRegionEmpty = true;
         endFrameCounter = 0;
         ASSERT_EQ(canvasList().count(), 0) << "a canvas left over from another test";
-        platform_->hostedMode = false;
-        // The universe's tick shows up as the host's script-tick hook.
-        platform_->beforeScriptTick = [] { record("tick"); };
+        hostState().hostedMode = false;
     }
     void TearDown() override {
         while (canvasList().count() > 0)
@@ -114,7 +112,12 @@ protected:
     }
 
     testing_support::VmTestWorld world;
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
+    // The universe's tick shows up as the host's script-tick hook.
+    struct TickingHost : HostProgram {
+        void beforeScriptTick() override { record("tick"); }
+    } host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
     RecordingCanvases canvases_;
     ScopedSeam<WindowCanvases> gui_{canvases_};
 };

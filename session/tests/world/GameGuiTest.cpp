@@ -24,6 +24,7 @@
 #include "session/Game.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 #include "testing/vm/VmTestWorld.h"
 
 namespace game_gui_test {
@@ -34,8 +35,8 @@ int screenHeight = 320;
 
 class GameGui : public ::testing::Test {
 protected:
-    GameGui() : platform_(platformHooks()), services_(guiClientServices()) {
-        platform_->hostedMode = false;
+    GameGui() : platform_(hostState()), services_(guiClientServices()) {
+        hostState().hostedMode = false;
         screenWidth = 480;
         screenHeight = 320;
         services_->screenWidth = [] { return screenWidth; };
@@ -73,7 +74,7 @@ protected:
 
     testing_support::LogCapture log_;
     testing_support::VmTestWorld world;
-    ScopedHooks<PlatformHooks> platform_;
+    ScopedValue<HostState> platform_;
     ScopedHooks<GuiClientServices> services_;
     TPlayer* player_ = nullptr;
     TList savedPlayers_;

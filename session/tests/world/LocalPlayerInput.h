@@ -22,7 +22,7 @@
 #include "player/TPlayer.h"
 #include "session/WorldViewInput.h"
 #include "session/tests/InputReset.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 
 namespace world_input_test {
 
@@ -113,7 +113,7 @@ protected:
 
     GuiCanvas* canvas = nullptr;
     RecordingPlayer* player = nullptr;
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
 };
 
 }  // namespace world_input_test

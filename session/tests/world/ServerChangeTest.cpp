@@ -69,7 +69,6 @@ class ServerChange : public ::testing::Test {
 protected:
     ServerChange() {
         recordUniverseEvents(true);
-        platformHooks().beforeScriptTick = [] { worldCalls().push_back("tick"); };
         player.name = TString("localplayer");
         player.setHP(kHeartsBefore);
         world.useLocalPlayer(&player);
@@ -133,6 +132,11 @@ protected:
     RecordingWorld world;
     GuiCanvas* canvas = nullptr;
     GuiControl* serverList = nullptr;
+    // The scripts' tick shows up as "tick".
+    struct TickingHost : WorldHost {
+        void beforeScriptTick() override { worldCalls().push_back("tick"); }
+    } host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
 
 private:
     // The view asked for the size of the world view: the player makes its tile buffers. What was
@@ -222,15 +226,18 @@ TEST_F(ServerChange, StepsInOrder) {
     player.setHP(kHeartsBefore);
     // The clearing's last step resets the ground heights, before the tile definitions load.
     tiledefs::groundHeights[0] = -7;
-    platformHooks().onGameWorldCleared = [] {
-        worldCalls().push_back("host_onGameWorldCleared heights " +
-                               std::to_string(static_cast<int>(tiledefs::groundHeights[0])));
-    };
     // The server list leaves the canvas after the scripts' tick, before the cursor is hidden.
+    struct StepsHost : WorldHost {
+        void onGameWorldCleared() override {
+            worldCalls().push_back("host_onGameWorldCleared heights " +
+                                   std::to_string(static_cast<int>(tiledefs::groundHeights[0])));
+        }
+        void beforeScriptTick() override {
+            worldCalls().push_back("tick, server list shown " + serverListShown());
+        }
+    } host;
+    ScopedSeam<HostProgram> hostSeam(host);
     showServerList();
-    platformHooks().beforeScriptTick = [] {
-        worldCalls().push_back("tick, server list shown " + serverListShown());
-    };
     guiCoreHooks().setCursorVisible = [](GuiCanvas* on, bool visible) {
         worldCalls().push_back("setCursorVisible " + std::to_string(visible) + " on the canvas " +
                                std::to_string(isTheCanvas(on)) + ", server list shown " + serverListShown());
@@ -294,9 +301,10 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
         void stopAllSoundEffects() override { worldCalls().push_back(worldState("stopAllSoundEffects")); }
     } sound;
     ScopedSeam<SettingsSound> soundSeam(sound);
-    platformHooks().onGameWorldCleared = [] {
-        worldCalls().push_back(worldState("host_onGameWorldCleared"));
-    };
+    struct ClearingHost : TickingHost {
+        void onGameWorldCleared() override { worldCalls().push_back(worldState("host_onGameWorldCleared")); }
+    } host;
+    ScopedSeam<HostProgram> hostSeam(host);
     worldCalls().clear();
 
     server_change::clearGameWorld(false);
@@ -344,7 +352,7 @@ TEST_F(ServerChange, LoginNumberServerTimeAndFileSizeOutliveTheClient) {
         }
         ASSERT_TRUE(server_change::connectToServer("Other", "127.0.0.1", 0)) << lost;
         int32_t time = 0;
-        EXPECT_TRUE(clientServerTime(time)) << lost;
+        EXPECT_TRUE(gameServer().clientServerTime(time)) << lost;
         EXPECT_EQ(time, 2097152) << lost;
         EXPECT_EQ(server_change::serverLoginNumber, 3) << lost;
         EXPECT_EQ(server_change::largeFileSize, 1) << lost;

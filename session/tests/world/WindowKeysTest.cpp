@@ -20,7 +20,7 @@
 #include "script/TKelnoVar.h"
 #include "session/FrontEndInput.h"
 #include "session/WindowKeys.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -70,7 +70,7 @@ protected:
     GuiCanvas* canvas = nullptr;
     RecordingControl* recorder = nullptr;
     std::unique_ptr<TKelnoVar> player;
-    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedValue<HostState> platform_{hostState()};
 };
 
 TEST_F(WindowKeysOnCanvas, KeyRecordsReachTheMainCanvas) {
@@ -109,7 +109,7 @@ TEST_F(WindowKeysOnCanvas, HostedCtrlLettersBecomeEmoticons) {
     TKelnoVar* p = addLocalPlayer();
 
     EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, 'K', 0x04, "", -1)) << "outside hosted mode";
-    platformHooks().hostedMode = true;
+    hostState().hostedMode = true;
     EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, '1', 0x04, "", -1)) << "a digit is never an emoticon";
     EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, 'J', 0x04, "", -1)) << "no such image";
     EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 2, 'K', 0x04, "", -1)) << "a release";

@@ -27,6 +27,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 namespace gui_kelno_ctrl_test {
 namespace {
@@ -56,8 +57,8 @@ using Painter = gui_test::CountingControl;
 
 class WorldViewControl : public gui_test::GuiFixture {
 protected:
-    WorldViewControl() : platform_(platformHooks()) {
-        platform_->hostedMode = false;
+    WorldViewControl() : platform_(hostState()) {
+        hostState().hostedMode = false;
         worldKeys().clear();
         worldConsumes = false;
         services_->gameExists = [] { return currentGame != nullptr; };
@@ -115,7 +116,7 @@ protected:
 
     // Keeps the wake lines off the test output; the waking test reads them.
     testing_support::LogCapture log;
-    ScopedHooks<PlatformHooks> platform_;
+    ScopedValue<HostState> platform_;
     GuiControlProfile* modal = nullptr;
     std::vector<TPlayer*> players_;
     TList savedPlayers_;
@@ -331,7 +332,7 @@ TEST_F(WorldViewControl, HostedModeDrawsNeitherTheWorldNorTheChildren) {
     EXPECT_EQ(child->renders, 1);
     EXPECT_EQ(frameCounter, framesBefore + 1);  // Game_Draw counted a world frame
 
-    platform_->hostedMode = true;
+    hostState().hostedMode = true;
     view->onRender({0, 0});
     EXPECT_EQ(child->renders, 1);
     EXPECT_EQ(frameCounter, framesBefore + 1);

@@ -160,7 +160,7 @@ TEST_F(WorldViewMouse, MenuPagesTakePresses) {
     EXPECT_EQ(player->playState, 0) << "a weapon chosen closes the menu";
     showMenu(2);
     player->calls.clear();
-    platformHooks().hostedMode = true;
+    hostState().hostedMode = true;
     Game_onMouseButton(0, true, 1, 0);
     EXPECT_TRUE(player->callsStartingWith("select").empty()) << "hosted mode skips the menu";
 }

@@ -26,6 +26,7 @@
 #include "testing/InstallEnvironment.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 #include "testing/peer/PeerScenario.h"
@@ -516,7 +517,7 @@ const char* const playerProgram = R"(
 TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
     testing_support::VmTestWorld world;
     ScopedHooks<ActorHooks> actors(actorHooks());
-    ScopedHooks<NetworkHooks> network(networkHooks());
+    ScopedValue<TString> network(currentServerName());
     currentServerName() = "Offline";
     static TList weapons;
     static testing_support::VmTestWorld* activeWorld = nullptr;
