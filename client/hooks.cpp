@@ -7,96 +7,24 @@
 
 namespace {
 
-SessionSteps steps;
-ClientNetworkHooks network;
 ClientLevelHooks level;
 ClientActorHooks actors;
 LocalPlayerHooks localPlayer;
-GuiCoreHooks guiCore;
 ShellHooks shell;
 
 }  // namespace
 
 // --- the session steps -----------------------------------------------------------------------
 
-SessionSteps& sessionSteps() {
-    return steps;
-}
-
-void loadLanguage() {
-    if (steps.loadLanguage) steps.loadLanguage();
-}
-
-void loadURLCache() {
-    if (steps.loadURLCache) steps.loadURLCache();
-}
-
-void saveURLCache(bool force, bool now) {
-    if (steps.saveURLCache) steps.saveURLCache(force, now);
-}
-
-void loadMutedAccounts() {
-    if (steps.loadMutedAccounts) steps.loadMutedAccounts();
-}
-
-void loadBuddyAccounts() {
-    if (steps.loadBuddyAccounts) steps.loadBuddyAccounts();
-}
-
-void loadIgnoredAccounts() {
-    if (steps.loadIgnoredAccounts) steps.loadIgnoredAccounts();
-}
-
-void showMessageBox(const TString& title, const TString& text, bool quit) {
-    if (steps.showMessageBox) {
-        steps.showMessageBox(title, text, quit);
-        return;
-    }
+void SessionSteps::showMessageBox(const TString& title, const TString& text, bool) {
     logMessage(title + ": " + text, 0.5, 0, 0, "gui");
-}
-
-void shutdownBeforeQuit() {
-    if (steps.shutdownBeforeQuit) steps.shutdownBeforeQuit();
-}
-
-void setChat(const TString& text) {
-    if (steps.setChat) steps.setChat(text);
 }
 
 // --- the network client ----------------------------------------------------------------------
 
-ClientNetworkHooks& clientNetworkHooks() {
-    return network;
-}
-
-bool connectToServer(const TString& name, const TString& host, int port) {
-    return network.connectToServer && network.connectToServer(name, host, port);
-}
-
-TString lastServerName() {
-    return network.lastServerName ? network.lastServerName() : TString();
-}
-
-TString lastServerHost() {
-    return network.lastServerHost ? network.lastServerHost() : TString();
-}
-
-int lastServerPort() {
-    return network.lastServerPort ? network.lastServerPort() : 0;
-}
-
-void setPlayerListIcons(const TString& names) {
-    if (network.setPlayerListIcons) network.setPlayerListIcons(names);
-}
-
-void clientRetryFileRequests() {
-    if (network.retryFileRequests) network.retryFileRequests();
-}
-
-TList* allPlayersList() {
+TList* ClientNetwork::allPlayersList() {
     static TList empty;
-    TList* list = network.allPlayersList ? network.allPlayersList() : nullptr;
-    return list ? list : &empty;
+    return &empty;
 }
 
 // --- levels ----------------------------------------------------------------------------------
@@ -127,16 +55,6 @@ bool playerViewArea(TKelnoVar* player, RectI& viewArea) {
 
 void setPlayerViewSize(TKelnoVar* player, int width, int height) {
     if (player && localPlayer.setViewSize) localPlayer.setViewSize(player, width, height);
-}
-
-// --- GUI core --------------------------------------------------------------------------------
-
-GuiCoreHooks& guiCoreHooks() {
-    return guiCore;
-}
-
-GuiCanvas* mainGuiCanvas() {
-    return guiCore.mainCanvas ? guiCore.mainCanvas() : nullptr;
 }
 
 // --- the platform shell and sound ------------------------------------------------------------
@@ -187,26 +105,8 @@ TString shellPreferredLanguage() {
 
 // --- input routing ---------------------------------------------------------------------------
 
-bool serverControlsMovement() {
-    auto* hook = clientNetworkHooks().serverControlsMovement;
-    return hook ? hook() : false;
-}
-
 void resizeTileBuffers(TKelnoVar* player) {
     if (auto* hook = localPlayerHooks().resizeTileBuffers; player && hook) hook(player);
-}
-
-void setCanvasCursorVisible(GuiCanvas* canvas, bool on) {
-    if (auto* hook = guiCoreHooks().setCursorVisible; canvas && hook) hook(canvas, on);
-}
-
-void resizeModalChildren(GuiCanvas* canvas) {
-    if (auto* hook = guiCoreHooks().resizeModalChildren; canvas && hook) hook(canvas);
-}
-
-int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) {
-    auto* hook = clientNetworkHooks().findPlayerWithPendingPM;
-    return hook ? hook(players, player) : 1000;
 }
 
 bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) {
@@ -217,11 +117,6 @@ bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) {
 TString takeQueuedChatLine(TKelnoVar* player) {
     auto* hook = clientActorHooks().takeQueuedChatLine;
     return player && hook ? hook(player) : TString();
-}
-
-int profileRestriction() {
-    auto* hook = clientNetworkHooks().profileRestriction;
-    return hook ? hook() : 0;
 }
 
 bool playerPaused(TKelnoVar* player) {
@@ -274,16 +169,6 @@ void npcMovementStep(TKelnoVar* npc) {
 bool npcBlocksProjectiles(TKelnoVar* npc) {
     auto* hook = clientActorHooks().npcBlocksProjectiles;
     return npc && hook && hook(npc);
-}
-
-// --- connection handling and the chat bar ----------------------------------------------------
-
-void clearGameWorld(bool keepProtected) {
-    if (auto* hook = clientNetworkHooks().clearGameWorld) hook(keepProtected);
-}
-
-void clientSendNearbyChat(const TString& text) {
-    if (auto* hook = clientNetworkHooks().sendNearbyChat) hook(text);
 }
 
 // --- drawable and level objects --------------------------------------------------------------
@@ -363,33 +248,6 @@ void playerInvalidateTileBuffers(TKelnoVar* player) {
 }
 
 // --- the message box and the connect message -------------------------------------------------
-
-bool setNamedControlText(const TString& name, const TString& className, const TString& text) {
-    auto* hook = guiCoreHooks().setNamedControlText;
-    return hook ? hook(name, className, text) : false;
-}
-
-bool pushNamedDialog(GuiCanvas* canvas, const TString& name, int layer) {
-    auto* hook = guiCoreHooks().pushNamedDialog;
-    return canvas && hook ? hook(canvas, name, layer) : false;
-}
-
-void setQuitAfterDialog(GuiCanvas* canvas) {
-    if (auto* hook = guiCoreHooks().setQuitAfterDialog; canvas && hook) hook(canvas);
-}
-
-bool namedControlVisible(const TString& name) {
-    auto* hook = guiCoreHooks().namedControlVisible;
-    return hook ? hook(name) : false;
-}
-
-void hideNamedControl(const TString& name) {
-    if (auto* hook = guiCoreHooks().hideNamedControl) hook(name);
-}
-
-void showNamedControlInWorldView(const TString& name) {
-    if (auto* hook = guiCoreHooks().showNamedControlInWorldView) hook(name);
-}
 
 void showNoInternetAlert() {
     if (auto* hook = shellHooks().showNoInternetAlert) {

@@ -5,6 +5,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "net/Lookups.h"
+#include "net/NetClientNetwork.h"
 #include "net/PingConnection.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
@@ -30,22 +31,6 @@ void fillNetworkHooks() {
     };
 }
 
-void fillClientNetworkHooks() {
-    ClientNetworkHooks& hooks = clientNetworkHooks();
-    hooks.lastServerName = [] { return server_change::lastServerName; };
-    hooks.lastServerHost = [] { return server_change::targetHost; };
-    hooks.lastServerPort = [] { return server_change::targetPort; };
-    hooks.allPlayersList = [] { return &knownPlayers(); };
-    hooks.serverControlsMovement = [] {
-        TClient* client = currentClient();
-        return client && client->freezeIgnored;
-    };
-    hooks.profileRestriction = [] {
-        TClient* client = currentClient();
-        return client ? client->clientMode : 0;
-    };
-}
-
 // The settings' options and login data ask the current connection.
 class NetSettings final : public SettingsNetwork {
 public:
@@ -64,13 +49,45 @@ public:
 
 }  // namespace
 
+TString NetClientNetwork::lastServerName() {
+    return server_change::lastServerName;
+}
+
+TString NetClientNetwork::lastServerHost() {
+    return server_change::targetHost;
+}
+
+int NetClientNetwork::lastServerPort() {
+    return server_change::targetPort;
+}
+
+TList* NetClientNetwork::allPlayersList() {
+    return &knownPlayers();
+}
+
+bool NetClientNetwork::serverControlsMovement() {
+    TClient* client = currentClient();
+    return client && client->freezeIgnored;
+}
+
+int NetClientNetwork::profileRestriction() {
+    TClient* client = currentClient();
+    return client ? client->clientMode : 0;
+}
+
+void NetClientNetwork::sendNearbyChat(const TString& text) {
+    TString cut = text;
+    if (TClient* client = currentClient()) client->sendNearbyChat(cut);
+}
+
 void installNet() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     currentServerName() = "Offline";
     fillNetworkHooks();
-    fillClientNetworkHooks();
+    static NetClientNetwork network;
+    Seam<ClientNetwork>::install(&network);
     static NetSettings settings;
     Seam<SettingsNetwork>::install(&settings);
     installLookups();

@@ -376,10 +376,4 @@ void installRequests() {
             crc != 0 ? static_cast<uint32_t>(getFileModificationTime(getClassCodeFilename(name))) : 0;
         client->requestClass(name, time);
     };
-
-    ClientNetworkHooks& network = clientNetworkHooks();
-    network.sendNearbyChat = [](const TString& text) {
-        TString cut = text;
-        if (TClient* client = currentClient()) client->sendNearbyChat(cut);
-    };
 }

@@ -77,6 +77,6 @@ void TPlayer::setChat(const TString& text, bool send) {
     // The chat stands above the head, outside the body's area: the view shows the change.
     invalidateView();
     if (!send) return;
-    if (hasClientConnection()) clientSendNearbyChat(text);
+    if (hasClientConnection()) clientNetwork().sendNearbyChat(text);
     markChanged(kChatAttribute);
 }

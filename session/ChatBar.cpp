@@ -49,10 +49,10 @@ void submitChatText(TGame* /*game*/, const TString& input) {
     bool shown = local && !local->chat.isEmpty();
     if (text == "showap") {
         if (shown) local->chatCountdown = chatFrames;
-        if (hasClientConnection()) clientSendNearbyChat("");
+        if (hasClientConnection()) clientNetwork().sendNearbyChat("");
     } else {
         if (shown) local->chatCountdown = chatUntilNext;
-        if (hasClientConnection()) clientSendNearbyChat(text);
+        if (hasClientConnection()) clientNetwork().sendNearbyChat(text);
     }
     if (shown) local->triggerEventWithParams(playerChatsEvent, "");
 }

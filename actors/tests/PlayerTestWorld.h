@@ -13,9 +13,11 @@
 #include "anim/tests/KaniTestWorld.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "net/NetClientNetwork.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace actors_test {
 
@@ -28,7 +30,7 @@ inline TScriptProperty* playerEntry(const char* name) {
 
 class PlayerWorld {
 public:
-    PlayerWorld() : local_(localPlayerHooks()), network_(clientNetworkHooks()) {
+    PlayerWorld() : local_(localPlayerHooks()) {
         current() = this;
         local_->knownPlayers = [](TKelnoVar* player) -> TList* {
             for (auto& known : current()->known_) {
@@ -36,7 +38,6 @@ public:
             }
             return nullptr;
         };
-        network_->allPlayersList = [] { return &current()->allPlayers; };
     }
 
     ~PlayerWorld() {
@@ -90,7 +91,11 @@ private:
 
     kani_test::KaniWorld kani_;
     ScopedHooks<LocalPlayerHooks> local_;
-    ScopedHooks<ClientNetworkHooks> network_;
+    // The network client with the world's own list of every player.
+    struct AllPlayersNetwork final : NetClientNetwork {
+        TList* allPlayersList() override { return &current()->allPlayers; }
+    } network_;
+    ScopedSeam<ClientNetwork> networkSeam_{network_};
     std::vector<std::unique_ptr<TKelnoVar>> locals_;
     std::vector<std::pair<TKelnoVar*, std::unique_ptr<TList>>> known_;
     std::vector<TServerPlayer*> players_;

@@ -118,10 +118,6 @@ void fillHooks(RecordingWorld& world) {
         return fakeFields(p) ? TString(fakeFields(p)->levelName.c_str()) : TString();
     };
 
-    GuiCoreHooks& gui = guiCoreHooks();
-    gui.mainCanvas = []() -> GuiCanvas* { return g_world->hasCanvas ? fakeCanvas : nullptr; };
-    gui.setCursorVisible = [](GuiCanvas*, bool on) { record("setCursorVisible " + std::to_string(on)); };
-
     PlatformHooks& platform = platformHooks();
     platform.onGameWorldCleared = [] { record("host_onGameWorldCleared"); };
     platform.connect = [](const char* host, int port, int udpPort) {
@@ -170,6 +166,14 @@ private:
 
 std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+GuiCanvas* RecordingGuiCore::mainCanvas() {
+    return g_world->hasCanvas ? fakeCanvas : nullptr;
+}
+
+void RecordingGuiCore::setCursorVisible(GuiCanvas*, bool on) {
+    record("setCursorVisible " + std::to_string(on));
 }
 
 TKelnoVar* RecordingWorld::FakeLevels::levelOf(TKelnoVar* p) {
@@ -243,7 +247,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     clientActors_.clear();
     clientLevels_.clear();
     localPlayers_.clear();
-    guiCore_.clear();
     fillHooks(*this);
     fillLevelFakes(*this);
     fillPlayerFakes(*this);

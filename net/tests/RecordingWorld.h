@@ -68,6 +68,14 @@ public:
     void stopAllSoundEffects() override;
 };
 
+// The fake GUI: the world's main canvas while it has one, and the cursor switch recorded as
+// "setCursorVisible <on>". A test that needs more of the GUI derives from it.
+class RecordingGuiCore : public GuiCore {
+public:
+    GuiCanvas* mainCanvas() override;
+    void setCursorVisible(GuiCanvas* canvas, bool on) override;
+};
+
 class RecordingWorld {
 public:
     // withUniverse: a fresh current universe (the tests of events and clearing need one).
@@ -112,12 +120,12 @@ private:
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
     ScopedHooks<ClientLevelHooks> clientLevels_{clientLevelHooks()};
     ScopedHooks<LocalPlayerHooks> localPlayers_{localPlayerHooks()};
-    ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
+    RecordingGuiCore guiCore_;
+    ScopedSeam<GuiCore> guiCoreSeam_{guiCore_};
     RecordingSound sound_;
     ScopedSeam<SettingsSound> soundSeam_{sound_};
     // The defaults, as the tables the constructor clears.
     ScopedSeam<SettingsLocalPlayer> settingsPlayer_;
-    ScopedHooks<ClientNetworkHooks> clientNetwork_{clientNetworkHooks()};
     testing_support::TestUniverse universe_;
     TString savedBase_;
     TString savedUser_;

@@ -10,8 +10,10 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/NetClientNetwork.h"
 #include "player/TPlayer.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -53,9 +55,13 @@ public:
 
 std::vector<std::string>* sentChat = nullptr;
 
-void recordNearbyChat(const TString& text) {
-    if (sentChat) sentChat->push_back(bytes(text));
-}
+// The network client with the nearby chat recorded.
+class ChatNetwork final : public NetClientNetwork {
+public:
+    void sendNearbyChat(const TString& text) override {
+        if (sentChat) sentChat->push_back(bytes(text));
+    }
+};
 
 bool connected() {
     return true;
@@ -63,11 +69,10 @@ bool connected() {
 
 class PlayerEvents : public ::testing::Test {
 protected:
-    PlayerEvents() : network_(networkHooks()), clientNetwork_(clientNetworkHooks()) {
+    PlayerEvents() : network_(networkHooks()) {
         journal = &lines;
         sentChat = &chats;
         network_->hasClient = nullptr;
-        clientNetwork_->sendNearbyChat = recordNearbyChat;
         player = new TPlayer(1);
         savedWeapons_ = player->weapons;
         weapons.items = {&sword, &bow};
@@ -89,7 +94,8 @@ protected:
     }
 
     ScopedHooks<NetworkHooks> network_;
-    ScopedHooks<ClientNetworkHooks> clientNetwork_;
+    ChatNetwork clientNetwork_;
+    ScopedSeam<ClientNetwork> clientNetworkSeam_{clientNetwork_};
     std::vector<std::string> lines;
     std::vector<std::string> chats;
     TPlayer* player = nullptr;

@@ -108,39 +108,8 @@ public:
     void drawView() override { record("drawView " + nameOf(this)); }
 };
 
-void fillSessionSteps(SessionSteps& s) {
-    s.loadLanguage = [] { record("loadLanguage"); };
-    s.loadURLCache = [] { record("loadURLCache"); };
-    s.saveURLCache = [](bool force, bool now) {
-        record("saveURLCache " + std::to_string(force) + std::to_string(now));
-    };
-    s.loadMutedAccounts = [] { record("loadMutedAccounts"); };
-    s.loadBuddyAccounts = [] { record("loadBuddyAccounts"); };
-    s.loadIgnoredAccounts = [] { record("loadIgnoredAccounts"); };
-    s.showMessageBox = [](const TString& title, const TString& message, bool quit) {
-        record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
-    };
-    // The session's own steps stay real: the code under test is the session.
-    s.shutdownBeforeQuit = shutdownGame;
-    s.setChat = setChatFromScript;
-}
-
-void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
+void fillNetwork(NetworkHooks& base) {
     base.hasClient = [] { return connection().exists; };
-    n.connectToServer = [](const TString& name, const TString& host, int port) {
-        record("connectToServer " + text(name) + "|" + text(host) + "|" + std::to_string(port));
-        connection().exists = connection().connectKeepsClient;
-        // As every new client does.
-        server_change::reconnectRequested = false;
-        return true;
-    };
-    n.lastServerName = [] { return TString(connection().lastName.c_str()); };
-    n.lastServerHost = [] { return TString(connection().lastHost.c_str()); };
-    n.lastServerPort = [] { return connection().lastPort; };
-    n.setPlayerListIcons = [](const TString& names) { record("setPlayerListIcons " + text(names)); };
-    n.retryFileRequests = [] { record("retryFileRequests"); };
-    // The network client's own known list, which the session reads directly.
-    n.allPlayersList = [] { return &knownPlayers(); };
 }
 
 void fillActors(ClientActorHooks& a, ActorHooks& base) {
@@ -155,10 +124,6 @@ void fillLocalPlayer(LocalPlayerHooks& p) {
         area = RectI{10, 20, 100, 50};
         return true;
     };
-}
-
-void fillGui(GuiCoreHooks& g) {
-    g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
 }
 
 void fillShell(ShellHooks& s) {
@@ -183,6 +148,71 @@ void fillHost(PlatformHooks& h) {
 
 }  // namespace
 
+void RecordingSessionSteps::loadLanguage() {
+    record("loadLanguage");
+}
+
+void RecordingSessionSteps::loadURLCache() {
+    record("loadURLCache");
+}
+
+void RecordingSessionSteps::saveURLCache(bool force, bool now) {
+    record("saveURLCache " + std::to_string(force) + std::to_string(now));
+}
+
+void RecordingSessionSteps::loadMutedAccounts() {
+    record("loadMutedAccounts");
+}
+
+void RecordingSessionSteps::loadBuddyAccounts() {
+    record("loadBuddyAccounts");
+}
+
+void RecordingSessionSteps::loadIgnoredAccounts() {
+    record("loadIgnoredAccounts");
+}
+
+void RecordingSessionSteps::showMessageBox(const TString& title, const TString& message, bool quit) {
+    record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
+}
+
+bool RecordingNetwork::connectToServer(const TString& name, const TString& host, int port) {
+    record("connectToServer " + text(name) + "|" + text(host) + "|" + std::to_string(port));
+    connection().exists = connection().connectKeepsClient;
+    // As every new client does.
+    server_change::reconnectRequested = false;
+    return true;
+}
+
+TString RecordingNetwork::lastServerName() {
+    return TString(connection().lastName.c_str());
+}
+
+TString RecordingNetwork::lastServerHost() {
+    return TString(connection().lastHost.c_str());
+}
+
+int RecordingNetwork::lastServerPort() {
+    return connection().lastPort;
+}
+
+void RecordingNetwork::setPlayerListIcons(const TString& names) {
+    record("setPlayerListIcons " + text(names));
+}
+
+void RecordingNetwork::retryFileRequests() {
+    record("retryFileRequests");
+}
+
+// The network client's own known list, which the session reads directly.
+TList* RecordingNetwork::allPlayersList() {
+    return &knownPlayers();
+}
+
+GuiCanvas* RecordingGuiCore::mainCanvas() {
+    return asCanvas(mainFakeCanvas);
+}
+
 void RecordingCanvases::processTimer(GuiCanvas* canvas) {
     record("processTimer " + fake(canvas)->name);
 }
@@ -192,18 +222,13 @@ void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
 }
 
 void ClientFixture::installFakes() {
-    steps_.clear();
-    network_.clear();
     level_.clear();
     actors_.clear();
     localPlayer_.clear();
-    guiCore_.clear();
     shell_.clear();
-    fillSessionSteps(*steps_);
-    fillNetwork(*network_, *baseNetwork_);
+    fillNetwork(*baseNetwork_);
     fillActors(*actors_, *baseActors_);
     fillLocalPlayer(*localPlayer_);
-    fillGui(*guiCore_);
     fillShell(*shell_);
     fillHost(*platform_);
 }

@@ -30,18 +30,6 @@ InputWorld::InputWorld() {
     current = this;
     session_test::resetInputStates();
 
-    GuiCoreHooks& gui = guiCoreHooks();
-    gui.mainCanvas = [] {
-        for (auto& c : current->canvases) {
-            if (!c->window) return asCanvas(c.get());
-        }
-        return static_cast<GuiCanvas*>(nullptr);
-    };
-    gui.setCursorVisible = [](GuiCanvas* c, bool on) {
-        canvasOf(c)->cursorOn = on;
-        record(std::string("cursor ") + (on ? "on" : "off"));
-    };
-
     LocalPlayerHooks& lp = localPlayerHooks();
     lp.viewArea = [](TKelnoVar*, RectI& area) {
         area = current->viewArea;
@@ -51,6 +39,19 @@ InputWorld::InputWorld() {
 
     networkHooks().hasClient = [] { return current->connected; };
     actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
+}
+
+GuiCanvas* InputWorld::FakeGuiCore::mainCanvas() {
+    for (auto& c : current->canvases) {
+        if (!c->window) return asCanvas(c.get());
+    }
+    return nullptr;
+}
+
+void InputWorld::FakeGuiCore::setCursorVisible(GuiCanvas* c, bool on) {
+    if (!c) return;
+    canvasOf(c)->cursorOn = on;
+    record(std::string("cursor ") + (on ? "on" : "off"));
 }
 
 bool InputWorld::FakeFocus::isFirstResponder(GuiControl* c) {

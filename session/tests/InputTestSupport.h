@@ -19,6 +19,7 @@
 #include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
 #include "graphics/hooks.h"
+#include "gui/CanvasGuiCore.h"
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
 #include "session/Session.h"
@@ -76,9 +77,13 @@ public:
     static InputWorld* current;
 
 private:
-    ScopedHooks<GuiCoreHooks> gui_{guiCoreHooks()};
+    // The fake canvases: the main one is the first without a window; the cursor switch records.
+    struct FakeGuiCore final : CanvasGuiCore {
+        GuiCanvas* mainCanvas() override;
+        void setCursorVisible(GuiCanvas* c, bool on) override;
+    } gui_;
+    ScopedSeam<GuiCore> guiSeam_{gui_};
     ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
-    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
     ScopedHooks<ActorHooks> actors_{actorHooks()};
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};

@@ -24,8 +24,10 @@
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
 #include "session/Game.h"
+#include "session/Providers.h"
 #include "session/ServerChange.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/vm/VmTestWorld.h"
 
 namespace {
@@ -41,15 +43,8 @@ class FirstGuiEndToEnd : public ::testing::Test {
 protected:
     FirstGuiEndToEnd() {
         steps().clear();
-        services_->screenWidth = [] { return 480; };
-        services_->screenHeight = [] { return 320; };
-        services_->gameExists = [] { return false; };
         platform_->quit = [] { steps().push_back("host_quit"); };
         graphics_->freeAllResources = [] { steps().push_back("freeAllResources"); };
-        network_->connectToServer = [](const TString& name, const TString&, int port) {
-            steps().push_back("connect " + str(name) + " " + std::to_string(port));
-            return true;
-        };
         setKelnoControlRecreate(false);
     }
     ~FirstGuiEndToEnd() override {
@@ -65,10 +60,22 @@ protected:
     GuiControl* control(const char* name) { return dynamic_cast<GuiControl*>(named(name)); }
 
     testing_support::VmTestWorld world;
-    ScopedHooks<GuiClientServices> services_{guiClientServices()};
+    // A 480 x 320 screen and no game yet.
+    struct Services final : GameGuiServices {
+        int screenWidth() override { return 480; }
+        int screenHeight() override { return 320; }
+        bool gameExists() override { return false; }
+    } services_;
+    ScopedSeam<GuiClientServices> servicesSeam_{services_};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
     ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
-    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
+    struct Network final : SessionClientNetwork {
+        bool connectToServer(const TString& name, const TString&, int port) override {
+            steps().push_back("connect " + str(name) + " " + std::to_string(port));
+            return true;
+        }
+    } network_;
+    ScopedSeam<ClientNetwork> networkSeam_{network_};
 };
 
 TEST_F(FirstGuiEndToEnd, OfflineFirstGuiThenTheGameGui) {

@@ -23,6 +23,7 @@
 #include "scriptlib/hooks.h"
 #include "session/Game.h"
 #include "session/MapInput.h"
+#include "session/Providers.h"
 #include "session/WorldViewInput.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
@@ -65,10 +66,6 @@ protected:
         clientActors_->takeQueuedChatLine = [](TKelnoVar* p) {
             auto* remote = dynamic_cast<TServerPlayer*>(p);
             return TString("hello from ") + (remote ? remote->nick : TString());
-        };
-        clientNetwork_->findPlayerWithPendingPM = [](const TList&, TKelnoVar*& p) {
-            p = current_->pendingPlayer;
-            return current_->pendingKind;
         };
     }
     void TearDown() override {
@@ -158,7 +155,14 @@ private:
     static inline MapInputWorld* current_ = nullptr;
     std::vector<TServerPlayer*> remotes_;
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
-    ScopedHooks<ClientNetworkHooks> clientNetwork_{clientNetworkHooks()};
+    // The pending message the test chose.
+    struct PendingNetwork final : SessionClientNetwork {
+        int findPlayerWithPendingPM(const TList&, TKelnoVar*& p) override {
+            p = current_->pendingPlayer;
+            return current_->pendingKind;
+        }
+    } clientNetwork_;
+    ScopedSeam<ClientNetwork> clientNetworkSeam_{clientNetwork_};
 };
 
 TEST_F(MapInputWorld, TheMinimapHintStopsAfterTenNames) {

@@ -72,9 +72,6 @@ protected:
         canvas = new GuiCanvas(nullptr);
         canvas->pin();
         canvas->setContentControl(new GuiControl(TString("Content")));
-        guiCoreHooks().mainCanvas = []() -> GuiCanvas* {
-            return current->world.hasCanvas ? current->canvas : nullptr;
-        };
         showServerList();
     }
     ~ServerChange() override {
@@ -127,6 +124,11 @@ protected:
     GuiCanvas* canvas = nullptr;
     GuiControl* serverList = nullptr;
 
+    // The fake GUI with the real main canvas while the world has one.
+    struct CanvasGui : RecordingGuiCore {
+        GuiCanvas* mainCanvas() override { return current->world.hasCanvas ? current->canvas : nullptr; }
+    };
+
 private:
     // The view asked for the size of the world view: the player makes its tile buffers. What was
     // loaded before it and whether the respawn came yet go with the line.
@@ -141,6 +143,8 @@ private:
         }
     } views_;
     ScopedSeam<SettingsWorldView> view_{views_};
+    CanvasGui gui_;
+    ScopedSeam<GuiCore> guiSeam_{gui_};
 };
 
 TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
@@ -224,10 +228,14 @@ TEST_F(ServerChange, StepsInOrder) {
     platformHooks().beforeScriptTick = [] {
         worldCalls().push_back("tick, server list shown " + serverListShown());
     };
-    guiCoreHooks().setCursorVisible = [](GuiCanvas* on, bool visible) {
-        worldCalls().push_back("setCursorVisible " + std::to_string(visible) + " on the canvas " +
-                               std::to_string(isTheCanvas(on)) + ", server list shown " + serverListShown());
-    };
+    struct CursorGui final : CanvasGui {
+        void setCursorVisible(GuiCanvas* on, bool visible) override {
+            worldCalls().push_back("setCursorVisible " + std::to_string(visible) + " on the canvas " +
+                                   std::to_string(isTheCanvas(on)) + ", server list shown " +
+                                   serverListShown());
+        }
+    } cursorGui;
+    ScopedSeam<GuiCore> cursorSeam(cursorGui);
     ASSERT_TRUE(server_change::connectToServer("a Main", "game.invalid", 0));
     const std::vector<std::string> steps =
         worldCallsStartingWith({"event onConnectingToServer", "tick", "setCursorVisible",
@@ -342,7 +350,7 @@ TEST_F(ServerChange, LoginNumberServerTimeAndFileSizeOutliveTheClient) {
         EXPECT_EQ(server_change::serverLoginNumber, 3) << lost;
         EXPECT_EQ(server_change::largeFileSize, 1) << lost;
         EXPECT_FALSE(currentClient()->freezeIgnored) << lost;
-        EXPECT_FALSE(serverControlsMovement()) << lost;
+        EXPECT_FALSE(clientNetwork().serverControlsMovement()) << lost;
     }
 }
 

@@ -25,6 +25,7 @@
 #include "session/WorldViewInput.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace gui_kelno_ctrl_test {
 namespace {
@@ -37,6 +38,16 @@ std::vector<int>& worldKeys() {
     return keys;
 }
 bool worldConsumes = false;
+
+// The GUI fixture's services with the game's own existence test and a recording key handler.
+class WorldServices final : public gui_test::RecordingServices {
+public:
+    bool gameExists() override { return currentGame != nullptr; }
+    bool gameKeyDown(const GuiEvent& event) override {
+        worldKeys().push_back(event.keyCode);
+        return worldConsumes;
+    }
+};
 
 // A parent that records the keys passed up to it.
 class KeyRecorder : public GuiControl {
@@ -58,11 +69,6 @@ protected:
         platform_->hostedMode = false;
         worldKeys().clear();
         worldConsumes = false;
-        services_->gameExists = [] { return currentGame != nullptr; };
-        services_->gameKeyDown = [](const GuiEvent& event) {
-            worldKeys().push_back(event.keyCode);
-            return worldConsumes;
-        };
         savedPlayers_.assign(&localPlayers());
         localPlayers().clear();
         canvas->resize({0, 0}, {480, 320});
@@ -114,6 +120,8 @@ protected:
     // Keeps the wake lines off the test output; the waking test reads them.
     testing_support::LogCapture log;
     ScopedHooks<PlatformHooks> platform_;
+    WorldServices worldServices_;
+    ScopedSeam<GuiClientServices> worldServicesSeam_{worldServices_};
     GuiControlProfile* modal = nullptr;
     std::vector<TPlayer*> players_;
     TList savedPlayers_;
