@@ -63,7 +63,7 @@ TServerPlayer::~TServerPlayer() {
         if (TList* known = localPlayerWorld().knownPlayers(local)) known->remove(this);
     }
     // The voice stream would be released here; this platform has none.
-    allPlayersList()->remove(this);
+    clientNetwork().allPlayersList()->remove(this);
 }
 
 void TServerPlayer::setDefaultLook() {
@@ -272,7 +272,7 @@ void TServerPlayer::updateIdle() {
 
 int TServerPlayer::getAnimatedDir() {
     const int d = getdir();
-    if (serverControlsMovement()) return d;
+    if (clientNetwork().serverControlsMovement()) return d;
     TKelnoAni* ani = getAni();
     // The spin: the body turns a quarter every two steps.
     if (!ani || ani->standardType != standard_type::swordspin || anistep >= 8) return d;

@@ -242,7 +242,7 @@ TString TKaniObject::getAniName() {
 }
 
 int TKaniObject::getSpriteNumber() {
-    if (serverControlsMovement()) return 0;
+    if (clientNetwork().serverControlsMovement()) return 0;
     TKelnoAni* ani = getAni();
     if (!ani) return 0;
     // The step may come from a "[n]" selection on a movie, which has no steps to bound it.
@@ -317,7 +317,7 @@ int TKaniObject::getSpriteNumber() {
 }
 
 void TKaniObject::setSpriteNumber(int number) {
-    if (serverControlsMovement()) return;
+    if (clientNetwork().serverControlsMovement()) return;
     setAni("def", TString(), false);
     TKelnoAni* ani = getAni();
     if (ani && number >= 0 && number < ani->stepCount()) {

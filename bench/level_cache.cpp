@@ -30,19 +30,19 @@
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
 #include "net/ServerChange.h"
+#include "session/Providers.h"
 
 namespace {
 
 constexpr int kLayers = 8;
 constexpr int kLinks = 40;
 
-TString benchHost() {
-    return "bench.example.net";
-}
-
-int benchPort() {
-    return 14900;
-}
+// The engine's network client with the bench's last server.
+class BenchNetwork final : public SessionClientNetwork {
+public:
+    TString lastServerHost() override { return "bench.example.net"; }
+    int lastServerPort() override { return 14900; }
+};
 
 struct CacheBench {
     NetBenchFolders folders{"kelno-level-cache"};
@@ -52,8 +52,8 @@ struct CacheBench {
     TString path;
 
     CacheBench() {
-        clientNetworkHooks().lastServerHost = benchHost;
-        clientNetworkHooks().lastServerPort = benchPort;
+        static BenchNetwork network;
+        Seam<ClientNetwork>::install(&network);
         server_change::serverLoginNumber = 5;
         level.setLayerCount(kLayers);
         uint32_t state = 12345;

@@ -49,14 +49,16 @@ TString connectMessageTitle(const TString& code) {
 
 void showConnectMessage() {
     TString code = getLanguageCode(clientOptions().currentLanguage);
-    TString body = connectMessageText(code, isOfflineOrLoginServer() == 1, lastServerName());
-    setNamedControlText("StartConnectMessage_Text", "GuiMLTextCtrl", "<center>" + body + "</center>");
-    if (GuiCanvas* canvas = mainGuiCanvas()) resizeModalChildren(canvas);
-    showNamedControlInWorldView("StartConnectMessage");
+    TString body = connectMessageText(code, isOfflineOrLoginServer() == 1, clientNetwork().lastServerName());
+    guiCore().setNamedControlText("StartConnectMessage_Text", "GuiMLTextCtrl",
+                                  "<center>" + body + "</center>");
+    if (GuiCanvas* canvas = guiCore().mainCanvas()) guiCore().resizeModalChildren(canvas);
+    guiCore().showNamedControlInWorldView("StartConnectMessage");
     TString title = connectMessageTitle(code);
-    if (!title.isEmpty()) setNamedControlText("StartConnectMessage", "GuiWindowCtrl", title);
+    if (!title.isEmpty()) guiCore().setNamedControlText("StartConnectMessage", "GuiWindowCtrl", title);
 }
 
 void hideConnectMessage() {
-    if (namedControlVisible("StartConnectMessage")) hideNamedControl("StartConnectMessage");
+    if (guiCore().namedControlVisible("StartConnectMessage"))
+        guiCore().hideNamedControl("StartConnectMessage");
 }

@@ -23,7 +23,7 @@ TNativeValue getBuildTimeFunction(std::span<const TNativeValue>) {
 }
 
 TNativeValue setChatFunction(std::span<const TNativeValue> args) {
-    setChat(args.empty() ? TString() : args[0].asText());
+    sessionSteps().setChat(args.empty() ? TString() : args[0].asText());
     return {};
 }
 
@@ -58,6 +58,10 @@ Point2I ClientGraphics::screenSize() {
     return {getScreenWidth(), getScreenHeight()};
 }
 
+void ClientSessionSteps::showMessageBox(const TString& title, const TString& text, bool quit) {
+    showMessageBoxNow(title, text, quit);
+}
+
 void installClient() {
     static bool installed = false;
     if (installed) return;
@@ -73,7 +77,8 @@ void installClient() {
     static ClientGraphics graphics;
     Seam<GraphicsClient>::install(&graphics);
 
-    sessionSteps().showMessageBox = showMessageBoxNow;
+    static ClientSessionSteps steps;
+    Seam<SessionSteps>::install(&steps);
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
     new TScriptProperty("Zerazuzev_setChat", 'v', "s", setChatFunction);

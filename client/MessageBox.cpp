@@ -4,22 +4,22 @@
 #include "client/hooks.h"
 
 bool showMessageBoxDialog(const TString& title, const TString& text) {
-    GuiCanvas* canvas = mainGuiCanvas();
+    GuiCanvas* canvas = guiCore().mainCanvas();
     if (!canvas) return false;
-    setCanvasCursorVisible(canvas, true);
+    guiCore().setCursorVisible(canvas, true);
     // Each missing object skips only its own step.
-    setNamedControlText("MessageBoxDialog_Window", "GuiWindowCtrl", title);
-    setNamedControlText("MessageBoxDialog_Text", "GuiMLTextCtrl", text);
-    return pushNamedDialog(canvas, "MessageBoxDialog", 0);
+    guiCore().setNamedControlText("MessageBoxDialog_Window", "GuiWindowCtrl", title);
+    guiCore().setNamedControlText("MessageBoxDialog_Text", "GuiMLTextCtrl", text);
+    return guiCore().pushNamedDialog(canvas, "MessageBoxDialog", 0);
 }
 
 void showMessageBoxNow(const TString& title, const TString& text, bool quitAfterClose) {
     if (hostProgram().showMessageBox(title, text, quitAfterClose)) return;
     bool shown = showMessageBoxDialog(title, text);
-    if (quitAfterClose && shown) setQuitAfterDialog(mainGuiCanvas());
+    if (quitAfterClose && shown) guiCore().setQuitAfterDialog(guiCore().mainCanvas());
 }
 
 void quitAfterMessageBox() {
-    shutdownBeforeQuit();
+    sessionSteps().shutdownBeforeQuit();
     hostProgram().quit();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/TString.h"
+#include "client/hooks.h"
 
 // The host's box when HostProgram::showMessageBox shows it; otherwise the built-in dialog. quitAfterClose
 // marks the main canvas so that closing the box shuts the engine down and quits, and only when
@@ -13,3 +14,10 @@ bool showMessageBoxDialog(const TString& title, const TString& text);
 // What closing a marked box does (the canvas calls it when a dialog leaves a marked canvas): the
 // engine shuts down, then the host is asked to quit.
 void quitAfterMessageBox();
+
+// The client's session steps: the message box is showMessageBoxNow. installClient() puts it
+// behind the SessionSteps seam; the session's steps build on it.
+class ClientSessionSteps : public SessionSteps {
+public:
+    void showMessageBox(const TString& title, const TString& text, bool quit) override;
+};

@@ -7,103 +7,21 @@
 
 namespace {
 
-SessionSteps steps;
-ClientNetworkHooks network;
-GuiCoreHooks guiCore;
 ShellHooks shell;
 
 }  // namespace
 
 // --- the session steps -----------------------------------------------------------------------
 
-SessionSteps& sessionSteps() {
-    return steps;
-}
-
-void loadLanguage() {
-    if (steps.loadLanguage) steps.loadLanguage();
-}
-
-void loadURLCache() {
-    if (steps.loadURLCache) steps.loadURLCache();
-}
-
-void saveURLCache(bool force, bool now) {
-    if (steps.saveURLCache) steps.saveURLCache(force, now);
-}
-
-void loadMutedAccounts() {
-    if (steps.loadMutedAccounts) steps.loadMutedAccounts();
-}
-
-void loadBuddyAccounts() {
-    if (steps.loadBuddyAccounts) steps.loadBuddyAccounts();
-}
-
-void loadIgnoredAccounts() {
-    if (steps.loadIgnoredAccounts) steps.loadIgnoredAccounts();
-}
-
-void showMessageBox(const TString& title, const TString& text, bool quit) {
-    if (steps.showMessageBox) {
-        steps.showMessageBox(title, text, quit);
-        return;
-    }
+void SessionSteps::showMessageBox(const TString& title, const TString& text, bool) {
     logMessage(title + ": " + text, 0.5, 0, 0, "gui");
-}
-
-void shutdownBeforeQuit() {
-    if (steps.shutdownBeforeQuit) steps.shutdownBeforeQuit();
-}
-
-void setChat(const TString& text) {
-    if (steps.setChat) steps.setChat(text);
 }
 
 // --- the network client ----------------------------------------------------------------------
 
-ClientNetworkHooks& clientNetworkHooks() {
-    return network;
-}
-
-bool connectToServer(const TString& name, const TString& host, int port) {
-    return network.connectToServer && network.connectToServer(name, host, port);
-}
-
-TString lastServerName() {
-    return network.lastServerName ? network.lastServerName() : TString();
-}
-
-TString lastServerHost() {
-    return network.lastServerHost ? network.lastServerHost() : TString();
-}
-
-int lastServerPort() {
-    return network.lastServerPort ? network.lastServerPort() : 0;
-}
-
-void setPlayerListIcons(const TString& names) {
-    if (network.setPlayerListIcons) network.setPlayerListIcons(names);
-}
-
-void clientRetryFileRequests() {
-    if (network.retryFileRequests) network.retryFileRequests();
-}
-
-TList* allPlayersList() {
+TList* ClientNetwork::allPlayersList() {
     static TList empty;
-    TList* list = network.allPlayersList ? network.allPlayersList() : nullptr;
-    return list ? list : &empty;
-}
-
-// --- GUI core --------------------------------------------------------------------------------
-
-GuiCoreHooks& guiCoreHooks() {
-    return guiCore;
-}
-
-GuiCanvas* mainGuiCanvas() {
-    return guiCore.mainCanvas ? guiCore.mainCanvas() : nullptr;
+    return &empty;
 }
 
 // --- the platform shell and sound ------------------------------------------------------------
@@ -152,71 +70,9 @@ TString shellPreferredLanguage() {
     return shell.getPreferredLanguage ? shell.getPreferredLanguage() : TString("en");
 }
 
-// --- input routing ---------------------------------------------------------------------------
-
-bool serverControlsMovement() {
-    auto* hook = clientNetworkHooks().serverControlsMovement;
-    return hook ? hook() : false;
-}
-
-void setCanvasCursorVisible(GuiCanvas* canvas, bool on) {
-    if (auto* hook = guiCoreHooks().setCursorVisible; canvas && hook) hook(canvas, on);
-}
-
-void resizeModalChildren(GuiCanvas* canvas) {
-    if (auto* hook = guiCoreHooks().resizeModalChildren; canvas && hook) hook(canvas);
-}
-
-int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) {
-    auto* hook = clientNetworkHooks().findPlayerWithPendingPM;
-    return hook ? hook(players, player) : 1000;
-}
-
-int profileRestriction() {
-    auto* hook = clientNetworkHooks().profileRestriction;
-    return hook ? hook() : 0;
-}
-
-// --- connection handling and the chat bar ----------------------------------------------------
-
-void clearGameWorld(bool keepProtected) {
-    if (auto* hook = clientNetworkHooks().clearGameWorld) hook(keepProtected);
-}
-
-void clientSendNearbyChat(const TString& text) {
-    if (auto* hook = clientNetworkHooks().sendNearbyChat) hook(text);
-}
-
 // --- drawable and level objects --------------------------------------------------------------
 
 // --- the message box and the connect message -------------------------------------------------
-
-bool setNamedControlText(const TString& name, const TString& className, const TString& text) {
-    auto* hook = guiCoreHooks().setNamedControlText;
-    return hook ? hook(name, className, text) : false;
-}
-
-bool pushNamedDialog(GuiCanvas* canvas, const TString& name, int layer) {
-    auto* hook = guiCoreHooks().pushNamedDialog;
-    return canvas && hook ? hook(canvas, name, layer) : false;
-}
-
-void setQuitAfterDialog(GuiCanvas* canvas) {
-    if (auto* hook = guiCoreHooks().setQuitAfterDialog; canvas && hook) hook(canvas);
-}
-
-bool namedControlVisible(const TString& name) {
-    auto* hook = guiCoreHooks().namedControlVisible;
-    return hook ? hook(name) : false;
-}
-
-void hideNamedControl(const TString& name) {
-    if (auto* hook = guiCoreHooks().hideNamedControl) hook(name);
-}
-
-void showNamedControlInWorldView(const TString& name) {
-    if (auto* hook = guiCoreHooks().showNamedControlInWorldView) hook(name);
-}
 
 void showNoInternetAlert() {
     if (auto* hook = shellHooks().showNoInternetAlert) {

@@ -10,6 +10,11 @@
 //
 // Adding a slot: put it in its provider's table with a comment that gives its default, and add
 // the forwarding function (with that default) below the table and in hooks.cpp.
+//
+// Seams (base/Seam.h): an interface whose bodies are the safe answers, reached through its
+// accessor; tests swap providers with testing/ScopedSeam.h. SessionSteps (sessionSteps(),
+// provided by the client, then the session), ClientNetwork (clientNetwork(), the network client,
+// then the session) and GuiCore (guiCore(), the GUI core).
 #pragma once
 
 #include <cstdint>
@@ -49,111 +54,93 @@ struct RemotePlayerMapPlace {
 
 // --- the session steps -----------------------------------------------------------------------
 // Steps that sessionInit, the TGame and Game_Timer run and that the languages, the URL cache and
-// the account lists provide, and the few steps of the session (session/) that folders below it
-// call. Filled by installClientSettings() (languages), installClient() (messages), installNet()
-// (URL cache, account lists) and installSession() (the game GUI, shutdown, the chat line).
+// the account lists are to provide, and the few steps of the session (session/) that folders
+// below it call. Provided by installClient() (ClientSessionSteps, client/MessageBox.h: the
+// message box) and then installSession() (its steps on top of the client's).
 
-struct SessionSteps {
-    // --- languages (installClientSettings) ---
+class SessionSteps {
+public:
+    virtual ~SessionSteps() = default;
+
+    // --- languages ---
     // Chooses the language and loads its catalogues. Default: nothing.
-    void (*loadLanguage)() = nullptr;
+    virtual void loadLanguage() {}
 
-    // --- URL cache and account lists (installNet) ---
+    // --- URL cache and account lists ---
     // Reads "URLCACHE.txt" of the user folder. Default: nothing.
-    void (*loadURLCache)() = nullptr;
+    virtual void loadURLCache() {}
     // Writes the URL cache when a save is pending and due (force: even when none is pending;
     // now: without waiting for the due time). Default: nothing.
-    void (*saveURLCache)(bool force, bool now) = nullptr;
+    virtual void saveURLCache(bool force, bool now) {}
     // Read the muted, buddy and ignored account lists. Default: nothing.
-    void (*loadMutedAccounts)() = nullptr;
-    void (*loadBuddyAccounts)() = nullptr;
-    void (*loadIgnoredAccounts)() = nullptr;
+    virtual void loadMutedAccounts() {}
+    virtual void loadBuddyAccounts() {}
+    virtual void loadIgnoredAccounts() {}
 
     // --- messages (installClient) ---
     // Shows a message box (title, text; quit: the program ends when it is closed).
     // Default: the text is logged (category "gui").
-    void (*showMessageBox)(const TString& title, const TString& text, bool quit) = nullptr;
+    virtual void showMessageBox(const TString& title, const TString& text, bool quit);
 
     // --- the game session (installSession) ---
     // The game shuts down before the program ends (a dialog marked to quit). Default: nothing.
-    void (*shutdownBeforeQuit)() = nullptr;
+    virtual void shutdownBeforeQuit() {}
     // A script's Zerazuzev_setChat (registered by installClient): the text as the chat bar hands
     // it over. Default: nothing.
-    void (*setChat)(const TString& text) = nullptr;
+    virtual void setChat(const TString& text) {}
 };
-
-SessionSteps& sessionSteps();
-
-void loadLanguage();
-void loadURLCache();
-void saveURLCache(bool force, bool now);
-void loadMutedAccounts();
-void loadBuddyAccounts();
-void loadIgnoredAccounts();
-void showMessageBox(const TString& title, const TString& text, bool quit);
-void shutdownBeforeQuit();
-void setChat(const TString& text);
+inline SessionSteps& sessionSteps() {
+    return Seam<SessionSteps>::get();
+}
 
 // --- the network client (installNet) ---------------------------------------------------------
 // Until it lands there is no connection: nothing connects, nothing is sent, no remote player is
 // known. The connection entries act on the current connection object and do nothing without
-// one (base/hooks.h hasClientConnection tells whether one exists).
+// one (base/hooks.h hasClientConnection tells whether one exists). Provided by installNet()
+// (NetClientNetwork, net/Install.h) and then installSession() (connecting and clearing the world
+// on top of the network client's answers).
 
-struct ClientNetworkHooks {
+class ClientNetwork {
+public:
+    virtual ~ClientNetwork() = default;
     // Replaces the connection by a new one to the server (name with an optional "3 " prefix);
-    // whether a connect was started (the session's, filled by installSession). Default: false.
-    bool (*connectToServer)(const TString& name, const TString& host, int port) = nullptr;
+    // whether a connect was started (the session's). Default: false.
+    virtual bool connectToServer(const TString& name, const TString& host, int port) { return false; }
     // The name (without prefix), host and port of the last game-server connection.
     // Defaults: empty, empty, 0.
-    TString (*lastServerName)() = nullptr;
-    TString (*lastServerHost)() = nullptr;
-    int (*lastServerPort)() = nullptr;
+    virtual TString lastServerName() { return {}; }
+    virtual TString lastServerHost() { return {}; }
+    virtual int lastServerPort() { return 0; }
     // The player-list icon names (comma list). Default: nothing.
-    void (*setPlayerListIcons)(const TString& names) = nullptr;
+    virtual void setPlayerListIcons(const TString& names) {}
 
     // Retries the file requests of the connection. Default: nothing.
-    void (*retryFileRequests)() = nullptr;
+    virtual void retryFileRequests() {}
 
     // Every known remote player, also those that left (TKelnoVar* entries, not owned by the
-    // caller). Default: null (the forwarding function gives an empty list).
-    TList* (*allPlayersList)() = nullptr;
+    // caller); never null. Default: an empty list.
+    virtual TList* allPlayersList();
 
     // --- input routing ---
     // Whether the server has taken control of the movement (packet 176). Default: false.
-    bool (*serverControlsMovement)() = nullptr;
+    virtual bool serverControlsMovement() { return false; }
     // Among the players (TKelnoVar*), the one whose message should open first, and its kind:
     // 4 queued chat lines only, 1000 none. Default: 1000 (none; player untouched).
-    int (*findPlayerWithPendingPM)(const TList& players, TKelnoVar*& player) = nullptr;
+    virtual int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) { return 1000; }
     // The value server packet 170 stored in the connection: while it is not 0, a right click
     // does not open the local player's own profile. Default: 0.
-    int (*profileRestriction)() = nullptr;
+    virtual int profileRestriction() { return 0; }
 
     // --- connection handling and the chat bar ---
     // Clears players, levels, sounds and the game's lists; the server name becomes "Offline".
-    // keepProtected: objects of protection 2 stay (the session's, filled by installSession).
-    // Default: nothing.
-    void (*clearGameWorld)(bool keepProtected) = nullptr;
+    // keepProtected: objects of protection 2 stay (the session's). Default: nothing.
+    virtual void clearGameWorld(bool keepProtected) {}
     // The chat for the players near by (at most 220 characters). Default: nothing.
-    void (*sendNearbyChat)(const TString& text) = nullptr;
+    virtual void sendNearbyChat(const TString& text) {}
 };
-
-ClientNetworkHooks& clientNetworkHooks();
-
-bool connectToServer(const TString& name, const TString& host, int port);
-TString lastServerName();
-TString lastServerHost();
-int lastServerPort();
-void setPlayerListIcons(const TString& names);
-void clientRetryFileRequests();
-// Never null.
-TList* allPlayersList();
-// input routing
-bool serverControlsMovement();
-int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player);
-int profileRestriction();
-// connection handling and the chat bar
-void clearGameWorld(bool keepProtected);
-void clientSendNearbyChat(const TString& text);
+inline ClientNetwork& clientNetwork() {
+    return Seam<ClientNetwork>::get();
+}
 
 // --- animation objects (installAnim) ---------------------------------------------------------
 // No slots yet.
@@ -432,51 +419,45 @@ inline LocalPlayerWorld& localPlayerWorld() {
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A
 // canvas's per-frame step and its drawing are WindowCanvases::processTimer and renderFrame
-// (graphics/hooks.h).
+// (graphics/hooks.h). Provided by installGuiCore() (CanvasGuiCore, gui/Install.h).
 
-struct GuiCoreHooks {
+class GuiCore {
+public:
+    virtual ~GuiCore() = default;
     // The main canvas (the first one created); null before the first GUI. Default: null.
-    GuiCanvas* (*mainCanvas)() = nullptr;
+    virtual GuiCanvas* mainCanvas() { return nullptr; }
 
     // --- input routing ---
-    // Sets the pointer cursor flag (new canvases start with it on). Default: nothing.
-    void (*setCursorVisible)(GuiCanvas* canvas, bool on) = nullptr;
-    // Stretches the canvas's modal children. Default: nothing.
-    void (*resizeModalChildren)(GuiCanvas* canvas) = nullptr;
+    // Sets the pointer cursor flag (new canvases start with it on) of a canvas (may be null).
+    // Default: nothing.
+    virtual void setCursorVisible(GuiCanvas* canvas, bool on) {}
+    // Stretches the canvas's modal children (canvas may be null). Default: nothing.
+    virtual void resizeModalChildren(GuiCanvas* canvas) {}
 
     // --- the message box and the connect message ---
     // The named object of the current universe, when it is of the class (or derives from it),
     // gets the text through the text-setting operation of text controls (a window control's
     // title); whether it was found. Default: false.
-    bool (*setNamedControlText)(const TString& name, const TString& className, const TString& text) = nullptr;
-    // Pushes the named GUI control onto the canvas at a layer; whether it was found.
-    // Default: false.
-    bool (*pushNamedDialog)(GuiCanvas* canvas, const TString& name, int layer) = nullptr;
-    // Marks the canvas so that the next dialog popped from it runs shutdownGame, then HostProgram::quit.
-    // Default: nothing.
-    void (*setQuitAfterDialog)(GuiCanvas* canvas) = nullptr;
+    virtual bool setNamedControlText(const TString& name, const TString& className, const TString& text) {
+        return false;
+    }
+    // Pushes the named GUI control onto the canvas (may be null: false) at a layer; whether it
+    // was found. Default: false.
+    virtual bool pushNamedDialog(GuiCanvas* canvas, const TString& name, int layer) { return false; }
+    // Marks the canvas (may be null) so that the next dialog popped from it runs shutdownGame,
+    // then HostProgram::quit. Default: nothing.
+    virtual void setQuitAfterDialog(GuiCanvas* canvas) {}
     // Whether the named GUI control exists and is visible; making it invisible. Defaults: false,
     // nothing.
-    bool (*namedControlVisible)(const TString& name) = nullptr;
-    void (*hideNamedControl)(const TString& name) = nullptr;
+    virtual bool namedControlVisible(const TString& name) { return false; }
+    virtual void hideNamedControl(const TString& name) {}
     // Hands the named GUI control to the world view as the script function addcontrol does,
     // makes it visible and raises it to the top of its parent. Default: nothing.
-    void (*showNamedControlInWorldView)(const TString& name) = nullptr;
+    virtual void showNamedControlInWorldView(const TString& name) {}
 };
-
-GuiCoreHooks& guiCoreHooks();
-
-GuiCanvas* mainGuiCanvas();
-// input routing
-void setCanvasCursorVisible(GuiCanvas* canvas, bool on);
-void resizeModalChildren(GuiCanvas* canvas);
-// the message box and the connect message
-bool setNamedControlText(const TString& name, const TString& className, const TString& text);
-bool pushNamedDialog(GuiCanvas* canvas, const TString& name, int layer);
-void setQuitAfterDialog(GuiCanvas* canvas);
-bool namedControlVisible(const TString& name);
-void hideNamedControl(const TString& name);
-void showNamedControlInWorldView(const TString& name);
+inline GuiCore& guiCore() {
+    return Seam<GuiCore>::get();
+}
 
 // --- display objects (installDisplay) --------------------------------------------------------
 // No slots yet.

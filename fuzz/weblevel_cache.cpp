@@ -15,17 +15,21 @@
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
 #include "net/ServerChange.h"
+#include "session/Providers.h"
 #include "startup/Startup.h"
 
 namespace {
 
-TString fuzzHost() {
-    return "fuzz.example";
-}
+// The engine's network client with the fuzz target's last server.
+class FuzzNetwork final : public SessionClientNetwork {
+public:
+    TString lastServerHost() override { return "fuzz.example"; }
+};
 
 bool setUp() {
     installEngine();
-    clientNetworkHooks().lastServerHost = fuzzHost;
+    static FuzzNetwork network;
+    Seam<ClientNetwork>::install(&network);
     server_change::serverLoginNumber = 5;
     return true;
 }

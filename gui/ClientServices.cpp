@@ -8,17 +8,32 @@
 #include "client/hooks.h"
 #include "gui/GuiEvents.h"
 
-GuiClientServices& guiClientServices() {
-    static GuiClientServices table;
-    return table;
+bool GuiClientServices::gameExists() {
+    return currentGame != nullptr;
 }
 
-void guiGameTimer() {
-    if (guiClientServices().gameTimer) guiClientServices().gameTimer();
+int GuiClientServices::screenWidth() {
+    return getScreenWidth();
 }
 
-bool guiGameExists() {
-    return guiClientServices().gameExists ? guiClientServices().gameExists() : currentGame != nullptr;
+int GuiClientServices::screenHeight() {
+    return getScreenHeight();
+}
+
+bool GuiClientServices::isApplicationActive() {
+    return hostProgram().isApplicationActive() != 0;
+}
+
+bool GuiClientServices::isCursorHidden() {
+    return hostProgram().hidesCursor(nullptr, nullptr) != 0;
+}
+
+int GuiClientServices::restrictionValue() {
+    return clientNetwork().profileRestriction();
+}
+
+void GuiClientServices::quitProgram() {
+    quitAfterMessageBox();
 }
 
 WorldViewKeyEvent worldViewKeyOf(const GuiEvent& event) {
@@ -29,47 +44,4 @@ WorldViewKeyEvent worldViewKeyOf(const GuiEvent& event) {
     key.trailing = event.charCode;
     key.repeat = event.repeat;
     return key;
-}
-
-bool guiGameKeyDown(const GuiEvent& event) {
-    return guiClientServices().gameKeyDown && guiClientServices().gameKeyDown(event);
-}
-
-int guiScreenWidth() {
-    return guiClientServices().screenWidth ? guiClientServices().screenWidth() : getScreenWidth();
-}
-
-int guiScreenHeight() {
-    return guiClientServices().screenHeight ? guiClientServices().screenHeight() : getScreenHeight();
-}
-
-bool guiIsApplicationActive() {
-    return guiClientServices().isApplicationActive ? guiClientServices().isApplicationActive()
-                                                   : hostProgram().isApplicationActive() != 0;
-}
-
-bool guiIsCursorHidden() {
-    return guiClientServices().isCursorHidden ? guiClientServices().isCursorHidden()
-                                              : hostProgram().hidesCursor(nullptr, nullptr) != 0;
-}
-
-void guiPlaySound(const TString& name) {
-    if (guiClientServices().playSound) guiClientServices().playSound(name);
-}
-
-void guiPlaySoundPanned(const TString& name, float pan) {
-    if (guiClientServices().playSoundPanned) guiClientServices().playSoundPanned(name, pan);
-}
-
-int guiRestrictionValue() {
-    return guiClientServices().restrictionValue ? guiClientServices().restrictionValue()
-                                                : profileRestriction();
-}
-
-void guiQuitProgram() {
-    if (guiClientServices().quitProgram) {
-        guiClientServices().quitProgram();
-    } else {
-        quitAfterMessageBox();
-    }
 }

@@ -133,7 +133,7 @@ void GuiCanvas::popDialog(GuiControl* dialog) {
     refreshHover();
     if (quitOnDialogPop) {
         quitOnDialogPop = false;
-        guiQuitProgram();
+        guiClientServices().quitProgram();
     }
 }
 
@@ -201,8 +201,8 @@ void GuiCanvas::fitToScreen() {
     int w = bounds.width;
     int h = bounds.height;
     if (this == mainCanvasPointer) {
-        w = guiScreenWidth();
-        h = guiScreenHeight();
+        w = guiClientServices().screenWidth();
+        h = guiClientServices().screenHeight();
     }
     if (w == 0 || h == 0) return;
     bounds = {0, 0, w, h};
@@ -316,21 +316,21 @@ void GuiCanvas::mouseUnlock(int id, GuiControl* control) {
 
 void GuiCanvas::processTimer() {
     if (this == mainCanvasPointer) {
-        const int w = guiScreenWidth();
-        const int h = guiScreenHeight();
+        const int w = guiClientServices().screenWidth();
+        const int h = guiClientServices().screenHeight();
         if (w == 0 || h == 0) return;
         bounds = {0, 0, w, h};
         clientBounds = {0, 0, w, h};
     }
     resizeModalChildren();
     updateHint();
-    if (!guiIsApplicationActive() && !cursorOn) {
+    if (!guiClientServices().isApplicationActive() && !cursorOn) {
         cursorOn = true;
         if (window) window->setCursorVisible(true);
     }
     if (this == mainCanvasPointer) {
-        if (guiGameExists()) {
-            guiGameTimer();
+        if (guiClientServices().gameExists()) {
+            guiClientServices().gameTimer();
         } else {
             // The game's frame sets the frame clock; without a game (the login screen) it would
             // stand still, and with it every transition and blink.
@@ -350,7 +350,7 @@ void GuiCanvas::processTimer() {
 void GuiCanvas::renderFrame() {
     GuiCanvasPointer* p = getPointer(0);
     if (!p) return;
-    const bool hidden = guiIsCursorHidden();
+    const bool hidden = guiClientServices().isCursorHidden();
     const Point2I pos{truncateToInt32(p->x), truncateToInt32(p->y)};
     GuiCursor* current = getCursor();
     addCursorRects(p->drawnPosition, pos, hidden, current);

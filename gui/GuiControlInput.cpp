@@ -265,7 +265,8 @@ void GuiControl::triggerMouseEvent(const char* eventName, const GuiEvent& event)
 bool GuiControl::onKeyDown(const GuiEvent& event) {
     if (parentControl) return parentControl->onKeyDown(event);
     // The function keys that nothing in the tree took go to the game.
-    if (event.keyCode >= 112 && event.keyCode <= 135 && guiGameExists()) return guiGameKeyDown(event);
+    if (event.keyCode >= 112 && event.keyCode <= 135 && guiClientServices().gameExists())
+        return guiClientServices().gameKeyDown(event);
     return false;
 }
 
@@ -323,9 +324,9 @@ void GuiControl::playSound(const TString& soundName, const GuiEvent* event) {
         // A press far outside the control (its x is a canvas x) must not ask for more than
         // full left or right.
         pan = std::clamp(pan, -1.0f, 1.0f);
-        guiPlaySoundPanned(soundName, pan);
+        guiClientServices().playSoundPanned(soundName, pan);
     } else {
-        guiPlaySound(soundName);
+        guiClientServices().playSound(soundName);
     }
 }
 

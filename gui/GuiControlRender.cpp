@@ -48,7 +48,7 @@ class RestrictionForPass {
 public:
     RestrictionForPass() : outermost_(!passRestrictionKnown) {
         if (!outermost_) return;
-        passRestriction = guiRestrictionValue();
+        passRestriction = guiClientServices().restrictionValue();
         passRestrictionKnown = true;
     }
     ~RestrictionForPass() {
@@ -166,7 +166,7 @@ void GuiControl::frameUpdate(bool checkDirty) {
 void GuiControl::onPreRender() {}
 
 void GuiControl::renderWithEffects(Point2I offset) {
-    const int restriction = passRestrictionKnown ? passRestriction : guiRestrictionValue();
+    const int restriction = passRestrictionKnown ? passRestriction : guiClientServices().restrictionValue();
     if (restriction != 0 && protectionLevel == 0) return;
     if (flickering) {
         const double t = double(flickerbasetime) + frameTime;

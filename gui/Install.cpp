@@ -4,6 +4,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "graphics/hooks.h"
+#include "gui/CanvasGuiCore.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
@@ -58,19 +59,43 @@ public:
     }
 };
 
-GuiCanvas* theMainCanvas() {
-    return mainCanvas();
+}  // namespace
+
+GuiCanvas* CanvasGuiCore::mainCanvas() {
+    return ::mainCanvas();
 }
 
-void switchCanvasCursor(GuiCanvas* canvas, bool on) {
+void CanvasGuiCore::setCursorVisible(GuiCanvas* canvas, bool on) {
     if (canvas) canvas->setCursorVisible(on);
 }
 
-void stretchModalChildren(GuiCanvas* canvas) {
+void CanvasGuiCore::resizeModalChildren(GuiCanvas* canvas) {
     if (canvas) canvas->resizeModalChildren();
 }
 
-}  // namespace
+bool CanvasGuiCore::setNamedControlText(const TString& name, const TString& className, const TString& text) {
+    return setGuiControlText(name, className, text);
+}
+
+bool CanvasGuiCore::pushNamedDialog(GuiCanvas* canvas, const TString& name, int layer) {
+    return pushGuiDialog(canvas, name, layer);
+}
+
+void CanvasGuiCore::setQuitAfterDialog(GuiCanvas* canvas) {
+    markCanvasQuitAfterDialog(canvas);
+}
+
+bool CanvasGuiCore::namedControlVisible(const TString& name) {
+    return guiControlVisible(name);
+}
+
+void CanvasGuiCore::hideNamedControl(const TString& name) {
+    hideGuiControl(name);
+}
+
+void CanvasGuiCore::showNamedControlInWorldView(const TString& name) {
+    showGuiControlInWorldView(name);
+}
 
 void installGuiCore() {
     static bool installed = false;
@@ -89,16 +114,8 @@ void installGuiCore() {
     static GuiWindowCanvases windows;
     Seam<WindowCanvases>::install(&windows);
 
-    GuiCoreHooks& core = guiCoreHooks();
-    core.mainCanvas = theMainCanvas;
-    core.setCursorVisible = switchCanvasCursor;
-    core.resizeModalChildren = stretchModalChildren;
-    core.setNamedControlText = setGuiControlText;
-    core.pushNamedDialog = pushGuiDialog;
-    core.setQuitAfterDialog = markCanvasQuitAfterDialog;
-    core.namedControlVisible = guiControlVisible;
-    core.hideNamedControl = hideGuiControl;
-    core.showNamedControlInWorldView = showGuiControlInWorldView;
+    static CanvasGuiCore core;
+    Seam<GuiCore>::install(&core);
     static GuiSettings settings;
     Seam<SettingsGui>::install(&settings);
 }

@@ -86,7 +86,7 @@ void showGuiControlInWorldView(const TString& name) {
         GuiControl* container = nullptr;
         GuiControl* view2D = settingsWorldView().worldView2D();
         GuiControl* view3D = settingsWorldView().worldView3D();
-        if (guiGameExists() && control != view2D && control != view3D)
+        if (guiClientServices().gameExists() && control != view2D && control != view3D)
             container = hostedMode() ? view3D : view2D;
         if (!container && isExternalWindow(control)) container = mainCanvas();
         if (container) {

@@ -1,6 +1,6 @@
 // What the GUI core answers the client about the named controls of the current universe (the
 // start scripts' dialogs and the game GUI) and about the first GUI: the main canvas and its
-// default cursor. installGuiCore() puts these into the client's GuiCoreHooks. Game thread only.
+// default cursor. They answer the client's GuiCore seam (gui/CanvasGuiCore.h). Game thread only.
 #pragma once
 
 #include "base/TString.h"

@@ -39,7 +39,7 @@ void tellLevelFileProblem(const TString& fileName, LevelFileProblem problem) {
     TStringList& told = toldFiles();
     if (told.indexOf(key) >= 0) return;
     told.add(key);
-    showMessageBox(levelFileNoticeTitle(), levelFileNoticeText(fileName, problem), false);
+    sessionSteps().showMessageBox(levelFileNoticeTitle(), levelFileNoticeText(fileName, problem), false);
 }
 
 void forgetToldLevelFiles() {

@@ -168,13 +168,14 @@ bool isLoginNumberBelieved(int fileNumber, int currentNumber) {
 }
 
 TString serverCacheFolder() {
-    return getUserFolder() + "weblevels/" + percentEscapeFileName(lastServerHost()) + "/";
+    return getUserFolder() + "weblevels/" + percentEscapeFileName(clientNetwork().lastServerHost()) + "/";
 }
 
 }  // namespace
 
 TString webLevelCacheFilePath(const TString& levelName) {
-    return serverCacheFolder() + percentEscapeFileName(levelName) + "-" + TString(lastServerPort()) + ".code";
+    return serverCacheFolder() + percentEscapeFileName(levelName) + "-" +
+           TString(clientNetwork().lastServerPort()) + ".code";
 }
 
 TString getWebLevelCachePath(const TString& levelName) {
@@ -222,7 +223,7 @@ void TServerLevel::writeWebLevelCache(TByteBuffer* out) {
     const bool heightsUsed = heightRecord && heightRecord->used;
 
     data += kCacheMagic;
-    appendCounted(data, lastServerHost());
+    appendCounted(data, clientNetwork().lastServerHost());
     appendLoginNumber(data, server_change::serverLoginNumber);
     data += encodeWebLevelTime(static_cast<uint32_t>(modTime));
     appendCounted(data, levelName);
@@ -257,7 +258,7 @@ bool TServerLevel::readWebLevelCache(TByteBuffer* data, const char** reason) {
     };
     if (!data) return fail("no content");
     if (!readMatching(data, kCacheMagic, kMagicLength)) return fail("not a cache file");
-    switch (readCounted(data, lastServerHost())) {
+    switch (readCounted(data, clientNetwork().lastServerHost())) {
         case Counted::same:
             break;
         case Counted::other:

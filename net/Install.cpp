@@ -6,31 +6,15 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "net/Lookups.h"
+#include "net/NetClientNetwork.h"
 #include "net/PingConnection.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
-#include "net/Topics.h"
 #include "net/hooks.h"
 #include "script/ClassCodeReceipt.h"
 
 namespace {
-
-void fillClientNetworkHooks() {
-    ClientNetworkHooks& hooks = clientNetworkHooks();
-    hooks.lastServerName = [] { return server_change::lastServerName; };
-    hooks.lastServerHost = [] { return server_change::targetHost; };
-    hooks.lastServerPort = [] { return server_change::targetPort; };
-    hooks.allPlayersList = [] { return &knownPlayers(); };
-    hooks.serverControlsMovement = [] {
-        TClient* client = currentClient();
-        return client && client->freezeIgnored;
-    };
-    hooks.profileRestriction = [] {
-        TClient* client = currentClient();
-        return client ? client->clientMode : 0;
-    };
-}
 
 // The settings' options and login data ask the current connection.
 class NetSettings final : public SettingsNetwork {
@@ -74,6 +58,37 @@ void NetGameServer::requestClass(const TString& name, uint32_t crc) {
     client->requestClass(name, time);
 }
 
+TString NetClientNetwork::lastServerName() {
+    return server_change::lastServerName;
+}
+
+TString NetClientNetwork::lastServerHost() {
+    return server_change::targetHost;
+}
+
+int NetClientNetwork::lastServerPort() {
+    return server_change::targetPort;
+}
+
+TList* NetClientNetwork::allPlayersList() {
+    return &knownPlayers();
+}
+
+bool NetClientNetwork::serverControlsMovement() {
+    TClient* client = currentClient();
+    return client && client->freezeIgnored;
+}
+
+int NetClientNetwork::profileRestriction() {
+    TClient* client = currentClient();
+    return client ? client->clientMode : 0;
+}
+
+void NetClientNetwork::sendNearbyChat(const TString& text) {
+    TString cut = text;
+    if (TClient* client = currentClient()) client->sendNearbyChat(cut);
+}
+
 void installNet() {
     static bool installed = false;
     if (installed) return;
@@ -81,11 +96,11 @@ void installNet() {
     currentServerName() = "Offline";
     static NetGameServer server;
     Seam<GameServer>::install(&server);
-    fillClientNetworkHooks();
+    static NetClientNetwork network;
+    Seam<ClientNetwork>::install(&network);
     static NetSettings settings;
     Seam<SettingsNetwork>::install(&settings);
     installLookups();
-    installRequests();
     registerPingFunctions();
     registerServerFunctions();
 }

@@ -12,7 +12,6 @@
 #include "client/hooks.h"
 #include "net/PacketIds.h"
 #include "net/TClient.h"
-#include "net/Topics.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
 #include "script/ClassCodeReceipt.h"
@@ -363,14 +362,4 @@ void TClient::requestClass(const TString& name, uint32_t modificationTime) {
     wire::appendNumber(data, modificationTime, 5);
     data += name;
     sendPacket(packetId(ClientPacket::classRequest), data);
-}
-
-// --- the hook entries ----------------------------------------------------------------------------
-
-void installRequests() {
-    ClientNetworkHooks& network = clientNetworkHooks();
-    network.sendNearbyChat = [](const TString& text) {
-        TString cut = text;
-        if (TClient* client = currentClient()) client->sendNearbyChat(cut);
-    };
 }

@@ -77,6 +77,6 @@ void TPlayer::setChat(const TString& text, bool send) {
     // The chat stands above the head, outside the body's area: the view shows the change.
     invalidateView();
     if (!send) return;
-    if (gameServer().hasClient()) clientSendNearbyChat(text);
+    if (gameServer().hasClient()) clientNetwork().sendNearbyChat(text);
     markChanged(kChatAttribute);
 }

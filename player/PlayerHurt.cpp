@@ -94,7 +94,7 @@ bool isHarmfulType(int32_t type) {
 }  // namespace
 
 void TPlayer::hurt(double power, double dx, double dy) {
-    if (serverControlsMovement() || !canBeHurt() || ghostOrObserver()) return;
+    if (clientNetwork().serverControlsMovement() || !canBeHurt() || ghostOrObserver()) return;
     if (!std::isfinite(power)) {
         logMessage(TString("A hit without a usable power was ignored"), 1, 0, 0, "player");
         return;
@@ -151,7 +151,7 @@ void TPlayer::hurtStep() {
 }
 
 void TPlayer::changeHearts(double delta, bool force) {
-    if (serverControlsMovement() || levelLoading) return;
+    if (clientNetwork().serverControlsMovement() || levelLoading) return;
     if (std::isnan(delta)) {
         logMessage(TString("A change of hearts that is no number was ignored"), 1, 0, 0, "player");
         return;
@@ -187,7 +187,7 @@ void TPlayer::resumePlay() {
 }
 
 void TPlayer::updateSwimming() {
-    if (serverControlsMovement()) return;
+    if (clientNetwork().serverControlsMovement()) return;
     if (actionState == ActionState::swordSwing || actionState == ActionState::jumping) return;
     if (freezetime >= 0 || !getDefaultMovement() || ghostOrObserver()) return;
     TServerLevel* here = getEffectiveLevel();
@@ -227,7 +227,7 @@ void TPlayer::testHarmfulGround() {
 }
 
 void TPlayer::testSeats() {
-    if (serverControlsMovement()) return;
+    if (clientNetwork().serverControlsMovement()) return;
     TServerLevel* here = getEffectiveLevel();
     if (!here) return;
     const double x = getWorldX();

@@ -34,7 +34,7 @@ void endJump(TPlayer& player) {
 }  // namespace
 
 bool TPlayer::canJump() {
-    if (serverControlsMovement()) return false;
+    if (clientNetwork().serverControlsMovement()) return false;
     TServerLevel* jumpLevel = getEffectiveLevel();
     if (!jumpLevel) return false;
     const int direction = getdir();
@@ -91,7 +91,7 @@ void TPlayer::jumpStep() {
 }
 
 void TPlayer::updateActionState() {
-    if (serverControlsMovement()) return;
+    if (clientNetwork().serverControlsMovement()) return;
     // (Later: the NPC swords' test on the player comes first.)
     switch (actionState) {
         case ActionState::jumping:

@@ -49,7 +49,7 @@ void TPlayer::setSparringStart() {
 }
 
 bool TPlayer::canBeHurt() {
-    if (serverControlsMovement()) return false;
+    if (clientNetwork().serverControlsMovement()) return false;
     if (actionState == ActionState::hurt || playState == PlayState::dead) return false;
     if (actionState == ActionState::swimming) return false;
     const double hearts = getHP();

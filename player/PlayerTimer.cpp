@@ -44,7 +44,7 @@ void TPlayer::setFreezeTime(int32_t frames) {
 }
 
 bool TPlayer::isBlockedThisFrame() {
-    if (serverControlsMovement()) return false;
+    if (clientNetwork().serverControlsMovement()) return false;
     if (playState != PlayState::playing && playState != PlayState::menuOpen) return true;
     const bool pauses = playState == PlayState::menuOpen &&
                         (enabledFeatures & player_rules::kFeaturePause) != 0 && (!level || !level->noPause);
@@ -105,7 +105,7 @@ void TPlayer::onFrame() {
         return;
     }
 
-    const bool serverControlled = serverControlsMovement();
+    const bool serverControlled = clientNetwork().serverControlsMovement();
 
     // Death at no hearts, the blocked test, the direction and moved flag of this frame.
     if (getHP() <= 0) playState = PlayState::dead;

@@ -253,7 +253,7 @@ void TPlayer::processKeys() {
         keys.fill(false);
     }
 
-    const bool serverControlled = serverControlsMovement();
+    const bool serverControlled = clientNetwork().serverControlsMovement();
     const bool dead = playState == PlayState::dead;
     const bool frozen = freezetime >= 0;
     const auto wentUp = [&](int i) {
@@ -329,7 +329,7 @@ void TPlayer::handleGameAction(int action) {
         return;
     }
 
-    const bool serverControlled = serverControlsMovement();
+    const bool serverControlled = clientNetwork().serverControlsMovement();
     const bool dead = playState == PlayState::dead;
     const bool frozen = freezetime >= 0;
     if (!serverControlled) {
@@ -421,7 +421,7 @@ void TPlayer::walk(int action) {
     if (!walkLevel) return;
 
     const bool standard = hasStandardAnimation(*this);
-    const bool serverControlled = serverControlsMovement();
+    const bool serverControlled = clientNetwork().serverControlsMovement();
     double speed = defaultwalkspeed;
     if (!serverControlled) {
         if (actionState == ActionState::hidden) {

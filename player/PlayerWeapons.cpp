@@ -52,7 +52,7 @@ TKelnoVar* TPlayer::addWeapon(const TString& weaponName, const TString& data) {
     weapon->receiveEvent(playerEntersEvent);
     weapons->insertArrayCell(-1, weapon);
     selectWeapon(weapons->getArraySize() - 1);
-    if (serverControlsMovement() && selectedSword < 0) selectedSword = selectedWeapon;
+    if (clientNetwork().serverControlsMovement() && selectedSword < 0) selectedSword = selectedWeapon;
     return weapon;
 }
 

@@ -46,7 +46,7 @@ double readFreezeTime(TKelnoVar* o) {
 void writeFreezeTime(TKelnoVar* o, double seconds) {
     TPlayer* p = playerOf(o);
     // While the server moves the player it also decides when it stands still.
-    if (!p || serverControlsMovement()) return;
+    if (!p || clientNetwork().serverControlsMovement()) return;
     const double bounded = boundedNumber(seconds, 0, 30);
     p->freezetime = static_cast<int32_t>(std::floor(bounded * 20 + 0.0001));
     p->setActionState(ActionState::normal);

@@ -49,10 +49,10 @@ void submitChatText(TGame* /*game*/, const TString& input) {
     bool shown = local && !local->chat.isEmpty();
     if (text == "showap") {
         if (shown) local->chatCountdown = chatFrames;
-        if (gameServer().hasClient()) clientSendNearbyChat("");
+        if (gameServer().hasClient()) clientNetwork().sendNearbyChat("");
     } else {
         if (shown) local->chatCountdown = chatUntilNext;
-        if (gameServer().hasClient()) clientSendNearbyChat(text);
+        if (gameServer().hasClient()) clientNetwork().sendNearbyChat(text);
     }
     if (shown) local->triggerEventWithParams(playerChatsEvent, "");
 }

@@ -95,7 +95,7 @@ void handleUrlScheme(const TString& url) {
 
 bool connectToLoginServer() {
     chooseLoginServerAccount();
-    return connectToServer("Login", loginHosts[0], loginPort);
+    return clientNetwork().connectToServer("Login", loginHosts[0], loginPort);
 }
 
 void openServerList() {
@@ -125,7 +125,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     }
 
     delete client;
-    clearGameWorld(true);
+    clientNetwork().clearGameWorld(true);
     serverstartconnect = "";
 
     TString text;
@@ -141,10 +141,10 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     hostState().hostedMode = false;
 
     if (tryNextHost) {
-        TString last = lastServerHost();
+        TString last = clientNetwork().lastServerHost();
         for (int i = 1; i <= 2; i++) {
             if (last == loginHosts[i - 1] && loginHosts[i] != loginHosts[i - 1] && !loginHosts[i].isEmpty()) {
-                connectToServer("Login", loginHosts[i], loginPort);
+                clientNetwork().connectToServer("Login", loginHosts[i], loginPort);
                 return;
             }
         }
@@ -159,7 +159,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
         }
         ++reloginRun;
         if (reloginNotice.isEmpty()) reloginNotice = text;
-        showMessageBox(translateText(warningTitle), text, false);
+        sessionSteps().showMessageBox(translateText(warningTitle), text, false);
         return;
     }
     if (!startOfflineMode()) {
@@ -168,7 +168,8 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     }
     // Offline play in place of the server: the player is told why on the screen, not only in the
     // log; after a lost game server with the text of that loss.
-    showMessageBox(translateText(warningTitle), reloginNotice.isEmpty() ? text : reloginNotice, false);
+    sessionSteps().showMessageBox(translateText(warningTitle), reloginNotice.isEmpty() ? text : reloginNotice,
+                                  false);
     resetPacedRelogin();
 }
 

@@ -19,10 +19,10 @@ const char* const gameGuiScript = "StartScript_KelnoGui";
 
 void loadStartScriptSetupDialog() {
     runStoredStartScript("StartScript_SetupDialog");
-    GuiCanvas* canvas = mainGuiCanvas();
+    GuiCanvas* canvas = guiCore().mainCanvas();
     GuiControl* back = findGuiControl("SetupDialog_Back");
     if (back && canvas) canvas->setContentControl(back);
-    setNamedControlText("SetupDialog_PathEdit", "GuiTextEditCtrl", getDefaultInstallFolder());
+    guiCore().setNamedControlText("SetupDialog_PathEdit", "GuiTextEditCtrl", getDefaultInstallFolder());
 }
 
 void initFirstGui(bool online) {
@@ -44,7 +44,7 @@ void initFirstGui(bool online) {
 void openGameGui() {
     const bool exists = currentUniverse && currentUniverse->findVar(gameGuiScript);
     if (!exists || recreateKelnoControl) runStoredStartScript(gameGuiScript);
-    GuiCanvas* canvas = mainGuiCanvas();
+    GuiCanvas* canvas = guiCore().mainCanvas();
     GuiControl* container = findGuiControl("GUIContainer");
     if (!container || !canvas) return;
     canvas->setContentControl(container);

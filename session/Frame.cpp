@@ -27,7 +27,7 @@ void engineUpdate() {
 void runCanvasTimers() {
     PROFILE_SECTION("Timer");
     applyPendingWindowResizes();
-    GuiCanvas* main = mainGuiCanvas();
+    GuiCanvas* main = guiCore().mainCanvas();
     // Backwards from the last canvas. A step may delete its own canvas or others, so after each
     // one the walk goes on below wherever the visited canvas now stands (below its old place
     // when it is gone).

@@ -45,9 +45,9 @@ uint16_t buttonCode(int button) {
 }
 
 void raiseOnMainCanvas(const char* eventName) {
-    GuiCanvas* canvas = mainGuiCanvas();
+    GuiCanvas* canvas = guiCore().mainCanvas();
     if (!canvas) return;
-    setCanvasCursorVisible(canvas, true);
+    guiCore().setCursorVisible(canvas, true);
     if (currentUniverse) currentUniverse->triggerEvent(eventName, "");
 }
 

@@ -91,7 +91,7 @@ void connectRequestedServer() {
     pendingServerConnect = "";
     TString name, host;
     int port = 0;
-    if (parseServerConnect(text, name, host, port)) connectToServer(name, host, port);
+    if (parseServerConnect(text, name, host, port)) clientNetwork().connectToServer(name, host, port);
 }
 
 // Takes the player out of the known list and deletes it; an entry that is no remote player is
@@ -127,7 +127,7 @@ void removePlayersThatLeft() {
 TGame::TGame() {
     if (currentGame) rebuildPlayerViews(currentGame);
     forEachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
-    setPlayerListIcons("Online,Away,DND");
+    clientNetwork().setPlayerListIcons("Online,Away,DND");
     forEachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
     forEachLocalPlayer([](TPlayer& player) { player.respawn(true); });
     initGameDefaults();
@@ -227,7 +227,7 @@ void Game_Timer(TGame* game) {
     openPendingWebPageNow(game);
     updateScriptCpuTopList();
     FileNameCache_Save(false, false);
-    saveURLCache(false, false);
+    sessionSteps().saveURLCache(false, false);
     renewLoginInfoBuffers();
     rollStatistics();
 }
@@ -236,8 +236,10 @@ void networkStep(TGame* game) {
     if (!gameServer().hasClient() || !currentUniverse) return;
 
     if (server_change::reconnectRequested) {
-        const TString name = hostedMode() ? "3 " + lastServerName() : lastServerName();
-        connectToServer(name, lastServerHost(), lastServerPort());
+        const TString name =
+            hostedMode() ? "3 " + clientNetwork().lastServerName() : clientNetwork().lastServerName();
+        clientNetwork().connectToServer(name, clientNetwork().lastServerHost(),
+                                        clientNetwork().lastServerPort());
         if (!gameServer().hasClient()) return;
     }
 
@@ -251,13 +253,13 @@ void networkStep(TGame* game) {
 
     TClient* client = currentClient();
     const bool closed = client && client->hasFailedFlag();
-    if (!closed) clientRetryFileRequests();
+    if (!closed) clientNetwork().retryFileRequests();
     if (client && !closed) {
         client->pollUDP();
         // Frames polled without a datagram; -1 once one arrived or the warning was given.
         if (client->udpSocket && client->udpSilentPolls >= kUdpSilentPollLimit) {
             client->udpSilentPolls = -1;
-            showMessageBox(
+            sessionSteps().showMessageBox(
                 translateText("Warning"),
                 translateText("It seems that the UDP protocol is not working, it might be better to "
                               "disable UDP in the options"),

@@ -11,6 +11,7 @@
 #include "session/Game.h"
 #include "session/InputRoutingInstall.h"
 #include "session/MapInput.h"
+#include "session/Providers.h"
 #include "session/ServerChange.h"
 #include "session/Shutdown.h"
 #include "session/WindowKeys.h"
@@ -24,6 +25,29 @@ public:
 };
 
 }  // namespace
+void GameSessionSteps::shutdownBeforeQuit() {
+    shutdownGame();
+}
+
+void GameSessionSteps::setChat(const TString& text) {
+    setChatFromScript(text);
+}
+
+bool SessionClientNetwork::connectToServer(const TString& name, const TString& host, int port) {
+    return server_change::connectToServer(name, host, port);
+}
+
+void SessionClientNetwork::clearGameWorld(bool keepProtected) {
+    server_change::clearGameWorld(keepProtected);
+}
+
+void GameGuiServices::gameTimer() {
+    if (currentGame) Game_Timer(currentGame);
+}
+
+bool GameGuiServices::gameKeyDown(const GuiEvent& event) {
+    return Game_onKeyDown(worldViewKeyOf(event));
+}
 
 void installSession() {
     static bool installed = false;
@@ -33,19 +57,12 @@ void installSession() {
     static SessionGraphicsResources resources;
     Seam<GraphicsResources>::install(&resources);
 
-    SessionSteps& steps = sessionSteps();
-    steps.shutdownBeforeQuit = shutdownGame;
-    steps.setChat = setChatFromScript;
-
-    ClientNetworkHooks& network = clientNetworkHooks();
-    network.connectToServer = server_change::connectToServer;
-    network.clearGameWorld = server_change::clearGameWorld;
-
-    GuiClientServices& gui = guiClientServices();
-    gui.gameTimer = [] {
-        if (currentGame) Game_Timer(currentGame);
-    };
-    gui.gameKeyDown = [](const GuiEvent& event) { return Game_onKeyDown(worldViewKeyOf(event)); };
+    static GameSessionSteps steps;
+    Seam<SessionSteps>::install(&steps);
+    static SessionClientNetwork network;
+    Seam<ClientNetwork>::install(&network);
+    static GameGuiServices gui;
+    Seam<GuiClientServices>::install(&gui);
 
     WorldViewRoutes& worldView = worldViewRoutes();
     worldView.createGame = createGame;

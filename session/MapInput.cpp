@@ -198,7 +198,7 @@ bool Game_onMapClick(int x, int y) {
     bool handled = false;
     if (players->count() > 0) {
         TKelnoVar* player = nullptr;
-        const int kind = findPlayerWithPendingPM(*players, player);
+        const int kind = clientNetwork().findPlayerWithPendingPM(*players, player);
         TPlayer* local = asLocalPlayer(localPlayer());
         if (!player || kind == 1000) {
             if (local) local->mapMessage = TString();
@@ -259,7 +259,7 @@ void Game_openProfileAt(int x, int y) {
         return wx >= px + 0.5 && wx <= px + 2.5 && wy >= py && wy <= py + 3.0;
     };
     TKelnoVar* found = nullptr;
-    if (!(gameServer().hasClient() && profileRestriction() != 0) && hit(local)) found = local;
+    if (!(gameServer().hasClient() && clientNetwork().profileRestriction() != 0) && hit(local)) found = local;
     if (!found) {
         TList players;
         playersAround(*viewer, players);
@@ -274,7 +274,7 @@ void Game_openProfileAt(int x, int y) {
 void Game_updateMapTooltip(TGame* game) {
     TKelnoVar* local = localPlayer();
     if (!game || !local || hostedMode()) return;
-    GuiCanvas* canvas = mainGuiCanvas();
+    GuiCanvas* canvas = guiCore().mainCanvas();
     const Point2I pointer = canvas ? canvas->getPointerPosition(0) : Point2I{};
     TString text;
     const TPlayer* names = asLocalPlayer(local);

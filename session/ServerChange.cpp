@@ -55,7 +55,7 @@ bool connectToServer(const TString& name, const TString& host, int port) {
         currentUniverse->triggerEvent("onConnectingToServer", "ssi", name.text(), host.text(), port);
     }
     TScriptUniverse::runAll();
-    if (GuiCanvas* canvas = mainGuiCanvas()) {
+    if (GuiCanvas* canvas = guiCore().mainCanvas()) {
         if (GuiControl* list = currentUniverse ? findGuiControl("ServerListGui") : nullptr) {
             canvas->popDialog(list);
         }
@@ -82,7 +82,7 @@ bool connectToServer(const TString& name, const TString& host, int port) {
 }
 
 void clearGameWorld(bool disconnect) {
-    if (GuiCanvas* canvas = mainGuiCanvas()) setCanvasCursorVisible(canvas, false);
+    if (GuiCanvas* canvas = guiCore().mainCanvas()) guiCore().setCursorVisible(canvas, false);
     deleteOtherPlayers();
     if (TPlayer* player = asLocalPlayer(localPlayer())) player->resetForNewWorld();
     settingsSound().stopAllSoundEffects();

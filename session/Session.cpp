@@ -49,10 +49,10 @@ bool sessionInit(const TString& path) {
     initDefaultControlBindings();
     readGameConfig();
     scanFolderStructure();
-    loadURLCache();
+    sessionSteps().loadURLCache();
     createLocalPlayer();
     loadLoginInfo();
-    loadLanguage();
+    sessionSteps().loadLanguage();
     hostProgram().setWindowMode(options.windowMode);
     hostProgram().setFullScreenMode(options.fullScreenMode);
     if (TPlayer* player = asLocalPlayer(localPlayer())) {
@@ -89,9 +89,9 @@ void initGameDefaults() {
     }
     restoreStandardAniNames();
     tiledefs::resetGroundHeights();
-    loadMutedAccounts();
-    loadBuddyAccounts();
-    loadIgnoredAccounts();
+    sessionSteps().loadMutedAccounts();
+    sessionSteps().loadBuddyAccounts();
+    sessionSteps().loadIgnoredAccounts();
 }
 
 void rebuildPlayerViews(TGame*) {

@@ -31,7 +31,7 @@ void shutdownGame() {
     shutDown = true;
     if (currentGame) shutdownWorldView();
     FileNameCache_Save(false, true);
-    saveURLCache(false, true);
+    sessionSteps().saveURLCache(false, true);
     if (globalProfiler && (globalProfiler->running || globalProfiler->allNodes)) {
         globalProfiler->saveReport(getDocumentsFolder() + "profiler.txt");
     }

@@ -44,7 +44,7 @@ bool printable(const TString& text) {
 }
 
 Point2I mousePointer() {
-    GuiCanvas* canvas = mainGuiCanvas();
+    GuiCanvas* canvas = guiCore().mainCanvas();
     return canvas ? canvas->getPointerPosition(0) : Point2I{};
 }
 
@@ -143,7 +143,8 @@ bool Game_onKeyDown(const WorldViewKeyEvent& event) {
             return true;
         }
     } else if ((modifiers & 0x0C) == 0 && code == 'R') {
-        if (!serverControlsMovement() && local && (getEnabledFeatures(local) & featureDetailsKey) != 0) {
+        if (!clientNetwork().serverControlsMovement() && local &&
+            (getEnabledFeatures(local) & featureDetailsKey) != 0) {
             local->setDetailsFlag(true);
         }
     }

@@ -17,6 +17,7 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
@@ -292,8 +293,7 @@ TEST_F(NpcScriptTable, CarryObjectOnlyChangesCharactersAndKnownNames) {
         {"bush", true, true, 7, ""},    // the server runs the rules
     };
     for (const Row& row : rows) {
-        ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-        if (row.rulesOff) network->serverControlsMovement = [] { return true; };
+        net_test::ServerControlledNetwork network(row.rulesOff);
         TServerNPC& npc = world_.npc(5, row.character);
         npc.carrySprite = 7;
         callNpc(npc, "carryobject", {text(row.name)});
@@ -558,8 +558,7 @@ TEST_F(NpcScriptTable, SpritesChangeOnlyCharactersAndBringTheirSounds) {
     TServerNPC& npc = world_.npc(5, true);
     npcEntry("sprite")->writeFloat(&npc, 12);
     EXPECT_EQ(npcEntry("sprite")->readFloat(&npc), 12);
-    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-    network->serverControlsMovement = [] { return true; };
+    net_test::ServerControlledNetwork network;
     EXPECT_EQ(npcEntry("sprite")->readFloat(&npc), 0);
     soundsPlayed = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "base/TList.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
+#include "net/NetClientNetwork.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "testing/ScopedHooks.h"
@@ -30,10 +31,7 @@ inline TScriptProperty* playerEntry(const char* name) {
 
 class PlayerWorld {
 public:
-    PlayerWorld() : network_(clientNetworkHooks()) {
-        current() = this;
-        network_->allPlayersList = [] { return &current()->allPlayers; };
-    }
+    PlayerWorld() { current() = this; }
 
     ~PlayerWorld() {
         for (TServerPlayer* p : players_) kani_test::KaniWorld::dismantle(*p);
@@ -95,7 +93,11 @@ private:
         }
     } knownPlayers_;
     ScopedSeam<LocalPlayerWorld> local_{knownPlayers_};
-    ScopedHooks<ClientNetworkHooks> network_;
+    // The network client with the world's own list of every player.
+    struct AllPlayersNetwork final : NetClientNetwork {
+        TList* allPlayersList() override { return &current()->allPlayers; }
+    } network_;
+    ScopedSeam<ClientNetwork> networkSeam_{network_};
     std::vector<std::unique_ptr<TKelnoVar>> locals_;
     std::vector<std::pair<TKelnoVar*, std::unique_ptr<TList>>> known_;
     std::vector<TServerPlayer*> players_;

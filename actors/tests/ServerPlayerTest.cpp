@@ -15,7 +15,7 @@
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
-#include "testing/ScopedHooks.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -132,8 +132,7 @@ TEST_F(ServerPlayerTest, ASpinTurnsTheDirectionWithItsStep) {
     }
 
     // While the server runs the rules the spin does not turn the body.
-    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-    network->serverControlsMovement = [] { return true; };
+    net_test::ServerControlledNetwork network;
     p.setAni("spin");
     p.setdir(3);
     p.anistep = 5;

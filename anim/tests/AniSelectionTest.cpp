@@ -17,6 +17,7 @@
 #include "anim/tests/KaniTestWorld.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
@@ -378,8 +379,7 @@ TEST_F(AniSelectionTest, SpriteNumbersFollowTheStandardType) {
         EXPECT_EQ(object.getSpriteNumber(), row.sprite);
     }
 
-    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-    network->serverControlsMovement = [] { return true; };
+    net_test::ServerControlledNetwork network;
     ani->standardType = 2;
     EXPECT_EQ(object.getSpriteNumber(), 0);
 }
@@ -392,8 +392,7 @@ TEST_F(AniSelectionTest, ASpriteNumberSelectsThatStepOfDef) {
     object.setSpriteNumber(7);
     EXPECT_EQ(object.getAniName(), "def[2]");
 
-    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-    network->serverControlsMovement = [] { return true; };
+    net_test::ServerControlledNetwork network;
     RecordingKani& frozen = world_.object();
     frozen.setSpriteNumber(1);
     EXPECT_EQ(frozen.getAni(), nullptr);

@@ -190,7 +190,7 @@ void GuiKelnoCtrl::onRightMouseUp(const GuiEvent& event) {
 bool GuiKelnoCtrl::onKeyDown(const GuiEvent& event) {
     // Function keys reach the world from the top of the tree, whichever control has the focus;
     // taking them here as well would hand them over twice.
-    if (!isFunctionKey(event.keyCode) && currentGame && guiGameKeyDown(event)) return true;
+    if (!isFunctionKey(event.keyCode) && currentGame && guiClientServices().gameKeyDown(event)) return true;
     return GuiControl::onKeyDown(event);
 }
 

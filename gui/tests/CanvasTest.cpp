@@ -118,7 +118,7 @@ TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     EXPECT_EQ(settingsGui().focusedControlWithin(canvas), focused);
     EXPECT_EQ(gui_test::str(settingsGui().controlClassName(focused)), "GuiControl");
     EXPECT_EQ(gui_test::str(settingsGui().controlName(focused)), "focused");
-    EXPECT_EQ(mainGuiCanvas(), canvas);
+    EXPECT_EQ(guiCore().mainCanvas(), canvas);
     ASSERT_EQ(canvasList().count(), 1);
     EXPECT_EQ(canvasList().get(0), canvas);
     EXPECT_EQ(canvas->childCount(), 1);
@@ -130,9 +130,9 @@ TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     EXPECT_TRUE(canvas->processInputEvent(&move));
     EXPECT_EQ(canvas->getPointerPosition(0).x, 12);
     EXPECT_EQ(canvas->getPointerPosition(0).y, 7);
-    setCanvasCursorVisible(canvas, false);
+    guiCore().setCursorVisible(canvas, false);
     EXPECT_FALSE(canvas->cursorOn);
-    setCanvasCursorVisible(canvas, true);
+    guiCore().setCursorVisible(canvas, true);
     TScriptProperty* isOn = TScriptUniverseProperties::get()->findProperty("isCursorOn");
     ASSERT_NE(isOn, nullptr);
     EXPECT_TRUE(isOn->function({}).asBool());

@@ -22,6 +22,7 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/vm/VmTestWorld.h"
 
 namespace gui_test {
@@ -156,6 +157,26 @@ struct Services {
     static inline int quits = 0;
 };
 
+// The client services answered from Services; the restriction value stays the client's.
+class RecordingServices : public GuiClientServices {
+public:
+    int screenWidth() override { return Services::screenW; }
+    int screenHeight() override { return Services::screenH; }
+    bool gameExists() override { return Services::gameExists; }
+    void gameTimer() override { ++Services::gameTimerRuns; }
+    bool gameKeyDown(const GuiEvent& e) override {
+        Services::gameKeys.push_back(e.keyCode);
+        return true;
+    }
+    void playSound(const TString& name) override { Services::sounds.push_back(str(name) + "@center"); }
+    void playSoundPanned(const TString& name, float pan) override {
+        Services::sounds.push_back(str(name) + "@" + std::to_string(pan).substr(0, 5));
+    }
+    bool isCursorHidden() override { return Services::cursorHidden; }
+    bool isApplicationActive() override { return Services::applicationActive; }
+    void quitProgram() override { ++Services::quits; }
+};
+
 // A plain control that counts its drawings.
 class CountingControl : public GuiControl {
 public:
@@ -199,22 +220,6 @@ protected:
         Services::cursorHidden = true;
         Services::applicationActive = true;
         Services::quits = 0;
-        GuiClientServices& s = *services_;
-        s.screenWidth = [] { return Services::screenW; };
-        s.screenHeight = [] { return Services::screenH; };
-        s.gameExists = [] { return Services::gameExists; };
-        s.gameTimer = [] { ++Services::gameTimerRuns; };
-        s.gameKeyDown = [](const GuiEvent& e) {
-            Services::gameKeys.push_back(e.keyCode);
-            return true;
-        };
-        s.playSound = [](const TString& name) { Services::sounds.push_back(str(name) + "@center"); };
-        s.playSoundPanned = [](const TString& name, float pan) {
-            Services::sounds.push_back(str(name) + "@" + std::to_string(pan).substr(0, 5));
-        };
-        s.isCursorHidden = [] { return Services::cursorHidden; };
-        s.isApplicationActive = [] { return Services::applicationActive; };
-        s.quitProgram = [] { ++Services::quits; };
         canvas = new GuiCanvas(nullptr);
         canvas->pin();
     }
@@ -253,7 +258,8 @@ protected:
     }
 
     testing_support::VmTestWorld world;
-    ScopedHooks<GuiClientServices> services_{guiClientServices()};
+    RecordingServices services_;
+    ScopedSeam<GuiClientServices> servicesSeam_{services_};
     GuiCanvas* canvas = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "graphics/DrawOperations.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "testing/ScopedSeam.h"
 
 namespace render_pass_test {
 namespace {
@@ -13,15 +14,20 @@ namespace {
 int restriction = 0;
 int restrictionAsks = 0;
 
+// The fixture's services, with the restriction value under the test's control.
+class RestrictedServices final : public gui_test::RecordingServices {
+public:
+    int restrictionValue() override {
+        ++restrictionAsks;
+        return restriction;
+    }
+};
+
 class RenderPass : public gui_test::GuiFixture {
 protected:
     RenderPass() {
         restriction = 0;
         restrictionAsks = 0;
-        services_->restrictionValue = [] {
-            ++restrictionAsks;
-            return restriction;
-        };
         previous_ = currentDrawingPanel();
         setCurrentDrawingPanel(&panel);
         Draw_Clip(0, 0, 100, 100);
@@ -52,6 +58,8 @@ protected:
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
     }
 
+    RestrictedServices restricted_;
+    ScopedSeam<GuiClientServices> restrictedSeam_{restricted_};
     TDrawingPanelPixelBuffer panel{nullptr, 100, 100, 2, 0};
     TPanelInterface* previous_ = nullptr;
 };

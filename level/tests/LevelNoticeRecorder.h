@@ -7,7 +7,7 @@
 
 #include "client/hooks.h"
 #include "level/LevelFileNotice.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace level_notice_test {
 
@@ -22,15 +22,11 @@ inline std::vector<Notice>& recordedNotices() {
     return notices;
 }
 
-class LevelNoticeRecorder {
+class LevelNoticeRecorder final : public SessionSteps {
 public:
     LevelNoticeRecorder() {
         forgetToldLevelFiles();
         recordedNotices().clear();
-        steps_->showMessageBox = [](const TString& title, const TString& text, bool quit) {
-            recordedNotices().push_back({std::string(title.text(), size_t(title.length())),
-                                         std::string(text.text(), size_t(text.length())), quit});
-        };
     }
     ~LevelNoticeRecorder() {
         forgetToldLevelFiles();
@@ -48,7 +44,12 @@ public:
     void clear() { recordedNotices().clear(); }
 
 private:
-    ScopedHooks<SessionSteps> steps_{sessionSteps()};
+    void showMessageBox(const TString& title, const TString& text, bool quit) override {
+        recordedNotices().push_back({std::string(title.text(), size_t(title.length())),
+                                     std::string(text.text(), size_t(text.length())), quit});
+    }
+
+    ScopedSeam<SessionSteps> steps_{*this};
 };
 
 }  // namespace level_notice_test

@@ -20,10 +20,11 @@
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
 #include "level/tests/LevelNoticeRecorder.h"
+#include "net/NetClientNetwork.h"
 #include "net/ServerChange.h"
 #include "net/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -82,8 +83,6 @@ protected:
         savedLogin_ = server_change::serverLoginNumber;
         setDataFolders(savedBase_, TString(user_.path().c_str()));
         lastServer() = LastServer();
-        network_->lastServerHost = [] { return str(lastServer().host); };
-        network_->lastServerPort = [] { return lastServer().port; };
         server_change::serverLoginNumber = 5;
     }
 
@@ -127,7 +126,12 @@ protected:
     }
 
     TempDir user_;
-    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
+    // The network client with the test's last server.
+    struct LastServerNetwork final : NetClientNetwork {
+        TString lastServerHost() override { return str(lastServer().host); }
+        int lastServerPort() override { return lastServer().port; }
+    } network_;
+    ScopedSeam<ClientNetwork> networkSeam_{network_};
     LogCapture log_;
     TString savedBase_;
     TString savedUser_;

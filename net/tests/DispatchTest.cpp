@@ -156,12 +156,12 @@ TEST_F(Dispatch, OneHandlerPerIdTheFirstKept) {
 }
 
 TEST_F(Dispatch, IgnoreFreezeHoldsUntilTheWorldIsCleared) {
-    EXPECT_FALSE(serverControlsMovement());
+    EXPECT_FALSE(clientNetwork().serverControlsMovement());
     client->dispatch(176, "");
-    EXPECT_TRUE(serverControlsMovement());
+    EXPECT_TRUE(clientNetwork().serverControlsMovement());
     // What the clearing of the game world does to the client.
     client->resetGameState();
-    EXPECT_FALSE(serverControlsMovement());
+    EXPECT_FALSE(clientNetwork().serverControlsMovement());
 }
 
 TEST_F(Dispatch, LargeFileSizeNeedsFiveCharactersAndStampsTheTime) {
@@ -234,9 +234,11 @@ TEST_F(Dispatch, ServerLoginNeedsDataAndSetsTheLoginNumber) {
 }
 
 TEST_F(Dispatch, ListerConnectHidesTheConnectMessageThenRaisesItsEvent) {
-    ScopedHooks<GuiCoreHooks> gui(guiCoreHooks());
-    gui->namedControlVisible = [](const TString& name) { return name == "StartConnectMessage"; };
-    gui->hideNamedControl = [](const TString& name) { worldCalls().push_back("hide " + str(name)); };
+    struct ConnectMessageGui final : RecordingGuiCore {
+        bool namedControlVisible(const TString& name) override { return name == "StartConnectMessage"; }
+        void hideNamedControl(const TString& name) override { worldCalls().push_back("hide " + str(name)); }
+    } gui;
+    ScopedSeam<GuiCore> guiSeam(gui);
     client->dispatch(190, "ignored");
     EXPECT_EQ(worldCalls(),
               (std::vector<std::string>{"hide StartConnectMessage", "event onServerListerConnect()"}));

@@ -88,10 +88,6 @@ void fillHooks(RecordingWorld& world) {
     actorFields.playerLevelName = [](TKelnoVar* p) {
         return fakeFields(p) ? TString(fakeFields(p)->levelName.c_str()) : TString();
     };
-
-    GuiCoreHooks& gui = guiCoreHooks();
-    gui.mainCanvas = []() -> GuiCanvas* { return g_world->hasCanvas ? fakeCanvas : nullptr; };
-    gui.setCursorVisible = [](GuiCanvas*, bool on) { record("setCursorVisible " + std::to_string(on)); };
 }
 
 // The players a packet handler made and left in the players' lists: neither the world's fakes nor
@@ -183,6 +179,14 @@ void WorldLocalPlayer::sendLook(TKelnoVar* player, TKelnoVar* recipient) {
     if (player) record("sendLook " + nameOf(player) + " " + nameOf(recipient));
 }
 
+GuiCanvas* RecordingGuiCore::mainCanvas() {
+    return g_world->hasCanvas ? fakeCanvas : nullptr;
+}
+
+void RecordingGuiCore::setCursorVisible(GuiCanvas*, bool on) {
+    record("setCursorVisible " + std::to_string(on));
+}
+
 TKelnoVar* RecordingWorld::FakeLevels::levelOf(TKelnoVar* p) {
     return fakeFields(p) ? fakeFields(p)->level : nullptr;
 }
@@ -258,7 +262,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     // stand alone also in a binary that installed those folders (their packet handlers stay).
     g_realActors =
         &netActorSeam_.previous() == &Seam<NetActors>::defaults() ? nullptr : &netActorSeam_.previous();
-    guiCore_.clear();
     fillHooks(*this);
     fillLevelFakes(*this);
     fillPlayerFakes(*this);

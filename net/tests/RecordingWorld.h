@@ -134,6 +134,14 @@ public:
     void connect(const TString& host, int port, int udpPort) override;
 };
 
+// The fake GUI: the world's main canvas while it has one, and the cursor switch recorded as
+// "setCursorVisible <on>". A test that needs more of the GUI derives from it.
+class RecordingGuiCore : public GuiCore {
+public:
+    GuiCanvas* mainCanvas() override;
+    void setCursorVisible(GuiCanvas* canvas, bool on) override;
+};
+
 class RecordingWorld {
 public:
     // withUniverse: a fresh current universe (the tests of events and clearing need one).
@@ -183,12 +191,12 @@ private:
     ScopedSeam<ClientActors> clientActors_;
     ScopedSeam<ClientLevels> clientLevels_;
     ScopedSeam<LocalPlayerWorld> localPlayers_;
-    ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
+    RecordingGuiCore guiCore_;
+    ScopedSeam<GuiCore> guiCoreSeam_{guiCore_};
     RecordingSound sound_;
     ScopedSeam<SettingsSound> soundSeam_{sound_};
     // The defaults, as the tables the constructor clears.
     ScopedSeam<SettingsLocalPlayer> settingsPlayer_;
-    ScopedHooks<ClientNetworkHooks> clientNetwork_{clientNetworkHooks()};
     testing_support::TestUniverse universe_;
     TString savedBase_;
     TString savedUser_;

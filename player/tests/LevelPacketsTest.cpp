@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/hooks.h"
+#include "gui/CanvasGuiCore.h"
 #include "level/LevelHooks.h"
 #include "net/hooks.h"
 #include "player/PlayerForNet.h"
@@ -166,9 +167,11 @@ TEST_F(LevelPackets, BoardEntersTheAwaitedLevelOrChangesTheCurrentOne) {
 }
 
 TEST_F(LevelPackets, TheConnectMessageGoesWhenTheAwaitedLevelIsEntered) {
-    ScopedHooks<GuiCoreHooks> gui(guiCoreHooks());
-    gui->namedControlVisible = [](const TString& name) { return name == "StartConnectMessage"; };
-    gui->hideNamedControl = [](const TString& name) { calls().push_back("hide " + str(name)); };
+    struct ConnectMessageGui final : CanvasGuiCore {
+        bool namedControlVisible(const TString& name) override { return name == "StartConnectMessage"; }
+        void hideNamedControl(const TString& name) override { calls().push_back("hide " + str(name)); }
+    } gui;
+    ScopedSeam<GuiCore> guiSeam(gui);
     TServerLevel* b = standOn("b.nw");
 
     // A board that only changes the current level leaves the message as it is.

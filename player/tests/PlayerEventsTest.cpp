@@ -10,6 +10,7 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/NetClientNetwork.h"
 #include "player/TPlayer.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
@@ -55,16 +56,19 @@ public:
 
 std::vector<std::string>* sentChat = nullptr;
 
-void recordNearbyChat(const TString& text) {
-    if (sentChat) sentChat->push_back(bytes(text));
-}
+// The network client with the nearby chat recorded.
+class ChatNetwork final : public NetClientNetwork {
+public:
+    void sendNearbyChat(const TString& text) override {
+        if (sentChat) sentChat->push_back(bytes(text));
+    }
+};
 
 class PlayerEvents : public ::testing::Test {
 protected:
-    PlayerEvents() : network_(currentServerName()), clientNetwork_(clientNetworkHooks()) {
+    PlayerEvents() : network_(currentServerName()) {
         journal = &lines;
         sentChat = &chats;
-        clientNetwork_->sendNearbyChat = recordNearbyChat;
         player = new TPlayer(1);
         savedWeapons_ = player->weapons;
         weapons.items = {&sword, &bow};
@@ -91,7 +95,8 @@ protected:
         bool hasClient() override { return online; }
     } server_;
     ScopedSeam<GameServer> serverSeam_{server_};
-    ScopedHooks<ClientNetworkHooks> clientNetwork_;
+    ChatNetwork clientNetwork_;
+    ScopedSeam<ClientNetwork> clientNetworkSeam_{clientNetwork_};
     std::vector<std::string> lines;
     std::vector<std::string> chats;
     TPlayer* player = nullptr;

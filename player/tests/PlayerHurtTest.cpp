@@ -14,6 +14,7 @@
 #include "level/TServerLevel.h"
 #include "level/TileTypes.h"
 #include "net/hooks.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "player/tests/PlayerWalkTestWorld.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
@@ -279,8 +280,7 @@ TEST_F(PlayerHurt, HeartsStayWhileALevelIsOnItsWayOrTheServerMovesThePlayer) {
     EXPECT_DOUBLE_EQ(player_->getHP(), 2);
     player_->levelLoading = false;
 
-    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-    network->serverControlsMovement = [] { return true; };
+    net_test::ServerControlledNetwork network;
     player_->changeHearts(-1, true);
     player_->hurt(1, 0, 0);
     EXPECT_DOUBLE_EQ(player_->getHP(), 2);

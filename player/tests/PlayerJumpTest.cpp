@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "client/hooks.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "player/tests/PlayerWalkTestWorld.h"
-#include "testing/ScopedHooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_jump_test {
@@ -164,8 +164,7 @@ TEST_F(PlayerJumpTest, AJumpWithACountOutsideItsEightFramesEndsWhereThePlayerIs)
 }
 
 TEST_F(PlayerJumpTest, WhileTheServerMovesThePlayerNothingJumps) {
-    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-    network->serverControlsMovement = [] { return true; };
+    net_test::ServerControlledNetwork network;
     setTile(23, 12, ledgeTile());
     place(20.0, 10.0, 3);
     EXPECT_FALSE(player_->canJump());

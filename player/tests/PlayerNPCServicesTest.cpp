@@ -12,6 +12,7 @@
 #include "anim/TKelnoAni.h"
 #include "client/hooks.h"
 #include "net/hooks.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerLevelsTestWorld.h"
 #include "testing/ScopedHooks.h"
@@ -211,8 +212,7 @@ TEST_F(PlayerNPCServices, WhenAHitMayHurt) {
 
     // While the server moves the player, its own rules never hurt it.
     player.hp = 3;
-    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-    network->serverControlsMovement = [] { return true; };
+    net_test::ServerControlledNetwork network;
     EXPECT_FALSE(netLocalPlayer().canBeHurt(&player));
 }
 

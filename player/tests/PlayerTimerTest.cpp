@@ -11,6 +11,7 @@
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "scriptlib/TRegion.h"
@@ -41,16 +42,10 @@ public:
     int steps = 0;
 };
 
-bool serverControls() {
-    return true;
-}
-
 class PlayerTimer : public ::testing::Test {
 protected:
-    PlayerTimer()
-        : platform_(hostState()), network_(currentServerName()), clientNetwork_(clientNetworkHooks()) {
+    PlayerTimer() : platform_(hostState()), network_(currentServerName()) {
         hostState().hostedMode = false;
-        clientNetwork_->serverControlsMovement = nullptr;
         player = new CountingPlayer(1);
         player->setHP(3);
         player->setMaxHP(3);
@@ -80,7 +75,7 @@ protected:
     ScopedValue<TString> network_;
     // Offline.
     ScopedSeam<GameServer> server_;
-    ScopedHooks<ClientNetworkHooks> clientNetwork_;
+    net_test::ServerControlledNetwork serverControl_{false};
     CountingPlayer* player = nullptr;
     TServerLevel* level = nullptr;
     Bystander bystander;
@@ -219,7 +214,7 @@ TEST_F(PlayerTimer, AnOpenMenuPausesThePlayerUnlessSomethingForbidsIt) {
         player->menuPage = row.playState == 1 ? 1 : -1;
         player->setEnabledFeatures(row.features);
         level->noPause = row.levelForbidsPause;
-        clientNetworkHooks().serverControlsMovement = row.serverControlled ? serverControls : nullptr;
+        serverControl_.controls = row.serverControlled;
         player->freezetime = 5;
         player->blinkFrames = 5;
         player->flashFrames = 5;
@@ -291,10 +286,10 @@ TEST_F(PlayerTimer, SleepingCountsUpAndStartsAgainAfterAHundredFrames) {
     frames(4);
     EXPECT_EQ(player->sleepFrames, 4);
 
-    clientNetworkHooks().serverControlsMovement = serverControls;
+    serverControl_.controls = true;
     frames(3);
     EXPECT_EQ(player->sleepFrames, 4) << "the server's movement has no sleeping rules";
-    clientNetworkHooks().serverControlsMovement = nullptr;
+    serverControl_.controls = false;
 
     player->setAniObject(nullptr);
     player->onFrame();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "net/tests/ServerControlledNetwork.h"
 #include "player/tests/PlayerWalkTestWorld.h"
-#include "testing/ScopedHooks.h"
 
 namespace {
 
@@ -422,8 +422,7 @@ TEST_F(PlayerWalkTest, ADirectionKeyTakesAwayAnOldOrStayingEmoticon) {
 }
 
 TEST_F(PlayerWalkTest, WhileTheServerMovesThePlayerKeysDoNotWalkAndWallsSetNoState) {
-    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-    network->serverControlsMovement = [] { return true; };
+    net_test::ServerControlledNetwork network;
     {
         Keyboard keyboard(player_.get());
         place(20.0, 10.0, 2);

@@ -19,11 +19,11 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "player/PlayerNpcPackets.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/OfflineScripts.h"
@@ -100,11 +100,10 @@ TEST_F(PlayerWeapons, ANewWeaponIsRegisteredAppendedAndSelectedAnOldOneKeepsObje
 }
 
 TEST_F(PlayerWeapons, WhileTheServerMovesThePlayerANewWeaponIsTheSwordWhenThereIsNone) {
-    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
-    network->serverControlsMovement = [] { return false; };
+    net_test::ServerControlledNetwork network(false);
     add({"Bow"});
     EXPECT_EQ(player.selectedSword, -1);
-    network->serverControlsMovement = [] { return true; };
+    network.controls = true;
     add({"Sword", "Axe"});
     EXPECT_EQ(player.selectedSword, 1);
 }

@@ -108,59 +108,11 @@ public:
     void drawView() override { record("drawView " + nameOf(this)); }
 };
 
-void fillSessionSteps(SessionSteps& s) {
-    s.loadLanguage = [] { record("loadLanguage"); };
-    s.loadURLCache = [] { record("loadURLCache"); };
-    s.saveURLCache = [](bool force, bool now) {
-        record("saveURLCache " + std::to_string(force) + std::to_string(now));
-    };
-    s.loadMutedAccounts = [] { record("loadMutedAccounts"); };
-    s.loadBuddyAccounts = [] { record("loadBuddyAccounts"); };
-    s.loadIgnoredAccounts = [] { record("loadIgnoredAccounts"); };
-    s.showMessageBox = [](const TString& title, const TString& message, bool quit) {
-        record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
-    };
-    // The session's own steps stay real: the code under test is the session.
-    s.shutdownBeforeQuit = shutdownGame;
-    s.setChat = setChatFromScript;
-}
-
-void fillNetwork(ClientNetworkHooks& n) {
-    n.connectToServer = [](const TString& name, const TString& host, int port) {
-        record("connectToServer " + text(name) + "|" + text(host) + "|" + std::to_string(port));
-        connection().exists = connection().connectKeepsClient;
-        // As every new client does.
-        server_change::reconnectRequested = false;
-        return true;
-    };
-    n.lastServerName = [] { return TString(connection().lastName.c_str()); };
-    n.lastServerHost = [] { return TString(connection().lastHost.c_str()); };
-    n.lastServerPort = [] { return connection().lastPort; };
-    n.setPlayerListIcons = [](const TString& names) { record("setPlayerListIcons " + text(names)); };
-    n.retryFileRequests = [] { record("retryFileRequests"); };
-    // The network client's own known list, which the session reads directly.
-    n.allPlayersList = [] { return &knownPlayers(); };
-}
-
 void fillActors(ActorHooks& base) {
     base.playerId = [](TKelnoVar* player) -> int32_t {
         auto found = remotePlayers().find(player);
         return found == remotePlayers().end() ? 0 : found->second.id;
     };
-}
-
-}  // namespace
-
-bool ClientFixture::FakeLocalPlayer::viewArea(TKelnoVar* player, RectI& area) {
-    if (!player) return false;
-    area = RectI{10, 20, 100, 50};
-    return true;
-}
-
-namespace {
-
-void fillGui(GuiCoreHooks& g) {
-    g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
 }
 
 void fillShell(ShellHooks& s) {
@@ -171,6 +123,12 @@ void fillShell(ShellHooks& s) {
 }
 
 }  // namespace
+
+bool ClientFixture::FakeLocalPlayer::viewArea(TKelnoVar* player, RectI& area) {
+    if (!player) return false;
+    area = RectI{10, 20, 100, 50};
+    return true;
+}
 
 void RecordingHost::setWindowMode(const TString& mode) {
     record("host_setWindowMode " + text(mode));
@@ -197,6 +155,71 @@ bool FakeGameServer::hasClient() {
     return connection().exists;
 }
 
+void RecordingSessionSteps::loadLanguage() {
+    record("loadLanguage");
+}
+
+void RecordingSessionSteps::loadURLCache() {
+    record("loadURLCache");
+}
+
+void RecordingSessionSteps::saveURLCache(bool force, bool now) {
+    record("saveURLCache " + std::to_string(force) + std::to_string(now));
+}
+
+void RecordingSessionSteps::loadMutedAccounts() {
+    record("loadMutedAccounts");
+}
+
+void RecordingSessionSteps::loadBuddyAccounts() {
+    record("loadBuddyAccounts");
+}
+
+void RecordingSessionSteps::loadIgnoredAccounts() {
+    record("loadIgnoredAccounts");
+}
+
+void RecordingSessionSteps::showMessageBox(const TString& title, const TString& message, bool quit) {
+    record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
+}
+
+bool RecordingNetwork::connectToServer(const TString& name, const TString& host, int port) {
+    record("connectToServer " + text(name) + "|" + text(host) + "|" + std::to_string(port));
+    connection().exists = connection().connectKeepsClient;
+    // As every new client does.
+    server_change::reconnectRequested = false;
+    return true;
+}
+
+TString RecordingNetwork::lastServerName() {
+    return TString(connection().lastName.c_str());
+}
+
+TString RecordingNetwork::lastServerHost() {
+    return TString(connection().lastHost.c_str());
+}
+
+int RecordingNetwork::lastServerPort() {
+    return connection().lastPort;
+}
+
+void RecordingNetwork::setPlayerListIcons(const TString& names) {
+    record("setPlayerListIcons " + text(names));
+}
+
+void RecordingNetwork::retryFileRequests() {
+    record("retryFileRequests");
+}
+
+// The network client's own known list, which the session reads directly.
+TList* RecordingNetwork::allPlayersList() {
+    return &knownPlayers();
+}
+
+GuiCanvas* RecordingGuiCore::mainCanvas() {
+    return asCanvas(mainFakeCanvas);
+}
+
 void RecordingCanvases::processTimer(GuiCanvas* canvas) {
     record("processTimer " + fake(canvas)->name);
 }
@@ -206,14 +229,8 @@ void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
 }
 
 void ClientFixture::installFakes() {
-    steps_.clear();
-    network_.clear();
-    guiCore_.clear();
     shell_.clear();
-    fillSessionSteps(*steps_);
-    fillNetwork(*network_);
     fillActors(*baseActors_);
-    fillGui(*guiCore_);
     fillShell(*shell_);
 }
 

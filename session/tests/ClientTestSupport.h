@@ -18,6 +18,7 @@
 #include "client/hooks.h"
 #include "graphics/hooks.h"
 #include "script/hooks.h"
+#include "session/Providers.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
@@ -49,6 +50,40 @@ class RecordingCanvases final : public WindowCanvases {
 public:
     void processTimer(GuiCanvas* canvas) override;
     void renderFrame(GuiCanvas* canvas) override;
+};
+
+// The session steps the client calls, recorded ("loadLanguage", "saveURLCache 01",
+// "showMessageBox title|text|0"); the session's own steps stay real: the code under test is the
+// session.
+class RecordingSessionSteps : public GameSessionSteps {
+public:
+    void loadLanguage() override;
+    void loadURLCache() override;
+    void saveURLCache(bool force, bool now) override;
+    void loadMutedAccounts() override;
+    void loadBuddyAccounts() override;
+    void loadIgnoredAccounts() override;
+    void showMessageBox(const TString& title, const TString& text, bool quit) override;
+};
+
+// The network client's fake: connects by recording ("connectToServer name|host|port"), gives the
+// fake connection's last server and the network client's own known list, and records the icons
+// and retries; the rest answers as without a network client.
+class RecordingNetwork : public ClientNetwork {
+public:
+    bool connectToServer(const TString& name, const TString& host, int port) override;
+    TString lastServerName() override;
+    TString lastServerHost() override;
+    int lastServerPort() override;
+    void setPlayerListIcons(const TString& names) override;
+    void retryFileRequests() override;
+    TList* allPlayersList() override;
+};
+
+// The fake GUI: its main canvas is mainFakeCanvas.
+class RecordingGuiCore : public GuiCore {
+public:
+    GuiCanvas* mainCanvas() override;
 };
 
 struct FakeConnection {
@@ -94,8 +129,10 @@ protected:
 
     // Every hook table the client calls or fills, swapped for the test and cleared to its
     // defaults before the fakes go in.
-    ScopedHooks<SessionSteps> steps_{sessionSteps()};
-    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
+    RecordingSessionSteps steps_;
+    ScopedSeam<SessionSteps> stepsSeam_{steps_};
+    RecordingNetwork network_;
+    ScopedSeam<ClientNetwork> networkSeam_{network_};
     ScopedSeam<ClientLevels> level_;
     ScopedSeam<ClientActors> actors_;
     // The local player's view area; every other answer the defaults'.
@@ -103,7 +140,8 @@ protected:
         bool viewArea(TKelnoVar* player, RectI& area) override;
     } localPlayerFake_;
     ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerFake_};
-    ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
+    RecordingGuiCore guiCore_;
+    ScopedSeam<GuiCore> guiCoreSeam_{guiCore_};
     ScopedHooks<ShellHooks> shell_{shellHooks()};
     ScopedValue<HostState> platform_{hostState()};
     ScopedValue<TString> baseNetwork_{currentServerName()};

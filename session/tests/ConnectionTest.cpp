@@ -114,6 +114,36 @@ ExtraState& extra() {
     return state;
 }
 
+// The clearing tells whether the connection is already gone.
+class ConnectionNetwork : public RecordingNetwork {
+public:
+    void clearGameWorld(bool keep) override {
+        record("clearGameWorld " + std::to_string(keep) + (currentClient() ? " before the client went" : ""));
+    }
+    void sendNearbyChat(const TString& t) override { record("sendNearbyChat " + str(t)); }
+};
+
+// The named controls of ExtraState, recorded.
+class ConnectionGui final : public RecordingGuiCore {
+public:
+    void setCursorVisible(GuiCanvas*, bool on) override { record("cursor " + std::to_string(on)); }
+    bool setNamedControlText(const TString& name, const TString& cls, const TString& t) override {
+        if (!extra().controls.count(str(name))) return false;
+        record("setText " + str(name) + ":" + str(cls) + "|" + str(t));
+        return true;
+    }
+    bool pushNamedDialog(GuiCanvas*, const TString& name, int layer) override {
+        if (!extra().dialogExists) return false;
+        record("pushDialog " + str(name) + " " + std::to_string(layer));
+        return true;
+    }
+    void setQuitAfterDialog(GuiCanvas*) override { record("quitAfterDialog"); }
+    bool namedControlVisible(const TString& name) override { return extra().visible[str(name)]; }
+    void hideNamedControl(const TString& name) override { record("hide " + str(name)); }
+    void showNamedControlInWorldView(const TString& name) override { record("show " + str(name)); }
+    void resizeModalChildren(GuiCanvas*) override { record("resizeModalChildren"); }
+};
+
 class ConnectionFixture : public ClientFixture {
 protected:
     // The host also records the connection message.
@@ -131,29 +161,6 @@ protected:
     void SetUp() override {
         ClientFixture::SetUp();
         extra() = ExtraState();
-        ClientNetworkHooks& n = *network_;
-        n.clearGameWorld = [](bool keep) {
-            record("clearGameWorld " + std::to_string(keep) +
-                   (currentClient() ? " before the client went" : ""));
-        };
-        n.sendNearbyChat = [](const TString& t) { record("sendNearbyChat " + str(t)); };
-        GuiCoreHooks& g = *guiCore_;
-        g.setCursorVisible = [](GuiCanvas*, bool on) { record("cursor " + std::to_string(on)); };
-        g.setNamedControlText = [](const TString& name, const TString& cls, const TString& t) {
-            if (!extra().controls.count(str(name))) return false;
-            record("setText " + str(name) + ":" + str(cls) + "|" + str(t));
-            return true;
-        };
-        g.pushNamedDialog = [](GuiCanvas*, const TString& name, int layer) {
-            if (!extra().dialogExists) return false;
-            record("pushDialog " + str(name) + " " + std::to_string(layer));
-            return true;
-        };
-        g.setQuitAfterDialog = [](GuiCanvas*) { record("quitAfterDialog"); };
-        g.namedControlVisible = [](const TString& name) { return extra().visible[str(name)]; };
-        g.hideNamedControl = [](const TString& name) { record("hide " + str(name)); };
-        g.showNamedControlInWorldView = [](const TString& name) { record("show " + str(name)); };
-        g.resizeModalChildren = [](GuiCanvas*) { record("resizeModalChildren"); };
         shell_->showNoInternetAlert = [] { record("noInternetAlert"); };
         loginHosts[0] = "login1.example";
         loginHosts[1] = "login2.example";
@@ -197,6 +204,10 @@ protected:
     }
 
 private:
+    ConnectionNetwork connectionNetwork_;
+    ScopedSeam<ClientNetwork> connectionNetworkSeam_{connectionNetwork_};
+    ConnectionGui connectionGui_;
+    ScopedSeam<GuiCore> connectionGuiSeam_{connectionGui_};
     ClosingPeer closingPeer_;
     TString savedLanguage_;
 };
@@ -462,12 +473,6 @@ protected:
         ConnectionFixture::SetUp();
         resetLoginInfo();
         playerAccounts().clear();
-        // What the network client would put in its login packet: the record at connect time.
-        network_->connectToServer = [](const TString& name, const TString& host, int port) {
-            record("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port) + " as " +
-                   str(loginAccountName()) + "/" + str(loginPassword()));
-            return true;
-        };
     }
     void TearDown() override {
         setGuestLoginKey(nullptr);
@@ -485,6 +490,16 @@ protected:
             EXPECT_EQ(line.find("Rw4kPz7m"), std::string::npos) << line;
         }
     }
+
+    // What the network client would put in its login packet: the record at connect time.
+    struct LoginNetwork final : ConnectionNetwork {
+        bool connectToServer(const TString& name, const TString& host, int port) override {
+            record("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port) + " as " +
+                   str(loginAccountName()) + "/" + str(loginPassword()));
+            return true;
+        }
+    } loginNetwork_;
+    ScopedSeam<ClientNetwork> loginNetworkSeam_{loginNetwork_};
 
     struct AccountRecorder final : SettingsLocalPlayer {
         void setAccountName(const TString& account) override { playerAccounts().push_back(str(account)); }

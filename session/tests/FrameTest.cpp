@@ -38,7 +38,7 @@ using client_test::ClientFixture;
 void shellFrame() {
     engineUpdate();
     runCanvasTimers();
-    if (!mainGuiCanvas() || client_test::dirtyRegionEmpty) return;
+    if (!guiCore().mainCanvas() || client_test::dirtyRegionEmpty) return;
     RenderGUI();
     endFrame(50);
 }
@@ -122,7 +122,10 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     canvas.addObject(new GuiControl(TString("content")));
     static GuiCanvas* shown = nullptr;
     shown = &canvas;
-    guiCore_->mainCanvas = [] { return shown; };
+    struct ShownCanvas final : client_test::RecordingGuiCore {
+        GuiCanvas* mainCanvas() override { return shown; }
+    } shownCanvas;
+    ScopedSeam<GuiCore> shownCanvasSeam(shownCanvas);
     struct GameCanvas final : WindowCanvases {
         void processTimer(GuiCanvas*) override {
             if (currentGame) Game_Timer(currentGame);

@@ -77,11 +77,17 @@ TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
     setStandardAniReplacement(0, TString("stand"));
     tiledefs::groundHeights[0] = -7;
     // The icons come between the two tile-buffer steps: the second one asks for a redraw again.
-    network_->setPlayerListIcons = [](const TString& names) {
-        client_test::record("setPlayerListIcons " + bytes(names) + ": " + gameState());
-        dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
-    };
-    steps_->loadMutedAccounts = [] { client_test::record("loadMutedAccounts: " + gameState()); };
+    struct IconsNetwork final : client_test::RecordingNetwork {
+        void setPlayerListIcons(const TString& names) override {
+            client_test::record("setPlayerListIcons " + bytes(names) + ": " + gameState());
+            dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
+        }
+    } icons;
+    ScopedSeam<ClientNetwork> iconsSeam(icons);
+    struct MutedSteps final : client_test::RecordingSessionSteps {
+        void loadMutedAccounts() override { client_test::record("loadMutedAccounts: " + gameState()); }
+    } muted;
+    ScopedSeam<SessionSteps> mutedSeam(muted);
     TGame* game = createGame();
     // The tile buffers, the icons, the tile buffers again and the respawn in place, then the
     // standard animation names and the ground heights back to their defaults, then the lists.
@@ -105,10 +111,13 @@ TEST_F(Game, AGameMadeWhileOneExistsRebuildsTheViewsFirst) {
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
     player->freeTileBuffers();
-    network_->setPlayerListIcons = [](const TString&) {
-        client_test::record("setPlayerListIcons: " + gameState());
-        dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
-    };
+    struct IconsNetwork final : client_test::RecordingNetwork {
+        void setPlayerListIcons(const TString&) override {
+            client_test::record("setPlayerListIcons: " + gameState());
+            dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
+        }
+    } icons;
+    ScopedSeam<ClientNetwork> iconsSeam(icons);
     calls().clear();
     TGame second;
     EXPECT_EQ(calls().front().rfind("setPlayerListIcons: tile buffers 1, redraw 1,", 0), 0u)
@@ -217,10 +226,6 @@ protected:
         // at the URL cache's step and after the frame.
         setLoginNickname("Kay");
         heldNickname() = loginInfoHeldText(0);
-        steps_->saveURLCache = [](bool force, bool now) {
-            client_test::record("saveURLCache " + std::to_string(force) + std::to_string(now) + " " +
-                                loginRecordState());
-        };
         calls().clear();
     }
     static TString& heldNickname() {
@@ -234,6 +239,13 @@ protected:
         heldNickname() = TString();
         Game::TearDown();
     }
+    struct HeldNicknameSteps final : client_test::RecordingSessionSteps {
+        void saveURLCache(bool force, bool now) override {
+            client_test::record("saveURLCache " + std::to_string(force) + std::to_string(now) + " " +
+                                loginRecordState());
+        }
+    } heldNicknameSteps_;
+    ScopedSeam<SessionSteps> heldNicknameSeam_{heldNicknameSteps_};
     // The tile definitions' reload marked for the frame: the page's opening records first that
     // the reload is done.
     void markTileDefinitionsForReload() {
@@ -274,9 +286,12 @@ TEST_F(GameTimer, StepsInOrder) {
     DatagramNeighbour neighbour;
     client->udpPort = 14901;
     client->udpSilentPolls = 1199;
-    network_->retryFileRequests = [] {
-        client_test::record("retryFileRequests " + std::to_string(currentClient()->udpSilentPolls));
-    };
+    struct RetryNetwork final : client_test::RecordingNetwork {
+        void retryFileRequests() override {
+            client_test::record("retryFileRequests " + std::to_string(currentClient()->udpSilentPolls));
+        }
+    } retry;
+    ScopedSeam<ClientNetwork> retrySeam(retry);
     connection().exists = true;
     const std::string page = dueWebPage();
     calls().clear();

@@ -30,18 +30,6 @@ InputWorld::InputWorld() {
     current = this;
     session_test::resetInputStates();
 
-    GuiCoreHooks& gui = guiCoreHooks();
-    gui.mainCanvas = [] {
-        for (auto& c : current->canvases) {
-            if (!c->window) return asCanvas(c.get());
-        }
-        return static_cast<GuiCanvas*>(nullptr);
-    };
-    gui.setCursorVisible = [](GuiCanvas* c, bool on) {
-        canvasOf(c)->cursorOn = on;
-        record(std::string("cursor ") + (on ? "on" : "off"));
-    };
-
     actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
 }
 
@@ -53,6 +41,19 @@ bool InputWorld::LocalPlayerRecorder::viewArea(TKelnoVar* player, RectI& area) {
 
 void InputWorld::LocalPlayerRecorder::resizeTileBuffers(TKelnoVar* player) {
     if (player) record("resize tiles " + str(player->name));
+}
+
+GuiCanvas* InputWorld::FakeGuiCore::mainCanvas() {
+    for (auto& c : current->canvases) {
+        if (!c->window) return asCanvas(c.get());
+    }
+    return nullptr;
+}
+
+void InputWorld::FakeGuiCore::setCursorVisible(GuiCanvas* c, bool on) {
+    if (!c) return;
+    canvasOf(c)->cursorOn = on;
+    record(std::string("cursor ") + (on ? "on" : "off"));
 }
 
 bool InputWorld::FakeFocus::isFirstResponder(GuiControl* c) {

@@ -20,6 +20,7 @@
 #include "client/settings/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/hooks.h"
+#include "gui/CanvasGuiCore.h"
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
 #include "session/Session.h"
@@ -78,14 +79,18 @@ public:
     static InputWorld* current;
 
 private:
-    ScopedHooks<GuiCoreHooks> gui_{guiCoreHooks()};
+    // The fake canvases: the main one is the first without a window; the cursor switch records.
+    struct FakeGuiCore final : CanvasGuiCore {
+        GuiCanvas* mainCanvas() override;
+        void setCursorVisible(GuiCanvas* c, bool on) override;
+    } gui_;
+    ScopedSeam<GuiCore> guiSeam_{gui_};
     // The view area the records set and the tile-buffer resizes, recorded.
     struct LocalPlayerRecorder final : ForwardingPlayerWorld {
         bool viewArea(TKelnoVar* player, RectI& area) override;
         void resizeTileBuffers(TKelnoVar* player) override;
     } localPlayerRecorder_;
     ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerRecorder_};
-    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
     ScopedValue<TString> baseNetwork_{currentServerName()};
     ScopedHooks<ActorHooks> actors_{actorHooks()};
     ScopedValue<HostState> platform_{hostState()};

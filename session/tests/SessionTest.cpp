@@ -95,12 +95,17 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     setLoginServers("login1.example", "login2.example", "", 14900);
     // The local player is made between the URL cache and the language: the language's step sees
     // it, the cache's does not.
-    steps_->loadURLCache = [] { client_test::record(localPlayers().count() == 0 ? "loadURLCache" : "late"); };
-    steps_->loadLanguage = [] {
-        if (localPlayers().count() == 1 && dynamic_cast<TPlayer*>(localPlayer()))
-            client_test::record("newLocalPlayer");
-        client_test::record("loadLanguage");
-    };
+    struct OrderSteps final : client_test::RecordingSessionSteps {
+        void loadURLCache() override {
+            client_test::record(localPlayers().count() == 0 ? "loadURLCache" : "late");
+        }
+        void loadLanguage() override {
+            if (localPlayers().count() == 1 && dynamic_cast<TPlayer*>(localPlayer()))
+                client_test::record("newLocalPlayer");
+            client_test::record("loadLanguage");
+        }
+    } orderSteps;
+    ScopedSeam<SessionSteps> orderSeam(orderSteps);
     ASSERT_TRUE(sessionInit("/opt/kelno/kelno"));
 
     EXPECT_EQ(bytes(loginHosts[0]), "login1.example");
@@ -190,11 +195,14 @@ TEST_F(Session, GameDefaults) {
     // lists load.
     const std::vector<std::string> common = {"loadMutedAccounts: standard replaced 0, heights reset 1",
                                              "loadBuddyAccounts", "loadIgnoredAccounts"};
-    steps_->loadMutedAccounts = [] {
-        client_test::record("loadMutedAccounts: standard replaced " +
-                            std::to_string(!(standardAniReplacement(0) == standardAniName(0))) +
-                            ", heights reset " + std::to_string(tiledefs::groundHeights[0] != -7));
-    };
+    struct MutedSteps final : client_test::RecordingSessionSteps {
+        void loadMutedAccounts() override {
+            client_test::record("loadMutedAccounts: standard replaced " +
+                                std::to_string(!(standardAniReplacement(0) == standardAniName(0))) +
+                                ", heights reset " + std::to_string(tiledefs::groundHeights[0] != -7));
+        }
+    } muted;
+    ScopedSeam<SessionSteps> mutedSeam(muted);
     for (const Case& c : {Case{false, common, "bomb1.png"}, Case{true, common, ""}}) {
         SCOPED_TRACE(c.hosted);
         calls().clear();

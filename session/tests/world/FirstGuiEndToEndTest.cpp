@@ -24,6 +24,7 @@
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
 #include "session/Game.h"
+#include "session/Providers.h"
 #include "session/ServerChange.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
@@ -43,13 +44,6 @@ class FirstGuiEndToEnd : public ::testing::Test {
 protected:
     FirstGuiEndToEnd() {
         steps().clear();
-        services_->screenWidth = [] { return 480; };
-        services_->screenHeight = [] { return 320; };
-        services_->gameExists = [] { return false; };
-        network_->connectToServer = [](const TString& name, const TString&, int port) {
-            steps().push_back("connect " + str(name) + " " + std::to_string(port));
-            return true;
-        };
         setKelnoControlRecreate(false);
     }
     ~FirstGuiEndToEnd() override {
@@ -65,7 +59,6 @@ protected:
     GuiControl* control(const char* name) { return dynamic_cast<GuiControl*>(named(name)); }
 
     testing_support::VmTestWorld world;
-    ScopedHooks<GuiClientServices> services_{guiClientServices()};
     ScopedValue<HostState> platform_{hostState()};
     struct RecordingHost : HostProgram {
         void quit() override { steps().push_back("host_quit"); }
@@ -75,7 +68,20 @@ protected:
         void freeAllResources() override { steps().push_back("freeAllResources"); }
     } resources_;
     ScopedSeam<GraphicsResources> resourcesSeam_{resources_};
-    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
+    // A 480 x 320 screen and no game yet.
+    struct Services final : GameGuiServices {
+        int screenWidth() override { return 480; }
+        int screenHeight() override { return 320; }
+        bool gameExists() override { return false; }
+    } services_;
+    ScopedSeam<GuiClientServices> servicesSeam_{services_};
+    struct Network final : SessionClientNetwork {
+        bool connectToServer(const TString& name, const TString&, int port) override {
+            steps().push_back("connect " + str(name) + " " + std::to_string(port));
+            return true;
+        }
+    } network_;
+    ScopedSeam<ClientNetwork> networkSeam_{network_};
 };
 
 TEST_F(FirstGuiEndToEnd, OfflineFirstGuiThenTheGameGui) {

@@ -14,6 +14,7 @@
 #include "client/StartScripts.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "gui/CanvasGuiCore.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiCursor.h"
@@ -23,6 +24,7 @@
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
 #include "session/OfflineStart.h"
+#include "session/Providers.h"
 #include "session/Shutdown.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
@@ -97,21 +99,7 @@ protected:
         for (const char* name : kRecordedClasses) ASSERT_NE(TObjectCreator::find(name), nullptr) << name;
         wrapCreators(std::make_integer_sequence<int, kRecordedClassCount>());
         setDataFolders(TString((dir.path() + "data/").c_str()), TString((dir.path() + "user/").c_str()));
-        services_->screenWidth = [] { return 480; };
-        services_->screenHeight = [] { return 320; };
-        services_->gameExists = [] { return false; };
         hostState().hostedMode = false;
-        network_->connectToServer = [](const TString& name, const TString& host, int port) {
-            step("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port));
-            return true;
-        };
-        static bool (*realSetText)(const TString&, const TString&, const TString&) = nullptr;
-        realSetText = guiCore_->setNamedControlText;
-        guiCore_->setNamedControlText = [](const TString& name, const TString& className,
-                                           const TString& text) {
-            step("setText " + str(name) + ":" + str(className) + "|" + str(text));
-            return realSetText(name, className, text);
-        };
         setKelnoControlRecreate(false);
         loginHosts[0] = "login1.example";
         loginPort = 14900;
@@ -174,7 +162,6 @@ protected:
     testing_support::TempDir dir;
     testing_support::LogCapture log;
     testing_support::VmTestWorld world;
-    ScopedHooks<GuiClientServices> services_{guiClientServices()};
     ScopedValue<HostState> platform_{hostState()};
     struct RecordingHost : HostProgram {
         void onFirstGui() override { step("host_onFirstGui"); }
@@ -184,8 +171,29 @@ protected:
         bool setupProgram() override { return setupMode; }
     } kind_;
     ScopedSeam<ProgramKind> kindSeam_{kind_};
-    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
-    ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
+    // A 480 x 320 screen and no game yet.
+    struct Services final : GameGuiServices {
+        int screenWidth() override { return 480; }
+        int screenHeight() override { return 320; }
+        bool gameExists() override { return false; }
+    } services_;
+    ScopedSeam<GuiClientServices> servicesSeam_{services_};
+    struct Network final : SessionClientNetwork {
+        bool connectToServer(const TString& name, const TString& host, int port) override {
+            step("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port));
+            return true;
+        }
+    } network_;
+    ScopedSeam<ClientNetwork> networkSeam_{network_};
+    // The real named controls, each text recorded first.
+    struct TextRecordingGui final : CanvasGuiCore {
+        bool setNamedControlText(const TString& name, const TString& className,
+                                 const TString& text) override {
+            step("setText " + str(name) + ":" + str(className) + "|" + str(text));
+            return CanvasGuiCore::setNamedControlText(name, className, text);
+        }
+    } guiCore_;
+    ScopedSeam<GuiCore> guiCoreSeam_{guiCore_};
 };
 
 // The plain controls the dialogs' scripts make: the message box's dialog and its back (the windows,

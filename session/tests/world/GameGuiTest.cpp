@@ -22,8 +22,10 @@
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
 #include "session/Game.h"
+#include "session/Providers.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/vm/VmTestWorld.h"
 
@@ -35,14 +37,10 @@ int screenHeight = 320;
 
 class GameGui : public ::testing::Test {
 protected:
-    GameGui() : platform_(hostState()), services_(guiClientServices()) {
+    GameGui() : platform_(hostState()) {
         hostState().hostedMode = false;
         screenWidth = 480;
         screenHeight = 320;
-        services_->screenWidth = [] { return screenWidth; };
-        services_->screenHeight = [] { return screenHeight; };
-        // The game's own frame is not what this test looks at.
-        services_->gameTimer = [] {};
         setKelnoControlRecreate(false);
         savedPlayers_.assign(&localPlayers());
         localPlayers().clear();
@@ -75,7 +73,13 @@ protected:
     testing_support::LogCapture log_;
     testing_support::VmTestWorld world;
     ScopedValue<HostState> platform_;
-    ScopedHooks<GuiClientServices> services_;
+    struct Services final : GameGuiServices {
+        int screenWidth() override { return game_gui_test::screenWidth; }
+        int screenHeight() override { return game_gui_test::screenHeight; }
+        // The game's own frame is not what this test looks at.
+        void gameTimer() override {}
+    } services_;
+    ScopedSeam<GuiClientServices> servicesSeam_{services_};
     TPlayer* player_ = nullptr;
     TList savedPlayers_;
 };

@@ -31,8 +31,10 @@
 #include "session/Connection.h"
 #include "session/Game.h"
 #include "session/GuestLogin.h"
+#include "session/Providers.h"
 #include "session/ServerChange.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedSeam.h"
 #include "testing/peer/LoginPacket.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -66,9 +68,6 @@ protected:
     Login() {
         recordUniverseEvents(false);
         shell_->showNoInternetAlert = [] { worldCalls().push_back("showNoInternetAlert"); };
-        steps_->showMessageBox = [](const TString& title, const TString&, bool) {
-            worldCalls().push_back("showMessageBox " + str(title));
-        };
         resetLoginInfo();
         for (TString& host : loginHosts) host = "";
         createGame();
@@ -83,7 +82,13 @@ protected:
 
     RecordingWorld world;
     ScopedHooks<ShellHooks> shell_{shellHooks()};
-    ScopedHooks<SessionSteps> steps_{sessionSteps()};
+    // The session's steps with the message box recorded by its title.
+    struct BoxSteps final : GameSessionSteps {
+        void showMessageBox(const TString& title, const TString&, bool) override {
+            worldCalls().push_back("showMessageBox " + str(title));
+        }
+    } steps_;
+    ScopedSeam<SessionSteps> stepsSeam_{steps_};
     testing_support::LogCapture log;
 };
 

@@ -23,6 +23,7 @@
 #include "scriptlib/hooks.h"
 #include "session/Game.h"
 #include "session/MapInput.h"
+#include "session/Providers.h"
 #include "session/WorldViewInput.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
@@ -57,10 +58,6 @@ protected:
         world_.setLocalPlayer(&player);
         lookAtMinimap();
         images_.add("minimap.png", testing_support::MemoryBitmaps::solid(64, 64, 0x00ff00ffu));
-        clientNetwork_->findPlayerWithPendingPM = [](const TList&, TKelnoVar*& p) {
-            p = current_->pendingPlayer;
-            return current_->pendingKind;
-        };
     }
     void TearDown() override {
         removeRemotePlayers();
@@ -164,7 +161,14 @@ private:
         }
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
-    ScopedHooks<ClientNetworkHooks> clientNetwork_{clientNetworkHooks()};
+    // The pending message the test chose.
+    struct PendingNetwork final : SessionClientNetwork {
+        int findPlayerWithPendingPM(const TList&, TKelnoVar*& p) override {
+            p = current_->pendingPlayer;
+            return current_->pendingKind;
+        }
+    } clientNetwork_;
+    ScopedSeam<ClientNetwork> clientNetworkSeam_{clientNetwork_};
 };
 
 TEST_F(MapInputWorld, TheMinimapHintStopsAfterTenNames) {

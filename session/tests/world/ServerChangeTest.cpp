@@ -78,9 +78,6 @@ protected:
         canvas = new GuiCanvas(nullptr);
         canvas->pin();
         canvas->setContentControl(new GuiControl(TString("Content")));
-        guiCoreHooks().mainCanvas = []() -> GuiCanvas* {
-            return current->world.hasCanvas ? current->canvas : nullptr;
-        };
         showServerList();
     }
     ~ServerChange() override {
@@ -138,6 +135,11 @@ protected:
     } host_;
     ScopedSeam<HostProgram> hostSeam_{host_};
 
+    // The fake GUI with the real main canvas while the world has one.
+    struct CanvasGui : RecordingGuiCore {
+        GuiCanvas* mainCanvas() override { return current->world.hasCanvas ? current->canvas : nullptr; }
+    };
+
 private:
     // The view asked for the size of the world view: the player makes its tile buffers. What was
     // loaded before it and whether the respawn came yet go with the line.
@@ -152,6 +154,8 @@ private:
         }
     } views_;
     ScopedSeam<SettingsWorldView> view_{views_};
+    CanvasGui gui_;
+    ScopedSeam<GuiCore> guiSeam_{gui_};
 };
 
 TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
@@ -238,10 +242,14 @@ TEST_F(ServerChange, StepsInOrder) {
     } host;
     ScopedSeam<HostProgram> hostSeam(host);
     showServerList();
-    guiCoreHooks().setCursorVisible = [](GuiCanvas* on, bool visible) {
-        worldCalls().push_back("setCursorVisible " + std::to_string(visible) + " on the canvas " +
-                               std::to_string(isTheCanvas(on)) + ", server list shown " + serverListShown());
-    };
+    struct CursorGui final : CanvasGui {
+        void setCursorVisible(GuiCanvas* on, bool visible) override {
+            worldCalls().push_back("setCursorVisible " + std::to_string(visible) + " on the canvas " +
+                                   std::to_string(isTheCanvas(on)) + ", server list shown " +
+                                   serverListShown());
+        }
+    } cursorGui;
+    ScopedSeam<GuiCore> cursorSeam(cursorGui);
     ASSERT_TRUE(server_change::connectToServer("a Main", "game.invalid", 0));
     const std::vector<std::string> steps =
         worldCallsStartingWith({"event onConnectingToServer", "tick", "setCursorVisible",
@@ -357,7 +365,7 @@ TEST_F(ServerChange, LoginNumberServerTimeAndFileSizeOutliveTheClient) {
         EXPECT_EQ(server_change::serverLoginNumber, 3) << lost;
         EXPECT_EQ(server_change::largeFileSize, 1) << lost;
         EXPECT_FALSE(currentClient()->freezeIgnored) << lost;
-        EXPECT_FALSE(serverControlsMovement()) << lost;
+        EXPECT_FALSE(clientNetwork().serverControlsMovement()) << lost;
     }
 }
 

@@ -41,6 +41,16 @@ std::vector<int>& worldKeys() {
 }
 bool worldConsumes = false;
 
+// The GUI fixture's services with the game's own existence test and a recording key handler.
+class WorldServices final : public gui_test::RecordingServices {
+public:
+    bool gameExists() override { return currentGame != nullptr; }
+    bool gameKeyDown(const GuiEvent& event) override {
+        worldKeys().push_back(event.keyCode);
+        return worldConsumes;
+    }
+};
+
 // A parent that records the keys passed up to it.
 class KeyRecorder : public GuiControl {
 public:
@@ -61,11 +71,6 @@ protected:
         hostState().hostedMode = false;
         worldKeys().clear();
         worldConsumes = false;
-        services_->gameExists = [] { return currentGame != nullptr; };
-        services_->gameKeyDown = [](const GuiEvent& event) {
-            worldKeys().push_back(event.keyCode);
-            return worldConsumes;
-        };
         savedPlayers_.assign(&localPlayers());
         localPlayers().clear();
         canvas->resize({0, 0}, {480, 320});
@@ -117,6 +122,8 @@ protected:
     // Keeps the wake lines off the test output; the waking test reads them.
     testing_support::LogCapture log;
     ScopedValue<HostState> platform_;
+    WorldServices worldServices_;
+    ScopedSeam<GuiClientServices> worldServicesSeam_{worldServices_};
     GuiControlProfile* modal = nullptr;
     std::vector<TPlayer*> players_;
     TList savedPlayers_;

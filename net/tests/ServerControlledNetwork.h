@@ -1,0 +1,40 @@
+// Puts a network client whose server controls the movement as the test says behind the
+// ClientNetwork seam (client/hooks.h) while it lives; every other answer is that of whatever
+// answered before it.
+#pragma once
+
+#include "client/hooks.h"
+#include "testing/ScopedSeam.h"
+
+namespace net_test {
+
+class ServerControlledNetwork final : public ClientNetwork {
+public:
+    explicit ServerControlledNetwork(bool serverControls = true) : controls(serverControls) {}
+
+    // What serverControlsMovement answers.
+    bool controls;
+
+    bool serverControlsMovement() override { return controls; }
+
+    bool connectToServer(const TString& name, const TString& host, int port) override {
+        return seam_.previous().connectToServer(name, host, port);
+    }
+    TString lastServerName() override { return seam_.previous().lastServerName(); }
+    TString lastServerHost() override { return seam_.previous().lastServerHost(); }
+    int lastServerPort() override { return seam_.previous().lastServerPort(); }
+    void setPlayerListIcons(const TString& names) override { seam_.previous().setPlayerListIcons(names); }
+    void retryFileRequests() override { seam_.previous().retryFileRequests(); }
+    TList* allPlayersList() override { return seam_.previous().allPlayersList(); }
+    int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) override {
+        return seam_.previous().findPlayerWithPendingPM(players, player);
+    }
+    int profileRestriction() override { return seam_.previous().profileRestriction(); }
+    void clearGameWorld(bool keepProtected) override { seam_.previous().clearGameWorld(keepProtected); }
+    void sendNearbyChat(const TString& text) override { seam_.previous().sendNearbyChat(text); }
+
+private:
+    ScopedSeam<ClientNetwork> seam_{*this};
+};
+
+}  // namespace net_test
