@@ -19,6 +19,7 @@
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace player_drawing_test {
 namespace {
@@ -109,7 +110,7 @@ constexpr int kKindWalk = 2;
 
 class PlayerDrawing : public ::testing::Test {
 protected:
-    PlayerDrawing() : local_(localPlayerHooks()), shell_(shellHooks()), net_(netLocalPlayerHooks()) {
+    PlayerDrawing() : local_(localPlayerHooks()), net_(netLocalPlayerHooks()) {
         recorder() = &rec;
         local_->drawSpriteAt = [](TKelnoVar*, int sprite, double x, double y) {
             recorder()->calls.push_back({"sprite", sprite, "", x, y});
@@ -131,9 +132,6 @@ protected:
         };
         local_->displayOptions = [](TKelnoVar*) { return recorder()->displayOptions; };
         local_->ratingDisplayOn = [](TKelnoVar*) { return recorder()->ratingDisplay; };
-        shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
-            recorder()->sounds.push_back({file.text(), x, y});
-        };
         net_->setActionState = [](TKelnoVar*, int state) { recorder()->actionStates.push_back(state); };
 
         viewer.isLocalPlayer = true;
@@ -193,7 +191,12 @@ protected:
     actors_test::PlayerWorld world;
     Recorder rec;
     ScopedHooks<LocalPlayerHooks> local_;
-    ScopedHooks<ShellHooks> shell_;
+    struct RecordingSounds : PlatformShell {
+        void playSoundAtPosition(const TString& file, double x, double y) override {
+            recorder()->sounds.push_back({file.text(), x, y});
+        }
+    } sounds_;
+    ScopedSeam<PlatformShell> shell_{sounds_};
     ScopedHooks<NetLocalPlayerHooks> net_;
     actors_test::ServerRulesSwitch serverRules;
     TServerPlayer& viewer = world.player(99);

@@ -67,7 +67,7 @@ struct Viewer {
     // Blit every image on the current panel (the world view's part).
     bool blit = false;
     bool lookGiven = false;
-    DisplayHooks::SpriteLook look;
+    ShowImages::SpriteLook look;
     std::vector<DrawnImage> images;
     std::vector<DrawnPart> parts;
     std::vector<DrawnText> texts;
@@ -95,10 +95,7 @@ public:
 class ViewerHooks {
 public:
     explicit ViewerHooks(Viewer& viewer)
-        : player_(localPlayerHooks()),
-          levels_(clientLevelHooks()),
-          display_(displayHooks()),
-          actors_(actorHooks()) {
+        : player_(localPlayerHooks()), levels_(clientLevelHooks()), actors_(actorHooks()) {
         current() = &viewer;
         player_->viewContext = [](TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
             layerBase = 0;
@@ -142,11 +139,6 @@ public:
             for (int i = 0; i < 4; ++i) heights[i] = current()->ground;
         };
         levels_->mainTilesetImage = [] { return current()->tileset; };
-        display_->spriteLook = [](TKelnoVar*, int, DisplayHooks::SpriteLook& look) {
-            if (!current()->lookGiven) return false;
-            look = current()->look;
-            return true;
-        };
         actors_->enabledFeatures = [](TKelnoVar*) { return current()->features; };
         // The viewer is the local player; in a level the ground under objects counts.
         actors_->localPlayer = [] { return &current()->player; };
@@ -156,7 +148,6 @@ public:
 private:
     ScopedHooks<LocalPlayerHooks> player_;
     ScopedHooks<ClientLevelHooks> levels_;
-    ScopedHooks<DisplayHooks> display_;
     ScopedHooks<ActorHooks> actors_;
     // The water level is the viewer's.
     struct ViewerWater final : GraphicsSession {
@@ -165,6 +156,15 @@ private:
     ScopedSeam<GraphicsSession> client_{water_};
     ViewerLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
+    // The viewer's look stands for a show-image's.
+    struct ViewerLooks final : ShowImages {
+        bool spriteLook(TKelnoVar*, int, SpriteLook& look) override {
+            if (!current()->lookGiven) return false;
+            look = current()->look;
+            return true;
+        }
+    } looks_;
+    ScopedSeam<ShowImages> display_{looks_};
 };
 
 // An animation read from ".kani" lines ("\n" apart).

@@ -17,6 +17,7 @@
 #include "script/TProperties.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/TVarHandle.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -99,11 +100,7 @@ public:
 
 class KaniObjectTest : public ::testing::Test {
 protected:
-    KaniObjectTest()
-        : levels_(clientLevelHooks()),
-          player_(localPlayerHooks()),
-          shows_(displayHooks()),
-          actors_(actorHooks()) {
+    KaniObjectTest() : levels_(clientLevelHooks()), player_(localPlayerHooks()), actors_(actorHooks()) {
         display = &display_;
         levels_->mapCell = [](TServerLevel* l) { return fake(l).cell; };
         levels_->visibleTree = [](TServerLevel* l) { return fake(l).visible.get(); };
@@ -113,14 +110,6 @@ protected:
             fake(l).fading.push_back(image);
             return true;
         };
-        shows_->setShowImgVisible = [](TKelnoVar* image, bool on) {
-            display->visibility.emplace_back(image, on);
-        };
-        shows_->showImgParticlesRunning = [](TKelnoVar* image) {
-            return contains(display->particlesRunning, image);
-        };
-        shows_->startShowImgFade = [](TKelnoVar* image) { display->fadeStarted.push_back(image); };
-        shows_->moveShowImgWithOwner = [](TKelnoVar* image) { display->moved.push_back(image); };
         player_->removeNPCFromLevel = [](TKelnoVar* p, TKelnoVar* npc) {
             display->removedFromLevel.emplace_back(p, npc);
         };
@@ -138,7 +127,17 @@ protected:
     Display display_;
     ScopedHooks<ClientLevelHooks> levels_;
     ScopedHooks<LocalPlayerHooks> player_;
-    ScopedHooks<DisplayHooks> shows_;
+    struct RecordingShowImages : ShowImages {
+        void setShowImgVisible(TKelnoVar* image, bool on) override {
+            display->visibility.emplace_back(image, on);
+        }
+        bool showImgParticlesRunning(TKelnoVar* image) override {
+            return contains(display->particlesRunning, image);
+        }
+        void startShowImgFade(TKelnoVar* image) override { display->fadeStarted.push_back(image); }
+        void moveShowImgWithOwner(TKelnoVar* image) override { display->moved.push_back(image); }
+    } showImages_;
+    ScopedSeam<ShowImages> shows_{showImages_};
     ScopedHooks<ActorHooks> actors_;
 };
 
@@ -616,7 +615,7 @@ TEST_F(KaniObjectTest, ActorObjectsLeaveTheirActorsInstancesWithTheOwner) {
 
 TEST_F(KaniObjectTest, WithoutTheLevelAndDisplayHooksNothingIsKeptOrEntered) {
     levels_.clear();
-    shows_.clear();
+    ScopedSeam<ShowImages> noShows;
     player_.clear();
     FakeLevel level;
     level.withTrees();

@@ -18,6 +18,7 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -69,15 +70,10 @@ void addSound(TKelnoAniStep* step, const char* name, int delay, double dx) {
 
 class KaniPlaybackTest : public ::testing::Test {
 protected:
-    KaniPlaybackTest()
-        : shell_(shellHooks()), actors_(actorHooks()), levels_(clientLevelHooks()), display_(displayHooks()) {
+    KaniPlaybackTest() : actors_(actorHooks()), levels_(clientLevelHooks()) {
         world = &world_;
-        shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
-            world->sounds.push_back({std::string(file.text(), file.length()), x, y});
-        };
         actors_->localPlayer = [] { return world->hasLocalPlayer ? &world->localPlayer : nullptr; };
         levels_->mapCell = [](TServerLevel*) { return Point2I{1, 2}; };
-        display_->playShowImage = [](TKelnoVar* image) { world->showImagesPlayed.push_back(image); };
     }
     ~KaniPlaybackTest() override { world = nullptr; }
 
@@ -91,10 +87,18 @@ protected:
 
     World world_;
     FakeLevel level_;
-    ScopedHooks<ShellHooks> shell_;
+    struct RecordingSounds : PlatformShell {
+        void playSoundAtPosition(const TString& file, double x, double y) override {
+            world->sounds.push_back({std::string(file.text(), file.length()), x, y});
+        }
+    } sounds_;
+    ScopedSeam<PlatformShell> shell_{sounds_};
     ScopedHooks<ActorHooks> actors_;
     ScopedHooks<ClientLevelHooks> levels_;
-    ScopedHooks<DisplayHooks> display_;
+    struct RecordingShowImages : ShowImages {
+        void playShowImage(TKelnoVar* image) override { world->showImagesPlayed.push_back(image); }
+    } showImages_;
+    ScopedSeam<ShowImages> display_{showImages_};
 };
 
 TEST_F(KaniPlaybackTest, AStepLastsItsDelayAndPlaysEachSoundOnItsTick) {

@@ -17,6 +17,7 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
 namespace {
@@ -247,10 +248,12 @@ std::vector<PlayedSound>* playedSounds = nullptr;
 TEST(MovieActors, SoundPlaysOnceOnEachVisitOfItsFirstKeyFrame) {
     std::vector<PlayedSound> played;
     playedSounds = &played;
-    ScopedHooks<ShellHooks> shell(shellHooks());
-    shell->playSoundAtPosition = [](const TString& file, double x, double y) {
-        playedSounds->push_back({std::string(file.text(), file.length()), x, y});
-    };
+    struct RecordingSounds : PlatformShell {
+        void playSoundAtPosition(const TString& file, double x, double y) override {
+            playedSounds->push_back({std::string(file.text(), file.length()), x, y});
+        }
+    } sounds;
+    ScopedSeam<PlatformShell> shell(sounds);
     clearFileIndex();
     registerFile(nullptr, "/data/sfx/", "bang.wav", 1, 1, true);
 

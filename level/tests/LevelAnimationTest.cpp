@@ -20,6 +20,7 @@
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_animation_test {
@@ -79,8 +80,7 @@ protected:
         : actors_(actorHooks()),
           clientActors_(clientActorHooks()),
           local_(localPlayerHooks()),
-          network_(networkHooks()),
-          display_(displayHooks()) {
+          network_(networkHooks()) {
         world = &world_;
         journal = &journal_;
         actors_->localPlayer = [] { return world->localPlayer; };
@@ -88,8 +88,6 @@ protected:
         network_->hasClient = [] { return world->online; };
         local_->currentMap = [](TKelnoVar*) { return world->currentMap; };
         local_->viewFlags = [](TKelnoVar*) { return world->viewFlags; };
-        display_->playShowImage = [](TKelnoVar* showImg) { note("play " + labelOf(showImg)); };
-        display_->showImgLiveParticles = [](TKelnoVar* showImg) { return world->particles[showImg]; };
         clientActors_->npcMovementStep = [](TKelnoVar* npc) {
             note("move " + labelOf(npc));
             for (TKelnoVar* done : world->finishing) {
@@ -124,7 +122,11 @@ protected:
     ScopedHooks<ClientActorHooks> clientActors_;
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<NetworkHooks> network_;
-    ScopedHooks<DisplayHooks> display_;
+    struct RecordingShowImages : ShowImages {
+        void playShowImage(TKelnoVar* showImg) override { note("play " + labelOf(showImg)); }
+        int showImgLiveParticles(TKelnoVar* showImg) override { return world->particles[showImg]; }
+    } showImages_;
+    ScopedSeam<ShowImages> display_{showImages_};
 };
 
 using Lines = std::vector<std::string>;

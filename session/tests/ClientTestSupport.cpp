@@ -161,13 +161,6 @@ void fillGui(GuiCoreHooks& g) {
     g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
 }
 
-void fillShell(ShellHooks& s) {
-    s.shutdownSound = [] { record("shutdownSound"); };
-    s.clearSoundCache = [] { record("clearSoundCache"); };
-    s.updateMusic = [] { record("updateMusic"); };
-    s.updateMicrophoneQuality = [] { record("updateMicrophoneQuality"); };
-}
-
 void fillHost(PlatformHooks& h) {
     h.setWindowMode = [](const char* mode) { record(std::string("host_setWindowMode ") + mode); };
     h.setFullScreenMode = [](const char* mode) { record(std::string("host_setFullScreenMode ") + mode); };
@@ -182,6 +175,22 @@ void fillHost(PlatformHooks& h) {
 }
 
 }  // namespace
+
+void RecordingShell::shutdownSound() {
+    record("shutdownSound");
+}
+
+void RecordingShell::clearSoundCache() {
+    record("clearSoundCache");
+}
+
+void RecordingShell::updateMusic() {
+    record("updateMusic");
+}
+
+void RecordingShell::updateMicrophoneQuality() {
+    record("updateMicrophoneQuality");
+}
 
 void RecordingCanvases::processTimer(GuiCanvas* canvas) {
     record("processTimer " + fake(canvas)->name);
@@ -198,13 +207,11 @@ void ClientFixture::installFakes() {
     actors_.clear();
     localPlayer_.clear();
     guiCore_.clear();
-    shell_.clear();
     fillSessionSteps(*steps_);
     fillNetwork(*network_, *baseNetwork_);
     fillActors(*actors_, *baseActors_);
     fillLocalPlayer(*localPlayer_);
     fillGui(*guiCore_);
-    fillShell(*shell_);
     fillHost(*platform_);
 }
 

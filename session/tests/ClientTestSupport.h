@@ -50,6 +50,16 @@ public:
     void renderFrame(GuiCanvas* canvas) override;
 };
 
+// The sound player's steps, each recorded by its name ("shutdownSound", "clearSoundCache",
+// "updateMusic", "updateMicrophoneQuality"); a test derives to record one otherwise.
+class RecordingShell : public PlatformShell {
+public:
+    void shutdownSound() override;
+    void clearSoundCache() override;
+    void updateMusic() override;
+    void updateMicrophoneQuality() override;
+};
+
 struct FakeConnection {
     bool exists = false;
     std::string lastName = "Main";
@@ -84,7 +94,8 @@ protected:
     ScopedHooks<ClientActorHooks> actors_{clientActorHooks()};
     ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
-    ScopedHooks<ShellHooks> shell_{shellHooks()};
+    RecordingShell shellRecorder_;
+    ScopedSeam<PlatformShell> shell_{shellRecorder_};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
     ScopedHooks<ActorHooks> baseActors_{actorHooks()};

@@ -144,7 +144,6 @@ protected:
         g.hideNamedControl = [](const TString& name) { record("hide " + str(name)); };
         g.showNamedControlInWorldView = [](const TString& name) { record("show " + str(name)); };
         g.resizeModalChildren = [](GuiCanvas*) { record("resizeModalChildren"); };
-        shell_->showNoInternetAlert = [] { record("noInternetAlert"); };
         platform_->setConnectionMessage = [](const char* m) {
             record(std::string("host_setConnectionMessage ") + m);
         };
@@ -188,6 +187,12 @@ protected:
         client->accountName = account;
         client->disconnectMessage = serverMessage;
     }
+
+    // The alert only records itself ("noInternetAlert").
+    struct AlertRecordingShell : RecordingShell {
+        void showNoInternetAlert() override { record("noInternetAlert"); }
+    } alertShell_;
+    ScopedSeam<PlatformShell> alertSeam_{alertShell_};
 
 private:
     ClosingPeer closingPeer_;
@@ -766,9 +771,12 @@ TEST_F(ConnectionFixture, ShutdownWithoutAGameSavesTheCachesOnly) {
     viewer = addLocalPlayer();
     createGame();
     viewer->initTileBuffers();
-    shell_->shutdownSound = [] {
-        record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed" : "shutdownSound");
-    };
+    struct ViewsAtSoundStop : AlertRecordingShell {
+        void shutdownSound() override {
+            record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed" : "shutdownSound");
+        }
+    } sound;
+    ScopedSeam<PlatformShell> soundSeam(sound);
     calls().clear();
     shutdownGame();
     EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound"}),

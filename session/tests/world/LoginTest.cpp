@@ -33,6 +33,7 @@
 #include "session/GuestLogin.h"
 #include "session/ServerChange.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedSeam.h"
 #include "testing/peer/LoginPacket.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -65,7 +66,6 @@ class Login : public ::testing::Test {
 protected:
     Login() {
         recordUniverseEvents(false);
-        shell_->showNoInternetAlert = [] { worldCalls().push_back("showNoInternetAlert"); };
         steps_->showMessageBox = [](const TString& title, const TString&, bool) {
             worldCalls().push_back("showMessageBox " + str(title));
         };
@@ -82,7 +82,10 @@ protected:
     }
 
     RecordingWorld world;
-    ScopedHooks<ShellHooks> shell_{shellHooks()};
+    struct RecordingAlert : PlatformShell {
+        void showNoInternetAlert() override { worldCalls().push_back("showNoInternetAlert"); }
+    } alert_;
+    ScopedSeam<PlatformShell> shell_{alert_};
     ScopedHooks<SessionSteps> steps_{sessionSteps()};
     testing_support::LogCapture log;
 };
