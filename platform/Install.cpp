@@ -39,7 +39,7 @@ void installPlatform() {
     installed = true;
 
     // --- the host hooks (Shell.cpp) ---
-    installShellHooks();
+    installHostHooks();
     // --- the input queue's script functions (InputDrain.cpp) ---
     registerInputScriptFunctions();
     // --- the bridge: keyboard, pickers, URLs, language, screensaver (Bridge.cpp) ---

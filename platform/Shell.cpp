@@ -305,7 +305,7 @@ void resetShellRun() {
 
 // --- the hooks -------------------------------------------------------------------------------
 
-void installShellHooks() {
+void installHostHooks() {
     // The desktop's own pointer is shown; the canvas paints no cursor of its own.
     setHidesCursor([](const void*, const void*) { return 1; });
     // File names stay as the engine gives them.

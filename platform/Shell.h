@@ -22,4 +22,4 @@ int runShell(int argc, char** argv, void (*installEngine)());
 int runShell(int argc, char** argv, void (*installEngine)(), const char* builtInDataFolder);
 
 // Sets the five host hooks (cursor, file names, the two URL hooks, quit) (installPlatform).
-void installShellHooks();
+void installHostHooks();

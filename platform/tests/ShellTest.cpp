@@ -97,7 +97,7 @@ void installFakeEngine() {
     ShellEngine& e = shellEngine();
     e.installEngine = [] {
         record("installEngine");
-        installShellHooks();
+        installHostHooks();
     };
     e.setupDataDirectories = [](const TString& data, const TString& user) {
         record("setupDataDirectories " + text(data) + " " + text(user));
@@ -465,7 +465,7 @@ TEST_F(ShellTest, BothUrlHooksOpenTheUrlInTheBrowserIgnoringTheirOtherArguments)
         bool spawn(const char* file, char* const argv[]) override { return recordSpawn(file, argv); }
     } spawns;
     ScopedSeam<BridgePlatform> bridge(spawns);
-    installShellHooks();
+    installHostHooks();
     host_openURL("http://example.org/a", true);
     host_openURLInWindow("https://example.org/b", 640, 480);
     host_openURL("file:///etc/passwd", false);
@@ -474,7 +474,7 @@ TEST_F(ShellTest, BothUrlHooksOpenTheUrlInTheBrowserIgnoringTheirOtherArguments)
 }
 
 TEST_F(ShellTest, TheHostHooksDrawNoCursorAndTheQuitOnlyAsksForTheEnd) {
-    installShellHooks();
+    installHostHooks();
     EXPECT_EQ(host_hidesCursor(nullptr, nullptr), 1);
     EXPECT_NE(platformHooks().openURL, nullptr);
     EXPECT_NE(platformHooks().openURLInWindow, nullptr);
