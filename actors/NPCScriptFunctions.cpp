@@ -27,7 +27,7 @@ TString hurtSoundName(bool male) {
 void playAtBodyCentre(TServerNPC& npc, const TString& sound) {
     const double x = npc.getlocalx() + npc.mapX * TLevelObject::kLevelSize + 1.5;
     const double y = npc.getlocaly() + npc.mapY * TLevelObject::kLevelSize + 2.0;
-    kaniPlaySoundAtPosition(sound, x, y);
+    platformShell().playSoundAtPosition(sound, x, y);
 }
 
 // A world coordinate written by a script: true with the local coordinate to store.

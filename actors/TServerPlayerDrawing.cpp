@@ -410,11 +410,11 @@ void TServerPlayer::playStepSound(bool water) {
     static const TString& waterSound = *new TString("water.wav");
     static const TString& stepsSound = *new TString("steps.wav");
     if (water) {
-        if (stepParity == 0) kaniPlaySoundAtPosition(waterSound, px, py);
+        if (stepParity == 0) platformShell().playSoundAtPosition(waterSound, px, py);
         return;
     }
     const int sprite = getSpriteNumber();
-    if (sprite != kRidePoseA && sprite != kRidePoseB) kaniPlaySoundAtPosition(stepsSound, px, py);
+    if (sprite != kRidePoseA && sprite != kRidePoseB) platformShell().playSoundAtPosition(stepsSound, px, py);
 }
 
 // --- alignment colours ---------------------------------------------------------------------------

@@ -19,12 +19,8 @@ void installAnim() {
 
     // kani animations and their records
     registerKaniAnimations();
-    // The animation class names its standard type through the names table, and a replacement
-    // reclassifies the cached animations through the class.
+    // The animation class names its standard type through the names table.
     setKaniTypeNamer([](int32_t type) { return kaniTypeName(type); });
-    setAnimationStandardType = [](TKelnoVar* animation, int type) {
-        if (auto* kani = dynamic_cast<TKelnoAni*>(animation)) kani->setStandardType(type);
-    };
 
     // standard animation names and colour names
     registerStandardAniFunctions();

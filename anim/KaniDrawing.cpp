@@ -409,8 +409,8 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
             }
         }
         if (!bodyColorOwner) {
-            DisplayHooks::SpriteLook look;
-            bool fromScript = scriptNPC && kaniSpriteLook(scriptNPC, sprite->spriteindex, look);
+            ShowImages::SpriteLook look;
+            bool fromScript = scriptNPC && showImages().spriteLook(scriptNPC, sprite->spriteindex, look);
             if (!fromScript) {
                 look.rotation = sprite->rotation;
                 look.stretchx = sprite->stretchx;

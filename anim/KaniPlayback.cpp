@@ -74,7 +74,7 @@ void playStepSound(TKaniObject& object, const TKelnoAniSound& sound) {
     name = object.resolveSoundName(name);
     double x = object.getlocalx() + object.mapX * TLevelObject::kLevelSize + sound.dx;
     double y = object.getlocaly() + object.mapY * TLevelObject::kLevelSize + sound.dy;
-    kaniPlaySoundAtPosition(name, x, y);
+    platformShell().playSoundAtPosition(name, x, y);
 }
 
 }  // namespace
@@ -86,7 +86,9 @@ void TKaniObject::playAnimation() {
     }
     PlayDepthGuard depth;
 
-    for (int i = 0; i < showImgs.count(); ++i) kaniPlayShowImage(static_cast<TKelnoVar*>(showImgs.get(i)));
+    for (int i = 0; i < showImgs.count(); ++i) {
+        if (auto* image = static_cast<TKelnoVar*>(showImgs.get(i))) showImages().playShowImage(image);
+    }
     if (scriptNPC)
         if (auto* npc = dynamic_cast<TLevelObject*>(scriptNPC)) npc->playAnimation();
 

@@ -130,8 +130,8 @@ void TKaniObject::applyActorFrame(int frame) {
         actorVisible = record->frameCount() > 0 && record->frameAt(0) && frame == record->frameAt(0)->frame;
         if (actorVisible && lastFrame != frame && !actorSoundFile.isEmpty()) {
             TString full = getFullFilePath(actorSoundFile, true);
-            kaniPlaySoundAtPosition(full, getlocalx() + mapX * TLevelObject::kLevelSize,
-                                    getlocaly() + mapY * TLevelObject::kLevelSize);
+            platformShell().playSoundAtPosition(full, getlocalx() + mapX * TLevelObject::kLevelSize,
+                                                getlocaly() + mapY * TLevelObject::kLevelSize);
         }
         return;
     }

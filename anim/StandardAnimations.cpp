@@ -4,9 +4,8 @@
 #include <string_view>
 
 #include "anim/NameTable.h"
+#include "anim/TKelnoAni.h"
 #include "script/TKelnoVar.h"
-
-SetAnimationStandardType setAnimationStandardType = nullptr;
 
 namespace {
 
@@ -85,14 +84,12 @@ bool matchesReplacement(const TString& name, int index) {
     return !replacement.isEmpty() && replacement == name;
 }
 
+// Each cached kani animation stores its standard type; other entries are passed over.
 void classifyCachedAnimationsAgain() {
-    if (!setAnimationStandardType) return;
-    // A live iterator: the setter belongs to another unit, and a removal during the walk must not
-    // leave the walk on a freed node.
     THashListIterator it(&animationCache());
     while (THashListObject* object = it.next()) {
-        if (auto* animation = dynamic_cast<TKelnoVar*>(object)) {
-            setAnimationStandardType(animation, classifyStandardAniName(animation->name));
+        if (auto* animation = dynamic_cast<TKelnoAni*>(object)) {
+            animation->setStandardType(classifyStandardAniName(animation->name));
         }
     }
 }

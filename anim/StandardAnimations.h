@@ -127,11 +127,6 @@ void restoreStandardAniNames();
 // that nothing is deleted at process exit behind the universes' backs.
 THashList& animationCache();
 
-// How a cached animation takes a new standard type: set by the kani animation class when it
-// lands (it stores the type in the animation). Null until then, and reclassifying does nothing.
-using SetAnimationStandardType = void (*)(TKelnoVar* animation, int type);
-extern SetAnimationStandardType setAnimationStandardType;
-
 // The look-message dictionary: the nearby players' look datagrams carry animation names in
 // this short form.
 namespace ani_names {

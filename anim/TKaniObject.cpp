@@ -223,7 +223,9 @@ void TKaniObject::setActive(bool on) {
 void TKaniObject::onActivate() {
     TKaniObject* script = asKaniObject(scriptNPC);
     if (script) script->setActive(true);
-    for (int i = 0; i < showImgs.count(); ++i) setShowImgVisible(showImgAt(i), true);
+    for (int i = 0; i < showImgs.count(); ++i) {
+        if (TKelnoVar* image = showImgAt(i)) showImages().setShowImgVisible(image, true);
+    }
     forEachParam(*this, [](TKaniParam& param) {
         if (param.paramActive) return;
         param.paramActive = true;
@@ -242,7 +244,7 @@ void TKaniObject::onDeactivate() {
     const bool levelNPC = isNPC && !owner;
     for (int i = showImgs.count() - 1; i >= 0; --i) {
         if (levelNPC) {
-            setShowImgVisible(showImgAt(i), false);
+            if (TKelnoVar* image = showImgAt(i)) showImages().setShowImgVisible(image, false);
         } else {
             deleteShowImg(i, true);
         }
@@ -282,8 +284,8 @@ void TKaniObject::deleteShowImg(int index, bool erase) {
         TServerLevel* imageLevel = showImgLevel();
         // Particles that still fly are left to run out in the level; particles that live
         // (nearly) for ever would keep a fading image for ever, so those go at once.
-        if (imageLevel && showImgParticlesRunning(image)) {
-            startShowImgFade(image);
+        if (imageLevel && showImages().showImgParticlesRunning(image)) {
+            showImages().startShowImgFade(image);
             if (!clientLevels().addFadingShowImg(imageLevel, image)) machineServices().releaseVar(image);
         } else {
             machineServices().releaseVar(image);
@@ -303,7 +305,9 @@ void TKaniObject::deleteAllShowImgs() {
 }
 
 void TKaniObject::moveShowImgsWithObject() {
-    for (int i = 0; i < showImgs.count(); ++i) moveShowImgWithOwner(showImgAt(i));
+    for (int i = 0; i < showImgs.count(); ++i) {
+        if (TKelnoVar* image = showImgAt(i)) showImages().moveShowImgWithOwner(image);
+    }
     if (TKaniObject* script = asKaniObject(scriptNPC)) script->moveShowImgsWithObject();
     if (!getAni()) return;
     for (int i = 0; i < paramObjects.count(); ++i) {

@@ -271,9 +271,11 @@ const std::string& chatHistory() {
     return text;
 }
 
-Point2I smileySize(const TString&) {
-    return {16, 16};
-}
+// The real fonts; every image (the smileys) 16 x 16.
+class SmileySizes final : public RichTextLayoutServices {
+public:
+    Point2I imageSize(const TString&) override { return {16, 16}; }
+};
 
 struct ChatView {
     GuiControlProfile profile;
@@ -281,7 +283,8 @@ struct ChatView {
     THTMLLayout layout;
 
     explicit ChatView(const std::string& text = chatHistory()) {
-        richTextLayoutServices().imageSize = smileySize;
+        static SmileySizes sizes;
+        Seam<RichTextLayoutServices>::install(&sizes);
         profile.fontType = kFace;
         profile.fontSize = kSize;
         allowed = *richtext::getTagNames();

@@ -463,85 +463,81 @@ inline GuiCore& guiCore() {
 // No slots yet.
 
 // --- the platform shell and sound (installPlatform) ------------------------------------------
-// The host program is HostProgram (base/hooks.h). Until the sound player lands nothing
-// plays and nothing needs stopping.
+// A seam (base/Seam.h) that platform/ provides (installPlatform). The host program is
+// HostProgram (base/hooks.h). Until the sound player lands nothing plays and nothing needs
+// stopping.
 
-struct ShellHooks {
+class PlatformShell {
+public:
+    virtual ~PlatformShell() = default;
+
     // Stops music, midi and the microphone and deletes the loaded sound effects. Default: nothing.
-    void (*shutdownSound)() = nullptr;
+    virtual void shutdownSound() {}
     // Deletes every loaded sound effect. Default: nothing.
-    void (*clearSoundCache)() = nullptr;
+    virtual void clearSoundCache() {}
     // The music upkeep of the frame, when the sound player exists. Default: nothing.
-    void (*updateMusic)() = nullptr;
+    virtual void updateMusic() {}
     // The microphone quality index from the options and the players near by. Default: nothing.
-    void (*updateMicrophoneQuality)() = nullptr;
+    virtual void updateMicrophoneQuality() {}
     // The no-internet alert on the UI thread, waited for; dismissing it ends the process.
-    // Default: the alert's text is logged and the process ends (status 1).
-    void (*showNoInternetAlert)() = nullptr;
+    // Default: without the shell there is no way to go on (no connection and no offline
+    // scripts): the alert's text is logged and the process ends (status 1).
+    virtual void showNoInternetAlert();
 
-    // --- kani objects: playback and movie actors ---
+    // --- kani objects, players and NPCs: sounds ---
     // Plays a sound file at a world-map position (tiles), only when the position lies in the
     // local player's view. Default: nothing (silent).
-    void (*playSoundAtPosition)(const TString& file, double x, double y) = nullptr;
+    virtual void playSoundAtPosition(const TString& file, double x, double y) {}
 
     // --- the bridge ---
     // The desktop's keyboard, the image picker and the user's language, for the text-edit
-    // controls and the client's script functions (installBridge fills them).
+    // controls and the client's script functions.
     // The control that receives the text typed next (null: none). Default: nothing.
-    void (*setVirtualKeyboardControl)(GuiControl* control) = nullptr;
+    virtual void setVirtualKeyboardControl(GuiControl* control) {}
     // Starts text input with the control's text and keyboard kind. Default: nothing.
-    void (*openVirtualKeyboard)(const TString& text, const TString& kind) = nullptr;
+    virtual void openVirtualKeyboard(const TString& text, const TString& kind) {}
     // Stops text input. Default: nothing.
-    void (*dismissVirtualKeyboard)() = nullptr;
+    virtual void dismissVirtualKeyboard() {}
     // Whether images can be picked from that source ("camera", "savedphotos", "all").
     // Default: false.
-    bool (*isImagePickerSourceAvailable)(const TString& source) = nullptr;
+    virtual bool isImagePickerSourceAvailable(const TString& source) { return false; }
     // Lets the user pick an image; "onSelectedImage" follows on a later frame. Default: nothing.
-    void (*openImagePicker)(const TString& source, bool allowEditing) = nullptr;
+    virtual void openImagePicker(const TString& source, bool allowEditing) {}
     // The user's first preferred language code. Default: "en".
-    TString (*getPreferredLanguage)() = nullptr;
+    virtual TString preferredLanguage() { return "en"; }
 };
+inline PlatformShell& platformShell() {
+    return Seam<PlatformShell>::get();
+}
 
-ShellHooks& shellHooks();
+// --- display objects: show-images --------------------------------------------------------------
+// A seam (base/Seam.h) for the display objects, which provide none yet: until they do no object
+// has show-images and every entry does nothing or answers empty. A show-image stays a script
+// object (TKelnoVar) here: no class stands for it yet. Callers pass a show-image, never null.
 
-void shutdownSound();
-void clearSoundCache();
-void updateMusic();
-void updateMicrophoneQuality();
-void showNoInternetAlert();
-// The bridge's entries (defaults above).
-void setVirtualKeyboardControl(GuiControl* control);
-void openVirtualKeyboard(const TString& text, const TString& kind);
-void dismissVirtualKeyboard();
-bool isImagePickerSourceAvailable(const TString& source);
-void openImagePicker(const TString& source, bool allowEditing);
-// Through ShellHooks::getPreferredLanguage (the platform's own getPreferredLanguage answers
-// without the engine's tables, for the shell's chooser).
-TString shellPreferredLanguage();
+class ShowImages {
+public:
+    virtual ~ShowImages() = default;
 
-// --- display objects: show-images (installDisplay) -------------------------------------------
-// Until they land no object has show-images: every entry does nothing or answers empty.
-
-struct DisplayHooks {
     // --- kani objects: model ---
     // Shows or hides a show-image without deleting it. Default: nothing.
-    void (*setShowImgVisible)(TKelnoVar* showImg, bool visible) = nullptr;
+    virtual void setShowImgVisible(TKelnoVar* showImg, bool visible) {}
     // Whether the show-image's particle emitter still emits and counts live particles, none of
     // its particle entries living 10000 or more (such particles would never run out).
     // Default: false.
-    bool (*showImgParticlesRunning)(TKelnoVar* showImg) = nullptr;
+    virtual bool showImgParticlesRunning(TKelnoVar* showImg) { return false; }
     // Detaches the show-image from its owner and marks it fading. Default: nothing.
-    void (*startShowImgFade)(TKelnoVar* showImg) = nullptr;
+    virtual void startShowImgFade(TKelnoVar* showImg) {}
     // Moves a show-image that follows its owner to the owner's position plus its own offset.
     // Default: nothing.
-    void (*moveShowImgWithOwner)(TKelnoVar* showImg) = nullptr;
+    virtual void moveShowImgWithOwner(TKelnoVar* showImg) {}
     // How many particles of a fading show-image's emitter still live; 0 without an emitter.
     // Default: 0 (a fading show-image goes at the next level frame).
-    int (*showImgLiveParticles)(TKelnoVar* showImg) = nullptr;
+    virtual int showImgLiveParticles(TKelnoVar* showImg) { return 0; }
 
     // --- kani objects: playback and movie actors ---
     // Advances a show-image by one tick (its own animation, fading and moves). Default: nothing.
-    void (*playShowImage)(TKelnoVar* showImage) = nullptr;
+    virtual void playShowImage(TKelnoVar* showImage) {}
 
     // --- kani objects: drawing ---
     // How a script restyles one sprite of an animation: the effects of a show-image of the
@@ -558,25 +554,10 @@ struct DisplayHooks {
         float alpha = 1;
         int mode = 1;
     };
-    // Fills look from such a show-image of the script object; whether one exists.
+    // Fills look from such a show-image of the script object (never null); whether one exists.
     // Default: false (the sprite's own effects apply).
-    bool (*spriteLook)(TKelnoVar* scriptObject, int spriteIndex, SpriteLook& look) = nullptr;
+    virtual bool spriteLook(TKelnoVar* scriptObject, int spriteIndex, SpriteLook& look) { return false; }
 };
-
-DisplayHooks& displayHooks();
-
-// Each does nothing (or answers false) for a null show-image or without the hook.
-void setShowImgVisible(TKelnoVar* showImg, bool visible);
-bool showImgParticlesRunning(TKelnoVar* showImg);
-void startShowImgFade(TKelnoVar* showImg);
-void moveShowImgWithOwner(TKelnoVar* showImg);
-int showImgLiveParticles(TKelnoVar* showImg);
-// kani objects: selection and parameters
-// Each does nothing, or gives null, for a null NPC or player or without its hook.
-// kani objects: playback and movie actors
-// Through ShellHooks::playSoundAtPosition; nothing without it.
-void kaniPlaySoundAtPosition(const TString& file, double x, double y);
-// Through DisplayHooks::playShowImage; nothing without it or for null.
-void kaniPlayShowImage(TKelnoVar* showImage);
-// kani objects: drawing
-bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look);
+inline ShowImages& showImages() {
+    return Seam<ShowImages>::get();
+}

@@ -16,22 +16,27 @@ inline int heldSize(int size) {
     return size < 1 ? 1 : size > 30 ? 30 : size;
 }
 
-inline void useFixedMetrics() {
-    RichTextLayoutServices& services = richTextLayoutServices();
-    services.fontAscent = [](const TString&, int size, const TString&) { return 3 * heldSize(size) / 4; };
-    services.fontDescent = [](const TString&, int size, const TString&) { return heldSize(size) / 4; };
-    services.fontTextHeight = [](const TString&, int size, const TString&) {
+class FixedMetrics final : public RichTextLayoutServices {
+public:
+    int fontAscent(const TString&, int size, const TString&) override { return 3 * heldSize(size) / 4; }
+    int fontDescent(const TString&, int size, const TString&) override { return heldSize(size) / 4; }
+    int fontTextHeight(const TString&, int size, const TString&) override {
         return 3 * heldSize(size) / 4 + 3;
-    };
-    services.fontCharWidths = [](const TString&, int size, const TString&) -> const int32_t* {
+    }
+    const int32_t* fontCharWidths(const TString&, int size, const TString&) override {
         static int32_t table[256];
         for (int32_t& advance : table) advance = heldSize(size) / 2;
         return table;
-    };
-    services.fontTextWidth = [](const TString&, int size, const TString&, const char*, int count) {
+    }
+    int fontTextWidth(const TString&, int size, const TString&, const char*, int count) override {
         return count * (heldSize(size) / 2);
-    };
-    services.imageSize = [](const TString&) { return Point2I{12, 9}; };
+    }
+    Point2I imageSize(const TString&) override { return Point2I{12, 9}; }
+};
+
+inline void useFixedMetrics() {
+    static FixedMetrics metrics;
+    Seam<RichTextLayoutServices>::install(&metrics);
 }
 
 }  // namespace markup_fuzzing

@@ -38,6 +38,11 @@ TKelnoVar* localPlayer() {
 
 int soundsPlayed = 0;
 
+class CountedSounds final : public PlatformShell {
+public:
+    void playSoundAtPosition(const TString&, double, double) override { ++soundsPlayed; }
+};
+
 void checkClocks(TKaniObject& object, const char* what) {
     TKelnoAni* ani = object.getAni();
     if (!ani) return;
@@ -71,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = [] {
         installEngine();
         actorHooks().localPlayer = [] { return localPlayer(); };
-        shellHooks().playSoundAtPosition = [](const TString&, double, double) { ++soundsPlayed; };
+        static CountedSounds sounds;
+        Seam<PlatformShell>::install(&sounds);
         fakeLevel();
         return true;
     }();

@@ -33,9 +33,10 @@ namespace {
 
 // The classes the input gives for the syntax walk.
 TString givenClasses;
-TString giveClasses(const TString&) {
-    return givenClasses;
-}
+class GivenClasses final : public ScriptHighlighter {
+public:
+    TString highlight(const TString&) override { return givenClasses; }
+};
 
 void check(bool holds, const char* what, const THTMLLayout& layout) {
     if (!holds) fuzz_support::fail(what, std::string(layout.text ? layout.text : "", layout.textLength));
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuiControlProfile* profile = [] {
         fuzz_support::scratchFolder();
         markup_fuzzing::useFixedMetrics();
-        scriptHighlighterSlot().highlight = giveClasses;
+        static GivenClasses classes;
+        Seam<ScriptHighlighter>::install(&classes);
         auto* made = new GuiControlProfile(TString("MarkupFuzzProfile"));
         made->fontType = "Fixed";
         made->fontSize = 12;

@@ -94,6 +94,11 @@ ClipboardWindow* window = nullptr;
 // The stand-in for the shell's keyboard: the control the next line goes to.
 GuiControl* keyboardTarget = nullptr;
 
+class FuzzKeyboard final : public PlatformShell {
+public:
+    void setVirtualKeyboardControl(GuiControl* control) override { keyboardTarget = control; }
+};
+
 // "pieces.png": fourteen pieces of their own sizes between magenta separators, the bitmap array
 // of the entries' border and of the slider's arrows; any other name a plain 40 x 20 image.
 TBitmap* loadAnyImage(const TString& name) {
@@ -386,10 +391,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gui_fuzzing::setUpGuiWorld(kWidth, kHeight, loadAnyImage);
         window = new ClipboardWindow;
         setMainWindow(window);
-        ShellHooks& shell = shellHooks();
-        shell.setVirtualKeyboardControl = [](GuiControl* control) { keyboardTarget = control; };
-        shell.openVirtualKeyboard = [](const TString&, const TString&) {};
-        shell.dismissVirtualKeyboard = [] {};
+        static FuzzKeyboard keyboard;
+        Seam<PlatformShell>::install(&keyboard);
         return makeProfile();
     }();
     static TGUIStyle* skin = makeSkin();

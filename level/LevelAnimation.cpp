@@ -84,8 +84,10 @@ void TServerLevel::animateNPCs() {
     for (int i = fadingShowImgs.count() - 1; i >= 0; --i) {
         if (i >= fadingShowImgs.count()) continue;
         auto* showImg = static_cast<TKelnoVar*>(fadingShowImgs.get(i));
-        kaniPlayShowImage(showImg);
-        if (showImgLiveParticles(showImg) > 0) continue;
+        if (showImg) {
+            showImages().playShowImage(showImg);
+            if (showImages().showImgLiveParticles(showImg) > 0) continue;
+        }
         removeEntry(fadingShowImgs, i, showImg);
         delete showImg;
     }

@@ -74,27 +74,6 @@ TString& storedKeyboardKind() {
     return text;
 }
 
-// --- the platform calls -----------------------------------------------------------------------
-bool spawnProgram(const char* file, char* const argv[]) {
-    pid_t child = 0;
-    if (posix_spawnp(&child, file, nullptr, nullptr, argv, environ) != 0) return false;
-    // Reaped apart, so no URL leaves a zombie and nobody waits for the browser.
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
-}
-
-TString sdlFirstPreferredLanguage() {
-    SDL_Locale* locales = SDL_GetPreferredLocales();
-    TString language;
-    if (locales && locales[0].language) language = locales[0].language;
-    SDL_free(locales);
-    return language;
-}
-
 // --- helpers ----------------------------------------------------------------------------------
 // Ends a picker: the mode first, so that a drain running before the record arrives already
 // admits it.
@@ -175,33 +154,6 @@ void pickContact(const TString& path) {
     endPickerWith(pickRecord(InputPickedContact, entries.joinTokens()));
 }
 
-void bridgeSetVirtualKeyboardControl(GuiControl* control) {
-    setKeyboardControl(control);
-}
-
-void bridgeOpenVirtualKeyboard(const TString& text, const TString& kind) {
-    // The UI thread may read them while the game thread lets go of its own copies.
-    storedKeyboardText() = text;
-    storedKeyboardText().makeUnique();
-    storedKeyboardKind() = kind;
-    storedKeyboardKind().makeUnique();
-    runOnUiThreadAndWait([] { bridgePlatform().startTextInput(); });
-}
-
-void bridgeDismissVirtualKeyboard() {
-    runOnUiThreadAndWait([] { bridgePlatform().stopTextInput(); });
-}
-
-bool bridgeIsImagePickerSourceAvailable(const TString& source) {
-    // No camera here; saved photos and the library are files dropped on the window.
-    return !(source == "camera");
-}
-
-void bridgeOpenImagePicker(const TString& source, bool) {
-    if (!bridgeIsImagePickerSourceAvailable(source)) return;
-    runOnUiThreadAndWait([] { shell::setUIMode(ShellUIMode::ImagePicker); });
-}
-
 TNativeValue selectAddressBookContactFunction(std::span<const TNativeValue>) {
     runOnUiThreadAndWait([] { shell::setUIMode(ShellUIMode::ContactPicker); });
     return {};
@@ -249,23 +201,42 @@ TString latin1ToUtf8(const TString& text) {
 
 }  // namespace
 
-BridgePlatform::BridgePlatform() {
-    spawn = spawnProgram;
-    startTextInput = [] { SDL_StartTextInput(); };
-    stopTextInput = [] { SDL_StopTextInput(); };
-    setScreenSaverEnabled = [](bool enabled) {
-        if (enabled) {
-            SDL_EnableScreenSaver();
-        } else {
-            SDL_DisableScreenSaver();
+// --- the platform calls -----------------------------------------------------------------------
+
+bool BridgePlatform::spawn(const char* file, char* const argv[]) {
+    pid_t child = 0;
+    if (posix_spawnp(&child, file, nullptr, nullptr, argv, environ) != 0) return false;
+    // Reaped apart, so no URL leaves a zombie and nobody waits for the browser.
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-    };
-    firstPreferredLanguage = sdlFirstPreferredLanguage;
+    }).detach();
+    return true;
 }
 
-BridgePlatform& bridgePlatform() {
-    static BridgePlatform platform;
-    return platform;
+void BridgePlatform::startTextInput() {
+    SDL_StartTextInput();
+}
+
+void BridgePlatform::stopTextInput() {
+    SDL_StopTextInput();
+}
+
+void BridgePlatform::setScreenSaverEnabled(bool enabled) {
+    if (enabled) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+TString BridgePlatform::firstPreferredLanguage() {
+    SDL_Locale* locales = SDL_GetPreferredLocales();
+    TString language;
+    if (locales && locales[0].language) language = locales[0].language;
+    SDL_free(locales);
+    return language;
 }
 
 // --- the pickers ------------------------------------------------------------------------------
@@ -345,6 +316,16 @@ void handleDroppedImage() {
     endPickerWith(pickRecord(InputPickedImage, target));
 }
 
+bool imagePickerSourceAvailable(const TString& source) {
+    // No camera here; saved photos and the library are files dropped on the window.
+    return !(source == "camera");
+}
+
+void openImagePicker(const TString& source) {
+    if (!imagePickerSourceAvailable(source)) return;
+    runOnUiThreadAndWait([] { shell::setUIMode(ShellUIMode::ImagePicker); });
+}
+
 // --- URLs, language, screensaver --------------------------------------------------------------
 
 void openExternalURL(const TString& url) {
@@ -395,6 +376,19 @@ GuiControl* keyboardControl() {
     return link ? static_cast<GuiControl*>(link->target) : nullptr;
 }
 
+void openKeyboard(const TString& text, const TString& kind) {
+    // The UI thread may read them while the game thread lets go of its own copies.
+    storedKeyboardText() = text;
+    storedKeyboardText().makeUnique();
+    storedKeyboardKind() = kind;
+    storedKeyboardKind().makeUnique();
+    runOnUiThreadAndWait([] { bridgePlatform().startTextInput(); });
+}
+
+void dismissKeyboard() {
+    runOnUiThreadAndWait([] { bridgePlatform().stopTextInput(); });
+}
+
 bool giveKeyboardText(const TString& text) {
     GuiControl* control = keyboardControl();
     if (!control) return false;
@@ -419,13 +413,6 @@ const TString& keyboardKind() {
 // --- install and tests ------------------------------------------------------------------------
 
 void installBridge() {
-    ShellHooks& hooks = shellHooks();
-    hooks.setVirtualKeyboardControl = bridgeSetVirtualKeyboardControl;
-    hooks.openVirtualKeyboard = bridgeOpenVirtualKeyboard;
-    hooks.dismissVirtualKeyboard = bridgeDismissVirtualKeyboard;
-    hooks.isImagePickerSourceAvailable = bridgeIsImagePickerSourceAvailable;
-    hooks.openImagePicker = bridgeOpenImagePicker;
-    hooks.getPreferredLanguage = getPreferredLanguage;
     // The drain hands typed text to the control that waits for it.
     setKeyboardTextReceiver(giveKeyboardText, keyboardControlWaits);
     registerBridgeScriptFunctions();

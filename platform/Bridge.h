@@ -13,6 +13,7 @@
 // screensaver, a picker's mode) goes to the UI thread through runOnUiThreadAndWait.
 #pragma once
 
+#include "base/Seam.h"
 #include "base/TString.h"
 
 class GuiControl;
@@ -37,6 +38,11 @@ bool bridgeCancel();
 void handleDroppedImage();
 inline constexpr const char* pickedImageFileName = "temporaryuploadimage.jpeg";
 
+// The image picker: waits for a picture dropped on the window (mode 2) when the source is
+// available; "camera" is not (no camera here), "savedphotos" and "all" are.
+bool imagePickerSourceAvailable(const TString& source);
+void openImagePicker(const TString& source);
+
 // Opens an http, https or mailto URL in the desktop's browser; others are logged and refused.
 void openExternalURL(const TString& url);
 // The user's first preferred language code ("en" without one).
@@ -52,6 +58,10 @@ void setAutoSuspendEnabled(bool enabled);
 // stops waiting); null: none. The mode stays as it is.
 void setKeyboardControl(GuiControl* control);
 GuiControl* keyboardControl();
+// Starts the desktop's text input (on the UI thread, waited for) and keeps private copies of the
+// control's text and keyboard kind; stops it again.
+void openKeyboard(const TString& text, const TString& kind);
+void dismissKeyboard();
 // Gives the text to the waiting control (GuiControl::onVirtualKeyboardText) after forgetting it;
 // false when no control waited. The input drain's receiver of keyboard text records.
 bool giveKeyboardText(const TString& text);
@@ -61,23 +71,27 @@ bool keyboardControlWaits();
 const TString& keyboardText();
 const TString& keyboardKind();
 
-// --- the platform calls, one table that tests replace (testing/ScopedHooks.h) ------------------
-struct BridgePlatform {
+// --- the platform calls, one seam (base/Seam.h) that tests replace (testing/ScopedSeam.h) ------
+// The bodies are the desktop's own calls.
+class BridgePlatform {
+public:
+    virtual ~BridgePlatform() = default;
     // Starts a program found on PATH with the argument vector (never a shell) and does not wait
     // for it; false when it could not be started.
-    bool (*spawn)(const char* file, char* const argv[]);
-    void (*startTextInput)();
-    void (*stopTextInput)();
-    void (*setScreenSaverEnabled)(bool enabled);
+    virtual bool spawn(const char* file, char* const argv[]);
+    // SDL's text input.
+    virtual void startTextInput();
+    virtual void stopTextInput();
+    virtual void setScreenSaverEnabled(bool enabled);
     // The language of the first preferred locale; empty without one.
-    TString (*firstPreferredLanguage)();
-
-    BridgePlatform();
+    virtual TString firstPreferredLanguage();
 };
-BridgePlatform& bridgePlatform();
+inline BridgePlatform& bridgePlatform() {
+    return Seam<BridgePlatform>::get();
+}
 
-// Registers "selectAddressBookContact" and "setAutoSuspendEnabled" and fills the bridge's
-// ShellHooks entries (installPlatform).
+// Registers "selectAddressBookContact" and "setAutoSuspendEnabled" and hands typed text to the
+// waiting control (installPlatform).
 void installBridge();
 
 // --- tests -----------------------------------------------------------------------------------

@@ -211,18 +211,28 @@ bool engineInit(const PlatformSettings& settings, const TString& path) {
 
 // --- the game thread -------------------------------------------------------------------------
 
-ShellViewSteps::ShellViewSteps() {
-    create = [](SDL_Window* window) { return gameView().create(window); };
-    drawSplash = [] { gameView().drawSplash(); };
-    drawView = [] { gameView().drawView(); };
-    nextFrameTime = [] { return gameView().nextFrameTime(); };
-    destroy = [] { gameView().destroy(); };
-    sleepUntil = sleepUntilShellClock;
+bool ShellViewSteps::create(SDL_Window* window) {
+    return gameView().create(window);
 }
 
-ShellViewSteps& shellViewSteps() {
-    static ShellViewSteps steps;
-    return steps;
+void ShellViewSteps::drawSplash() {
+    gameView().drawSplash();
+}
+
+void ShellViewSteps::drawView() {
+    gameView().drawView();
+}
+
+double ShellViewSteps::nextFrameTime() {
+    return gameView().nextFrameTime();
+}
+
+void ShellViewSteps::destroy() {
+    gameView().destroy();
+}
+
+void ShellViewSteps::sleepUntil(double deadline) {
+    sleepUntilShellClock(deadline);
 }
 
 void runGameThread(const GameThreadStart& start) {
@@ -315,10 +325,9 @@ public:
 
 }  // namespace
 
-void installShellHooks() {
+void installHostHooks() {
     static ShellHost host;
     Seam<HostProgram>::install(&host);
-    shellHooks().showNoInternetAlert = showNoInternetAlertOnUiThread;
 }
 
 // --- the program -----------------------------------------------------------------------------

@@ -21,6 +21,5 @@ int runShell(int argc, char** argv, void (*installEngine)());
 // The same with the data folder compiled into the program (used when KELNO_DATA_DIR is unset).
 int runShell(int argc, char** argv, void (*installEngine)(), const char* builtInDataFolder);
 
-// Sets the five host hooks (cursor, file names, the two URL hooks, quit) and the no-internet
-// alert of ShellHooks (installPlatform).
-void installShellHooks();
+// Sets the five host hooks (cursor, file names, the two URL hooks, quit) (installPlatform).
+void installHostHooks();

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "base/Seam.h"
 #include "base/TString.h"
 #include "platform/DesktopInput.h"
 #include "platform/PlatformSettings.h"
@@ -29,21 +30,23 @@ bool engineInit(const PlatformSettings& settings, const TString& programPath);
 
 // --- the game thread -------------------------------------------------------------------------
 
-// What the game thread asks of the game view (GameView.h); the defaults drive one GameView.
-// Tests put recording steps in its place (testing/ScopedHooks.h).
-struct ShellViewSteps {
-    bool (*create)(SDL_Window* window);
-    void (*drawSplash)();
-    void (*drawView)();
+// What the game thread asks of the game view (GameView.h), a seam (base/Seam.h); the bodies
+// drive one GameView. Tests put recording steps in its place (testing/ScopedSeam.h).
+class ShellViewSteps {
+public:
+    virtual ~ShellViewSteps() = default;
+    virtual bool create(SDL_Window* window);
+    virtual void drawSplash();
+    virtual void drawView();
     // The monotonic time (seconds) at which the next frame is due.
-    double (*nextFrameTime)();
-    void (*destroy)();
+    virtual double nextFrameTime();
+    virtual void destroy();
     // Sleeps until the monotonic time given (at once when it has passed).
-    void (*sleepUntil)(double deadline);
-
-    ShellViewSteps();
+    virtual void sleepUntil(double deadline);
 };
-ShellViewSteps& shellViewSteps();
+inline ShellViewSteps& shellViewSteps() {
+    return Seam<ShellViewSteps>::get();
+}
 
 struct GameThreadStart {
     PlatformSettings settings;
@@ -94,7 +97,7 @@ void showOnlineChooser();
 // Shows the no-internet alert; its dismissal ends the program like a quit. Headless, or when the
 // box cannot be shown, the texts are logged and the alert counts as dismissed.
 void showNoInternetMessage();
-// The engine's side (ShellHooks::showNoInternetAlert): the alert on the UI thread, waited for
+// The engine's side (PlatformShell::showNoInternetAlert): the alert on the UI thread, waited for
 // until it is up, not until it is answered.
 void showNoInternetAlertOnUiThread();
 // The alert of an offline start that found no offline scripts: `message` says what is missing

@@ -123,7 +123,7 @@ double referenceY(TPlayer& player) {
 }
 
 void playSound(TPlayer& player, const TString& file) {
-    kaniPlaySoundAtPosition(file, referenceX(player), referenceY(player));
+    platformShell().playSoundAtPosition(file, referenceX(player), referenceY(player));
 }
 
 // A walking, pushing or pulling animation ends: the pressing state goes, a pull waits again.

@@ -3,41 +3,27 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TFont.h"
 
-RichTextLayoutServices& richTextLayoutServices() {
-    static RichTextLayoutServices table;
-    return table;
+int RichTextLayoutServices::fontAscent(const TString& face, int size, const TString& style) {
+    return getFontAscent(face, size, style);
 }
 
-int layoutFontAscent(const TString& face, int size, const TString& style) {
-    auto& slots = richTextLayoutServices();
-    return slots.fontAscent ? slots.fontAscent(face, size, style) : getFontAscent(face, size, style);
+int RichTextLayoutServices::fontDescent(const TString& face, int size, const TString& style) {
+    return getFontDescent(face, size, style);
 }
 
-int layoutFontDescent(const TString& face, int size, const TString& style) {
-    auto& slots = richTextLayoutServices();
-    return slots.fontDescent ? slots.fontDescent(face, size, style) : getFontDescent(face, size, style);
+int RichTextLayoutServices::fontTextHeight(const TString& face, int size, const TString& style) {
+    return getFontTextHeight(face, size, style);
 }
 
-int layoutFontTextHeight(const TString& face, int size, const TString& style) {
-    auto& slots = richTextLayoutServices();
-    return slots.fontTextHeight ? slots.fontTextHeight(face, size, style)
-                                : getFontTextHeight(face, size, style);
+const int32_t* RichTextLayoutServices::fontCharWidths(const TString& face, int size, const TString& style) {
+    return getFontCharWidths(face, size, style);
 }
 
-const int32_t* layoutFontCharWidths(const TString& face, int size, const TString& style) {
-    auto& slots = richTextLayoutServices();
-    return slots.fontCharWidths ? slots.fontCharWidths(face, size, style)
-                                : getFontCharWidths(face, size, style);
+int RichTextLayoutServices::fontTextWidth(const TString& face, int size, const TString& style,
+                                          const char* characters, int count) {
+    return getFontTextWidth(face, size, style, characters, count);
 }
 
-int layoutFontTextWidth(const TString& face, int size, const TString& style, const char* characters,
-                        int count) {
-    auto& slots = richTextLayoutServices();
-    return slots.fontTextWidth ? slots.fontTextWidth(face, size, style, characters, count)
-                               : getFontTextWidth(face, size, style, characters, count);
-}
-
-Point2I layoutImageSize(const TString& name) {
-    auto& slots = richTextLayoutServices();
-    return slots.imageSize ? slots.imageSize(name) : getImageSize(name);
+Point2I RichTextLayoutServices::imageSize(const TString& name) {
+    return getImageSize(name);
 }

@@ -73,7 +73,7 @@ void THTMLLayout::render(Point2I origin) {
             box->subLayout->render(Point2I{saturateInt64ToInt32(x), saturateInt64ToInt32(y)});
         } else if (!box->image.isEmpty()) {
             // The whole image into the box's content size: a box sized otherwise stretches it.
-            const Point2I size = layoutImageSize(box->image);
+            const Point2I size = richTextLayoutServices().imageSize(box->image);
             Draw_Image(box->image, double(x), double(y), box->contentWidth, box->contentHeight, 0, 0, size.x,
                        size.y);
         }

@@ -101,7 +101,8 @@ void THTMLLayout::reflow() {
     if (!profile) return;
     resetForReflow();
     TString classes;
-    if (syntaxHighlighting && textLength > 0) classes = highlightScriptSource(TString(text, textLength));
+    if (syntaxHighlighting && textLength > 0)
+        classes = scriptHighlighter().highlight(TString(text, textLength));
     // The classes' own length, not up to their first zero: class 0 is a zero byte, so any plain
     // byte would otherwise end them.
     if (!classes.isEmpty() && classes.length() >= textLength) {

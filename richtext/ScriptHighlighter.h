@@ -2,19 +2,21 @@
 // layout's syntax colouring. 0 is plain text, 2 to 5 the first byte of a coloured token (its
 // kind), 1 every further byte of that token.
 //
-// The highlighter proper comes later; until then highlightScriptSource returns no classes, so a
-// layout with syntax highlighting on shows its text as marked-up text. Tests give classes of
-// their own through the slot (testing/ScopedHooks.h). Game thread only.
+// A seam (base/Seam.h) that nothing provides yet: until the highlighter proper comes no classes
+// are known, so a layout with syntax highlighting on shows its text as marked-up text. Tests give
+// classes of their own through it (testing/ScopedSeam.h). Game thread only.
 #pragma once
 
+#include "base/Seam.h"
 #include "base/TString.h"
 
-struct ScriptHighlighterSlot {
-    // Default: no classes (the empty text).
-    TString (*highlight)(const TString& source) = nullptr;
+class ScriptHighlighter {
+public:
+    virtual ~ScriptHighlighter() = default;
+    // The classes of `source`, as long as it when given; empty when none are known.
+    // Default: empty.
+    virtual TString highlight(const TString& source) { return {}; }
 };
-
-ScriptHighlighterSlot& scriptHighlighterSlot();
-
-// The classes of `source`, as long as it when given; empty when none are known.
-TString highlightScriptSource(const TString& source);
+inline ScriptHighlighter& scriptHighlighter() {
+    return Seam<ScriptHighlighter>::get();
+}

@@ -647,7 +647,7 @@ THTMLBox* THTMLLayout::addImageBox(const TString& name, const TString& alt, int 
     box->hspace = spacing.x;
     box->vspace = spacing.y;
     Point2I natural;
-    if (size.x < 1 || size.y < 1) natural = layoutImageSize(image);
+    if (size.x < 1 || size.y < 1) natural = richTextLayoutServices().imageSize(image);
     box->contentWidth = boxSide(size.x >= 1 ? size.x : natural.x);
     box->contentHeight = boxSide(size.y >= 1 ? size.y : natural.y);
     box->width = boxSide(static_cast<int64_t>(box->contentWidth) + 2 * static_cast<int64_t>(box->hspace));

@@ -126,8 +126,8 @@ void THTMLStyle::setFont(const TString& name, int size) {
         takeAdvances(known->advances);
         return;
     }
-    ascent = layoutFontAscent(fontName, fontSize, TString());
-    descent = layoutFontDescent(fontName, fontSize, TString());
+    ascent = richTextLayoutServices().fontAscent(fontName, fontSize, TString());
+    descent = richTextLayoutServices().fontDescent(fontName, fontSize, TString());
     takeStyledMetrics();
 }
 
@@ -158,8 +158,8 @@ void THTMLStyle::addFontStyleLetter(char letter) {
 }
 
 void THTMLStyle::takeStyledMetrics() {
-    textHeight = layoutFontTextHeight(fontName, fontSize, fontStyle);
-    const int32_t* widths = layoutFontCharWidths(fontName, fontSize, fontStyle);
+    textHeight = richTextLayoutServices().fontTextHeight(fontName, fontSize, fontStyle);
+    const int32_t* widths = richTextLayoutServices().fontCharWidths(fontName, fontSize, fontStyle);
     SharedAdvances* kept = widths ? acquire(widths) : nullptr;
     release(advances_);
     advances_ = kept;
@@ -169,7 +169,8 @@ void THTMLStyle::takeStyledMetrics() {
 
 int THTMLStyle::getTextWidth(const char* characters, int count) const {
     if (!characters || count <= 0) return 0;
-    if (!charWidths) return layoutFontTextWidth(fontName, fontSize, fontStyle, characters, count);
+    if (!charWidths)
+        return richTextLayoutServices().fontTextWidth(fontName, fontSize, fontStyle, characters, count);
     int64_t width = 0;
     for (int i = 0; i < count; ++i) width += charWidths[static_cast<unsigned char>(characters[i])];
     return width > INT32_MAX ? INT32_MAX : static_cast<int>(width);
@@ -203,10 +204,10 @@ const THTMLStyleMetrics::Entry* THTMLStyleMetrics::find(const TString& face, int
     added.size = size;
     added.letters = letters;
     if (extra) added.letters += extra;
-    added.ascent = layoutFontAscent(face, size, TString());
-    added.descent = layoutFontDescent(face, size, TString());
-    added.textHeight = layoutFontTextHeight(face, size, added.letters);
-    const int32_t* widths = layoutFontCharWidths(face, size, added.letters);
+    added.ascent = richTextLayoutServices().fontAscent(face, size, TString());
+    added.descent = richTextLayoutServices().fontDescent(face, size, TString());
+    added.textHeight = richTextLayoutServices().fontTextHeight(face, size, added.letters);
+    const int32_t* widths = richTextLayoutServices().fontCharWidths(face, size, added.letters);
     added.advances = widths ? acquire(widths) : nullptr;
     return &added;
 }

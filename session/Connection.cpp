@@ -163,7 +163,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
         return;
     }
     if (!startOfflineMode()) {
-        showNoInternetAlert();
+        platformShell().showNoInternetAlert();
         return;
     }
     // Offline play in place of the server: the player is told why on the screen, not only in the

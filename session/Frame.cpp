@@ -76,5 +76,5 @@ void endFrame(int elapsedMilliseconds) {
 void freeCachedResources() {
     clearImageCache();
     clearFonts();
-    clearSoundCache();
+    platformShell().clearSoundCache();
 }

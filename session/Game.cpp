@@ -135,7 +135,7 @@ TGame::TGame() {
 
 TGame::~TGame() {
     if (currentGame) freePlayerViews();
-    shutdownSound();
+    platformShell().shutdownSound();
     if (currentUniverse) {
         if (TKelnoVar* missionGroup = currentUniverse->findVar("MissionGroup")) {
             currentUniverse->removeObject(missionGroup);
@@ -210,8 +210,8 @@ void Game_Timer(TGame* game) {
     }
     connectRequestedServer();
     runPacedRelogin();
-    updateMusic();
-    updateMicrophoneQuality();
+    platformShell().updateMusic();
+    platformShell().updateMicrophoneQuality();
     {
         PROFILE_SECTION("PlayerTimer");
         const TList& players = localPlayers();

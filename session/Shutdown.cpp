@@ -18,7 +18,7 @@
 
 void shutdownWorldView() {
     if (currentGame) freePlayerViews();
-    shutdownSound();
+    platformShell().shutdownSound();
 }
 
 namespace {

@@ -348,10 +348,12 @@ TEST_F(NpcScriptTable, ACharacterLosingHeartsPlaysTheHurtSoundInsteadOfThePopUp)
     static std::vector<Sound>* sounds = nullptr;
     std::vector<Sound> played;
     sounds = &played;
-    ScopedHooks<ShellHooks> shell(shellHooks());
-    shell->playSoundAtPosition = [](const TString& file, double x, double y) {
-        sounds->push_back({bytes(file), x, y});
-    };
+    struct RecordingSounds : PlatformShell {
+        void playSoundAtPosition(const TString& file, double x, double y) override {
+            sounds->push_back({bytes(file), x, y});
+        }
+    } recorder;
+    ScopedSeam<PlatformShell> shell(recorder);
     TServerNPC& npc = world_.npc(5, true);
     npc.mapX = 1;
     npc.setlocalx(10);
@@ -515,10 +517,12 @@ std::vector<std::string>* soundsPlayed = nullptr;
 TEST_F(NpcScriptTable, SpritesChangeOnlyCharactersAndBringTheirSounds) {
     std::vector<std::string> played;
     soundsPlayed = &played;
-    ScopedHooks<ShellHooks> shell(shellHooks());
-    shell->playSoundAtPosition = [](const TString& file, double, double) {
-        soundsPlayed->push_back(bytes(file));
-    };
+    struct RecordingSounds : PlatformShell {
+        void playSoundAtPosition(const TString& file, double, double) override {
+            soundsPlayed->push_back(bytes(file));
+        }
+    } recorder;
+    ScopedSeam<PlatformShell> shell(recorder);
     world_.animation("def", 1, 41);
     world_.animation("shoot", 17, 4);
 

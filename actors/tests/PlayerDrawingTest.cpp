@@ -111,11 +111,8 @@ constexpr int kKindWalk = 2;
 
 class PlayerDrawing : public ::testing::Test {
 protected:
-    PlayerDrawing() : shell_(shellHooks()) {
+    PlayerDrawing() {
         recorder() = &rec;
-        shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
-            recorder()->sounds.push_back({file.text(), x, y});
-        };
 
         viewer.isLocalPlayer = true;
         other.setAniObject(idle.get());
@@ -196,11 +193,16 @@ protected:
         bool ratingDisplayOn(TKelnoVar*) override { return recorder()->ratingDisplay; }
     } recordingViewer_;
     ScopedSeam<LocalPlayerWorld> local_{recordingViewer_};
-    ScopedHooks<ShellHooks> shell_;
     struct RecordingActionStates : NetLocalPlayer {
         void setActionState(TServerPlayer*, int state) override { recorder()->actionStates.push_back(state); }
     } net_;
     ScopedSeam<NetLocalPlayer> netSeam_{net_};
+    struct RecordingSounds : PlatformShell {
+        void playSoundAtPosition(const TString& file, double x, double y) override {
+            recorder()->sounds.push_back({file.text(), x, y});
+        }
+    } sounds_;
+    ScopedSeam<PlatformShell> shell_{sounds_};
     actors_test::ServerRulesSwitch serverRules;
     TServerPlayer& viewer = world.player(99);
     TServerPlayer& other = world.player(5);

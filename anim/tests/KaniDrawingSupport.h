@@ -68,7 +68,7 @@ struct Viewer {
     // Blit every image on the current panel (the world view's part).
     bool blit = false;
     bool lookGiven = false;
-    DisplayHooks::SpriteLook look;
+    ShowImages::SpriteLook look;
     std::vector<DrawnImage> images;
     std::vector<DrawnPart> parts;
     std::vector<DrawnText> texts;
@@ -95,13 +95,8 @@ public:
 // Installs the viewer's hooks while it lives.
 class ViewerHooks {
 public:
-    explicit ViewerHooks(Viewer& viewer) : display_(displayHooks()), actors_(actorHooks()) {
+    explicit ViewerHooks(Viewer& viewer) : actors_(actorHooks()) {
         current() = &viewer;
-        display_->spriteLook = [](TKelnoVar*, int, DisplayHooks::SpriteLook& look) {
-            if (!current()->lookGiven) return false;
-            look = current()->look;
-            return true;
-        };
         actors_->enabledFeatures = [](TKelnoVar*) { return current()->features; };
         // The viewer is the local player; in a level the ground under objects counts.
         actors_->localPlayer = [] { return &current()->player; };
@@ -162,7 +157,6 @@ private:
         }
     } viewerWorld_;
     ScopedSeam<LocalPlayerWorld> player_{viewerWorld_};
-    ScopedHooks<DisplayHooks> display_;
     ScopedHooks<ActorHooks> actors_;
     // The water level is the viewer's.
     struct ViewerWater final : GraphicsSession {
@@ -171,6 +165,15 @@ private:
     ScopedSeam<GraphicsSession> client_{water_};
     ViewerLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
+    // The viewer's look stands for a show-image's.
+    struct ViewerLooks final : ShowImages {
+        bool spriteLook(TKelnoVar*, int, SpriteLook& look) override {
+            if (!current()->lookGiven) return false;
+            look = current()->look;
+            return true;
+        }
+    } looks_;
+    ScopedSeam<ShowImages> display_{looks_};
 };
 
 // An animation read from ".kani" lines ("\n" apart).

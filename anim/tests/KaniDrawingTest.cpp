@@ -272,7 +272,7 @@ TEST_F(KaniDrawing, SpriteColoursPushAnEffectOnlyWhenTheyChangeSomething) {
         TKaniObject* object = objects.make(tinted.get());
         object->layer = 10;
         viewer.lookGiven = c.onShowImage;
-        viewer.look = DisplayHooks::SpriteLook{};
+        viewer.look = ShowImages::SpriteLook{};
         auto setColour = [&c](float& red, float& green, float& blue, float& alpha) {
             red = c.red;
             green = c.green;

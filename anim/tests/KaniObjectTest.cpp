@@ -101,16 +101,8 @@ public:
 
 class KaniObjectTest : public ::testing::Test {
 protected:
-    KaniObjectTest() : shows_(displayHooks()), actors_(actorHooks()) {
+    KaniObjectTest() : actors_(actorHooks()) {
         display = &display_;
-        shows_->setShowImgVisible = [](TKelnoVar* image, bool on) {
-            display->visibility.emplace_back(image, on);
-        };
-        shows_->showImgParticlesRunning = [](TKelnoVar* image) {
-            return contains(display->particlesRunning, image);
-        };
-        shows_->startShowImgFade = [](TKelnoVar* image) { display->fadeStarted.push_back(image); };
-        shows_->moveShowImgWithOwner = [](TKelnoVar* image) { display->moved.push_back(image); };
         actors_->localPlayerList = [] { return &display->localPlayers; };
     }
     ~KaniObjectTest() override { display = nullptr; }
@@ -142,7 +134,17 @@ protected:
         }
     } levelRemovals_;
     ScopedSeam<LocalPlayerWorld> player_{levelRemovals_};
-    ScopedHooks<DisplayHooks> shows_;
+    struct RecordingShowImages : ShowImages {
+        void setShowImgVisible(TKelnoVar* image, bool on) override {
+            display->visibility.emplace_back(image, on);
+        }
+        bool showImgParticlesRunning(TKelnoVar* image) override {
+            return contains(display->particlesRunning, image);
+        }
+        void startShowImgFade(TKelnoVar* image) override { display->fadeStarted.push_back(image); }
+        void moveShowImgWithOwner(TKelnoVar* image) override { display->moved.push_back(image); }
+    } showImages_;
+    ScopedSeam<ShowImages> shows_{showImages_};
     ScopedHooks<ActorHooks> actors_;
 };
 
@@ -620,7 +622,7 @@ TEST_F(KaniObjectTest, ActorObjectsLeaveTheirActorsInstancesWithTheOwner) {
 
 TEST_F(KaniObjectTest, WithoutTheLevelAndDisplayHooksNothingIsKeptOrEntered) {
     ScopedSeam<ClientLevels> noLevels;
-    shows_.clear();
+    ScopedSeam<ShowImages> noShows;
     ScopedSeam<LocalPlayerWorld> noPlayer;
     FakeLevel level;
     level.withTrees();

@@ -70,13 +70,9 @@ void addSound(TKelnoAniStep* step, const char* name, int delay, double dx) {
 
 class KaniPlaybackTest : public ::testing::Test {
 protected:
-    KaniPlaybackTest() : shell_(shellHooks()), actors_(actorHooks()), display_(displayHooks()) {
+    KaniPlaybackTest() : actors_(actorHooks()) {
         world = &world_;
-        shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
-            world->sounds.push_back({std::string(file.text(), file.length()), x, y});
-        };
         actors_->localPlayer = [] { return world->hasLocalPlayer ? &world->localPlayer : nullptr; };
-        display_->playShowImage = [](TKelnoVar* image) { world->showImagesPlayed.push_back(image); };
     }
     ~KaniPlaybackTest() override { world = nullptr; }
 
@@ -90,14 +86,22 @@ protected:
 
     World world_;
     FakeLevel level_;
-    ScopedHooks<ShellHooks> shell_;
+    struct RecordingSounds : PlatformShell {
+        void playSoundAtPosition(const TString& file, double x, double y) override {
+            world->sounds.push_back({std::string(file.text(), file.length()), x, y});
+        }
+    } sounds_;
+    ScopedSeam<PlatformShell> shell_{sounds_};
     ScopedHooks<ActorHooks> actors_;
     // Every level is in map cell (1, 2).
     struct CellLevels final : ClientLevels {
         Point2I mapCell(TServerLevel* level) override { return level ? Point2I{1, 2} : Point2I{}; }
     } levels_;
     ScopedSeam<ClientLevels> levelSeam_{levels_};
-    ScopedHooks<DisplayHooks> display_;
+    struct RecordingShowImages : ShowImages {
+        void playShowImage(TKelnoVar* image) override { world->showImagesPlayed.push_back(image); }
+    } showImages_;
+    ScopedSeam<ShowImages> display_{showImages_};
 };
 
 TEST_F(KaniPlaybackTest, AStepLastsItsDelayAndPlaysEachSoundOnItsTick) {

@@ -249,10 +249,12 @@ std::vector<PlayedSound>* playedSounds = nullptr;
 TEST(MovieActors, SoundPlaysOnceOnEachVisitOfItsFirstKeyFrame) {
     std::vector<PlayedSound> played;
     playedSounds = &played;
-    ScopedHooks<ShellHooks> shell(shellHooks());
-    shell->playSoundAtPosition = [](const TString& file, double x, double y) {
-        playedSounds->push_back({std::string(file.text(), file.length()), x, y});
-    };
+    struct RecordingSounds : PlatformShell {
+        void playSoundAtPosition(const TString& file, double x, double y) override {
+            playedSounds->push_back({std::string(file.text(), file.length()), x, y});
+        }
+    } sounds;
+    ScopedSeam<PlatformShell> shell(sounds);
     clearFileIndex();
     registerFile(nullptr, "/data/sfx/", "bang.wav", 1, 1, true);
 

@@ -1,6 +1,6 @@
 // The standard animation names: the classification of names into standard types, replaceani and
-// the restore of the replacements, seen through cached animations and a recording type setter,
-// and the look-message abbreviations.
+// the restore of the replacements, seen through the standard types of cached animations, and the
+// look-message abbreviations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "anim/StandardAnimations.h"
+#include "anim/TKelnoAni.h"
 #include "script/ScriptNative.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
-#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 
 namespace {
@@ -24,15 +24,8 @@ using ani_names::expandAniName;
 using testing_support::bytes;
 using testing_support::str;
 
-// What the recording setter saw: the animation's name and the type it was given, in order.
-std::vector<std::pair<std::string, int>>& typesSet() {
-    static std::vector<std::pair<std::string, int>> calls;
-    return calls;
-}
-
-void recordType(TKelnoVar* animation, int type) {
-    typesSet().emplace_back(bytes(animation->name), type);
-}
+// The standard type of a cached animation not classified since the test last looked.
+constexpr int32_t kUnclassified = -1;
 
 void replaceani(const std::string& standardName, const std::string& newName) {
     TScriptProperty* entry = TScriptUniverseProperties::get()->findProperty("replaceani");
@@ -50,36 +43,45 @@ std::vector<std::string> allReplacements() {
     return out;
 }
 
-// Every test starts with empty replacements, an empty cache and the recording setter, and leaves
-// them so.
+// Every test starts with empty replacements and an empty cache, and leaves them so.
 class StandardAnimationsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        clearReplacements();
-        typesSet().clear();
-        setAnimationStandardType = recordType;
-    }
+    void SetUp() override { clearReplacements(); }
 
     void TearDown() override {
         for (auto& animation : cached_) animationCache().remove(animation.get());
         clearReplacements();
     }
 
-    // A cached animation, stored as the loader stores it: under its (lower-case) name.
-    TKelnoVar* cache(const std::string& name) {
-        cached_.push_back(std::make_unique<TKelnoVar>());
-        TKelnoVar* animation = cached_.back().get();
-        animation->name = str(name);
+    // A cached animation, stored as the loader stores it: under its (lower-case) name; not
+    // classified yet.
+    TKelnoAni* cache(const std::string& name) {
+        cached_.push_back(std::make_unique<TKelnoAni>(str(name)));
+        TKelnoAni* animation = cached_.back().get();
+        animation->setStandardType(kUnclassified);
         animationCache().add(animation);
         return animation;
+    }
+
+    // The cached animations classified since the last forgetTypes(), with their types, in the
+    // order they were cached.
+    std::vector<std::pair<std::string, int>> typesSet() const {
+        std::vector<std::pair<std::string, int>> seen;
+        for (const auto& animation : cached_) {
+            if (animation->standardType != kUnclassified)
+                seen.emplace_back(bytes(animation->name), animation->standardType);
+        }
+        return seen;
+    }
+    void forgetTypes() {
+        for (auto& animation : cached_) animation->setStandardType(kUnclassified);
     }
 
     static void clearReplacements() {
         for (int i = 0; i < standardAniCount; ++i) setStandardAniReplacement(i, TString());
     }
 
-    ScopedHooks<SetAnimationStandardType> setter_{setAnimationStandardType};
-    std::vector<std::unique_ptr<TKelnoVar>> cached_;
+    std::vector<std::unique_ptr<TKelnoAni>> cached_;
 };
 
 TEST_F(StandardAnimationsTest, NameTablesByIndexAndOutside) {
@@ -215,12 +217,12 @@ TEST_F(StandardAnimationsTest, ReplaceaniClassifiesEveryCachedAnimationAgain) {
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"fence", 0}, {"mywalk", 2}}));
 
     // The same replacement again is no change: nothing is classified.
-    typesSet().clear();
+    forgetTypes();
     replaceani("walk", "mywalk");
     EXPECT_TRUE(typesSet().empty());
 
     // Stored as given; the cached name is lower case, so it falls back to 0.
-    typesSet().clear();
+    forgetTypes();
     replaceani("walk", "MyWalk");
     EXPECT_EQ(bytes(standardAniReplacement(1)), "MyWalk");
     seen = typesSet();
@@ -246,7 +248,7 @@ TEST_F(StandardAnimationsTest, ReplaceaniOfANonStandardNameChangesNothing) {
 TEST_F(StandardAnimationsTest, RestoreMakesEveryReplacementItsStandardName) {
     cache("mywalk");
     replaceani("walk", "mywalk");
-    typesSet().clear();
+    forgetTypes();
 
     restoreStandardAniNames();
     std::vector<std::string> standard;
@@ -259,29 +261,20 @@ TEST_F(StandardAnimationsTest, RestoreMakesEveryReplacementItsStandardName) {
     EXPECT_EQ(classifyStandardAniName("carried"), 0);
 }
 
-TEST_F(StandardAnimationsTest, ReclassifyingIsSafeWithoutSetterAndAgainstOddCacheEntries) {
-    // Before the animation class lands the replacement is still stored.
-    setAnimationStandardType = nullptr;
+TEST_F(StandardAnimationsTest, ReclassifyingPassesOverCacheEntriesThatAreNoAnimations) {
     cache("mywalk");
-    EXPECT_TRUE(setStandardAniReplacement(1, "mywalk"));
-    EXPECT_EQ(bytes(standardAniReplacement(1)), "mywalk");
-
-    // An entry that is no script object is passed over.
-    setAnimationStandardType = recordType;
+    // An entry that is no script object, and a script object that is no animation.
     THashListObject stranger(TString("stranger"));
     animationCache().add(&stranger);
-    // A setter that drops animations from the cache while the walk goes on.
-    setAnimationStandardType = [](TKelnoVar* animation, int type) {
-        recordType(animation, type);
-        animationCache().remove(animation);
-    };
-    TKelnoVar* second = cache("creep");
+    TKelnoVar plain;
+    plain.name = "creep";
+    animationCache().add(&plain);
+    EXPECT_TRUE(setStandardAniReplacement(1, "mywalk"));
     EXPECT_TRUE(setStandardAniReplacement(2, "creep"));
     animationCache().remove(&stranger);
-    std::vector<std::pair<std::string, int>> seen = typesSet();
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"creep", 2}, {"mywalk", 2}}));
-    EXPECT_FALSE(animationCache().contains(second));
+    animationCache().remove(&plain);
+    EXPECT_EQ(bytes(standardAniReplacement(1)), "mywalk");
+    EXPECT_EQ(typesSet(), (std::vector<std::pair<std::string, int>>{{"mywalk", 2}}));
 }
 
 TEST(AniNameAbbreviationTest, AbbreviatesAndExpandsBack) {

@@ -49,8 +49,8 @@ void GuiTextEditCtrl::parentResized(Point2I oldExtent, Point2I newExtent) {
 void GuiTextEditCtrl::onLoseFirstResponder() {
     addToHistory(getText(), true);
     repaint(false);
-    dismissVirtualKeyboard();
-    setVirtualKeyboardControl(nullptr);
+    platformShell().dismissVirtualKeyboard();
+    platformShell().setVirtualKeyboardControl(nullptr);
 }
 
 void GuiTextEditCtrl::fitToText() {

@@ -78,8 +78,8 @@ void GuiTextEditCtrl::onMouseDown(const GuiEvent& event) {
 
     // A previous entry loses the focus here and closes the keyboard before this one opens it.
     makeFirstResponder();
-    setVirtualKeyboardControl(this);
-    openVirtualKeyboard(getText(), inputType);
+    platformShell().setVirtualKeyboardControl(this);
+    platformShell().openVirtualKeyboard(getText(), inputType);
 
     // A window brings itself to the front.
     if (parentControl) parentControl->childMouseDown(event);

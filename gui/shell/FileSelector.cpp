@@ -87,30 +87,17 @@ void resetFileSelectorState() {
     fileSelectorState() = FileSelectorState();
 }
 
-FileSelectorServices& fileSelectorServices() {
-    static FileSelectorServices table;
-    return table;
-}
-
-bool fileSelectorHasConnection() {
-    if (fileSelectorServices().hasConnection) return fileSelectorServices().hasConnection();
+bool FileSelectorServices::hasConnection() {
     return currentClient() != nullptr;
 }
 
-void fileSelectorUploadFile(const TString& path) {
-    if (fileSelectorServices().uploadFile) {
-        fileSelectorServices().uploadFile(path);
-        return;
-    }
+void FileSelectorServices::uploadFile(const TString& path) {
     logMessage("The file " + path + " was not uploaded: this client cannot upload files yet.", 0.5, 0, 0,
                "net");
 }
 
-void fileSelectorRequestDownload(const TString& folder, const TString& serverFile, const TString& localName) {
-    if (fileSelectorServices().requestFileDownloadTo) {
-        fileSelectorServices().requestFileDownloadTo(folder, serverFile, localName);
-        return;
-    }
+void FileSelectorServices::requestFileDownloadTo(const TString& folder, const TString& serverFile,
+                                                 const TString& localName) {
     if (TClient* client = currentClient()) client->requestFileDownloadTo(folder, serverFile, localName);
 }
 
@@ -332,11 +319,11 @@ void fileSelectorSelect(const TString& argument) {
     switch (state.mode) {
         case 0:
             if (state.folder == documentsFolder() && isProgramFile(name)) return;
-            if (fileSelectorHasConnection()) fileSelectorUploadFile(path);
+            if (fileSelectorServices().hasConnection()) fileSelectorServices().uploadFile(path);
             return;
         case 1:
-            if (fileSelectorHasConnection())
-                fileSelectorRequestDownload(state.folder, state.serverFile, name);
+            if (fileSelectorServices().hasConnection())
+                fileSelectorServices().requestFileDownloadTo(state.folder, state.serverFile, name);
             return;
         default:
             if (state.callback) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/Seam.h"
 #include "base/TString.h"
 
 class TStringList;
@@ -40,20 +41,22 @@ FileSelectorState& fileSelectorState();
 // Back to the start state (tests).
 void resetFileSelectorState();
 
-struct FileSelectorServices {
+// What the dialog sends through the connection: a seam (base/Seam.h) that tests replace
+// (testing/ScopedSeam.h).
+class FileSelectorServices {
+public:
+    virtual ~FileSelectorServices() = default;
     // Whether a connection exists. Default: a current TClient.
-    bool (*hasConnection)() = nullptr;
+    virtual bool hasConnection();
     // Default: the client cannot upload yet, so one "net" line and nothing sent.
-    void (*uploadFile)(const TString& path) = nullptr;
-    // Default: TClient::requestFileDownloadTo on the current client.
-    void (*requestFileDownloadTo)(const TString& folder, const TString& serverFile,
-                                  const TString& localName) = nullptr;
+    virtual void uploadFile(const TString& path);
+    // Default: TClient::requestFileDownloadTo on the current client (nothing without one).
+    virtual void requestFileDownloadTo(const TString& folder, const TString& serverFile,
+                                       const TString& localName);
 };
-
-FileSelectorServices& fileSelectorServices();
-bool fileSelectorHasConnection();
-void fileSelectorUploadFile(const TString& path);
-void fileSelectorRequestDownload(const TString& folder, const TString& serverFile, const TString& localName);
+inline FileSelectorServices& fileSelectorServices() {
+    return Seam<FileSelectorServices>::get();
+}
 
 // The native save mode: opens the dialog titled "Save As" with the file name in the edit; the
 // chosen path goes to done once.

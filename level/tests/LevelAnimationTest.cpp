@@ -78,13 +78,11 @@ World* world = nullptr;
 
 class LevelAnimation : public ::testing::Test {
 protected:
-    LevelAnimation() : actors_(actorHooks()), network_(currentServerName()), display_(displayHooks()) {
+    LevelAnimation() : actors_(actorHooks()), network_(currentServerName()) {
         world = &world_;
         journal = &journal_;
         actors_->localPlayer = [] { return world->localPlayer; };
         actors_->playerId = [](TKelnoVar* player) { return world->ids[player]; };
-        display_->playShowImage = [](TKelnoVar* showImg) { note("play " + labelOf(showImg)); };
-        display_->showImgLiveParticles = [](TKelnoVar* showImg) { return world->particles[showImg]; };
     }
     ~LevelAnimation() override {
         journal = nullptr;
@@ -134,7 +132,11 @@ protected:
         bool hasClient() override { return world->online; }
     } server_;
     ScopedSeam<GameServer> serverSeam_{server_};
-    ScopedHooks<DisplayHooks> display_;
+    struct RecordingShowImages : ShowImages {
+        void playShowImage(TKelnoVar* showImg) override { note("play " + labelOf(showImg)); }
+        int showImgLiveParticles(TKelnoVar* showImg) override { return world->particles[showImg]; }
+    } showImages_;
+    ScopedSeam<ShowImages> display_{showImages_};
 };
 
 using Lines = std::vector<std::string>;

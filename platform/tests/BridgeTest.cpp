@@ -21,6 +21,7 @@
 #include "platform/Bridge.h"
 #include "platform/InputDrain.h"
 #include "platform/InputQueue.h"
+#include "platform/Install.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
 #include "platform/UiThread.h"
@@ -29,6 +30,7 @@
 #include "script/TScriptUniverseProperties.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
@@ -50,6 +52,15 @@ bool recordSpawn(const char* file, char* const argv[]) {
     return spawnWorks;
 }
 
+class RecordingPlatform final : public BridgePlatform {
+public:
+    bool spawn(const char* file, char* const argv[]) override { return recordSpawn(file, argv); }
+    void startTextInput() override { recordCall("start text input"); }
+    void stopTextInput() override { recordCall("stop text input"); }
+    void setScreenSaverEnabled(bool on) override { recordCall(on ? "screensaver on" : "screensaver off"); }
+    TString firstPreferredLanguage() override { return TString(preferredLanguage.c_str()); }
+};
+
 // Keeps every entry of the bridge's platform on the recorder and the folders on a temporary
 // user folder; the shell state, the queue and the bridge start empty.
 class Bridge : public ::testing::Test {
@@ -58,15 +69,10 @@ protected:
         platformCalls = &calls;
         preferredLanguage.clear();
         spawnWorks = true;
-        platform_->spawn = recordSpawn;
-        platform_->startTextInput = [] { recordCall("start text input"); };
-        platform_->stopTextInput = [] { recordCall("stop text input"); };
-        platform_->setScreenSaverEnabled = [](bool on) {
-            recordCall(on ? "screensaver on" : "screensaver off");
-        };
-        platform_->firstPreferredLanguage = [] { return TString(preferredLanguage.c_str()); };
         setDataFolders(TString(user.path().c_str()), TString(user.path().c_str()));
         installBridge();
+        // The desktop's answers behind the engine's shell seam, which the entries below go through.
+        installPlatform();
         shell::resetShellState();
         clearInputQueue();
         resetBridge();
@@ -98,8 +104,9 @@ protected:
     testing_support::TempDir user;
     testing_support::TempDir source;
     std::vector<std::string> calls;
-    ScopedHooks<BridgePlatform> platform_{bridgePlatform()};
-    ScopedHooks<ShellHooks> shell_{shellHooks()};
+    RecordingPlatform recordingPlatform_;
+    ScopedSeam<BridgePlatform> platform_{recordingPlatform_};
+    ScopedSeam<PlatformShell> shell_;
     ScopedValue<HostState> folders_{hostState()};
 };
 
@@ -119,10 +126,10 @@ TNativeValue callGlobal(const char* name, std::vector<TNativeValue> args) {
 // --- the image picker -------------------------------------------------------------------------
 
 TEST_F(Bridge, TheCameraIsNoSourceAndAsksForNothing) {
-    EXPECT_FALSE(isImagePickerSourceAvailable("camera"));
-    EXPECT_TRUE(isImagePickerSourceAvailable("all"));
-    EXPECT_TRUE(isImagePickerSourceAvailable("savedphotos"));
-    openImagePicker("camera", true);
+    EXPECT_FALSE(platformShell().isImagePickerSourceAvailable("camera"));
+    EXPECT_TRUE(platformShell().isImagePickerSourceAvailable("all"));
+    EXPECT_TRUE(platformShell().isImagePickerSourceAvailable("savedphotos"));
+    platformShell().openImagePicker("camera", true);
     EXPECT_EQ(shell::uiMode(), ShellUIMode::Running);
     bridgeFileDropped(TString(writePicture("a.png", 4, 3).c_str()));
     handleDroppedImage();
@@ -131,7 +138,7 @@ TEST_F(Bridge, TheCameraIsNoSourceAndAsksForNothing) {
 }
 
 TEST_F(Bridge, ADroppedPictureBecomesTheUploadImageAndOneRecordAfterTheModeIsBack) {
-    openImagePicker("all", false);
+    platformShell().openImagePicker("all", false);
     ASSERT_EQ(shell::uiMode(), ShellUIMode::ImagePicker);
     bridgeFileDropped(TString(writePicture("holiday.png", 5, 3).c_str()));
     EXPECT_EQ(shell::uiMode(), ShellUIMode::ImagePicker) << "the game thread saves it";
@@ -177,7 +184,7 @@ TEST_F(Bridge, ADroppedPictureBecomesTheUploadImageAndOneRecordAfterTheModeIsBac
 
 TEST_F(Bridge, TwoPicksWriteTheSameFileAndEachQueuesItsRecord) {
     for (int pick = 0; pick < 2; ++pick) {
-        openImagePicker("savedphotos", true);
+        platformShell().openImagePicker("savedphotos", true);
         bridgeFileDropped(TString(writePicture(pick ? "b.png" : "a.png", 2 + pick, 2).c_str()));
         handleDroppedImage();
         auto records = takeRecords();
@@ -208,7 +215,7 @@ TEST_F(Bridge, AFileThatIsNoPictureGivesOneLogLineNoRecordAndModeZero) {
     };
     for (const Case& c : cases) {
         testing_support::LogCapture log;
-        openImagePicker("all", false);
+        platformShell().openImagePicker("all", false);
         bridgeFileDropped(TString(c.path.c_str()));
         handleDroppedImage();
         EXPECT_EQ(log.texts("files").size(), 1u) << c.name;
@@ -219,7 +226,7 @@ TEST_F(Bridge, AFileThatIsNoPictureGivesOneLogLineNoRecordAndModeZero) {
 }
 
 TEST_F(Bridge, ATallPictureIsScaledToRowsTheJpegWriterTakes) {
-    openImagePicker("all", false);
+    platformShell().openImagePicker("all", false);
     bridgeFileDropped(TString(writePicture("tall.png", 2, 5000).c_str()));
     handleDroppedImage();
     ASSERT_EQ(takeRecords().size(), 1u);
@@ -237,7 +244,7 @@ TEST_F(Bridge, ATallPictureIsScaledToRowsTheJpegWriterTakes) {
 TEST_F(Bridge, EscapeOrClosingCancelsAWaitingPickerOnly) {
     EXPECT_FALSE(bridgeCancel()) << "nothing waits";
 
-    openImagePicker("all", false);
+    platformShell().openImagePicker("all", false);
     bridgeFileDropped(TString(writePicture("a.png", 2, 2).c_str()));
     EXPECT_TRUE(bridgeCancel());
     EXPECT_EQ(shell::uiMode(), ShellUIMode::Running);
@@ -316,8 +323,8 @@ public:
 
 TEST_F(Bridge, TheKeyboardStartsTextInputAndTheWaitingControlTakesTheTextOnce) {
     auto* control = new TextTaker;
-    setVirtualKeyboardControl(control);
-    openVirtualKeyboard("abc", "password");
+    platformShell().setVirtualKeyboardControl(control);
+    platformShell().openVirtualKeyboard("abc", "password");
     EXPECT_EQ(shell::uiMode(), ShellUIMode::Running) << "keys keep flowing on the desktop";
     EXPECT_TRUE(keyboardControlWaits());
     EXPECT_EQ(std::string(keyboardText().text()), "abc");
@@ -329,15 +336,15 @@ TEST_F(Bridge, TheKeyboardStartsTextInputAndTheWaitingControlTakesTheTextOnce) {
     EXPECT_FALSE(giveKeyboardText("again"));
     EXPECT_EQ(control->taken.size(), 1u);
 
-    dismissVirtualKeyboard();
-    setVirtualKeyboardControl(nullptr);
+    platformShell().dismissVirtualKeyboard();
+    platformShell().setVirtualKeyboardControl(nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"start text input", "stop text input"}));
     delete control;
 }
 
 TEST_F(Bridge, TypedTextReachesTheWaitingControlThroughTheInputQueue) {
     auto* control = new TextTaker;
-    setVirtualKeyboardControl(control);
+    platformShell().setVirtualKeyboardControl(control);
     auto record = std::make_unique<TInputEvent>();
     record->type = InputKeyboardText;
     record->text = "typed";
@@ -345,13 +352,13 @@ TEST_F(Bridge, TypedTextReachesTheWaitingControlThroughTheInputQueue) {
     handleInputEvents();
     EXPECT_EQ(control->taken, std::vector<std::string>{"typed"});
     EXPECT_FALSE(keyboardControlWaits());
-    setVirtualKeyboardControl(nullptr);
+    platformShell().setVirtualKeyboardControl(nullptr);
     delete control;
 }
 
 TEST_F(Bridge, AControlThatGoesAwayNoLongerWaits) {
     auto* control = new TextTaker;
-    setVirtualKeyboardControl(control);
+    platformShell().setVirtualKeyboardControl(control);
     delete control;
     EXPECT_FALSE(keyboardControlWaits());
     EXPECT_FALSE(giveKeyboardText("late"));
@@ -364,9 +371,9 @@ TEST_F(Bridge, UiRequestsGoThroughTheUiThreadsPoster) {
         ++posted;
         function();
     });
-    openVirtualKeyboard("", "default");
-    dismissVirtualKeyboard();
-    openImagePicker("all", false);
+    platformShell().openVirtualKeyboard("", "default");
+    platformShell().dismissVirtualKeyboard();
+    platformShell().openImagePicker("all", false);
     callGlobal("selectAddressBookContact", {});
     setAutoSuspendEnabled(true);
     setUiThreadPoster(nullptr);
@@ -435,8 +442,8 @@ TEST_F(Bridge, OnlyExactlyFrenchOrGermanSelectThoseTexts) {
     for (const Case& c : cases) {
         preferredLanguage = c.locale;
         EXPECT_EQ(std::string(getPreferredLanguage().text()), c.preferred) << c.locale;
-        EXPECT_EQ(std::string(shellPreferredLanguage().text()), c.preferred)
-            << c.locale << " (through the hook)";
+        EXPECT_EQ(std::string(platformShell().preferredLanguage().text()), c.preferred)
+            << c.locale << " (through the seam)";
         EXPECT_EQ(std::string(shellTextsLanguage().text()), c.texts) << c.locale;
     }
 }
@@ -449,15 +456,14 @@ TEST_F(Bridge, SetAutoSuspendEnabledTogglesTheScreensaver) {
 }
 
 TEST(BridgeHooks, WithoutTheBridgeTheEntriesDoNothingAndTheLanguageIsEnglish) {
-    ScopedHooks<ShellHooks> hooks(shellHooks());
-    hooks.clear();
+    PlatformShell& none = Seam<PlatformShell>::defaults();
     const ShellUIMode before = shell::uiMode();
-    setVirtualKeyboardControl(nullptr);
-    openVirtualKeyboard("x", "default");
-    dismissVirtualKeyboard();
-    openImagePicker("all", true);
-    EXPECT_FALSE(isImagePickerSourceAvailable("all"));
-    EXPECT_EQ(std::string(shellPreferredLanguage().text()), "en");
+    none.setVirtualKeyboardControl(nullptr);
+    none.openVirtualKeyboard("x", "default");
+    none.dismissVirtualKeyboard();
+    none.openImagePicker("all", true);
+    EXPECT_FALSE(none.isImagePickerSourceAvailable("all"));
+    EXPECT_EQ(std::string(none.preferredLanguage().text()), "en");
     EXPECT_EQ(shell::uiMode(), before);
 }
 

@@ -29,6 +29,7 @@
 #include "client/hooks.h"
 #include "platform/Bridge.h"
 #include "platform/InputDrain.h"
+#include "platform/Install.h"
 #include "platform/Reachability.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellRun.h"
@@ -97,7 +98,7 @@ void installFakeEngine() {
     ShellEngine& e = shellEngine();
     e.installEngine = [] {
         record("installEngine");
-        installShellHooks();
+        installHostHooks();
     };
     e.setupDataDirectories = [](const TString& data, const TString& user) {
         record("setupDataDirectories " + text(data) + " " + text(user));
@@ -146,27 +147,28 @@ void installFakeEngine() {
     };
 }
 
-void installFakeView() {
-    ShellViewSteps& v = shellViewSteps();
-    v.create = [](SDL_Window*) {
+// The game view's steps, each recorded; the quit comes at frame quitAtFrame.
+class FakeView : public ShellViewSteps {
+public:
+    bool create(SDL_Window*) override {
         record("view.create");
         return true;
-    };
-    v.drawSplash = [] { record("drawSplash"); };
-    v.drawView = [] {
+    }
+    void drawSplash() override { record("drawSplash"); }
+    void drawView() override {
         {
             std::lock_guard<std::mutex> hold(threadsLock);
             frameThread = std::this_thread::get_id();
         }
         record("drawView");
         if (++frames == quitAtFrame.load()) hostProgram().quit();
-    };
-    v.nextFrameTime = [] { return static_cast<double>(frames.load()); };
-    v.sleepUntil = [](double deadline) {
+    }
+    double nextFrameTime() override { return static_cast<double>(frames.load()); }
+    void sleepUntil(double deadline) override {
         record("sleepUntil " + std::to_string(static_cast<int>(deadline)));
-    };
-    v.destroy = [] { record("view.destroy"); };
-}
+    }
+    void destroy() override { record("view.destroy"); }
+};
 
 PlatformSettings testSettings() {
     PlatformSettings settings;
@@ -214,7 +216,6 @@ protected:
         frames = 0;
         quitFlag = false;
         installFakeEngine();
-        installFakeView();
     }
     void TearDown() override {
         shell::resetShellState();
@@ -230,10 +231,11 @@ protected:
     }
 
     ScopedHooks<ShellEngine> engine_{shellEngine()};
-    ScopedHooks<ShellViewSteps> view_{shellViewSteps()};
+    FakeView fakeView_;
+    ScopedSeam<ShellViewSteps> view_{fakeView_};
     ScopedValue<HostState> platform_{hostState()};
     ScopedSeam<HostProgram> host_{hostProgram()};
-    ScopedHooks<ShellHooks> shellHooks_{shellHooks()};
+    ScopedSeam<PlatformShell> shell_;
     testing_support::LogCapture log_;
 };
 
@@ -461,9 +463,11 @@ bool recordSpawn(const char* file, char* const argv[]) {
 }
 
 TEST_F(ShellTest, BothUrlHooksOpenTheUrlInTheBrowserIgnoringTheirOtherArguments) {
-    ScopedHooks<BridgePlatform> bridge(bridgePlatform());
-    bridge->spawn = recordSpawn;
-    installShellHooks();
+    struct RecordingSpawn : BridgePlatform {
+        bool spawn(const char* file, char* const argv[]) override { return recordSpawn(file, argv); }
+    } spawns;
+    ScopedSeam<BridgePlatform> bridge(spawns);
+    installHostHooks();
     hostProgram().openURL("http://example.org/a", true);
     hostProgram().openURLInWindow("https://example.org/b", 640, 480);
     hostProgram().openURL("file:///etc/passwd", false);
@@ -472,10 +476,9 @@ TEST_F(ShellTest, BothUrlHooksOpenTheUrlInTheBrowserIgnoringTheirOtherArguments)
 }
 
 TEST_F(ShellTest, TheHostHooksDrawNoCursorAndTheQuitOnlyAsksForTheEnd) {
-    installShellHooks();
+    installHostHooks();
     EXPECT_EQ(hostProgram().hidesCursor(nullptr, nullptr), 1);
     EXPECT_NE(Seam<HostProgram>::installed(), nullptr);
-    EXPECT_EQ(shellHooks().showNoInternetAlert, &showNoInternetAlertOnUiThread);
     hostProgram().quit();  // the process goes on
     EXPECT_TRUE(quitFlag);
     EXPECT_TRUE(shell::quitRequested());
@@ -551,6 +554,15 @@ TEST_F(ShellTest, TheAlertHasOneButtonAndItsDismissalEndsTheRun) {
     setShellHeadless(true);
     showNoInternetMessage();
     EXPECT_TRUE(shownBoxes.empty());
+    EXPECT_TRUE(shell::quitRequested());
+
+    // The engine asks for it through its shell, which installPlatform() puts behind the seam.
+    shell::resetShellState();
+    setShellHeadless(false);
+    installPlatform();
+    platformShell().showNoInternetAlert();
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].buttons.size(), 1u);
     EXPECT_TRUE(shell::quitRequested());
 }
 
@@ -660,57 +672,59 @@ TEST_F(ShellTest, OnAnOffscreenWindowTheUiThreadTakesHandOversAndReadingsAndItsC
     setenv("KELNO_START", "offline", 1);
     readingArrived = false;
     setAccelerometerReader(fakeAccelerometer);
-    ShellViewSteps& v = shellViewSteps();
-    v.drawView = [] {
-        const int frame = ++frames;
-        {
-            std::lock_guard<std::mutex> hold(threadsLock);
-            frameThread = std::this_thread::get_id();
+    struct OffscreenView : FakeView {
+        void drawView() override {
+            const int frame = ++frames;
+            {
+                std::lock_guard<std::mutex> hold(threadsLock);
+                frameThread = std::this_thread::get_id();
+            }
+            if (frame == 1) runOnUiThreadAndWait([] { handOverThread = std::this_thread::get_id(); });
+            shell::AcceleratorReading reading;
+            if (shell::takeAcceleratorReading(reading) && reading.x == 0.5f && reading.y == -1 &&
+                reading.z == 0.25f) {
+                readingArrived = true;
+            }
+            // Input pushed to SDL's queue reaches the engine through the UI thread and the drain: a
+            // click in the middle of the 960 x 640 window, a wheel step, the left arrow.
+            if (frame == 1) {
+                SDL_Event event;
+                SDL_zero(event);
+                event.type = SDL_MOUSEBUTTONDOWN;
+                event.button.button = SDL_BUTTON_LEFT;
+                event.button.x = 480;
+                event.button.y = 320;
+                SDL_PushEvent(&event);
+                event.type = SDL_MOUSEBUTTONUP;
+                SDL_PushEvent(&event);
+                SDL_zero(event);
+                event.type = SDL_MOUSEWHEEL;
+                event.wheel.y = 1;
+                SDL_PushEvent(&event);
+                SDL_zero(event);
+                event.type = SDL_KEYDOWN;
+                event.key.keysym.sym = SDLK_LEFT;
+                event.key.keysym.scancode = SDL_SCANCODE_LEFT;
+                SDL_PushEvent(&event);
+            }
+            handleInputEvents();
+            const bool inputArrived = countOf(recorded(), "deliverKey 1 37") > 0;
+            // The window's close button, once a reading and the input came (or after enough frames
+            // to give up).
+            if ((readingArrived && inputArrived && frame >= 2) || frame == 400) {
+                SDL_Event event;
+                SDL_zero(event);
+                event.type = SDL_WINDOWEVENT;
+                event.window.event = SDL_WINDOWEVENT_CLOSE;
+                SDL_PushEvent(&event);
+            }
         }
-        if (frame == 1) runOnUiThreadAndWait([] { handOverThread = std::this_thread::get_id(); });
-        shell::AcceleratorReading reading;
-        if (shell::takeAcceleratorReading(reading) && reading.x == 0.5f && reading.y == -1 &&
-            reading.z == 0.25f) {
-            readingArrived = true;
+        double nextFrameTime() override { return monotonic() + 0.01; }
+        void sleepUntil(double deadline) override {
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, deadline - monotonic())));
         }
-        // Input pushed to SDL's queue reaches the engine through the UI thread and the drain: a
-        // click in the middle of the 960 x 640 window, a wheel step, the left arrow.
-        if (frame == 1) {
-            SDL_Event event;
-            SDL_zero(event);
-            event.type = SDL_MOUSEBUTTONDOWN;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.x = 480;
-            event.button.y = 320;
-            SDL_PushEvent(&event);
-            event.type = SDL_MOUSEBUTTONUP;
-            SDL_PushEvent(&event);
-            SDL_zero(event);
-            event.type = SDL_MOUSEWHEEL;
-            event.wheel.y = 1;
-            SDL_PushEvent(&event);
-            SDL_zero(event);
-            event.type = SDL_KEYDOWN;
-            event.key.keysym.sym = SDLK_LEFT;
-            event.key.keysym.scancode = SDL_SCANCODE_LEFT;
-            SDL_PushEvent(&event);
-        }
-        handleInputEvents();
-        const bool inputArrived = countOf(recorded(), "deliverKey 1 37") > 0;
-        // The window's close button, once a reading and the input came (or after enough frames
-        // to give up).
-        if ((readingArrived && inputArrived && frame >= 2) || frame == 400) {
-            SDL_Event event;
-            SDL_zero(event);
-            event.type = SDL_WINDOWEVENT;
-            event.window.event = SDL_WINDOWEVENT_CLOSE;
-            SDL_PushEvent(&event);
-        }
-    };
-    v.nextFrameTime = [] { return monotonic() + 0.01; };
-    v.sleepUntil = [](double deadline) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, deadline - monotonic())));
-    };
+    } view;
+    ScopedSeam<ShellViewSteps> viewSeam(view);
     char name[] = "kelno";
     char* argv[] = {name, nullptr};
     const int status = runShell(

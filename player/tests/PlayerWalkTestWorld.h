@@ -83,7 +83,7 @@ inline Recorded*& recorded() {
 
 class WalkWorld : public ::testing::Test {
 protected:
-    WalkWorld() : actors_(actorHooks()), shell_(shellHooks()), savedKind_(tilesetType) {
+    WalkWorld() : actors_(actorHooks()), savedKind_(tilesetType) {
         recorded() = &recorded_;
         tilesetType = 0;
         savedLoader_ = TKaniObject::animationLoader();
@@ -100,10 +100,6 @@ protected:
             return found->second.get();
         };
         actors_->localPlayer = [] { return recorded()->player; };
-        shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
-            recorded()->sounds.push_back(
-                {std::string(file.text(), static_cast<size_t>(file.length())), x, y});
-        };
         level_.setLayerCount(1);
         fill(kOpen);
         player_ = std::make_unique<WalkingPlayer>();
@@ -152,7 +148,13 @@ protected:
 
     Recorded recorded_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<ShellHooks> shell_;
+    struct RecordingSounds : PlatformShell {
+        void playSoundAtPosition(const TString& file, double x, double y) override {
+            recorded()->sounds.push_back(
+                {std::string(file.text(), static_cast<size_t>(file.length())), x, y});
+        }
+    } sounds_;
+    ScopedSeam<PlatformShell> shell_{sounds_};
     int32_t savedKind_;
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     TServerLevel level_{TString("walk.nw")};

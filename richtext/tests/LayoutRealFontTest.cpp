@@ -11,7 +11,7 @@
 #include "graphics/TFont.h"
 #include "richtext/LayoutServices.h"
 #include "richtext/THTMLLayout.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -23,7 +23,6 @@ const std::string kProse =
 class LayoutRealFont : public ::testing::Test {
 protected:
     void SetUp() override {
-        services_.clear();
         savedLookup_ = systemFontLookup;
         savedFrameTime_ = frameTime;
         systemFontLookup = findSystemFontFile;
@@ -66,7 +65,7 @@ protected:
         return texts;
     }
 
-    ScopedHooks<RichTextLayoutServices> services_{richTextLayoutServices()};
+    ScopedSeam<RichTextLayoutServices> services_;
 
 private:
     SystemFontLookup savedLookup_ = nullptr;

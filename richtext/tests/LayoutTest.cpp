@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "richtext/tests/LayoutTestSupport.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -75,10 +76,15 @@ TEST_F(LayoutWrapping, RunsBreakIntoLines) {
          {0, 14}},
     };
     // With the font's advance table, and measured by the font system run by run (halving).
+    struct MaybeNoTable : layout_test::FixedMetrics {
+        bool withTable = true;
+        const int32_t* fontCharWidths(const TString& face, int size, const TString& style) override {
+            return withTable ? FixedMetrics::fontCharWidths(face, size, style) : nullptr;
+        }
+    } metrics;
+    ScopedSeam<RichTextLayoutServices> seam(metrics);
     for (const bool withTable : {true, false}) {
-        services_->fontCharWidths =
-            withTable ? layout_test::fixedCharWidths
-                      : [](const TString&, int, const TString&) -> const int32_t* { return nullptr; };
+        metrics.withTable = withTable;
         for (const WrapCase& c : cases) {
             std::string text;
             for (const std::string& piece : c.runs) text += piece;
@@ -122,8 +128,16 @@ TEST_F(LayoutWrapping, AWordIsCutWhereItsPrefixPassesTheRoom) {
         {false, "abcdefghij", 35, {"abcde", "fghij"}},
         {false, "abcdefghij", 60, {"abcdefghij"}},
     };
+    struct MaybeKerning : layout_test::FixedMetrics {
+        bool kerning = false;
+        const int32_t* fontCharWidths(const TString& face, int size, const TString& style) override {
+            return kerning ? kerningWidths(face, size, style)
+                           : FixedMetrics::fontCharWidths(face, size, style);
+        }
+    } metrics;
+    ScopedSeam<RichTextLayoutServices> seam(metrics);
     for (const auto& c : cases) {
-        services_->fontCharWidths = c.kerning ? kerningWidths : layout_test::fixedCharWidths;
+        metrics.kerning = c.kerning;
         layOut(c.text, c.width);
         EXPECT_EQ(lineTexts(), c.lines) << c.text << " in " << c.width;
     }

@@ -11,7 +11,7 @@
 
 #include "richtext/LayoutServices.h"
 #include "richtext/THTMLLayout.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace layout_test {
 
@@ -43,6 +43,28 @@ inline Point2I tableImageSize(const TString& name) {
     return found == imageSizes().end() ? Point2I{} : found->second;
 }
 
+// The fixed-metrics font and the image-size table above, in place of graphics'.
+class FixedMetrics : public RichTextLayoutServices {
+public:
+    int fontAscent(const TString& face, int size, const TString& style) override {
+        return fixedAscent(face, size, style);
+    }
+    int fontDescent(const TString& face, int size, const TString& style) override {
+        return fixedDescent(face, size, style);
+    }
+    int fontTextHeight(const TString& face, int size, const TString& style) override {
+        return fixedTextHeight(face, size, style);
+    }
+    const int32_t* fontCharWidths(const TString& face, int size, const TString& style) override {
+        return fixedCharWidths(face, size, style);
+    }
+    int fontTextWidth(const TString& face, int size, const TString& style, const char* characters,
+                      int count) override {
+        return fixedTextWidth(face, size, style, characters, count);
+    }
+    Point2I imageSize(const TString& name) override { return tableImageSize(name); }
+};
+
 // A line as the tests compare it: its place and the text its items show.
 struct LineView {
     int y;
@@ -53,15 +75,7 @@ struct LineView {
 
 class FixedMetricsLayout : public ::testing::Test {
 protected:
-    void SetUp() override {
-        services_->fontAscent = fixedAscent;
-        services_->fontDescent = fixedDescent;
-        services_->fontTextHeight = fixedTextHeight;
-        services_->fontCharWidths = fixedCharWidths;
-        services_->fontTextWidth = fixedTextWidth;
-        services_->imageSize = tableImageSize;
-        imageSizes().clear();
-    }
+    void SetUp() override { imageSizes().clear(); }
 
     // A fresh reflow of `text` wrapped at `width`: the base style at `size`, aligned left.
     void start(const std::string& text, int width, int size = 12) {
@@ -135,7 +149,8 @@ protected:
         return line;
     }
 
-    ScopedHooks<RichTextLayoutServices> services_{richTextLayoutServices()};
+    FixedMetrics metrics_;
+    ScopedSeam<RichTextLayoutServices> services_{metrics_};
     THTMLLayout layout;
     std::string source_;
 };

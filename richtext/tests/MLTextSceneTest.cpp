@@ -15,6 +15,7 @@
 #include "richtext/GuiMLTextCtrl.h"
 #include "richtext/THTMLLayout.h"
 #include "richtext/tests/MLTextTestSupport.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 
 namespace mltext_scene_test {
@@ -36,8 +37,6 @@ protected:
         systemFontLookup = findSystemFontFile;
         clearFonts();
         frameTime = 1000.0;
-        // Real fonts: the layout measures what the panel draws.
-        layoutServices_.clear();
         profile->fontType = "DejaVu Sans";
         profile->fontSize = 13;
         profile->fontColors[0] = kBody;
@@ -84,6 +83,8 @@ protected:
     GuiControlProfile* formProfile = nullptr;
 
 private:
+    // Real fonts: the layout measures what the panel draws.
+    ScopedSeam<RichTextLayoutServices> realFonts_;
     SystemFontLookup savedLookup_ = nullptr;
     double savedFrameTime_ = 0;
 };

@@ -30,7 +30,7 @@
 #include "richtext/THTMLLayout.h"
 #include "richtext/tests/LayoutTestSupport.h"
 #include "script/TScriptUniverse.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace mltext_test {
 
@@ -43,17 +43,15 @@ inline TString bytes(const std::string& text) {
 
 using namespace key_test;
 
-// The fixed-metrics font for the layout: size 12 gives 6 px a byte, ascent 9, descent 3, text
-// height 12.
-inline void useFixedMetrics(RichTextLayoutServices& services) {
-    services.fontAscent = layout_test::fixedAscent;
-    services.fontDescent = layout_test::fixedDescent;
-    services.fontTextHeight = layout_test::fixedTextHeight;
-    services.fontCharWidths = layout_test::fixedCharWidths;
-    services.fontTextWidth = layout_test::fixedTextWidth;
-    services.imageSize = layout_test::tableImageSize;
-    layout_test::imageSizes().clear();
-}
+// The fixed-metrics font for the layout while it lives: size 12 gives 6 px a byte, ascent 9,
+// descent 3, text height 12; the image-size table starts empty.
+class ScopedFixedMetrics final : public layout_test::FixedMetrics {
+public:
+    ScopedFixedMetrics() { layout_test::imageSizes().clear(); }
+
+private:
+    ScopedSeam<RichTextLayoutServices> seam_{*this};
+};
 
 template <class Control>
 class MLTextFixture : public gui_test::GuiFixture {
@@ -64,7 +62,6 @@ protected:
     static constexpr Point2I kOrigin{10, 10};
 
     MLTextFixture() : savedWindow_(mainWindow()) {
-        useFixedMetrics(*layoutServices_);
         setMainWindow(&window);
         canvas->resize({0, 0}, {320, 240});
 
@@ -182,7 +179,7 @@ protected:
         window.sets = 0;
     }
 
-    ScopedHooks<RichTextLayoutServices> layoutServices_{richTextLayoutServices()};
+    ScopedFixedMetrics layoutServices_;
     ClipboardWindow window;
     GuiControlProfile* profile = nullptr;
     GuiControlProfile* scrollProfile = nullptr;
@@ -197,8 +194,6 @@ private:
 // Scripts: programs make controls by class name into global variables; the test finds them there.
 class MLTextScriptFixture : public shell_script_test::ShellScriptFixture {
 protected:
-    MLTextScriptFixture() { useFixedMetrics(*layoutServices_); }
-
     template <class T = GuiMLTextCtrl>
     T* made(const char* name) {
         return dynamic_cast<T*>(world.universe()->findVar(name));
@@ -211,7 +206,7 @@ protected:
     static std::string pushText(const std::string& text) { return "pushs \"" + text + "\"\n"; }
     static std::string pushNumber(long long n) { return "pushn " + std::to_string(n) + "\n"; }
 
-    ScopedHooks<RichTextLayoutServices> layoutServices_{richTextLayoutServices()};
+    ScopedFixedMetrics layoutServices_;
 };
 
 }  // namespace mltext_test

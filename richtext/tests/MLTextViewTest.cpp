@@ -615,10 +615,13 @@ TEST_F(MLTextView, TheCanvasHintIsAViewSizedToItsText) {
 TEST_F(MLTextView, DisallowedImageAndBodyTagsRequestNothing) {
     static int asked = 0;
     asked = 0;
-    layoutServices_->imageSize = [](const TString&) {
-        ++asked;
-        return Point2I{20, 20};
-    };
+    struct CountedImages : layout_test::FixedMetrics {
+        Point2I imageSize(const TString&) override {
+            ++asked;
+            return Point2I{20, 20};
+        }
+    } images;
+    ScopedSeam<RichTextLayoutServices> seam(images);
     control->setDisallowedTags(TString("img,body"));
     setText("<body background=\"back.png\"><img src=\"pic.png\"> text");
     frame();

@@ -8,6 +8,7 @@
 
 #include "richtext/TagTextParser.h"
 #include "richtext/tests/MarkupTestSupport.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ protected:
     void SetUp() override {
         MarkupLayout::SetUp();
         extra = 0;
-        services_->fontCharWidths = distinctWidths;
-        services_->fontTextHeight = distinctTextHeight;
     }
     void TearDown() override { extra = 0; }
 
@@ -53,6 +52,16 @@ protected:
         }
         return out;
     }
+
+    struct DistinctMetrics : layout_test::FixedMetrics {
+        const int32_t* fontCharWidths(const TString& face, int size, const TString& letters) override {
+            return distinctWidths(face, size, letters);
+        }
+        int fontTextHeight(const TString& face, int size, const TString& letters) override {
+            return distinctTextHeight(face, size, letters);
+        }
+    } distinct_;
+    ScopedSeam<RichTextLayoutServices> distinctSeam_{distinct_};
 };
 
 TEST_F(MarkupFontMetrics, EachStyleMeasuresByItsOwnFaceSizeAndLetters) {

@@ -15,7 +15,7 @@
 #include "gui/GuiControlProfile.h"
 #include "richtext/LayoutServices.h"
 #include "richtext/THTMLLayout.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace markup_panels_test {
@@ -43,7 +43,6 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         if (HasFatalFailure()) return;
-        services_.clear();
         savedLookup_ = systemFontLookup;
         savedFrameTime_ = frameTime;
         systemFontLookup = findSystemFontFile;
@@ -163,7 +162,7 @@ protected:
     THTMLLayout layout;
 
 private:
-    ScopedHooks<RichTextLayoutServices> services_{richTextLayoutServices()};
+    ScopedSeam<RichTextLayoutServices> services_;
     SystemFontLookup savedLookup_ = nullptr;
     double savedFrameTime_ = 0;
 };

@@ -1,4 +1,4 @@
-// Script source coloured by classes: the highlighter's slot gives the classes, the walk reads no
+// Script source coloured by classes: the highlighter seam gives the classes, the walk reads no
 // markup.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "richtext/ScriptHighlighter.h"
 #include "richtext/tests/MarkupTestSupport.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -18,9 +18,13 @@ std::string& givenClasses() {
     return classes;
 }
 
-TString giveClasses(const TString&) {
-    return TString(givenClasses().data(), static_cast<int>(givenClasses().size()));
-}
+// The highlighter's answer: givenClasses().
+class GivenClasses final : public ScriptHighlighter {
+public:
+    TString highlight(const TString&) override {
+        return TString(givenClasses().data(), static_cast<int>(givenClasses().size()));
+    }
+};
 
 class MarkupSyntax : public MarkupLayout {
 protected:
@@ -40,11 +44,11 @@ protected:
         return item ? item->style->textColor : ColorI{};
     }
 
-    ScopedHooks<ScriptHighlighterSlot> highlighter_{scriptHighlighterSlot()};
+    GivenClasses classes_;
+    ScopedSeam<ScriptHighlighter> highlighter_{classes_};
 };
 
 TEST_F(MarkupSyntax, TokensTakeTheirClassesColourAndMarkupIsText) {
-    highlighter_->highlight = giveClasses;
     const std::string source = "if x \"ab\ncd\" <b>&amp;";
     classesOf("2-...4------.........");
     givenClasses().resize(source.size(), 0);
@@ -78,7 +82,6 @@ TEST_F(MarkupSyntax, WithoutClassesForEveryByteTheTextIsMarkup) {
     // The stand-in highlighter gives none.
     parse("<b>x</b>");
     EXPECT_EQ(describe(), "x{b}");
-    highlighter_->highlight = giveClasses;
     classesOf("2-------");
     parse("<b>x</b>y");
     EXPECT_EQ(describe(), "x{b}y");

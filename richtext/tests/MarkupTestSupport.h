@@ -83,7 +83,7 @@ protected:
         std::string classes;
         if (layout.syntaxHighlighting) {
             const TString given =
-                highlightScriptSource(TString(markup.data(), static_cast<int>(markup.size())));
+                scriptHighlighter().highlight(TString(markup.data(), static_cast<int>(markup.size())));
             if (given.length() == static_cast<int>(markup.size()))
                 classes.assign(given.text(), markup.size());
         }

@@ -16,7 +16,6 @@ namespace {
 class RichTextContract : public StartScriptContract {
 protected:
     RichTextContract() {
-        mltext_test::useFixedMetrics(*layoutServices_);
         canvas->resize({0, 0}, {480, 320});
         addControl(canvas, "content", 0, 0, 480, 320, addProfile("ContentProfile"));
     }
@@ -27,7 +26,7 @@ protected:
         return std::string(c->getBuffer(), size_t(c->getBufferLength()));
     }
 
-    ScopedHooks<RichTextLayoutServices> layoutServices_{richTextLayoutServices()};
+    mltext_test::ScopedFixedMetrics layoutServices_;
 };
 
 // A server's message holding backslashes arrives whole, through the "text" property that

@@ -115,13 +115,6 @@ void fillActors(ActorHooks& base) {
     };
 }
 
-void fillShell(ShellHooks& s) {
-    s.shutdownSound = [] { record("shutdownSound"); };
-    s.clearSoundCache = [] { record("clearSoundCache"); };
-    s.updateMusic = [] { record("updateMusic"); };
-    s.updateMicrophoneQuality = [] { record("updateMicrophoneQuality"); };
-}
-
 }  // namespace
 
 bool ClientFixture::FakeLocalPlayer::viewArea(TKelnoVar* player, RectI& area) {
@@ -220,6 +213,22 @@ GuiCanvas* RecordingGuiCore::mainCanvas() {
     return asCanvas(mainFakeCanvas);
 }
 
+void RecordingShell::shutdownSound() {
+    record("shutdownSound");
+}
+
+void RecordingShell::clearSoundCache() {
+    record("clearSoundCache");
+}
+
+void RecordingShell::updateMusic() {
+    record("updateMusic");
+}
+
+void RecordingShell::updateMicrophoneQuality() {
+    record("updateMicrophoneQuality");
+}
+
 void RecordingCanvases::processTimer(GuiCanvas* canvas) {
     record("processTimer " + fake(canvas)->name);
 }
@@ -229,9 +238,7 @@ void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
 }
 
 void ClientFixture::installFakes() {
-    shell_.clear();
     fillActors(*baseActors_);
-    fillShell(*shell_);
 }
 
 void ClientFixture::resetClientState() {

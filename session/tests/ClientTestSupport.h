@@ -86,6 +86,16 @@ public:
     GuiCanvas* mainCanvas() override;
 };
 
+// The sound player's steps, each recorded by its name ("shutdownSound", "clearSoundCache",
+// "updateMusic", "updateMicrophoneQuality"); a test derives to record one otherwise.
+class RecordingShell : public PlatformShell {
+public:
+    void shutdownSound() override;
+    void clearSoundCache() override;
+    void updateMusic() override;
+    void updateMicrophoneQuality() override;
+};
+
 struct FakeConnection {
     bool exists = false;
     std::string lastName = "Main";
@@ -142,13 +152,14 @@ protected:
     ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerFake_};
     RecordingGuiCore guiCore_;
     ScopedSeam<GuiCore> guiCoreSeam_{guiCore_};
-    ScopedHooks<ShellHooks> shell_{shellHooks()};
     ScopedValue<HostState> platform_{hostState()};
     ScopedValue<TString> baseNetwork_{currentServerName()};
     RecordingHost host_;
     ScopedSeam<HostProgram> hostSeam_{host_};
     FakeGameServer server_;
     ScopedSeam<GameServer> serverSeam_{server_};
+    RecordingShell shellRecorder_;
+    ScopedSeam<PlatformShell> shell_{shellRecorder_};
     ScopedHooks<ActorHooks> baseActors_{actorHooks()};
     RecordingCanvases canvases_;
     ScopedSeam<WindowCanvases> graphicsGui_{canvases_};

@@ -161,7 +161,6 @@ protected:
     void SetUp() override {
         ClientFixture::SetUp();
         extra() = ExtraState();
-        shell_->showNoInternetAlert = [] { record("noInternetAlert"); };
         loginHosts[0] = "login1.example";
         loginHosts[1] = "login2.example";
         loginHosts[2] = "login3.example";
@@ -202,6 +201,12 @@ protected:
         client->accountName = account;
         client->disconnectMessage = serverMessage;
     }
+
+    // The alert only records itself ("noInternetAlert").
+    struct AlertRecordingShell : RecordingShell {
+        void showNoInternetAlert() override { record("noInternetAlert"); }
+    } alertShell_;
+    ScopedSeam<PlatformShell> alertSeam_{alertShell_};
 
 private:
     ConnectionNetwork connectionNetwork_;
@@ -795,9 +800,12 @@ TEST_F(ConnectionFixture, ShutdownWithoutAGameSavesTheCachesOnly) {
     viewer = addLocalPlayer();
     createGame();
     viewer->initTileBuffers();
-    shell_->shutdownSound = [] {
-        record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed" : "shutdownSound");
-    };
+    struct ViewsAtSoundStop : AlertRecordingShell {
+        void shutdownSound() override {
+            record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed" : "shutdownSound");
+        }
+    } sound;
+    ScopedSeam<PlatformShell> soundSeam(sound);
     calls().clear();
     shutdownGame();
     EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound"}),

@@ -33,6 +33,7 @@
 #include "session/tests/ClientStates.h"
 #include "session/tests/ClientTestSupport.h"
 #include "session/tests/PeerClient.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -137,10 +138,13 @@ TEST_F(Game, TheDestructorFreesViewsStopsSoundAndDropsTheMissionGroup) {
     viewer = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(viewer, nullptr);
     viewer->initTileBuffers();
-    shell_->shutdownSound = [] {
-        client_test::record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed"
-                                                             : "shutdownSound");
-    };
+    struct ViewsAtSoundStop : client_test::RecordingShell {
+        void shutdownSound() override {
+            client_test::record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed"
+                                                                 : "shutdownSound");
+        }
+    } sound;
+    ScopedSeam<PlatformShell> soundSeam(sound);
     calls().clear();
     deleteGame();
     EXPECT_EQ(currentGame, nullptr);

@@ -26,6 +26,7 @@
 #include "session/Game.h"
 #include "session/Session.h"
 #include "session/tests/ClientTestSupport.h"
+#include "testing/ScopedSeam.h"
 #include "tools/kasm/Kasm.h"
 #include "vm/ScriptEvents.h"
 
@@ -139,10 +140,13 @@ TEST_F(Wiring, TheLocalPlayerHooksAnswer) {
 TEST_F(Wiring, FreeingAllResourcesEmptiesImagesFontsThenSounds) {
     static bool cachesEmptyBeforeSounds = false;
     cachesEmptyBeforeSounds = false;
-    shell_->clearSoundCache = [] {
-        cachesEmptyBeforeSounds = imageCache()->count() == 0 && fontTable()->count() == 0;
-        client_test::record("clearSoundCache");
-    };
+    struct CachesAtSoundClear : client_test::RecordingShell {
+        void clearSoundCache() override {
+            cachesEmptyBeforeSounds = imageCache()->count() == 0 && fontTable()->count() == 0;
+            client_test::record("clearSoundCache");
+        }
+    } sound;
+    ScopedSeam<PlatformShell> soundSeam(sound);
     ASSERT_NE(findOrCreateTexture("portrait.png"), nullptr);
     const SystemFontLookup saved = systemFontLookup;
     systemFontLookup = [](const TString&, const TString&) {

@@ -21,6 +21,7 @@
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TObjectCreator.h"
+#include "testing/ScopedSeam.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace account_password_ctrl_test {
@@ -370,7 +371,7 @@ protected:
         profile = addProfile("PasswordProfile");
         profile->fontType = "Arial";
         profile->fontSize = 12;
-        Keyboard::install(*shell_);
+        Keyboard::reset();
     }
     ~PasswordOnScreen() override {
         Keyboard::target = nullptr;
@@ -400,7 +401,8 @@ protected:
 
     drawing_test::EffectRecordingPanel panel;
     GuiControlProfile* profile = nullptr;
-    ScopedHooks<ShellHooks> shell_{shellHooks()};
+    Keyboard keyboard_;
+    ScopedSeam<PlatformShell> shell_{keyboard_};
 
 private:
     TPanelInterface* saved_;

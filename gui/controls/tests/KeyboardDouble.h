@@ -1,6 +1,6 @@
 // The shell's on-screen keyboard as the text-entry tests see it: what it was asked, in order
 // ("target NAME", "target none", "open TEXT KIND", "dismiss"), and the control it would give the
-// next typed line to.
+// next typed line to. A fixture puts one behind the PlatformShell seam (testing/ScopedSeam.h).
 #pragma once
 
 #include <string>
@@ -13,23 +13,24 @@
 
 namespace keyboard_double {
 
-struct Keyboard {
+struct Keyboard : PlatformShell {
     static inline GuiControl* target = nullptr;
     static inline std::vector<std::string> calls;
 
-    // Forgets the last test's target and calls and records into the shell's keyboard slots.
-    static void install(ShellHooks& shell) {
+    // Forgets the last test's target and calls.
+    static void reset() {
         target = nullptr;
         calls.clear();
-        shell.setVirtualKeyboardControl = [](GuiControl* control) {
-            target = control;
-            calls.push_back(control ? "target " + gui_test::str(control->name) : "target none");
-        };
-        shell.openVirtualKeyboard = [](const TString& text, const TString& kind) {
-            calls.push_back("open " + gui_test::str(text) + " " + gui_test::str(kind));
-        };
-        shell.dismissVirtualKeyboard = [] { calls.push_back("dismiss"); };
     }
+
+    void setVirtualKeyboardControl(GuiControl* control) override {
+        target = control;
+        calls.push_back(control ? "target " + gui_test::str(control->name) : "target none");
+    }
+    void openVirtualKeyboard(const TString& text, const TString& kind) override {
+        calls.push_back("open " + gui_test::str(text) + " " + gui_test::str(kind));
+    }
+    void dismissVirtualKeyboard() override { calls.push_back("dismiss"); }
 
     // The shell's side of a typed line: the target is forgotten, then takes the line; without a
     // target the line is dropped.

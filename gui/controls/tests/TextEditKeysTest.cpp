@@ -16,6 +16,7 @@
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/KeyTestSupport.h"
+#include "testing/ScopedSeam.h"
 
 namespace text_edit_keys_test {
 namespace {
@@ -54,18 +55,19 @@ TString bytes(const std::string& text) {
     return TString(text.data(), int(text.size()));
 }
 
-struct Keyboard {
+struct Keyboard : PlatformShell {
     static inline int dismissed = 0;
     static inline std::vector<GuiControl*> targets;
+
+    void dismissVirtualKeyboard() override { ++dismissed; }
+    void setVirtualKeyboardControl(GuiControl* c) override { targets.push_back(c); }
 };
 
 class TextEditKeys : public gui_test::GuiFixture {
 protected:
-    TextEditKeys() : shell_(shellHooks()), savedWindow_(mainWindow()) {
+    TextEditKeys() : savedWindow_(mainWindow()) {
         Keyboard::dismissed = 0;
         Keyboard::targets.clear();
-        shell_->dismissVirtualKeyboard = [] { ++Keyboard::dismissed; };
-        shell_->setVirtualKeyboardControl = [](GuiControl* c) { Keyboard::targets.push_back(c); };
         setMainWindow(&window);
 
         canvas->resize({0, 0}, {320, 240});
@@ -119,7 +121,8 @@ protected:
         return count;
     }
 
-    ScopedHooks<ShellHooks> shell_;
+    Keyboard keyboard_;
+    ScopedSeam<PlatformShell> shell_{keyboard_};
     ClipboardWindow window;
     GuiControlProfile* profile = nullptr;
     KeySink* form = nullptr;

@@ -23,7 +23,7 @@
 #include "script/TScriptState.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -87,7 +87,7 @@ protected:
         profile->fillColorHL = {0, 0, 200, 255};
         profile->cursorColor = {255, 0, 0, 255};
 
-        Keyboard::install(*shell_);
+        Keyboard::reset();
         events().clear();
     }
     ~TextEditView() override { Keyboard::target = nullptr; }
@@ -126,7 +126,8 @@ protected:
     }
 
     GuiControlProfile* profile = nullptr;
-    ScopedHooks<ShellHooks> shell_{shellHooks()};
+    Keyboard keyboard_;
+    ScopedSeam<PlatformShell> shell_{keyboard_};
     testing_support::ControllableClock clock;
 };
 

@@ -23,7 +23,7 @@
 #include "gui/shell/GuiWindowCtrl.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TScriptUniverse.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "tools/kasm/Kasm.h"
 
 namespace file_selector_test {
@@ -36,6 +36,17 @@ struct Sent {
     static inline std::vector<std::string> requests;
 };
 
+// The connection as the dialog sees it: Sent::connected, and every request recorded in Sent.
+class RecordingServices : public FileSelectorServices {
+public:
+    bool hasConnection() override { return Sent::connected; }
+    void uploadFile(const TString& path) override { Sent::requests.push_back("upload " + str(path)); }
+    void requestFileDownloadTo(const TString& folder, const TString& serverFile,
+                               const TString& localName) override {
+        Sent::requests.push_back("download " + str(folder) + " " + str(serverFile) + " " + str(localName));
+    }
+};
+
 template <class Base>
 class SelectorFixture : public Base {
 protected:
@@ -43,14 +54,6 @@ protected:
         resetFileSelectorState();
         Sent::connected = true;
         Sent::requests.clear();
-        FileSelectorServices& s = *services_;
-        s.hasConnection = [] { return Sent::connected; };
-        s.uploadFile = [](const TString& path) { Sent::requests.push_back("upload " + str(path)); };
-        s.requestFileDownloadTo = [](const TString& folder, const TString& serverFile,
-                                     const TString& localName) {
-            Sent::requests.push_back("download " + str(folder) + " " + str(serverFile) + " " +
-                                     str(localName));
-        };
         // The tree: folders and files in mixed case, hidden names, program files, an archive and
         // a name holding a backslash.
         const std::string& home = this->user.path();
@@ -201,7 +204,8 @@ protected:
         return "mark\npushs \"" + quoted + "\"\ncallf \"" + function + "\"\npop\n";
     }
 
-    ScopedHooks<FileSelectorServices> services_{fileSelectorServices()};
+    RecordingServices recorder_;
+    ScopedSeam<FileSelectorServices> services_{recorder_};
     std::string documents;
     GuiControl* content = nullptr;
     TKelnoVar* script = nullptr;

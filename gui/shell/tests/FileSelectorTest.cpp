@@ -9,6 +9,7 @@
 #include "gui/shell/tests/FileSelectorSupport.h"
 #include "gui/tests/StyleTestSupport.h"
 #include "script/TScriptProperty.h"
+#include "testing/ScopedSeam.h"
 
 namespace file_selector_test {
 namespace {
@@ -223,7 +224,10 @@ TEST_F(Selector, WithoutAConnectionTheChoiceClosesAndSendsNothing) {
 
 // The client cannot send files yet: an upload says so in one "net" line and sends nothing.
 TEST_F(Selector, AnUploadWithoutTheClientsSupportLogsOneLine) {
-    fileSelectorServices().uploadFile = nullptr;
+    struct NoUploads : RecordingServices {
+        void uploadFile(const TString& path) override { FileSelectorServices::uploadFile(path); }
+    } withoutUploads;
+    ScopedSeam<FileSelectorServices> seam(withoutUploads);
     fileSelectorOpenForUpload();
     this->log.clear();
     doubleClickRow("A.txt");

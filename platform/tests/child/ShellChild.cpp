@@ -24,6 +24,7 @@
 
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "platform/Install.h"
 #include "platform/MessageBoxProcess.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellRun.h"
@@ -33,7 +34,6 @@ namespace {
 
 const char* ending = "";
 int frames = 0;
-void (*realDrawView)() = nullptr;
 // Set by SIGUSR1's handler, which runs on whichever thread the kernel picks, and taken by the
 // game thread's frame: an atomic that needs no lock, so the handler may touch it at any moment.
 std::atomic<bool> closeAsked{false};
@@ -87,7 +87,7 @@ void endTheRun() {
     } else if (std::strcmp(ending, "close") == 0) {
         pushWindowClose();
     } else if (std::strcmp(ending, "alert") == 0) {
-        showNoInternetAlert();
+        platformShell().showNoInternetAlert();
     } else if (std::strcmp(ending, "signal") == 0) {
         std::raise(SIGTERM);
     }
@@ -131,12 +131,17 @@ void fakeEngine() {
     e.endFrame = [](int) {};
     e.drawImage = [](const TString&, int, int, int, int) {};
 
-    realDrawView = shellViewSteps().drawView;
-    shellViewSteps().drawView = [] {
-        realDrawView();
-        if (++frames == 3) endTheRun();
-        if (closeAsked.exchange(false)) pushWindowClose();
+    // The real view, ending the run at the third frame.
+    class EndingView final : public ShellViewSteps {
+    public:
+        void drawView() override {
+            ShellViewSteps::drawView();
+            if (++frames == 3) endTheRun();
+            if (closeAsked.exchange(false)) pushWindowClose();
+        }
     };
+    static EndingView view;
+    Seam<ShellViewSteps>::install(&view);
 }
 
 }  // namespace
@@ -155,7 +160,7 @@ int main(int argc, char** argv) {
         argc > 1 ? argc - 1 : argc, argc > 1 ? argv + 1 : argv,
         [] {
             say("installEngine");
-            installShellHooks();
+            installPlatform();
         },
         KELNO_BUILD_DATA_DIR);
 }

@@ -67,7 +67,6 @@ class Login : public ::testing::Test {
 protected:
     Login() {
         recordUniverseEvents(false);
-        shell_->showNoInternetAlert = [] { worldCalls().push_back("showNoInternetAlert"); };
         resetLoginInfo();
         for (TString& host : loginHosts) host = "";
         createGame();
@@ -81,7 +80,6 @@ protected:
     }
 
     RecordingWorld world;
-    ScopedHooks<ShellHooks> shell_{shellHooks()};
     // The session's steps with the message box recorded by its title.
     struct BoxSteps final : GameSessionSteps {
         void showMessageBox(const TString& title, const TString&, bool) override {
@@ -89,6 +87,10 @@ protected:
         }
     } steps_;
     ScopedSeam<SessionSteps> stepsSeam_{steps_};
+    struct RecordingAlert : PlatformShell {
+        void showNoInternetAlert() override { worldCalls().push_back("showNoInternetAlert"); }
+    } alert_;
+    ScopedSeam<PlatformShell> shell_{alert_};
     testing_support::LogCapture log;
 };
 

@@ -17,7 +17,7 @@
 #include "session/Session.h"
 #include "startup/Startup.h"
 #include "testing/InstallEnvironment.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 #include "tools/kmarkup/MarkupTool.h"
 
@@ -84,18 +84,13 @@ TEST(KmarkupArguments, AcceptsTheFormsAndNamesWhatIsWrong) {
 class KmarkupDump : public ::testing::Test {
 protected:
     void SetUp() override {
-        services_->fontAscent = layout_test::fixedAscent;
-        services_->fontDescent = layout_test::fixedDescent;
-        services_->fontTextHeight = layout_test::fixedTextHeight;
-        services_->fontCharWidths = layout_test::fixedCharWidths;
-        services_->fontTextWidth = layout_test::fixedTextWidth;
-        services_->imageSize = layout_test::tableImageSize;
         layout_test::imageSizes() = {
             {"a.png", {20, 8}}, {"gui_htmllist_disc.png", {9, 9}}, {"gui_htmllist_circle.png", {9, 9}}};
     }
     void TearDown() override { layout_test::imageSizes().clear(); }
 
-    ScopedHooks<RichTextLayoutServices> services_{richTextLayoutServices()};
+    layout_test::FixedMetrics metrics_;
+    ScopedSeam<RichTextLayoutServices> services_{metrics_};
     kmarkup::Document document;
 };
 
