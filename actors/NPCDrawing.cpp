@@ -186,7 +186,7 @@ void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {
             timeoutLabelSeconds = seconds;
         }
         viewerDrawWorldText(viewer, timeoutLabel, labelX, top - 1, kWhite, true);
-    } else if (!isCharacter && !chat.isEmpty() && (::getEnabledFeatures(viewer) & kFeatureChat)) {
+    } else if (!isCharacter && !chat.isEmpty() && (scriptActors().enabledFeatures(viewer) & kFeatureChat)) {
         viewerDrawWorldText(viewer, chat, labelX, top - 1, kWhite, true);
     }
 }

@@ -29,6 +29,7 @@
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -138,9 +139,8 @@ void runFrame(Scene& scene, int phases = kWholeFrame) {
 
 class Hooks {
 public:
-    explicit Hooks(TKelnoVar* viewer) : saved_(localPlayerHooks()), savedActors_(actorHooks()) {
+    explicit Hooks(TKelnoVar* viewer) : saved_(localPlayerHooks()) {
         localViewer = viewer;
-        actorHooks().localPlayer = [] { return localViewer; };
         localPlayerHooks().addDrawObject = listObject;
         localPlayerHooks().drawWorldImage = drawWorldImage;
         localPlayerHooks().drawWorldText = drawWorldText;
@@ -150,7 +150,6 @@ public:
     ~Hooks() {
         setCurrentDrawingPanel(nullptr);
         localPlayerHooks() = saved_;
-        actorHooks() = savedActors_;
         panel = nullptr;
         localViewer = nullptr;
     }
@@ -158,7 +157,13 @@ public:
 
 private:
     LocalPlayerHooks saved_;
-    ActorHooks savedActors_;
+    // The viewer is the local player; the list stays the client's.
+    struct ViewerIsLocal final : ScriptLocalPlayers {
+        TKelnoVar* localPlayer() override { return localViewer; }
+        TList* localPlayerList() override { return client.localPlayerList(); }
+        ScriptLocalPlayers& client = scriptLocalPlayers();
+    } viewerIsLocal_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{viewerIsLocal_};
 };
 
 void BM_NpcFrame(benchmark::State& state) {

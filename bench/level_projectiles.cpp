@@ -51,6 +51,16 @@ struct World;
 // The world the hooks answer from; set first thing, as the shots already ask for the local player.
 World* current = nullptr;
 
+// The bench player (the current world's) is the local player; the list stays the client's.
+class BenchLocalPlayer final : public ScriptLocalPlayers {
+public:
+    TKelnoVar* localPlayer() override;
+    TList* localPlayerList() override { return client_.localPlayerList(); }
+
+private:
+    ScriptLocalPlayers& client_ = scriptLocalPlayers();
+};
+
 struct World {
     World() {
         current = this;
@@ -74,7 +84,8 @@ struct World {
         player->mapY = 1;
         player->localx = 32;
         player->localy = 32;
-        actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(current->player.get()); };
+        static BenchLocalPlayer localPlayer;
+        Seam<ScriptLocalPlayers>::install(&localPlayer);
         localPlayerHooks().neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
             return current->levels[column][row].get();
         };
@@ -114,6 +125,10 @@ struct World {
     std::vector<Start> starts;
     std::vector<TProjectile*> projectiles;
 };
+
+TKelnoVar* BenchLocalPlayer::localPlayer() {
+    return current->player.get();
+}
 
 World& World::world() {
     static World instance;

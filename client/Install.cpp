@@ -32,6 +32,13 @@ TNativeValue ignoreLinkFunction(std::span<const TNativeValue>) {
     return {};
 }
 
+// The session's local player(s), as the script layer sees them.
+class SessionLocalPlayers final : public ScriptLocalPlayers {
+public:
+    TKelnoVar* localPlayer() override { return ::localPlayer(); }
+    TList* localPlayerList() override { return &localPlayers(); }
+};
+
 }  // namespace
 
 TString ClientGraphics::defaultFontName() {
@@ -59,9 +66,8 @@ void installClient() {
 
     platformHooks().setupProgram = programIsSetup;
 
-    ActorHooks& actors = actorHooks();
-    actors.localPlayer = localPlayer;
-    actors.localPlayerList = [] { return &localPlayers(); };
+    static SessionLocalPlayers players;
+    Seam<ScriptLocalPlayers>::install(&players);
 
     static ClientGraphics graphics;
     Seam<GraphicsClient>::install(&graphics);

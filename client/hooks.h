@@ -195,7 +195,7 @@ bool levelIsWorldMap(TServerLevel* level);
 TKelnoVar* levelScriptObject(TServerLevel* level);
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
-// Player ids and the player identity are in ActorHooks (script/hooks.h). Each entry does
+// Player ids and the player identity are in ScriptActors (script/hooks.h). Each entry does
 // nothing, or answers empty, for a null player.
 
 struct ClientActorHooks {

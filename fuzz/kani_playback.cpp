@@ -38,6 +38,16 @@ TKelnoVar* localPlayer() {
 
 int soundsPlayed = 0;
 
+// The fuzz player is the local player; the list stays the client's.
+class FuzzLocalPlayer final : public ScriptLocalPlayers {
+public:
+    TKelnoVar* localPlayer() override { return ::localPlayer(); }
+    TList* localPlayerList() override { return client_.localPlayerList(); }
+
+private:
+    ScriptLocalPlayers& client_ = scriptLocalPlayers();
+};
+
 void checkClocks(TKaniObject& object, const char* what) {
     TKelnoAni* ani = object.getAni();
     if (!ani) return;
@@ -70,7 +80,8 @@ void addActors(TKaniObject& owner, TKelnoAni& ani, std::vector<TKaniObject*>& ma
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = [] {
         installEngine();
-        actorHooks().localPlayer = [] { return localPlayer(); };
+        static FuzzLocalPlayer players;
+        Seam<ScriptLocalPlayers>::install(&players);
         shellHooks().playSoundAtPosition = [](const TString&, double, double) { ++soundsPlayed; };
         fakeLevel();
         return true;

@@ -165,7 +165,7 @@ bool updateTileset() {
         changed = true;
     }
     if (updateTileOverlays(levelName)) changed = true;
-    if (changed) playerInvalidateTileBuffers(localPlayerObject());
+    if (changed) playerInvalidateTileBuffers(scriptLocalPlayers().localPlayer());
     return changed;
 }
 

@@ -35,6 +35,20 @@ bool hiddenFromSelection(TKelnoVar* weapon) {
     return weapon && !weapon->name.isEmpty() && weapon->name.charAt(0) == '-';
 }
 
+// The local player's weapon list and weapon making, for the script layer.
+class PlayerWeaponLists final : public LocalPlayerWeapons {
+public:
+    TList* playerWeapons(TKelnoVar* player) override {
+        auto* p = dynamic_cast<TPlayer*>(player);
+        TList* list = p && p->weapons ? p->weapons->elementList() : nullptr;
+        return list ? list : LocalPlayerWeapons::playerWeapons(player);
+    }
+    TKelnoVar* addWeapon(TKelnoVar* player, const TString& weaponName, const TString& data) override {
+        auto* p = dynamic_cast<TPlayer*>(player);
+        return p ? p->addWeapon(weaponName, data) : nullptr;
+    }
+};
+
 }  // namespace
 
 TKelnoVar* TPlayer::addWeapon(const TString& weaponName, const TString& data) {
@@ -125,15 +139,8 @@ void TPlayer::installWeaponHooks() {
     localPlayerHooks().removeWeapon = [](TKelnoVar* player, TKelnoVar* weapon) {
         if (auto* p = dynamic_cast<TPlayer*>(player)) p->removeWeapon(weapon);
     };
-    ActorHooks& actors = actorHooks();
-    actors.addWeapon = [](TKelnoVar* player, const TString& weaponName, const TString& data) -> TKelnoVar* {
-        auto* p = dynamic_cast<TPlayer*>(player);
-        return p ? p->addWeapon(weaponName, data) : nullptr;
-    };
-    actors.playerWeapons = [](TKelnoVar* player) -> TList* {
-        auto* p = dynamic_cast<TPlayer*>(player);
-        return p && p->weapons ? p->weapons->elementList() : nullptr;
-    };
+    static PlayerWeaponLists weaponLists;
+    Seam<LocalPlayerWeapons>::install(&weaponLists);
     netLocalPlayerHooks().findWeapon = [](TKelnoVar* player, const TString& weaponName) -> TKelnoVar* {
         auto* p = dynamic_cast<TPlayer*>(player);
         return p ? p->findWeapon(weaponName) : nullptr;

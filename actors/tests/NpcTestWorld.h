@@ -26,6 +26,7 @@
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace actors_test {
@@ -86,7 +87,7 @@ inline TNativeValue callNpc(TServerNPC& npc, const char* name,
 
 class NpcWorld {
 public:
-    NpcWorld() : scriptActors_(actorHooks()), local_(localPlayerHooks()) {
+    NpcWorld() : local_(localPlayerHooks()) {
         current() = this;
         clearImageCache();
         openLevel.setLayerCount(1);
@@ -100,12 +101,6 @@ public:
         local_->removeNPCFromLevel = installedLocal_.removeNPCFromLevel;
         local_->markNewAnimation = installedLocal_.markNewAnimation;
 
-        scriptActors_->localPlayer = []() -> TKelnoVar* { return current()->localPlayer; };
-        scriptActors_->localPlayerList = [] {
-            current()->locals_.clear();
-            if (current()->localPlayer) current()->locals_.add(current()->localPlayer);
-            return &current()->locals_;
-        };
         local_->carriedNPC = [](TKelnoVar* player) -> TKelnoVar* {
             return player == current()->localPlayer ? current()->localCarries : nullptr;
         };
@@ -222,7 +217,17 @@ private:
         return instance;
     }
 
-    ScopedHooks<ActorHooks> scriptActors_;
+    // The world's local player, the only one in the list.
+    class NpcLocalPlayers : public ScriptLocalPlayers {
+    public:
+        TKelnoVar* localPlayer() override { return current()->localPlayer; }
+        TList* localPlayerList() override {
+            current()->locals_.clear();
+            if (current()->localPlayer) current()->locals_.add(current()->localPlayer);
+            return &current()->locals_;
+        }
+    } localPlayers_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
     ScopedHooks<LocalPlayerHooks> local_;
     TList locals_;
     std::vector<TServerNPC*> npcs_;

@@ -14,6 +14,8 @@
 #include "script/hooks.h"
 #include "scriptlib/TColorTransform.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace drawable_object_test {
@@ -66,9 +68,8 @@ TTransform2D scaled(double s) {
 
 class DrawableObjectTest : public ::testing::Test {
 protected:
-    DrawableObjectTest() : players_(localPlayerHooks()), actors_(actorHooks()) {
+    DrawableObjectTest() : players_(localPlayerHooks()) {
         viewer = &viewer_;
-        actors_->localPlayer = [] { return viewer ? &viewer->object : nullptr; };
         players_->viewContext = [](TKelnoVar*, int32_t& base, TTransform2D& t) {
             if (!viewer->hasContext) return false;
             base = viewer->layerBase;
@@ -89,7 +90,11 @@ protected:
 
     Viewer viewer_;
     ScopedHooks<LocalPlayerHooks> players_;
-    ScopedHooks<ActorHooks> actors_;
+    // The viewer is the local player; the list as before.
+    struct ViewerIsLocal : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return viewer ? &viewer->object : nullptr; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 TEST_F(DrawableObjectTest, NewObjectIsANativeScriptObjectOnLayerOne) {
@@ -202,9 +207,14 @@ TEST_F(DrawableObjectTest, RepaintGoesToTheRegionOfTheLayerAndContext) {
         object.viewContext.layerBase = c.layerBase;
         object.viewContext.viewTransform = scaled(16);
         object.viewContextCopied = c.listed;
-        if (!c.localPlayer) actors_->localPlayer = [] { return static_cast<TKelnoVar*>(nullptr); };
-        object.repaint();
-        actors_->localPlayer = [] { return &viewer->object; };
+        struct NoLocalPlayer : testing_support::ForwardingLocalPlayers {
+            TKelnoVar* localPlayer() override { return nullptr; }
+        } none;
+        {
+            ScopedSeam<ScriptLocalPlayers> row(c.localPlayer ? static_cast<ScriptLocalPlayers&>(localPlayer_)
+                                                             : none);
+            object.repaint();
+        }
         ASSERT_EQ(static_cast<int>(viewer_.repaints.size()), c.repaints);
         if (c.repaints == 0) continue;
         const Repaint& r = viewer_.repaints[0];

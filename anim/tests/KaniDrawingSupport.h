@@ -25,6 +25,7 @@
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "testing/script/ForwardingActors.h"
 #include "vm/hooks.h"
 
 namespace kani_draw {
@@ -95,10 +96,7 @@ public:
 class ViewerHooks {
 public:
     explicit ViewerHooks(Viewer& viewer)
-        : player_(localPlayerHooks()),
-          levels_(clientLevelHooks()),
-          display_(displayHooks()),
-          actors_(actorHooks()) {
+        : player_(localPlayerHooks()), levels_(clientLevelHooks()), display_(displayHooks()) {
         current() = &viewer;
         player_->viewContext = [](TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
             layerBase = 0;
@@ -147,9 +145,6 @@ public:
             look = current()->look;
             return true;
         };
-        actors_->enabledFeatures = [](TKelnoVar*) { return current()->features; };
-        // The viewer is the local player; in a level the ground under objects counts.
-        actors_->localPlayer = [] { return &current()->player; };
     }
     ~ViewerHooks() { current() = nullptr; }
 
@@ -157,7 +152,16 @@ private:
     ScopedHooks<LocalPlayerHooks> player_;
     ScopedHooks<ClientLevelHooks> levels_;
     ScopedHooks<DisplayHooks> display_;
-    ScopedHooks<ActorHooks> actors_;
+    // The viewer's features; the rest as before.
+    struct ViewerFeatures : testing_support::ForwardingActors {
+        uint32_t enabledFeatures(TKelnoVar* viewer) override { return viewer ? current()->features : 0; }
+    } actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
+    // The viewer is the local player; in a level the ground under objects counts.
+    struct ViewerIsLocal : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return &current()->player; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     // The water level is the viewer's.
     struct ViewerWater final : GraphicsSession {
         double getWaterHeight() override { return current()->water; }

@@ -17,6 +17,8 @@
 #include "script/TProperties.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 #include "vm/TVarHandle.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -99,11 +101,7 @@ public:
 
 class KaniObjectTest : public ::testing::Test {
 protected:
-    KaniObjectTest()
-        : levels_(clientLevelHooks()),
-          player_(localPlayerHooks()),
-          shows_(displayHooks()),
-          actors_(actorHooks()) {
+    KaniObjectTest() : levels_(clientLevelHooks()), player_(localPlayerHooks()), shows_(displayHooks()) {
         display = &display_;
         levels_->mapCell = [](TServerLevel* l) { return fake(l).cell; };
         levels_->visibleTree = [](TServerLevel* l) { return fake(l).visible.get(); };
@@ -124,7 +122,6 @@ protected:
         player_->removeNPCFromLevel = [](TKelnoVar* p, TKelnoVar* npc) {
             display->removedFromLevel.emplace_back(p, npc);
         };
-        actors_->localPlayerList = [] { return &display->localPlayers; };
     }
     ~KaniObjectTest() override { display = nullptr; }
 
@@ -139,7 +136,11 @@ protected:
     ScopedHooks<ClientLevelHooks> levels_;
     ScopedHooks<LocalPlayerHooks> player_;
     ScopedHooks<DisplayHooks> shows_;
-    ScopedHooks<ActorHooks> actors_;
+    // The display's local players; the local player as before.
+    struct DisplayPlayers : testing_support::ForwardingLocalPlayers {
+        TList* localPlayerList() override { return &display->localPlayers; }
+    } localPlayers_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
 };
 
 TEST_F(KaniObjectTest, ANewObjectStartsInactiveWithTheDefaultLook) {

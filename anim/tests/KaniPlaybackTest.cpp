@@ -18,7 +18,9 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "testing/script/ForwardingActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace kani_playback_test {
@@ -69,13 +71,11 @@ void addSound(TKelnoAniStep* step, const char* name, int delay, double dx) {
 
 class KaniPlaybackTest : public ::testing::Test {
 protected:
-    KaniPlaybackTest()
-        : shell_(shellHooks()), actors_(actorHooks()), levels_(clientLevelHooks()), display_(displayHooks()) {
+    KaniPlaybackTest() : shell_(shellHooks()), levels_(clientLevelHooks()), display_(displayHooks()) {
         world = &world_;
         shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
             world->sounds.push_back({std::string(file.text(), file.length()), x, y});
         };
-        actors_->localPlayer = [] { return world->hasLocalPlayer ? &world->localPlayer : nullptr; };
         levels_->mapCell = [](TServerLevel*) { return Point2I{1, 2}; };
         display_->playShowImage = [](TKelnoVar* image) { world->showImagesPlayed.push_back(image); };
     }
@@ -92,7 +92,11 @@ protected:
     World world_;
     FakeLevel level_;
     ScopedHooks<ShellHooks> shell_;
-    ScopedHooks<ActorHooks> actors_;
+    // The world's local player, when it has one; the list as before.
+    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->hasLocalPlayer ? &world->localPlayer : nullptr; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     ScopedHooks<ClientLevelHooks> levels_;
     ScopedHooks<DisplayHooks> display_;
 };
@@ -459,9 +463,13 @@ TEST_F(KaniPlaybackTest, ReloadRestartsTheAnimationScriptAndMarksTheTrees) {
     EXPECT_TRUE(script.events.empty()) << "an animation without a script class";
 
     ani.className = "kani::walk";
-    actors_->npcParameterText = [](TKelnoVar*) { return TString("a,b,c"); };
+    struct ParameterText : testing_support::ForwardingActors {
+        const char* text = "a,b,c";
+        TString npcParameterText(TKelnoVar*) override { return TString(text); }
+    } actors;
+    ScopedSeam<ScriptActors> actorSeam(actors);
     object.reloadAnimation();
-    actors_->npcParameterText = [](TKelnoVar*) { return TString(); };
+    actors.text = "";
     object.reloadAnimation();
     ASSERT_EQ(script.events.size(), 2u);
     EXPECT_EQ(script.events[0].function, "");

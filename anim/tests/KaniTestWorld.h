@@ -17,6 +17,7 @@
 #include "client/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace kani_test {
 
@@ -66,7 +67,7 @@ inline World*& world() {
 // The hooks of the script NPC and the local players, and a loader over the animation cache.
 class KaniWorld {
 public:
-    KaniWorld() : actors_(clientActorHooks()), players_(localPlayerHooks()), scriptActors_(actorHooks()) {
+    KaniWorld() : actors_(clientActorHooks()), players_(localPlayerHooks()) {
         world() = &world_;
         savedLoader_ = TKaniObject::animationLoader();
         TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
@@ -86,14 +87,6 @@ public:
         };
         players_->removeNPCFromLevel = [](TKelnoVar*, TKelnoVar* npc) { ++fake(npc)->removals; };
         players_->markNewAnimation = [](TKelnoVar* player) { world()->marked.push_back(player); };
-        scriptActors_->localPlayer = [] {
-            return world()->localPlayers.empty() ? nullptr : world()->localPlayers[0];
-        };
-        scriptActors_->localPlayerList = [] {
-            world()->playerList.clear();
-            for (TKelnoVar* p : world()->localPlayers) world()->playerList.add(p);
-            return &world()->playerList;
-        };
     }
 
     ~KaniWorld() {
@@ -200,7 +193,18 @@ private:
     World world_;
     ScopedHooks<ClientActorHooks> actors_;
     ScopedHooks<LocalPlayerHooks> players_;
-    ScopedHooks<ActorHooks> scriptActors_;
+    // The world's local players, the first the user's own.
+    struct WorldLocalPlayers : ScriptLocalPlayers {
+        TKelnoVar* localPlayer() override {
+            return world()->localPlayers.empty() ? nullptr : world()->localPlayers[0];
+        }
+        TList* localPlayerList() override {
+            world()->playerList.clear();
+            for (TKelnoVar* p : world()->localPlayers) world()->playerList.add(p);
+            return &world()->playerList;
+        }
+    } localPlayers_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     std::vector<std::unique_ptr<TKelnoAni>> animations_;
     std::vector<std::unique_ptr<RecordingKani>> objects_;

@@ -14,6 +14,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -58,7 +59,7 @@ public:
 
 class LevelObjectTest : public ::testing::Test {
 protected:
-    LevelObjectTest() : levels_(clientLevelHooks()), actors_(actorHooks()) {
+    LevelObjectTest() : levels_(clientLevelHooks()) {
         world = &world_;
         levels_->mapCell = [](TServerLevel* l) { return fake(l).cell; };
         levels_->isWorldMap = [](TServerLevel* l) { return fake(l).worldMap; };
@@ -67,13 +68,16 @@ protected:
             world->tilesAsked.push_back({x, y});
             for (int i = 0; i < 4; ++i) h[i] = world->corners[i];
         };
-        actors_->localPlayer = [] { return world->hasLocalPlayer ? &world->localPlayer : nullptr; };
     }
     ~LevelObjectTest() override { world = nullptr; }
 
     World world_;
     ScopedHooks<ClientLevelHooks> levels_;
-    ScopedHooks<ActorHooks> actors_;
+    // The world's local player, when it has one; the list as before.
+    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->hasLocalPlayer ? &world->localPlayer : nullptr; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     LocalPlayerLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
 };

@@ -20,6 +20,8 @@
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_animation_test {
@@ -76,15 +78,12 @@ World* world = nullptr;
 class LevelAnimation : public ::testing::Test {
 protected:
     LevelAnimation()
-        : actors_(actorHooks()),
-          clientActors_(clientActorHooks()),
+        : clientActors_(clientActorHooks()),
           local_(localPlayerHooks()),
           network_(networkHooks()),
           display_(displayHooks()) {
         world = &world_;
         journal = &journal_;
-        actors_->localPlayer = [] { return world->localPlayer; };
-        actors_->playerId = [](TKelnoVar* player) { return world->ids[player]; };
         network_->hasClient = [] { return world->online; };
         local_->currentMap = [](TKelnoVar*) { return world->currentMap; };
         local_->viewFlags = [](TKelnoVar*) { return world->viewFlags; };
@@ -120,7 +119,16 @@ protected:
 
     World world_;
     std::vector<std::string> journal_;
-    ScopedHooks<ActorHooks> actors_;
+    // The world's ids; the rest as before.
+    struct WorldIds : testing_support::ForwardingActors {
+        int32_t playerId(TKelnoVar* player) override { return world->ids[player]; }
+    } actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
+    // The world's local player; the list as before.
+    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     ScopedHooks<ClientActorHooks> clientActors_;
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<NetworkHooks> network_;

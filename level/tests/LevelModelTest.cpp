@@ -18,6 +18,8 @@
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 #include "vm/hooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -47,15 +49,8 @@ World* world = nullptr;
 
 class LevelModel : public ::testing::Test {
 protected:
-    LevelModel()
-        : actors_(actorHooks()),
-          clientActors_(clientActorHooks()),
-          local_(localPlayerHooks()),
-          network_(networkHooks()) {
+    LevelModel() : clientActors_(clientActorHooks()), local_(localPlayerHooks()), network_(networkHooks()) {
         world = &world_;
-        actors_->localPlayer = [] {
-            return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
-        };
         network_->hasClient = [] { return world->online; };
         local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
             return world->neighbours[column * 3 + row];
@@ -100,7 +95,13 @@ protected:
     }
 
     World world_;
-    ScopedHooks<ActorHooks> actors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override {
+            return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
+        }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     ScopedHooks<ClientActorHooks> clientActors_;
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<NetworkHooks> network_;

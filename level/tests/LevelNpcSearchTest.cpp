@@ -16,6 +16,8 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_npc_search_test {
@@ -59,8 +61,7 @@ bool overlaps(double a0, double aLength, double b0, double bLength) {
 
 class LevelNpcSearchTest : public ::testing::Test {
 protected:
-    LevelNpcSearchTest()
-        : actors_(clientActorHooks()), scriptActors_(actorHooks()), player_(localPlayerHooks()) {
+    LevelNpcSearchTest() : actors_(clientActorHooks()), player_(localPlayerHooks()) {
         world = &world_;
         actors_->npcTestArea = [](TKelnoVar* npc, double x, double y, double w, double h, bool blockingOnly) {
             world->areaCalls.push_back({x, y, w, h, blockingOnly});
@@ -72,7 +73,6 @@ protected:
             world->reinserted.push_back(npc);
             static_cast<FakeNpc*>(npc)->enterTree();
         };
-        scriptActors_->localPlayer = [] { return world->localPlayer; };
         player_->currentMap = [](TKelnoVar*) { return world->map; };
     }
     ~LevelNpcSearchTest() override { world = nullptr; }
@@ -99,7 +99,11 @@ protected:
 
     World world_;
     ScopedHooks<ClientActorHooks> actors_;
-    ScopedHooks<ActorHooks> scriptActors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     ScopedHooks<LocalPlayerHooks> player_;
     std::vector<std::unique_ptr<FakeNpc>> npcs_;
     std::unique_ptr<TLevelObject> localPlayerObject_;

@@ -22,6 +22,8 @@
 #include "level/TileTypes.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_queries_test {
@@ -57,15 +59,13 @@ World* world = nullptr;
 class LevelQueriesTest : public ::testing::Test {
 protected:
     LevelQueriesTest()
-        : actors_(actorHooks()),
-          localHooks_(localPlayerHooks()),
+        : localHooks_(localPlayerHooks()),
           clientActors_(clientActorHooks()),
           savedKind_(tilesetType),
           savedWaterHeight_(waterheight) {
         world = &world_;
         tilesetType = 0;
         waterheight = 0;
-        actors_->localPlayer = [] { return world->localPlayer; };
         localHooks_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
             return world->slots[column][row];
         };
@@ -124,7 +124,11 @@ protected:
     }
 
     World world_;
-    ScopedHooks<ActorHooks> actors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     ScopedHooks<LocalPlayerHooks> localHooks_;
     ScopedHooks<ClientActorHooks> clientActors_;
     std::unique_ptr<TLevelObject> local_;

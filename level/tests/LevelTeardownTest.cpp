@@ -12,6 +12,8 @@
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_teardown_test {
@@ -26,9 +28,8 @@ World* world = nullptr;
 
 class LevelTeardownTest : public ::testing::Test {
 protected:
-    LevelTeardownTest() : actors_(actorHooks()), localHooks_(localPlayerHooks()) {
+    LevelTeardownTest() : localHooks_(localPlayerHooks()) {
         world = &world_;
-        actors_->localPlayer = [] { return world->localPlayer; };
         localHooks_->repaintLevelRect = [](TKelnoVar*, RectD) { ++world->repaints; };
         localHooks_->repaintScreenRect = [](TKelnoVar*, RectD) { ++world->repaints; };
         player_.localx = 32;
@@ -42,7 +43,11 @@ protected:
     }
 
     World world_;
-    ScopedHooks<ActorHooks> actors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     ScopedHooks<LocalPlayerHooks> localHooks_;
     TLevelObject player_;
 };

@@ -30,6 +30,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 #include "testing/vm/ForwardingLevels.h"
 #include "vm/hooks.h"
 
@@ -86,8 +87,7 @@ public:
 class ProjectileTest : public ::testing::Test {
 protected:
     ProjectileTest()
-        : actors_(actorHooks()),
-          clientActors_(clientActorHooks()),
+        : clientActors_(clientActorHooks()),
           localHooks_(localPlayerHooks()),
           netActors_(netActorHooks()),
           savedGravity_(gravity),
@@ -95,7 +95,6 @@ protected:
         world = &world_;
         gravity = 2.0;
         tilesetType = 0;
-        actors_->localPlayer = [] { return world->localPlayer; };
         localHooks_->neighbourhoodInUse = [](TKelnoVar*) { return world->neighbourhoodInUse; };
         clientActors_->npcTestArea = [](TKelnoVar* npc, double x, double y, double, double, bool) {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
@@ -144,7 +143,11 @@ protected:
     void setTile(int x, int y, int16_t tile) { level.layerAt(0)->tiles[x + 64 * y] = tile; }
 
     World world_;
-    ScopedHooks<ActorHooks> actors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     WorldLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
     ScopedHooks<ClientActorHooks> clientActors_;

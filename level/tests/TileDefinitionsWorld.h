@@ -24,8 +24,10 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "testing/script/ForwardingActors.h"
 
 namespace tile_tests {
 
@@ -46,8 +48,7 @@ struct Redraw {
 class TileDefinitionsWorld : public ::testing::Test {
 protected:
     TileDefinitionsWorld()
-        : actors_(actorHooks()),
-          local_(localPlayerHooks()),
+        : local_(localPlayerHooks()),
           netLocal_(netLocalPlayerHooks()),
           network_(networkHooks()),
           savedRules_(tiledefs::tileDefinitions),
@@ -68,7 +69,6 @@ protected:
         setDataFolders(savedBase_, str(user_.path()));
         network_->serverName = "Test Server";
         network_->requestFile = [](const TString& name) { current()->requested.push_back(bytes(name)); };
-        actors_->localPlayer = [] { return static_cast<TKelnoVar*>(current()->player.get()); };
         local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
             return current()->slots[column][row];
         };
@@ -159,7 +159,11 @@ protected:
     std::vector<std::string> requested;
 
 private:
-    ScopedHooks<ActorHooks> actors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return static_cast<TKelnoVar*>(current()->player.get()); }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<NetLocalPlayerHooks> netLocal_;
     ScopedHooks<NetworkHooks> network_;

@@ -23,6 +23,8 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 
 namespace {
 
@@ -61,9 +63,8 @@ World* world = nullptr;
 
 class TilesLayerTest : public ::testing::Test {
 protected:
-    TilesLayerTest() : actors_(actorHooks()), local_(localPlayerHooks()) {
+    TilesLayerTest() : local_(localPlayerHooks()) {
         world = &world_;
-        actors_->localPlayer = [] { return static_cast<TKelnoVar*>(world->localPlayer); };
         local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
             return world->neighbourhood ? world->slots[column][row] : nullptr;
         };
@@ -91,7 +92,11 @@ protected:
     TLevelObject player_;
     TKelnoVar scriptPlayer_{"scriptplayer"};
     TKelnoVar* savedScriptPlayer_ = nullptr;
-    ScopedHooks<ActorHooks> actors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return static_cast<TKelnoVar*>(world->localPlayer); }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     ScopedHooks<LocalPlayerHooks> local_;
 };
 

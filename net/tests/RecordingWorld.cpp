@@ -109,15 +109,6 @@ void fillHooks(RecordingWorld& world) {
     actors.alignment = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->alignment : 0; };
     actors.datagramPort = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->datagramPort : 0; };
 
-    ActorHooks& actorFields = actorHooks();
-    actorFields.playerId = [](TKelnoVar* p) { return fakeFields(p) ? fakeFields(p)->id : 0; };
-    actorFields.playerAccount = [](TKelnoVar* p) {
-        return fakeFields(p) ? TString(fakeFields(p)->account.c_str()) : TString();
-    };
-    actorFields.playerLevelName = [](TKelnoVar* p) {
-        return fakeFields(p) ? TString(fakeFields(p)->levelName.c_str()) : TString();
-    };
-
     GuiCoreHooks& gui = guiCoreHooks();
     gui.mainCanvas = []() -> GuiCanvas* { return g_world->hasCanvas ? fakeCanvas : nullptr; };
     gui.setCursorVisible = [](GuiCanvas*, bool on) { record("setCursorVisible " + std::to_string(on)); };
@@ -170,6 +161,18 @@ private:
 
 std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+int32_t RecordingActors::playerId(TKelnoVar* p) {
+    return fakeFields(p) ? fakeFields(p)->id : 0;
+}
+
+TString RecordingActors::playerAccount(TKelnoVar* p) {
+    return fakeFields(p) ? TString(fakeFields(p)->account.c_str()) : TString();
+}
+
+TString RecordingActors::playerLevelName(TKelnoVar* p) {
+    return fakeFields(p) ? TString(fakeFields(p)->levelName.c_str()) : TString();
 }
 
 TKelnoVar* RecordingWorld::FakeLevels::levelOf(TKelnoVar* p) {

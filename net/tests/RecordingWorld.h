@@ -25,6 +25,7 @@
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
+#include "testing/script/ForwardingActors.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/hooks.h"
 
@@ -68,6 +69,15 @@ public:
     void stopAllSoundEffects() override;
 };
 
+// The fakes' ids, accounts and level names (FakeActor); the rest answer as before the world. A
+// test that fakes more actor answers derives from it.
+class RecordingActors : public testing_support::ForwardingActors {
+public:
+    int32_t playerId(TKelnoVar* p) override;
+    TString playerAccount(TKelnoVar* p) override;
+    TString playerLevelName(TKelnoVar* p) override;
+};
+
 class RecordingWorld {
 public:
     // withUniverse: a fresh current universe (the tests of events and clearing need one).
@@ -102,7 +112,8 @@ private:
     ScopedHooks<NetLevelHooks> netLevel_{netLevelHooks()};
     ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
     ScopedHooks<NetLocalPlayerHooks> netLocalPlayer_{netLocalPlayerHooks()};
-    ScopedHooks<ActorHooks> actors_{actorHooks()};
+    RecordingActors actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
     // The fakes' levels answer levelOf; the rest answer the defaults.
     class FakeLevels : public VmLevels {
     public:

@@ -60,9 +60,6 @@ protected:
             wire::appendNumber(id, fields ? fields->id : 0, npc ? 3 : 2);
             return id;
         };
-        actorHooks().isServerWeapon = [](TKelnoVar* object) {
-            return str(object->name).rfind("weapon", 0) == 0;
-        };
         setSendRequest([](const char* command, const char* parameters) {
             hostRequests().push_back(std::string(command) + " " + parameters);
         });
@@ -99,6 +96,13 @@ protected:
     TKelnoVar* level = nullptr;
 
 private:
+    // Weapons are the objects named "weapon...".
+    struct WeaponNames : RecordingActors {
+        bool isServerWeapon(TKelnoVar* object) override {
+            return object && str(object->name).rfind("weapon", 0) == 0;
+        }
+    } actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
     ClientOptions savedOptions_ = clientOptions();
 };
 

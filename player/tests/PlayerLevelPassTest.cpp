@@ -15,6 +15,8 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -149,9 +151,11 @@ TEST_F(PlayerLevelPass, ScriptsSeeTheLocalPlayersThenThoseAround) {
 }
 
 TEST_F(PlayerLevelPass, AfterALevelChangeOnlyTheNewLevelsNpcsKeepRunning) {
-    ScopedHooks<ActorHooks> actors(actorHooks());
-    actors->isServerNPC = fakeIsNpc;
-    actors->isServerWeapon = fakeIsWeapon;
+    struct FakeNpcs : testing_support::ForwardingActors {
+        bool isServerNPC(TKelnoVar* object) override { return fakeIsNpc(object); }
+        bool isServerWeapon(TKelnoVar* object) override { return fakeIsWeapon(object); }
+    } actors;
+    ScopedSeam<ScriptActors> actorSeam(actors);
     testing_support::TestUniverse universe;
     TScriptUniverse* world = universe.open();
     TServerLevel* old = newLevel("old.kelno");

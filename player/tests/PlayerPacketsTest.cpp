@@ -32,6 +32,7 @@
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedSeam.h"
 
 using namespace net_test;
 
@@ -174,7 +175,7 @@ public:
 
     testing_support::ControllableClock clock{5000.0};
     // The actors' own player entries, as installed, kept before the world swaps them for fakes.
-    const ActorHooks actorEntries = actorHooks();
+    ScriptActors& actorEntries = scriptActors();
     const ClientActorHooks clientActorEntries = clientActorHooks();
     // Declared before the world, which hands them back as it goes.
     TPlayer player{1};
@@ -238,10 +239,6 @@ void applyAttributesToPlayer(TKelnoVar* object, const char* data, int length) {
 class PlayerArrivals : public PlayerPackets {
 public:
     PlayerArrivals() {
-        ActorHooks& actors = actorHooks();
-        actors.playerId = actorEntries.playerId;
-        actors.playerAccount = actorEntries.playerAccount;
-        actors.playerLevelName = actorEntries.playerLevelName;
         ClientActorHooks& clientActors = clientActorHooks();
         clientActors.waitingPMText = clientActorEntries.waitingPMText;
         g_fakeAttributes = netActorHooks().applyAttributes;
@@ -280,6 +277,9 @@ public:
     static TServerPlayer* real(void* entry) {
         return dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(entry));
     }
+
+    // The actors' own player fields in place of the world's fakes.
+    ScopedSeam<ScriptActors> actorSeam_{actorEntries};
 };
 
 TEST_F(PlayerArrivals, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
@@ -308,7 +308,7 @@ TEST_F(PlayerArrivals, ANewPlayerIsMadeOnlineListedAndAnnounced) {
     ASSERT_EQ(online().count(), 1);
     TServerPlayer* player = real(online().get(0));
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(playerId(player), 300);
+    EXPECT_EQ(scriptActors().playerId(player), 300);
     EXPECT_TRUE(player->loggedIn);
     EXPECT_EQ(player->pmTime, clock.unixTime());
     EXPECT_EQ(calls({"applyAttributes", "event "}),
@@ -364,7 +364,7 @@ TEST_F(PlayerArrivals, ALeaverWithoutMessageStaysKnownUnderItsId) {
     EXPECT_EQ(online().count(), 0);
     ASSERT_EQ(knownPlayers().count(), 1);
     EXPECT_EQ(knownPlayers().get(0), player);
-    EXPECT_EQ(playerId(player), 5);
+    EXPECT_EQ(scriptActors().playerId(player), 5);
     EXPECT_FALSE(player->loggedIn);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 }
@@ -377,7 +377,7 @@ TEST_F(PlayerArrivals, ALeaversMassMessageIsDroppedAndItsIdKept) {
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
     EXPECT_EQ(net_test::str(waitingPMText(player)), "");
-    EXPECT_EQ(playerId(player), 5);
+    EXPECT_EQ(scriptActors().playerId(player), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 
     // Without the quotes it is an ordinary message.
@@ -387,7 +387,7 @@ TEST_F(PlayerArrivals, ALeaversMassMessageIsDroppedAndItsIdKept) {
     ann->pmText = "Mass message: hi";
     client->dispatch(8, t(id2(6) + "loggedoff"));
     EXPECT_EQ(net_test::str(waitingPMText(ann)), "Mass message: hi");
-    EXPECT_EQ(playerId(ann), 100006);
+    EXPECT_EQ(scriptActors().playerId(ann), 100006);
 }
 
 TEST_F(PlayerArrivals, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
@@ -406,7 +406,7 @@ TEST_F(PlayerArrivals, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
     EXPECT_EQ(net_test::str(waitingPMText(present)), "first,second");
     EXPECT_EQ(net_test::str(waitingPMText(absent)), "");
     EXPECT_EQ(net_test::str(waitingPMText(leaver)), "");
-    EXPECT_EQ(playerId(leaver), 5);
+    EXPECT_EQ(scriptActors().playerId(leaver), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 }
 
@@ -444,7 +444,7 @@ TEST_F(PlayerArrivals, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId
         leaver->pmText = "unread";
         worldCalls().clear();
         client->dispatch(8, t(id2(5) + "loggedoff"));
-        EXPECT_EQ(playerId(leaver), c.expected);
+        EXPECT_EQ(scriptActors().playerId(leaver), c.expected);
         EXPECT_EQ(knownPlayers().get(knownPlayers().count() - 1), leaver);
         EXPECT_EQ(net_test::str(waitingPMText(leaver)), "unread");
         const std::string id = std::to_string(c.expected);

@@ -25,6 +25,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 
 namespace walk_test {
 
@@ -83,7 +84,7 @@ inline Recorded*& recorded() {
 
 class WalkWorld : public ::testing::Test {
 protected:
-    WalkWorld() : actors_(actorHooks()), shell_(shellHooks()), savedKind_(tilesetType) {
+    WalkWorld() : shell_(shellHooks()), savedKind_(tilesetType) {
         recorded() = &recorded_;
         tilesetType = 0;
         savedLoader_ = TKaniObject::animationLoader();
@@ -99,7 +100,6 @@ protected:
             }
             return found->second.get();
         };
-        actors_->localPlayer = [] { return recorded()->player; };
         shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
             recorded()->sounds.push_back(
                 {std::string(file.text(), static_cast<size_t>(file.length())), x, y});
@@ -151,7 +151,11 @@ protected:
     TString aniName() { return player_->getAniName(); }
 
     Recorded recorded_;
-    ScopedHooks<ActorHooks> actors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return recorded()->player; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     ScopedHooks<ShellHooks> shell_;
     int32_t savedKind_;
     TKaniObject::AnimationLoader savedLoader_ = nullptr;

@@ -25,10 +25,9 @@ inline std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-// Puts the actor, network and graphics tables back as they were when it goes, also when a test
+// Puts the network and graphics tables back as they were when it goes, also when a test
 // stops early.
 struct TablesRestoredOnExit {
-    ScopedHooks<ActorHooks> actors{actorHooks()};
     ScopedHooks<NetworkHooks> network{networkHooks()};
     ScopedHooks<GraphicsHooks> graphics{graphicsHooks()};
 };

@@ -143,13 +143,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.allPlayersList = [] { return &knownPlayers(); };
 }
 
-void fillActors(ClientActorHooks& a, ActorHooks& base) {
-    base.playerId = [](TKelnoVar* player) -> int32_t {
-        auto found = remotePlayers().find(player);
-        return found == remotePlayers().end() ? 0 : found->second.id;
-    };
-}
-
 void fillLocalPlayer(LocalPlayerHooks& p) {
     p.viewArea = [](TKelnoVar*, RectI& area) {
         area = RectI{10, 20, 100, 50};
@@ -191,6 +184,11 @@ void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
     record("renderFrame " + fake(canvas)->name);
 }
 
+int32_t ClientFixture::RemotePlayerIds::playerId(TKelnoVar* player) {
+    auto found = remotePlayers().find(player);
+    return found == remotePlayers().end() ? 0 : found->second.id;
+}
+
 void ClientFixture::installFakes() {
     steps_.clear();
     network_.clear();
@@ -201,7 +199,6 @@ void ClientFixture::installFakes() {
     shell_.clear();
     fillSessionSteps(*steps_);
     fillNetwork(*network_, *baseNetwork_);
-    fillActors(*actors_, *baseActors_);
     fillLocalPlayer(*localPlayer_);
     fillGui(*guiCore_);
     fillShell(*shell_);

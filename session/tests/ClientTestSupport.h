@@ -23,6 +23,7 @@
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
+#include "testing/script/ForwardingActors.h"
 
 class TKelnoVar;
 class TPlayer;
@@ -87,7 +88,11 @@ protected:
     ScopedHooks<ShellHooks> shell_{shellHooks()};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
-    ScopedHooks<ActorHooks> baseActors_{actorHooks()};
+    // The remote players' ids (remotePlayers()); the rest as before.
+    struct RemotePlayerIds : testing_support::ForwardingActors {
+        int32_t playerId(TKelnoVar* player) override;
+    } baseActors_;
+    ScopedSeam<ScriptActors> baseActorSeam_{baseActors_};
     RecordingCanvases canvases_;
     ScopedSeam<WindowCanvases> graphicsGui_{canvases_};
 

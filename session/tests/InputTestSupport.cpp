@@ -50,7 +50,10 @@ InputWorld::InputWorld() {
     lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
 
     networkHooks().hasClient = [] { return current->connected; };
-    actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
+}
+
+uint32_t InputWorld::WorldFeatures::enabledFeatures(TKelnoVar* player) {
+    return player ? current->features : 0;
 }
 
 bool InputWorld::FakeFocus::isFirstResponder(GuiControl* c) {

@@ -25,6 +25,7 @@
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingActors.h"
 
 namespace input_test {
 
@@ -80,7 +81,11 @@ private:
     ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
-    ScopedHooks<ActorHooks> actors_{actorHooks()};
+    // The world's enabled features, whoever asks; the rest as before.
+    struct WorldFeatures : testing_support::ForwardingActors {
+        uint32_t enabledFeatures(TKelnoVar* player) override;
+    } actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
     ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
