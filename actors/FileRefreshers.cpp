@@ -41,7 +41,7 @@ bool refreshPlayerHeads(const FileRefresh& file) {
         for (int i = 0; i < players->count(); ++i)
             refreshHead(static_cast<TKelnoVar*>(players->get(i)), file.lower);
     }
-    refreshHead(localPlayerObject(), file.lower);
+    refreshHead(scriptLocalPlayers().localPlayer(), file.lower);
     return false;
 }
 

@@ -16,55 +16,54 @@ TServerPlayer* playerOf(TKelnoVar* object) {
     return dynamic_cast<TServerPlayer*>(object);
 }
 
-// The player entries of the script layer's table; localPlayer stays the client's.
-void installScriptActorHooks() {
-    ActorHooks& hooks = actorHooks();
-    hooks.isServerPlayer = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p && !p->isNPC;
-    };
-    hooks.playerId = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->id : 0;
-    };
-    hooks.playerAccount = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->account : TString();
-    };
-    hooks.playerCommunityName = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->communityName : TString();
-    };
-    hooks.playerLevelName = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->levelName : TString();
-    };
-    hooks.playerX = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->getWorldX() : 0.0;
-    };
-    hooks.playerY = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->getWorldY() : 0.0;
-    };
-    hooks.enabledFeatures = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? static_cast<uint32_t>(p->getEnabledFeatures()) : 0u;
-    };
-}
-
 // Every NPC the level's searches test comes through here.
 TServerNPC* npcOf(TKelnoVar* object) {
     return cachedDowncast<TServerNPC>(object);
 }
 
-// The script state's note of the player an NPC's event concerns.
-void installNpcAreaHooks() {
-    actorHooks().setNpcEventPlayerId = [](TKelnoVar* o, int32_t id) {
+// What the script layer asks of players, NPCs and weapons; the local player stays the client's.
+class ActorsForScript final : public ScriptActors {
+public:
+    bool isServerPlayer(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p && !p->isNPC;
+    }
+    bool isServerNPC(TKelnoVar* o) override { return npcOf(o) != nullptr; }
+    bool isServerWeapon(TKelnoVar* o) override { return isWeaponObject(o); }
+    TProperties* weaponClassTable() override { return TServerWeapon::table(); }
+    int32_t playerId(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->id : 0;
+    }
+    TString playerAccount(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->account : TString();
+    }
+    TString playerCommunityName(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->communityName : TString();
+    }
+    TString playerLevelName(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->levelName : TString();
+    }
+    double playerX(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->getWorldX() : 0.0;
+    }
+    double playerY(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->getWorldY() : 0.0;
+    }
+    uint32_t enabledFeatures(TKelnoVar* o) override {
+        TServerPlayer* p = playerOf(o);
+        return p ? static_cast<uint32_t>(p->getEnabledFeatures()) : 0u;
+    }
+    void setNpcEventPlayerId(TKelnoVar* o, int32_t id) override {
         if (TServerNPC* npc = npcOf(o)) npc->eventPlayerId = id;
-    };
+    }
     // npcParameterText stays at its default, empty: no NPC carries a parameter text yet.
-}
+};
 
 // An NPC of the model: made by its constructor, which marks it so.
 TServerNPC* modelNpcOf(TKelnoVar* object) {
@@ -160,7 +159,8 @@ void installActors() {
 
     // the player model and its script table
     registerServerPlayers();
-    installScriptActorHooks();
+    static ActorsForScript scriptActors;
+    Seam<ScriptActors>::install(&scriptActors);
     static ActorsForClient clientActorAnswers;
     Seam<ClientActors>::install(&clientActorAnswers);
     // the other players' packets and datagrams
@@ -168,9 +168,6 @@ void installActors() {
 
     // the NPC model, its registry and the level entries
     installNPCModel();
-
-    // NPC hits, area tests and drawing; the event player of NPC scripts
-    installNpcAreaHooks();
 
     // NPC attribute records
 

@@ -171,7 +171,7 @@ void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {
             timeoutLabelSeconds = seconds;
         }
         localPlayerWorld().drawWorldText(viewer, timeoutLabel, labelX, top - 1, kWhite, true);
-    } else if (!isCharacter && !chat.isEmpty() && (::getEnabledFeatures(viewer) & kFeatureChat)) {
+    } else if (!isCharacter && !chat.isEmpty() && (scriptActors().enabledFeatures(viewer) & kFeatureChat)) {
         localPlayerWorld().drawWorldText(viewer, chat, labelX, top - 1, kWhite, true);
     }
 }

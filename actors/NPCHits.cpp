@@ -226,7 +226,7 @@ void TServerNPC::hit(double power, double x, double y) {
 
 bool TServerNPC::isOnWall(TKelnoVar* viewer, double x, double y, double width, double height) {
     TServerLevel* testLevel = nullptr;
-    TKelnoVar* local = localPlayerObject();
+    TKelnoVar* local = scriptLocalPlayers().localPlayer();
     auto* localPlayer = dynamic_cast<TServerPlayer*>(local);
     if (isWeapon && localPlayer) {
         testLevel = localPlayer->getEffectiveLevel();
@@ -271,7 +271,7 @@ bool TServerNPC::isOnWall(TKelnoVar* viewer, double x, double y, double width, d
 }
 
 void TServerNPC::hurtPlayer(int32_t power) {
-    TKelnoVar* local = localPlayerObject();
+    TKelnoVar* local = scriptLocalPlayers().localPlayer();
     auto* player = dynamic_cast<TLevelObject*>(local);
     if (!player || !netLocalPlayer().canBeHurt(local)) return;
     const Point2F size = getTileSize();

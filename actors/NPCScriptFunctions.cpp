@@ -95,7 +95,7 @@ void TServerNPC::setSprite(int32_t sprite) {
         playAtBodyCentre(*this, swordPower == 2 ? axe : sword);
     }
     if (sprite == previous) return;
-    auto* local = dynamic_cast<TServerPlayer*>(localPlayerObject());
+    auto* local = dynamic_cast<TServerPlayer*>(scriptLocalPlayers().localPlayer());
     if (!local) return;
     if (sprite == 39 || sprite == 23 || (sprite == 20 && local->frameCounter % 5 == 0))
         playAtBodyCentre(*this, hurtSoundName(male));

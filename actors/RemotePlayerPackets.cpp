@@ -69,7 +69,7 @@ bool onCurrentLevel(const TClient& client) {
 TKelnoVar* firstWithId(const TList& players, int32_t id) {
     for (int i = 0; i < players.count(); ++i) {
         auto* player = static_cast<TKelnoVar*>(players.get(i));
-        if (player && playerId(player) == id) return player;
+        if (player && scriptActors().playerId(player) == id) return player;
     }
     return nullptr;
 }
@@ -81,7 +81,8 @@ int32_t freeOfflineId(int32_t oldId) {
     std::vector<int64_t> used;
     used.reserve(static_cast<size_t>(known.count()));
     for (int i = 0; i < known.count(); ++i) {
-        if (auto* entry = static_cast<TKelnoVar*>(known.get(i))) used.push_back(playerId(entry));
+        if (auto* entry = static_cast<TKelnoVar*>(known.get(i)))
+            used.push_back(scriptActors().playerId(entry));
     }
     std::sort(used.begin(), used.end());
     int64_t id = int64_t{oldId} + offlineIdOffset;
@@ -98,7 +99,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
         netActors().deletePlayer(player);
         return;
     }
-    universe.triggerEvent("onPlayerLogout", "oi", player, static_cast<int>(playerId(player)));
+    universe.triggerEvent("onPlayerLogout", "oi", player, static_cast<int>(scriptActors().playerId(player)));
     player->loggedIn = false;
     known.add(player);
 
@@ -108,7 +109,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
         player->pmText = TString();
         return;
     }
-    if (TKelnoVar* found = findPlayerByAccountInWorld(playerAccount(player), false)) {
+    if (TKelnoVar* found = findPlayerByAccountInWorld(scriptActors().playerAccount(player), false)) {
         // Every entry of the players' lists is a player; anything else takes no message.
         if (auto* heir = dynamic_cast<TServerPlayer*>(found)) {
             TString merged = clientActors().waitingPMText(heir);
@@ -119,7 +120,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
         player->pmText = TString();
         return;
     }
-    const int32_t id = freeOfflineId(playerId(player));
+    const int32_t id = freeOfflineId(scriptActors().playerId(player));
     player->id = id;
     universe.triggerEvent("onPlayerLogin", "oi", player, static_cast<int>(id));
 }
@@ -137,11 +138,11 @@ void playerArrived(TScriptUniverse& universe, int32_t id, const char* attributes
         netActors().deletePlayer(player);
         return;
     }
-    const TString account = playerAccount(player);
+    const TString account = scriptActors().playerAccount(player);
     const TList& known = knownPlayers();
     for (int i = 0; i < known.count(); ++i) {
         auto* object = static_cast<TKelnoVar*>(known.get(i));
-        if (!object || playerAccount(object) != account) continue;
+        if (!object || scriptActors().playerAccount(object) != account) continue;
         auto* entry = dynamic_cast<TServerPlayer*>(object);
         const TString text = entry ? clientActors().waitingPMText(entry) : TString();
         if (!text.isEmpty()) {

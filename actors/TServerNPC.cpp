@@ -113,7 +113,7 @@ TServerNPC::~TServerNPC() {
     // A weapon leaves every local player's weapon list while it is still listed there, so each
     // player's selected weapon and sword stay inside the list.
     if (isWeapon) {
-        if (TList* locals = localPlayerList()) {
+        if (TList* locals = scriptLocalPlayers().localPlayerList()) {
             for (int i = 0; i < locals->count(); ++i)
                 localPlayerWorld().removeWeapon(static_cast<TKelnoVar*>(locals->get(i)), this);
         }
@@ -127,7 +127,7 @@ TServerNPC::~TServerNPC() {
     leaveLevelLists(level, this);
     if (mapLevel && mapLevel != level) leaveLevelLists(mapLevel, this);
 
-    TList* locals = localPlayerList();
+    TList* locals = scriptLocalPlayers().localPlayerList();
     for (int i = 0; locals && i < locals->count(); ++i) {
         auto* local = static_cast<TKelnoVar*>(locals->get(i));
         if (localPlayerWorld().carriedNPC(local) == this) localPlayerWorld().setCarriedNPC(local, nullptr);
@@ -206,7 +206,7 @@ void TServerNPC::setMapY(int32_t row) {
 
 void TServerNPC::updateMapActivation() {
     if (!level) return;
-    TServerPlayer* local = asPlayer(localPlayerObject());
+    TServerPlayer* local = asPlayer(scriptLocalPlayers().localPlayer());
     if (!local || local->mapLevel != level) return;
     const int64_t dx = static_cast<int64_t>(local->mapX) - mapX;
     const int64_t dy = static_cast<int64_t>(local->mapY) - mapY;
@@ -221,7 +221,8 @@ void TServerNPC::updateMapActivation() {
 
 TServerLevel* TServerNPC::getScriptLevel() {
     if (isWeapon) {
-        if (TServerPlayer* local = asPlayer(localPlayerObject())) return local->getEffectiveLevel();
+        if (TServerPlayer* local = asPlayer(scriptLocalPlayers().localPlayer()))
+            return local->getEffectiveLevel();
     }
     return getEffectiveLevel();
 }
@@ -348,7 +349,7 @@ void TServerNPC::processEvents() {
     if (isWeapon) {
         TClient* client = currentClient();
         if (client && client->clientMode == kProtectedWeaponsOnlyMode && protectionLevel == 0) return;
-        if (TServerPlayer* local = asPlayer(localPlayerObject())) {
+        if (TServerPlayer* local = asPlayer(scriptLocalPlayers().localPlayer())) {
             const Point2F size = getTileSize();
             setlocalx(local->getlocalx() + 1.5 - size.x / 2);
             setlocaly(local->getlocaly() + 2 - size.y / 2);
@@ -399,7 +400,7 @@ void TServerNPC::receiveEvent(const TString& event) {
 
 void TServerNPC::receiveEvent(script_event event) {
     if (event == kPlayerEntersEvent) {
-        TKelnoVar* localObject = localPlayerObject();
+        TKelnoVar* localObject = scriptLocalPlayers().localPlayer();
         TServerPlayer* local = asPlayer(localObject);
         if (local && local->level && local->level->isSparringZone) {
             local->ratingShowFrames = 60;
@@ -421,7 +422,7 @@ TKelnoVar* TServerNPC::getUniversePlayer(int index) {
 TKelnoVar* TServerNPC::getShowImgOwner() {
     if (aniOwner) return aniOwner;
     if (isWeapon) {
-        if (TKelnoVar* local = localPlayerObject()) return local;
+        if (TKelnoVar* local = scriptLocalPlayers().localPlayer()) return local;
     }
     return this;
 }
@@ -501,15 +502,6 @@ int32_t findClosingBracket(const TString& text) {
 
 namespace {
 
-TServerNPC* npcOf(TKelnoVar* object) {
-    auto* npc = dynamic_cast<TServerNPC*>(object);
-    return npc && npc->isNPC ? npc : nullptr;
-}
-
-void installScriptNPCModelHooks() {
-    actorHooks().isServerNPC = [](TKelnoVar* o) { return npcOf(o) != nullptr; };
-}
-
 // The player table's entry reads the carrier as every kani object does; a player's script may
 // also stand it on an NPC.
 void addAttachedToObjectSetter() {
@@ -527,6 +519,5 @@ void addAttachedToObjectSetter() {
 }  // namespace
 
 void installNPCModel() {
-    installScriptNPCModelHooks();
     addAttachedToObjectSetter();
 }

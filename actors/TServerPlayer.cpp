@@ -57,7 +57,7 @@ TServerPlayer::~TServerPlayer() {
 
     if (level) level->players.remove(this);
     if (mapLevel) mapLevel->players.remove(this);
-    TList* locals = localPlayerList();
+    TList* locals = scriptLocalPlayers().localPlayerList();
     for (int i = 0; i < locals->count(); ++i) {
         auto* local = static_cast<TKelnoVar*>(locals->get(i));
         if (TList* known = localPlayerWorld().knownPlayers(local)) known->remove(this);

@@ -90,7 +90,7 @@ int normalDirection(int dir) {
 
 int32_t viewerFeatures(TKelnoVar* viewer) {
     if (auto* player = dynamic_cast<TServerPlayer*>(viewer)) return player->getEnabledFeatures();
-    return static_cast<int32_t>(getEnabledFeatures(viewer));
+    return static_cast<int32_t>(scriptActors().enabledFeatures(viewer));
 }
 
 int32_t viewerFrame(TKelnoVar* viewer) {

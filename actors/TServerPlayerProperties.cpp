@@ -28,7 +28,7 @@ TServerPlayer* playerOf(TKelnoVar* o) {
 // restarts); an ordinary NPC's does not.
 void noteWeaponMove(TServerPlayer& player, double value, double current) {
     TKelnoVar* npc = currentNPC;
-    if (npc && isServerWeapon(npc) && value != current) player.movedFlag = true;
+    if (npc && scriptActors().isServerWeapon(npc) && value != current) player.movedFlag = true;
 }
 
 // Off a world map the board's edges hold the player: low..high; NaN reads as 0.

@@ -41,8 +41,5 @@ void installWeapons() {
     // Parents first: the script start-up may have merged every table before this one existed.
     TServerNPC::table()->resolveParent();
     TServerWeapon::table()->resolveParent();
-    ActorHooks& hooks = actorHooks();
-    hooks.isServerWeapon = isWeaponObject;
-    hooks.weaponClassTable = TServerWeapon::table();
     installActorFileRefreshers();
 }

@@ -38,7 +38,6 @@ public:
 // Whether the object is a weapon: an NPC whose weapon flag is set.
 bool isWeaponObject(TKelnoVar* object);
 
-// Registers the script table "TServerWeapon", fills the weapon entries of the script layer's
-// actor table (isServerWeapon, weaponClassTable) and adds the players' and NPCs' file-update
-// steps (actors/FileRefreshers.h), which the actors install with the weapons.
+// Registers the script table "TServerWeapon" and adds the players' and NPCs' file-update steps
+// (actors/FileRefreshers.h), which the actors install with the weapons.
 void installWeapons();

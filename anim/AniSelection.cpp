@@ -65,7 +65,7 @@ void takePlaceOf(TKaniObject& to, TKaniObject& from) {
 }
 
 void removeFromLocalPlayerLevels(TKelnoVar* npc) {
-    TList* players = localPlayerList();
+    TList* players = scriptLocalPlayers().localPlayerList();
     for (int i = 0; i < players->count(); ++i)
         localPlayerWorld().removeNPCFromLevel(static_cast<TKelnoVar*>(players->get(i)), npc);
 }

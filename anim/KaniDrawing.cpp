@@ -278,7 +278,7 @@ void TKaniObject::draw(TKelnoVar* viewer) {
             drawFrame(viewer);
             TKelnoAni* animation = getAni();
             if ((!animation || !animation->movie) && !nickname.isEmpty() &&
-                (getEnabledFeatures(viewer) & kEnabledFeatureNicknames)) {
+                (scriptActors().enabledFeatures(viewer) & kEnabledFeatureNicknames)) {
                 localPlayerWorld().drawWorldText(viewer, nickname, x + 1.5, y - 1 - getz(), kWhite, true);
             }
             break;

@@ -135,7 +135,7 @@ void TKaniObject::playAnimation() {
 
     TKelnoAniStep* step = ani->stepAt(anistep);
     stepTicks = kaniAddTicks(stepTicks, 1);
-    if (level && localPlayerObject()) {
+    if (level && scriptLocalPlayers().localPlayer()) {
         for (int i = 0; i < step->sounds.count(); ++i) {
             auto* sound = static_cast<TKelnoAniSound*>(step->sounds.get(i));
             if (sound && sound->delay == stepTicks) playStepSound(*this, *sound);
@@ -169,7 +169,7 @@ void TKaniObject::reloadAnimation() {
     TKelnoAni* ani = getAni();
     if (scriptNPC && ani && !ani->className.isEmpty()) {
         // The animation's script starts again as if the object had just come in.
-        TString text = npcParameterText(scriptNPC);
+        TString text = scriptActors().npcParameterText(scriptNPC);
         TKelnoVar* array = text.isEmpty() ? nullptr : machineServices().newArrayVarFromString(text);
         scriptNPC->receiveEvent(TString(), static_cast<script_event>(0), array);
         machineServices().releaseVar(array);

@@ -87,12 +87,12 @@ RectF TDrawableObject::getVisibleRectangle() {
 }
 
 void TDrawableObject::repaint() {
-    if (!localPlayerObject()) return;
+    if (!scriptLocalPlayers().localPlayer()) return;
     repaintArea(getVisibleRectangle());
 }
 
 void TDrawableObject::repaintArea(const RectF& visible) {
-    TKelnoVar* local = localPlayerObject();
+    TKelnoVar* local = scriptLocalPlayers().localPlayer();
     if (!local) return;
     double x = visible.x;
     double y = visible.y;

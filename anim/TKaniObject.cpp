@@ -258,7 +258,7 @@ void TKaniObject::onDeactivate() {
         if (auto* actor = static_cast<TKaniObject*>(actorObjects.get(i))) actor->setActive(false);
     }
     if (scriptNPC) {
-        TList* players = localPlayerList();
+        TList* players = scriptLocalPlayers().localPlayerList();
         for (int i = 0; i < players->count(); ++i) {
             localPlayerWorld().removeNPCFromLevel(static_cast<TKelnoVar*>(players->get(i)), scriptNPC);
         }
@@ -398,7 +398,7 @@ void TKaniObject::updateBSPPosition() {
     // repainted (re-placing changes what is drawn where, not the rectangle itself).
     TBSPTree* const newVisibleTree = clientLevels().visibleTree(level);
     TBSPTree* const newShapeTree = clientLevels().shapeTree(level);
-    const bool repaints = localPlayerObject() != nullptr;
+    const bool repaints = scriptLocalPlayers().localPlayer() != nullptr;
     RectF visible;
     if (newVisibleTree || repaints) visible = getVisibleRectangle();
     TileRect newVisibleRect;

@@ -111,7 +111,7 @@ void addProperties(TProperties* t) {
             TKaniObject* k = kaniOf(o);
             TLevelObject* host = k ? k->getAttachedTo() : nullptr;
             if (!host) return 0;
-            if (isServerPlayer(host)) return playerId(host);
+            if (scriptActors().isServerPlayer(host)) return scriptActors().playerId(host);
             return scriptNumberToInt(host->getMemberFloat(TString("id")));
         },
         nullptr);
@@ -122,7 +122,7 @@ void addProperties(TProperties* t) {
             TLevelObject* host = k ? k->getAttachedTo() : nullptr;
             if (!host) return 0;
             TKaniObject* kaniHost = kaniOf(host);
-            const bool npc = isServerNPC(host) || (kaniHost && kaniHost->isNPC);
+            const bool npc = scriptActors().isServerNPC(host) || (kaniHost && kaniHost->isNPC);
             return npc ? 0 : 1;
         },
         nullptr);

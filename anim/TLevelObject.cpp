@@ -82,7 +82,7 @@ TLevelObject* TLevelObject::finalHost() {
 
 double TLevelObject::heightOverGround() {
     if (zGiven && zAbsolute) return z;
-    if (!vmLevels().levelOf(localPlayerObject())) return zGiven ? z : 0.0;
+    if (!vmLevels().levelOf(scriptLocalPlayers().localPlayer())) return zGiven ? z : 0.0;
     const Point2F point = getOrderPoint();
     const double ground = groundHeightAt(point.x, point.y);
     return std::max(ground, zGiven ? z : 0.0);

@@ -146,15 +146,13 @@ void runFrame(Scene& scene, int phases = kWholeFrame) {
 
 class Hooks {
 public:
-    explicit Hooks(TKelnoVar* viewer) : savedActors_(actorHooks()) {
+    explicit Hooks(TKelnoVar* viewer) {
         localViewer = viewer;
-        actorHooks().localPlayer = [] { return localViewer; };
         setCurrentDrawingPanel(&counting);
         panel = &counting;
     }
     ~Hooks() {
         setCurrentDrawingPanel(nullptr);
-        actorHooks() = savedActors_;
         panel = nullptr;
         localViewer = nullptr;
     }
@@ -175,7 +173,13 @@ private:
         }
     } viewer_;
     ScopedSeam<LocalPlayerWorld> seam_{viewer_};
-    ActorHooks savedActors_;
+    // The viewer is the local player; the list stays the client's.
+    struct ViewerIsLocal final : ScriptLocalPlayers {
+        TKelnoVar* localPlayer() override { return localViewer; }
+        TList* localPlayerList() override { return client.localPlayerList(); }
+        ScriptLocalPlayers& client = scriptLocalPlayers();
+    } viewerIsLocal_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{viewerIsLocal_};
 };
 
 void BM_NpcFrame(benchmark::State& state) {

@@ -52,6 +52,16 @@ struct World;
 // The world the hooks answer from; set first thing, as the shots already ask for the local player.
 World* current = nullptr;
 
+// The bench player (the current world's) is the local player; the list stays the client's.
+class BenchLocalPlayer final : public ScriptLocalPlayers {
+public:
+    TKelnoVar* localPlayer() override;
+    TList* localPlayerList() override { return client_.localPlayerList(); }
+
+private:
+    ScriptLocalPlayers& client_ = scriptLocalPlayers();
+};
+
 struct World {
     World() {
         current = this;
@@ -75,7 +85,6 @@ struct World {
         player->mapY = 1;
         player->localx = 32;
         player->localy = 32;
-        actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(current->player.get()); };
         static struct Neighbourhood final : ForwardingPlayerWorld {
             bool neighbourhoodLevel(TKelnoVar*, int column, int row, TServerLevel*& level) override {
                 level = current->levels[column][row].get();
@@ -84,6 +93,8 @@ struct World {
             bool neighbourhoodInUse(TKelnoVar*) override { return true; }
         } neighbourhood;
         Seam<LocalPlayerWorld>::install(&neighbourhood);
+        static BenchLocalPlayer localPlayer;
+        Seam<ScriptLocalPlayers>::install(&localPlayer);
 
         // Arcs that neither land nor rise out of sight in 100 frames (rising 0.5 a frame under a
         // gravity of 0.2), and a tenth in level flight above the walls, across the neighbourhood.
@@ -119,6 +130,10 @@ struct World {
     std::vector<Start> starts;
     std::vector<TProjectile*> projectiles;
 };
+
+TKelnoVar* BenchLocalPlayer::localPlayer() {
+    return current->player.get();
+}
 
 World& World::world() {
     static World instance;

@@ -25,6 +25,7 @@
 #include "level/TileTypes.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -35,6 +36,16 @@ constexpr int kSteps = 64;
 struct Point {
     double x;
     double y;
+};
+
+// The bench player (the world's) is the local player; the list stays the client's.
+class BenchLocalPlayer final : public ScriptLocalPlayers {
+public:
+    TKelnoVar* localPlayer() override;
+    TList* localPlayerList() override { return client_.localPlayerList(); }
+
+private:
+    ScriptLocalPlayers& client_ = scriptLocalPlayers();
 };
 
 struct World {
@@ -66,7 +77,6 @@ struct World {
         player->level = levels[1][1].get();
         player->mapX = 1;
         player->mapY = 1;
-        actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(world().player.get()); };
         static struct Neighbourhood final : ForwardingPlayerWorld {
             bool neighbourhoodLevel(TKelnoVar*, int column, int row, TServerLevel*& level) override {
                 level = world().levels[column][row].get();
@@ -74,6 +84,8 @@ struct World {
             }
         } neighbourhood;
         Seam<LocalPlayerWorld>::install(&neighbourhood);
+        static BenchLocalPlayer localPlayer;
+        Seam<ScriptLocalPlayers>::install(&localPlayer);
         tilesetType = 0;
         // 64 objects, each asking at 64 steps of a quarter tile along its way, as moving
         // objects and projectiles do.
@@ -107,6 +119,10 @@ World& World::world() {
 
 World& world() {
     return World::world();
+}
+
+TKelnoVar* BenchLocalPlayer::localPlayer() {
+    return world().player.get();
 }
 
 void require(bool ok, const char* what) {
@@ -185,15 +201,17 @@ BENCHMARK(BM_GetTileAt);
 // lookup (the local player and its level slot, both through hooks) adds to a query.
 void BM_GetTileAtOwnBoard(benchmark::State& state) {
     World& w = world();
-    auto* const saved = actorHooks().localPlayer.get();
-    actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(nullptr); };
+    struct NoLocalPlayer final : ScriptLocalPlayers {
+        TList* localPlayerList() override { return client.localPlayerList(); }
+        ScriptLocalPlayers& client = scriptLocalPlayers();
+    } none;
+    ScopedSeam<ScriptLocalPlayers> noLocalPlayer(none);
     for (Point& p : w.points)
         require(w.levels[1][1]->getTileAt(std::fmod(p.x, 64), std::fmod(p.y, 64)) >= -1, "read");
     runQueries(state, [](World& world, const Point& p) -> long {
         return world.levels[1][1]->getTileAt(p.x - 64 * static_cast<int>(p.x / 64),
                                              p.y - 64 * static_cast<int>(p.y / 64));
     });
-    actorHooks().localPlayer = saved;
 }
 BENCHMARK(BM_GetTileAtOwnBoard);
 

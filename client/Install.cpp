@@ -38,6 +38,13 @@ public:
     bool setupProgram() override { return programIsSetup(); }
 };
 
+// The session's local player(s), as the script layer sees them.
+class SessionLocalPlayers final : public ScriptLocalPlayers {
+public:
+    TKelnoVar* localPlayer() override { return ::localPlayer(); }
+    TList* localPlayerList() override { return &localPlayers(); }
+};
+
 }  // namespace
 
 TString ClientGraphics::defaultFontName() {
@@ -70,9 +77,8 @@ void installClient() {
     static ClientProgramKind programKind;
     Seam<ProgramKind>::install(&programKind);
 
-    ActorHooks& actors = actorHooks();
-    actors.localPlayer = localPlayer;
-    actors.localPlayerList = [] { return &localPlayers(); };
+    static SessionLocalPlayers players;
+    Seam<ScriptLocalPlayers>::install(&players);
 
     static ClientGraphics graphics;
     Seam<GraphicsClient>::install(&graphics);

@@ -191,7 +191,7 @@ inline ClientLevels& clientLevels() {
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
 // A seam (base/Seam.h) that the actors provide (actors/Install.cpp). Player ids and the player
-// identity are in ActorHooks (script/hooks.h). The entries that take a TKelnoVar* take any object
+// identity are in ScriptActors (script/hooks.h). The entries that take a TKelnoVar* take any object
 // of the lists and trees that hold players and NPCs beside other objects (the levels below the
 // actors cannot tell them apart): each answers with its default for a null object and for one
 // that is not a player or NPC.

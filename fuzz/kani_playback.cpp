@@ -43,6 +43,16 @@ public:
     void playSoundAtPosition(const TString&, double, double) override { ++soundsPlayed; }
 };
 
+// The fuzz player is the local player; the list stays the client's.
+class FuzzLocalPlayer final : public ScriptLocalPlayers {
+public:
+    TKelnoVar* localPlayer() override { return ::localPlayer(); }
+    TList* localPlayerList() override { return client_.localPlayerList(); }
+
+private:
+    ScriptLocalPlayers& client_ = scriptLocalPlayers();
+};
+
 void checkClocks(TKaniObject& object, const char* what) {
     TKelnoAni* ani = object.getAni();
     if (!ani) return;
@@ -75,7 +85,8 @@ void addActors(TKaniObject& owner, TKelnoAni& ani, std::vector<TKaniObject*>& ma
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = [] {
         installEngine();
-        actorHooks().localPlayer = [] { return localPlayer(); };
+        static FuzzLocalPlayer players;
+        Seam<ScriptLocalPlayers>::install(&players);
         static CountedSounds sounds;
         Seam<PlatformShell>::install(&sounds);
         fakeLevel();

@@ -24,6 +24,16 @@ namespace {
 
 TLevelObject* localPlayer = nullptr;
 
+// The fuzz player is the local player; the list stays the client's.
+class FuzzLocalPlayer final : public ScriptLocalPlayers {
+public:
+    TKelnoVar* localPlayer() override { return ::localPlayer; }
+    TList* localPlayerList() override { return client_.localPlayerList(); }
+
+private:
+    ScriptLocalPlayers& client_ = scriptLocalPlayers();
+};
+
 bool setUp() {
     installEngine();
     setLogToConsole(false);
@@ -34,7 +44,8 @@ bool setUp() {
     static TLevelObject player(&level);
     player.level = &level;
     localPlayer = &player;
-    actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(localPlayer); };
+    static FuzzLocalPlayer players;
+    Seam<ScriptLocalPlayers>::install(&players);
     return true;
 }
 

@@ -242,7 +242,7 @@ void updateImageCache(int elapsedMilliseconds) {
         }
         if (texture->bitmap && texture->bitmap->advanceAnimation(elapsedMilliseconds)) {
             texture->uploadBitmap();
-            if (TKelnoVar* own = localPlayerObject()) {
+            if (TKelnoVar* own = scriptLocalPlayers().localPlayer()) {
                 vmLevels().redrawTilesUsingImage(own, getLowerFileNameOrUrl(texture->fileName));
             }
             // The redraw may have removed textures: this slot is looked at again.

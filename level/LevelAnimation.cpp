@@ -31,7 +31,7 @@ constexpr int kMaxFixedSteps = 20;
 // is on (or, off any map, to its level): a member level of that map does not do it again.
 bool localPlayerMapAllows(const TServerLevel* level) {
     if (!gameServer().hasClient()) return true;
-    TServerLevel* currentMap = localPlayerWorld().currentMap(localPlayerObject());
+    TServerLevel* currentMap = localPlayerWorld().currentMap(scriptLocalPlayers().localPlayer());
     return !currentMap || currentMap == level;
 }
 
@@ -103,7 +103,7 @@ void TServerLevel::animateNPCs() {
     // An inner level's players move with its owner; on a map, the map animates its levels'
     // players once (the member levels would do it a second time).
     if (ownerObject || !localPlayerMapAllows(this)) return;
-    TKelnoVar* local = localPlayerObject();
+    TKelnoVar* local = scriptLocalPlayers().localPlayer();
     for (int i = 0; i < players.count(); ++i) {
         auto* player = static_cast<TKelnoVar*>(players.get(i));
         if (player == local) continue;
@@ -166,7 +166,7 @@ void TServerLevel::addEffectDrawObjects(TKelnoVar* viewer, bool skip) {
 
 void TServerLevel::notifyPlayerEnters(const TString& oldName, int32_t oldColumn, int32_t oldRow,
                                       int32_t newColumn, int32_t newRow) {
-    if (gameServer().hasClient() && !localPlayerObject()) return;
+    if (gameServer().hasClient() && !scriptLocalPlayers().localPlayer()) return;
     if (!localPlayerMapAllows(this)) return;
     const bool same = oldName == levelName;
     if (same && oldColumn == newColumn && oldRow == newRow) return;
@@ -238,7 +238,7 @@ int32_t compareByPlace(TKelnoVar* a, TKelnoVar* b, Point2I RemotePlayerMapPlace:
     const Point2I& pb = placeB.*position;
     if (pa.y != pb.y) return orderOf(int64_t{pa.y} - pb.y);
     if (pa.x != pb.x) return orderOf(int64_t{pa.x} - pb.x);
-    return orderOf(int64_t{playerId(a)} - playerId(b));
+    return orderOf(int64_t{scriptActors().playerId(a)} - scriptActors().playerId(b));
 }
 
 }  // namespace

@@ -419,7 +419,7 @@ TKelnoVar* TServerLevel::findPlayerInArea(double x, double y, double width, doub
     TList* candidates = &players;
     if (view && localPlayerMap(*view)) candidates = localPlayerWorld().knownPlayers(view->player);
     if (!candidates) return nullptr;
-    TKelnoVar* self = localPlayerObject();
+    TKelnoVar* self = scriptLocalPlayers().localPlayer();
     const bool point = width <= 0 && height <= 0;
     for (int i = 0; i < candidates->count(); ++i) {
         auto* player = static_cast<TKelnoVar*>(candidates->get(i));

@@ -37,7 +37,7 @@ TLevelObject* asLevelObject(TKelnoVar* player) {
 }  // namespace
 
 bool localView(LocalView& view) {
-    TKelnoVar* player = localPlayerObject();
+    TKelnoVar* player = scriptLocalPlayers().localPlayer();
     TLevelObject* object = asLevelObject(player);
     if (!object) return false;
     view.player = player;

@@ -1,7 +1,7 @@
 // What the level code sees of the local player: its level object, level, grid cell in its map
 // and the levels of its 3 x 3 neighbourhood. The player lies above this folder; its level and
-// position come from localPlayerObject() (a TLevelObject), the neighbourhood and map through
-// LocalPlayerWorld.
+// position come from scriptLocalPlayers().localPlayer() (a TLevelObject), the neighbourhood and
+// map through LocalPlayerWorld.
 //
 // Game thread only.
 #pragma once

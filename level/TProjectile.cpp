@@ -143,7 +143,7 @@ bool TProjectile::step() {
         zspeed = 0;
         double low = 0;
         double high = kLevelTiles;
-        if (localPlayerWorld().neighbourhoodInUse(localPlayerObject())) {
+        if (localPlayerWorld().neighbourhoodInUse(scriptLocalPlayers().localPlayer())) {
             low = -kLevelTiles;
             high = 2 * kLevelTiles;
         }
@@ -274,5 +274,6 @@ void scriptShoot(TServerLevel* level, double x, double y, double z, double angle
         level->shoot(x, y, z, angle, zangle, speed, gravity, true, ani, aniParams, shootParamsText(), true);
     TScriptMachine* machine = currentUniverse ? currentUniverse->machine : nullptr;
     TKelnoVar* running = machine ? machine->currentObject : nullptr;
-    if (running && isServerWeapon(running) && shooter == localPlayerObject()) projectile->ownShot = true;
+    if (running && scriptActors().isServerWeapon(running) && shooter == scriptLocalPlayers().localPlayer())
+        projectile->ownShot = true;
 }

@@ -15,7 +15,7 @@ TServerLevelLink* linkOf(TKelnoVar* o) {
 // A destination text read by a script: the local player's coordinate for the bare keep-texts,
 // else the text's number (so an offset expression reads -1).
 double scriptDestination(const TString& text) {
-    if (auto* player = dynamic_cast<TLevelObject*>(localPlayerObject())) {
+    if (auto* player = dynamic_cast<TLevelObject*>(scriptLocalPlayers().localPlayer())) {
         if (text == "playerx") return player->getlocalx();
         if (text == "playery") return player->getlocaly();
     }

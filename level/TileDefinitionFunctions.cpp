@@ -24,7 +24,7 @@ TNativeValue getTileSetTypeFunction(std::span<const TNativeValue>) {
 
 // Every file reaches the local player's tiles: an overlay image redraws what it covers.
 bool refreshTiles(const FileRefresh& file) {
-    tiledefs::redrawTilesUsingImage(localPlayerObject(), file.lower);
+    tiledefs::redrawTilesUsingImage(scriptLocalPlayers().localPlayer(), file.lower);
     return false;
 }
 

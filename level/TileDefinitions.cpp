@@ -167,7 +167,7 @@ bool updateTileset() {
         changed = true;
     }
     if (updateTileOverlays(levelName)) changed = true;
-    if (changed) localPlayerWorld().invalidateTileBuffers(localPlayerObject());
+    if (changed) localPlayerWorld().invalidateTileBuffers(scriptLocalPlayers().localPlayer());
     return changed;
 }
 

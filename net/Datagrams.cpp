@@ -158,7 +158,7 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
     for (int i = 0; i < players->count(); ++i) {
         TKelnoVar* player = playerAt(players, i);
         if (!player || player == localPlayer) continue;
-        const TString levelName = playerLevelName(player);
+        const TString levelName = scriptActors().playerLevelName(player);
         if (levelName.isEmpty()) continue;
         for (int n = 0; n < nameCount; ++n) {
             if (names[n] != levelName) continue;

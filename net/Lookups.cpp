@@ -14,7 +14,7 @@ TKelnoVar* playerAt(const TList* list, int index) {
 }
 
 bool isPresent(TKelnoVar* player) {
-    return vmLevels().levelOf(player) != nullptr || !playerLevelName(player).isEmpty();
+    return vmLevels().levelOf(player) != nullptr || !scriptActors().playerLevelName(player).isEmpty();
 }
 
 // Null for a null list.
@@ -22,7 +22,7 @@ TKelnoVar* firstWithId(const TList* list, int32_t id) {
     if (!list) return nullptr;
     for (int i = 0; i < list->count(); ++i) {
         TKelnoVar* player = playerAt(list, i);
-        if (player && playerId(player) == id) return player;
+        if (player && scriptActors().playerId(player) == id) return player;
     }
     return nullptr;
 }
@@ -54,7 +54,7 @@ TKelnoVar* findPlayerByAccountInWorld(const TString& account, bool presentOnly) 
     TKelnoVar* last = nullptr;
     for (int i = 0; i < players->count(); ++i) {
         TKelnoVar* player = playerAt(players, i);
-        if (!player || playerAccount(player) != account) continue;
+        if (!player || scriptActors().playerAccount(player) != account) continue;
         if (isPresent(player)) return player;
         last = player;
     }
@@ -66,7 +66,8 @@ TKelnoVar* findAnyPlayerByAccountInWorld(const TString& account, bool presentOnl
     const TList& known = knownPlayers();
     for (int i = 0; i < known.count(); ++i) {
         TKelnoVar* player = playerAt(&known, i);
-        if (player && playerAccount(player) == account && (!presentOnly || isPresent(player))) return player;
+        if (player && scriptActors().playerAccount(player) == account && (!presentOnly || isPresent(player)))
+            return player;
     }
     return nullptr;
 }
@@ -75,11 +76,25 @@ TStringList* getSystemWindowList() {
     return new TStringList;
 }
 
+namespace {
+
+// The world's players, found for the script layer.
+class WorldPlayerLookups final : public PlayerLookups {
+public:
+    TKelnoVar* findPlayerByAccount(const TString& account, bool presentOnly) override {
+        return findPlayerByAccountInWorld(account, presentOnly);
+    }
+    TKelnoVar* findAnyPlayerByAccount(const TString& account, bool presentOnly) override {
+        return findAnyPlayerByAccountInWorld(account, presentOnly);
+    }
+    TKelnoVar* findAnyPlayerById(int32_t id) override { return findAnyPlayerByIdInWorld(id); }
+};
+
+}  // namespace
+
 void installLookups() {
-    ActorHooks& actors = actorHooks();
-    actors.findPlayerByAccount = findPlayerByAccountInWorld;
-    actors.findAnyPlayerByAccount = findAnyPlayerByAccountInWorld;
-    actors.findAnyPlayerById = findAnyPlayerByIdInWorld;
+    static WorldPlayerLookups lookups;
+    Seam<PlayerLookups>::install(&lookups);
 }
 
 TList& knownPlayers() {

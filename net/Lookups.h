@@ -22,16 +22,16 @@ class TStringList;
 TKelnoVar* findLevelPlayerById(TKelnoVar* localPlayer, int32_t id);
 
 // The first player with that id among the online players, else among the known ones.
-// ActorHooks::findAnyPlayerById.
+// PlayerLookups::findAnyPlayerById.
 TKelnoVar* findAnyPlayerByIdInWorld(int32_t id);
 
 // Among the online players with exactly that account (null without a universe): the first
 // present one; when none is present, the last of them, or null with presentOnly.
-// ActorHooks::findPlayerByAccount.
+// PlayerLookups::findPlayerByAccount.
 TKelnoVar* findPlayerByAccountInWorld(const TString& account, bool presentOnly);
 
 // findPlayerByAccountInWorld, and when that gives null the first known player with that account
-// (with presentOnly, the first present one). ActorHooks::findAnyPlayerByAccount.
+// (with presentOnly, the first present one). PlayerLookups::findAnyPlayerByAccount.
 TKelnoVar* findAnyPlayerByAccountInWorld(const TString& account, bool presentOnly);
 
 // The titles of the system's windows: a new list that the caller deletes, always empty (this
@@ -42,5 +42,5 @@ TStringList* getSystemWindowList();
 // them out). The universe's "allplayers" array holds those online.
 TList& knownPlayers();
 
-// Writes the three player lookups of ActorHooks (called by installNet).
+// Puts the player lookups behind the script layer's PlayerLookups seam (called by installNet).
 void installLookups();

@@ -164,9 +164,9 @@ void TClient::requestText(const TString& type, const TString& target, const TStr
 
 void TClient::sendNPCDeleted(TKelnoVar* object) {
     if (!object) return;
-    if (isServerWeapon(object)) {
+    if (scriptActors().isServerWeapon(object)) {
         sendWeaponDeleted(object);
-    } else if (playerId(object) > 0) {
+    } else if (scriptActors().playerId(object) > 0) {
         sendPacket(packetId(ClientPacket::npcDeleted), netActors().encodedId(object));
     }
 }

@@ -141,7 +141,7 @@ void warpToLevel(TClient& client, TString& name, double x, double y) {
     for (int i = 0; i < players->count(); ++i) {
         auto* other = static_cast<TKelnoVar*>(players->get(i));
         if (!other) continue;
-        const TString levelName = getLowerFileName(playerLevelName(other));
+        const TString levelName = getLowerFileName(scriptActors().playerLevelName(other));
         for (const TString& neighbour : neighbours) {
             if (!neighbour.isEmpty() && neighbour == levelName) {
                 client.sendUDPToPlayer(other, notice);

@@ -207,13 +207,13 @@ public:
 class PlayerSettings final : public SettingsLocalPlayer {
 public:
     void markOptionsChanged() override {
-        if (TPlayer* p = asPlayer(localPlayerObject())) p->markOptionsChanged();
+        if (TPlayer* p = asPlayer(scriptLocalPlayers().localPlayer())) p->markOptionsChanged();
     }
     void setAccountName(const TString& account) override {
-        if (TPlayer* p = asPlayer(localPlayerObject())) p->account = account;
+        if (TPlayer* p = asPlayer(scriptLocalPlayers().localPlayer())) p->account = account;
     }
     void setNickname(const TString& nickname) override {
-        if (TPlayer* p = asPlayer(localPlayerObject())) p->setNick(nickname);
+        if (TPlayer* p = asPlayer(scriptLocalPlayers().localPlayer())) p->setNick(nickname);
     }
 };
 

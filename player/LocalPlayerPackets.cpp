@@ -134,7 +134,7 @@ TKelnoVar* universeNpcById(int32_t id) {
     if (id <= 0 || !universe || !universe->npcs) return nullptr;
     for (int i = 0; i < universe->npcs->count(); ++i) {
         auto* npc = static_cast<TKelnoVar*>(universe->npcs->get(i));
-        if (npc && playerId(npc) == id) return npc;
+        if (npc && scriptActors().playerId(npc) == id) return npc;
     }
     return nullptr;
 }

@@ -48,7 +48,7 @@ void TPlayer::deactivateOtherLevelNPCs() {
     TList& active = *universe->activeList;
     for (int i = active.count() - 1; i >= 0; --i) {
         auto* object = static_cast<TKelnoVar*>(active.get(i));
-        if (!object || !isServerNPC(object) || isServerWeapon(object)) continue;
+        if (!object || !scriptActors().isServerNPC(object) || scriptActors().isServerWeapon(object)) continue;
         // NPCs whose timers run on the whole map are not known apart yet: every NPC of another
         // level leaves the run list.
         auto* placed = dynamic_cast<TLevelObject*>(object);
@@ -84,7 +84,7 @@ void TPlayer::removeNPCFromLevel(TKelnoVar* npc) {
     if (!npc) return;
     if (level) {
         level->npcs.remove(npc);
-        const auto hash = static_cast<uint32_t>(playerId(npc));
+        const auto hash = static_cast<uint32_t>(scriptActors().playerId(npc));
         level->npcsById.removeHashed(npc, hash);
     }
     if (TScriptUniverse* universe = currentUniverse; universe && universe->npcs) universe->npcs->remove(npc);

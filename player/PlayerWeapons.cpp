@@ -34,6 +34,20 @@ bool hiddenFromSelection(TKelnoVar* weapon) {
     return weapon && !weapon->name.isEmpty() && weapon->name.charAt(0) == '-';
 }
 
+// The local player's weapon list and weapon making, for the script layer.
+class PlayerWeaponLists final : public LocalPlayerWeapons {
+public:
+    TList* playerWeapons(TKelnoVar* player) override {
+        auto* p = dynamic_cast<TPlayer*>(player);
+        TList* list = p && p->weapons ? p->weapons->elementList() : nullptr;
+        return list ? list : LocalPlayerWeapons::playerWeapons(player);
+    }
+    TKelnoVar* addWeapon(TKelnoVar* player, const TString& weaponName, const TString& data) override {
+        auto* p = dynamic_cast<TPlayer*>(player);
+        return p ? p->addWeapon(weaponName, data) : nullptr;
+    }
+};
+
 }  // namespace
 
 TKelnoVar* TPlayer::addWeapon(const TString& weaponName, const TString& data) {
@@ -121,13 +135,6 @@ void TPlayer::clearWeapons() {
 }
 
 void TPlayer::installWeaponHooks() {
-    ActorHooks& actors = actorHooks();
-    actors.addWeapon = [](TKelnoVar* player, const TString& weaponName, const TString& data) -> TKelnoVar* {
-        auto* p = dynamic_cast<TPlayer*>(player);
-        return p ? p->addWeapon(weaponName, data) : nullptr;
-    };
-    actors.playerWeapons = [](TKelnoVar* player) -> TList* {
-        auto* p = dynamic_cast<TPlayer*>(player);
-        return p && p->weapons ? p->weapons->elementList() : nullptr;
-    };
+    static PlayerWeaponLists weaponLists;
+    Seam<LocalPlayerWeapons>::install(&weaponLists);
 }

@@ -506,7 +506,8 @@ public:
     // Empties the list but for the protected weapons, which stay in their order; the others are
     // deleted. The selected weapon and sword become none.
     void clearWeapons();
-    // Fills the weapon entries of the hook tables.
+    // Fills the weapon entries of the hook tables and puts the weapon lists behind the script
+    // layer's LocalPlayerWeapons seam.
     static void installWeaponHooks();
 
     // --- fields (in the order the object describes them) ----------------------------------------

@@ -122,7 +122,7 @@ void TKelnoVar::addToActiveList() {
     TList* list = currentUniverse->activeList;
     if (list->indexOf(this) < 0) {
         // Weapons run first, except that the universe's walk must not see its list shift.
-        TProperties* weapons = weaponClassTable();
+        TProperties* weapons = scriptActors().weaponClassTable();
         if (!currentUniverse->running && weapons && classTable == weapons) {
             list->insert(0, this);
         } else {

@@ -11,18 +11,6 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 
-namespace {
-
-ActorHooks actors;
-
-// Stands in for the local players until the local player exists; nobody adds to it.
-TList& emptyPlayerList() {
-    static TList* list = new TList;
-    return *list;
-}
-
-}  // namespace
-
 // --- the script machine ------------------------------------------------------------------------
 
 TScriptState* MachineServices::newScriptState(TKelnoVar* owner) {
@@ -76,109 +64,16 @@ void MachineServices::initScripting() {
     TProperties::resolveAllParents();
 }
 
-// --- players, NPCs and weapons -----------------------------------------------------------------
+// --- the local player(s) and their weapons -------------------------------------------------------
 
-ActorHooks& actorHooks() {
-    return actors;
+TList* ScriptLocalPlayers::localPlayerList() {
+    // Nobody adds to it.
+    static TList* const noPlayers = new TList;
+    return noPlayers;
 }
 
-bool isServerPlayer(TKelnoVar* object) {
-    return object && actors.isServerPlayer && actors.isServerPlayer(object);
-}
-
-bool isServerNPC(TKelnoVar* object) {
-    return object && actors.isServerNPC && actors.isServerNPC(object);
-}
-
-bool isServerWeapon(TKelnoVar* object) {
-    return object && actors.isServerWeapon && actors.isServerWeapon(object);
-}
-
-bool isClientVar(TKelnoVar* object) {
-    return object && actors.isClientVar && actors.isClientVar(object);
-}
-
-TProperties* weaponClassTable() {
-    return actors.weaponClassTable;
-}
-
-int32_t playerId(TKelnoVar* player) {
-    if (!player || !actors.playerId) return 0;
-    return actors.playerId(player);
-}
-
-TString playerAccount(TKelnoVar* player) {
-    if (!player || !actors.playerAccount) return TString();
-    return actors.playerAccount(player);
-}
-
-TString playerCommunityName(TKelnoVar* player) {
-    if (!player || !actors.playerCommunityName) return TString();
-    return actors.playerCommunityName(player);
-}
-
-TString playerLevelName(TKelnoVar* player) {
-    if (!player || !actors.playerLevelName) return TString();
-    return actors.playerLevelName(player);
-}
-
-double playerX(TKelnoVar* player) {
-    if (!player || !actors.playerX) return 0;
-    return actors.playerX(player);
-}
-
-double playerY(TKelnoVar* player) {
-    if (!player || !actors.playerY) return 0;
-    return actors.playerY(player);
-}
-
-void setNpcEventPlayerId(TKelnoVar* npc, int32_t id) {
-    if (npc && actors.setNpcEventPlayerId) actors.setNpcEventPlayerId(npc, id);
-}
-
-TString npcParameterText(TKelnoVar* npc) {
-    if (!npc || !actors.npcParameterText) return TString();
-    return actors.npcParameterText(npc);
-}
-
-TKelnoVar* localPlayerObject() {
-    return actors.localPlayer ? actors.localPlayer() : nullptr;
-}
-
-TList* localPlayerList() {
-    if (actors.localPlayerList) {
-        if (TList* list = actors.localPlayerList()) return list;
-    }
-    return &emptyPlayerList();
-}
-
-uint32_t getEnabledFeatures(TKelnoVar* player) {
-    if (!player || !actors.enabledFeatures) return 0;
-    return actors.enabledFeatures(player);
-}
-
-TList* playerWeapons(TKelnoVar* player) {
-    if (player && actors.playerWeapons) {
-        if (TList* list = actors.playerWeapons(player)) return list;
-    }
+TList* LocalPlayerWeapons::playerWeapons(TKelnoVar* player) {
     // Nobody adds to it.
     static TList* const noWeapons = new TList;
     return noWeapons;
-}
-
-TKelnoVar* addPlayerWeapon(TKelnoVar* player, const TString& name, const TString& attributes) {
-    if (!player || !actors.addWeapon) return nullptr;
-    return actors.addWeapon(player, name, attributes);
-}
-
-TKelnoVar* findPlayerByAccount(const TString& account, bool presentOnly) {
-    return actors.findPlayerByAccount ? actors.findPlayerByAccount(account, presentOnly) : nullptr;
-}
-
-TKelnoVar* findAnyPlayerByAccount(const TString& account, bool presentOnly) {
-    return actors.findAnyPlayerByAccount ? actors.findAnyPlayerByAccount(account, presentOnly) : nullptr;
-}
-
-TKelnoVar* findAnyPlayerById(int32_t id) {
-    return actors.findAnyPlayerById ? actors.findAnyPlayerById(id) : nullptr;
 }

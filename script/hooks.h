@@ -1,10 +1,8 @@
-// What the script object model, and the folders built on it, need of subsystems built later:
-// one seam (base/Seam.h) or table per providing subsystem (those whose entries no lower folder
-// calls). MachineServices is provided by installVm().
-//
-// Every call to the table goes through the forwarding function below it, which gives the safe
-// answer while the provider has not landed. Only the provider's install<Folder>() writes its
-// table; tests swap tables with testing/ScopedHooks.h. Game thread only.
+// What the script object model, and the folders built on it, need of subsystems built later: one
+// seam (base/Seam.h) per providing subsystem (those whose methods no lower folder calls).
+// MachineServices is provided by installVm(), ScriptActors by installActors(), ScriptLocalPlayers
+// by installClient(), LocalPlayerWeapons by installPlayer() and PlayerLookups by installNet().
+// Tests swap providers with testing/ScopedSeam.h. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -78,93 +76,110 @@ inline MachineServices& machineServices() {
     return Seam<MachineServices>::get();
 }
 
-// --- players, NPCs and weapons, the local player(s) -----------------------------------------
-// Until they land nothing is a player, an NPC or a weapon, there is no local player, no weapon
-// class table and no player to be found.
+// --- players, NPCs and weapons (actors/) ---------------------------------------------------
+// Until they land nothing is a player, an NPC or a weapon and there is no weapon class table.
+// Players and NPCs come as the script objects their callers hold (the current player or NPC, an
+// event's target, an element of a player list); each method answers its default for an object
+// (may be null) that is none of them.
 
-struct ActorHooks {
+class ScriptActors {
+public:
+    // Which object is a weapon decides a weapon's level and so where bare names resolve:
+    // installing another provider takes a stamp (base/Seam.h).
+    static constexpr bool kInstallTakesStamp = true;
+
+    virtual ~ScriptActors() = default;
     // Identity. Whether the object is a player script object: an NPC, though built on the player
     // class, answers false here and true to isServerNPC, since the machine treats the two apart
-    // (a player becomes the current player, an NPC the current object and NPC).
-    bool (*isServerPlayer)(TKelnoVar* object) = nullptr;
-    bool (*isServerNPC)(TKelnoVar* object) = nullptr;
-    // A weapon NPC (an NPC whose weapon flag is set). It and localPlayer decide a weapon's level
-    // and so where bare names are looked up: setting either takes a stamp (base/THashList.h).
-    Stamped<bool (*)(TKelnoVar* object)> isServerWeapon;
+    // (a player becomes the current player, an NPC the current object and NPC). Default: false.
+    virtual bool isServerPlayer(TKelnoVar* object) { return false; }
+    virtual bool isServerNPC(TKelnoVar* object) { return false; }
+    // A weapon NPC (an NPC whose weapon flag is set). Default: false.
+    virtual bool isServerWeapon(TKelnoVar* object) { return false; }
     // Whether the object holds a player's client variables (its own writers report changes to
-    // the server).
-    bool (*isClientVar)(TKelnoVar* object) = nullptr;
+    // the server). Default: false.
+    virtual bool isClientVar(TKelnoVar* object) { return false; }
     // The class table that weapon script objects carry; objects are compared with it by
     // identity. Default: null (no object is a weapon).
-    TProperties* weaponClassTable = nullptr;
+    virtual TProperties* weaponClassTable() { return nullptr; }
 
     // Player and NPC fields. Defaults: 0, empty, nothing.
-    int32_t (*playerId)(TKelnoVar* player) = nullptr;
-    TString (*playerAccount)(TKelnoVar* player) = nullptr;
-    TString (*playerCommunityName)(TKelnoVar* player) = nullptr;
-    TString (*playerLevelName)(TKelnoVar* player) = nullptr;
+    virtual int32_t playerId(TKelnoVar* player) { return 0; }
+    virtual TString playerAccount(TKelnoVar* player) { return TString(); }
+    virtual TString playerCommunityName(TKelnoVar* player) { return TString(); }
+    virtual TString playerLevelName(TKelnoVar* player) { return TString(); }
     // A player's position as its x and y properties give it: tiles in its level plus 64 times
     // the level's column (x) or row (y) on the world map.
-    double (*playerX)(TKelnoVar* player) = nullptr;
-    double (*playerY)(TKelnoVar* player) = nullptr;
+    virtual double playerX(TKelnoVar* player) { return 0; }
+    virtual double playerY(TKelnoVar* player) { return 0; }
+    // A player's enabled-features word.
+    virtual uint32_t enabledFeatures(TKelnoVar* player) { return 0; }
     // Sets an NPC's event-player id: the id of the player that the event being run concerns, -1
     // when none.
-    void (*setNpcEventPlayerId)(TKelnoVar* npc, int32_t id) = nullptr;
+    virtual void setNpcEventPlayerId(TKelnoVar* npc, int32_t id) {}
     // An NPC's parameter text when the NPC carries one (its companion field is not 0 and the
     // text is not empty), else empty.
-    TString (*npcParameterText)(TKelnoVar* npc) = nullptr;
+    virtual TString npcParameterText(TKelnoVar* npc) { return TString(); }
+};
+inline ScriptActors& scriptActors() {
+    return Seam<ScriptActors>::get();
+}
 
-    // The local player(s). The user's own player, or null.
-    Stamped<TKelnoVar* (*)()> localPlayer;
-    // Every local player (TKelnoVar* items, not owned by the caller), in creation order.
-    TList* (*localPlayerList)() = nullptr;
-    // A local player's enabled-features word.
-    uint32_t (*enabledFeatures)(TKelnoVar* player) = nullptr;
-    // A local player's weapon list (TKelnoVar* weapon objects, in order; not owned by the
-    // caller).
-    TList* (*playerWeapons)(TKelnoVar* player) = nullptr;
-    // Gives a local player the weapon of that name: an existing one is reset and given the
-    // attributes, else a new weapon object is registered in the script universe, appended to the
-    // player's weapon list and selected.
-    TKelnoVar* (*addWeapon)(TKelnoVar* player, const TString& name, const TString& attributes) = nullptr;
+// --- the local player(s) (client/) ---------------------------------------------------------
 
-    // Finding players. A player is present when it is on a level or has a level name; accounts
-    // compare exactly. From the current universe's allplayers (null without a universe): the
-    // first present player with that account, else the last one with it; with presentOnly, only
-    // a present one.
-    TKelnoVar* (*findPlayerByAccount)(const TString& account, bool presentOnly) = nullptr;
+class ScriptLocalPlayers {
+public:
+    // The local player decides a weapon's level and so where bare names resolve: installing
+    // another provider takes a stamp (base/Seam.h).
+    static constexpr bool kInstallTakesStamp = true;
+
+    virtual ~ScriptLocalPlayers() = default;
+    // The user's own player (the script object), or null. Default: null.
+    virtual TKelnoVar* localPlayer() { return nullptr; }
+    // Every local player (TKelnoVar* items, not owned by the caller), in creation order; never
+    // null. Default: an empty list nobody adds to.
+    virtual TList* localPlayerList();
+};
+inline ScriptLocalPlayers& scriptLocalPlayers() {
+    return Seam<ScriptLocalPlayers>::get();
+}
+
+// --- the local player's weapons (player/) --------------------------------------------------
+
+class LocalPlayerWeapons {
+public:
+    virtual ~LocalPlayerWeapons() = default;
+    // A local player's (may be null) weapon list (TKelnoVar* weapon objects, in order; not owned
+    // by the caller); never null. Default: an empty list nobody adds to.
+    virtual TList* playerWeapons(TKelnoVar* player);
+    // Gives a local player (may be null: nothing) the weapon of that name: an existing one is
+    // reset and given the attributes, else a new weapon object is registered in the script
+    // universe, appended to the player's weapon list and selected. The weapon given, or null.
+    // Default: null.
+    virtual TKelnoVar* addWeapon(TKelnoVar* player, const TString& name, const TString& attributes) {
+        return nullptr;
+    }
+};
+inline LocalPlayerWeapons& localPlayerWeapons() {
+    return Seam<LocalPlayerWeapons>::get();
+}
+
+// --- finding players (net/) ----------------------------------------------------------------
+// A player is present when it is on a level or has a level name; accounts compare exactly.
+// Defaults: null (no player is found).
+
+class PlayerLookups {
+public:
+    virtual ~PlayerLookups() = default;
+    // From the current universe's allplayers (null without a universe): the first present player
+    // with that account, else the last one with it; with presentOnly, only a present one.
+    virtual TKelnoVar* findPlayerByAccount(const TString& account, bool presentOnly) { return nullptr; }
     // findPlayerByAccount, and when that gives null the first one among the client's known
     // players (with presentOnly, the first present one).
-    TKelnoVar* (*findAnyPlayerByAccount)(const TString& account, bool presentOnly) = nullptr;
+    virtual TKelnoVar* findAnyPlayerByAccount(const TString& account, bool presentOnly) { return nullptr; }
     // The first player with that id in allplayers, then among the client's known players.
-    TKelnoVar* (*findAnyPlayerById)(int32_t id) = nullptr;
+    virtual TKelnoVar* findAnyPlayerById(int32_t id) { return nullptr; }
 };
-
-ActorHooks& actorHooks();
-
-// Each gives the default answer for a null object or when its hook is not set.
-bool isServerPlayer(TKelnoVar* object);
-bool isServerNPC(TKelnoVar* object);
-bool isServerWeapon(TKelnoVar* object);
-bool isClientVar(TKelnoVar* object);
-TProperties* weaponClassTable();
-int32_t playerId(TKelnoVar* player);
-TString playerAccount(TKelnoVar* player);
-TString playerCommunityName(TKelnoVar* player);
-TString playerLevelName(TKelnoVar* player);
-double playerX(TKelnoVar* player);
-double playerY(TKelnoVar* player);
-void setNpcEventPlayerId(TKelnoVar* npc, int32_t id);
-TString npcParameterText(TKelnoVar* npc);
-// Named apart from the local-player subsystem's own `localPlayer` pointer.
-TKelnoVar* localPlayerObject();
-// Never null: without a hook (or when the hook gives null) an empty list.
-TList* localPlayerList();
-uint32_t getEnabledFeatures(TKelnoVar* player);
-// Never null: without a hook (or when the hook gives null) an empty list.
-TList* playerWeapons(TKelnoVar* player);
-// The weapon given to the player; null for a null player or without a hook.
-TKelnoVar* addPlayerWeapon(TKelnoVar* player, const TString& name, const TString& attributes);
-TKelnoVar* findPlayerByAccount(const TString& account, bool presentOnly);
-TKelnoVar* findAnyPlayerByAccount(const TString& account, bool presentOnly);
-TKelnoVar* findAnyPlayerById(int32_t id);
+inline PlayerLookups& playerLookups() {
+    return Seam<PlayerLookups>::get();
+}

@@ -55,8 +55,8 @@ TNativeValue arcsinFunction(Args args) {
 // Scripts write to the console only offline (no local player) or when the player's features
 // allow it.
 TNativeValue echoFunction(Args args) {
-    TKelnoVar* player = localPlayerObject();
-    if (!player || (getEnabledFeatures(player) & 0x8000u) != 0) {
+    TKelnoVar* player = scriptLocalPlayers().localPlayer();
+    if (!player || (scriptActors().enabledFeatures(player) & 0x8000u) != 0) {
         logMessage(text(args, 0), 1.0, 0.0, 1.0, "echo");
     }
     return {};
@@ -168,7 +168,7 @@ TNativeValue getstringkeysFunction(Args args) {
         owner = makevar(path.subString(0, lastDot - 1));
         prefix = path.subString(lastDot);
     } else {
-        owner = localPlayerObject();
+        owner = scriptLocalPlayers().localPlayer();
         prefix = path;
     }
     if (!owner) return TNativeValue::ofObject(nullptr);

@@ -33,14 +33,14 @@ TKelnoVar* playerAt(const TList* list, int index) {
 }
 
 TKelnoVar* findPlayer(const TString& account) {
-    TKelnoVar* own = localPlayerObject();
-    if (own && playerAccount(own) == account) return own;
-    const TList* locals = localPlayerList();
+    TKelnoVar* own = scriptLocalPlayers().localPlayer();
+    if (own && scriptActors().playerAccount(own) == account) return own;
+    const TList* locals = scriptLocalPlayers().localPlayerList();
     for (int i = 0; i < locals->count(); ++i) {
         TKelnoVar* player = playerAt(locals, i);
-        if (player && playerAccount(player) == account) return player;
+        if (player && scriptActors().playerAccount(player) == account) return player;
     }
-    return findAnyPlayerByAccount(account, false);
+    return playerLookups().findAnyPlayerByAccount(account, false);
 }
 
 TNativeValue findplayerFunction(Args args) {
@@ -49,18 +49,18 @@ TNativeValue findplayerFunction(Args args) {
 
 TNativeValue findplayerbyidFunction(Args args) {
     const int32_t id = integer(args, 0);
-    TKelnoVar* own = localPlayerObject();
-    if (own && playerId(own) == id) return TNativeValue::ofObject(own);
-    const TList* locals = localPlayerList();
+    TKelnoVar* own = scriptLocalPlayers().localPlayer();
+    if (own && scriptActors().playerId(own) == id) return TNativeValue::ofObject(own);
+    const TList* locals = scriptLocalPlayers().localPlayerList();
     for (int i = 0; i < locals->count(); ++i) {
         TKelnoVar* player = playerAt(locals, i);
-        if (player && playerId(player) == id) return TNativeValue::ofObject(player);
+        if (player && scriptActors().playerId(player) == id) return TNativeValue::ofObject(player);
     }
-    return TNativeValue::ofObject(findAnyPlayerById(id));
+    return TNativeValue::ofObject(playerLookups().findAnyPlayerById(id));
 }
 
 bool isInLevel(TKelnoVar* player) {
-    return vmLevels().levelOf(player) != nullptr || !playerLevelName(player).isEmpty();
+    return vmLevels().levelOf(player) != nullptr || !scriptActors().playerLevelName(player).isEmpty();
 }
 
 // The name is tried as an account first; then the first player of that community name, unless
@@ -75,7 +75,7 @@ TNativeValue findplayerbycommunitynameFunction(Args args) {
     const TList* all = universe->allPlayers;
     for (int i = 0; i < all->count(); ++i) {
         TKelnoVar* player = playerAt(all, i);
-        if (!player || playerCommunityName(player) != name) continue;
+        if (!player || scriptActors().playerCommunityName(player) != name) continue;
         if (!candidate || isInLevel(player)) candidate = player;
     }
     return TNativeValue::ofObject(candidate);
@@ -83,8 +83,8 @@ TNativeValue findplayerbycommunitynameFunction(Args args) {
 
 // The squared distance from (x, y) to the middle of the player's body.
 double distanceTo(TKelnoVar* player, double x, double y) {
-    const double dx = x - (playerX(player) + 1.5);
-    const double dy = y - (playerY(player) + 2.0);
+    const double dx = x - (scriptActors().playerX(player) + 1.5);
+    const double dy = y - (scriptActors().playerY(player) + 2.0);
     return dx * dx + dy * dy;
 }
 
@@ -130,8 +130,8 @@ int compareByDistance(void* a, void* b) {
     const double db = distanceTo(right, sortX, sortY);
     if (da < db) return -1;
     if (da > db) return 1;
-    const int32_t ida = playerId(left);
-    const int32_t idb = playerId(right);
+    const int32_t ida = scriptActors().playerId(left);
+    const int32_t idb = scriptActors().playerId(right);
     return ida < idb ? -1 : (ida > idb ? 1 : 0);
 }
 
@@ -195,7 +195,7 @@ TNativeValue callnpcFunction(Args args) {
 // The level's index on the local player's world map and the map's width; false when either is
 // missing.
 bool mapPlace(const TString& levelName, int32_t& index, int32_t& width) {
-    TKelnoVar* own = localPlayerObject();
+    TKelnoVar* own = scriptLocalPlayers().localPlayer();
     if (!own) return false;
     const TStringList* levelNames = vmLevels().worldMapLevelNames(own);
     if (!levelNames) return false;

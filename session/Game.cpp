@@ -110,7 +110,7 @@ void removePlayersThatLeft() {
         // An entry that is not a player has no message waiting and left at time 0.
         auto* known = dynamic_cast<TServerPlayer*>(player);
         if (known && (!known->pmText.isEmpty() || now <= int64_t{known->leaveTime} + 5)) continue;
-        const int32_t id = playerId(player);
+        const int32_t id = scriptActors().playerId(player);
         if (id >= kFirstAnnouncedPlayerId && currentUniverse) {
             currentUniverse->triggerEvent("onPlayerLogout", "oi", player, id);
         }

@@ -254,8 +254,8 @@ void Game_openProfileAt(int x, int y) {
     const double wx = Game_screenToWorldX(viewer, x);
     const double wy = Game_screenToWorldY(viewer, x, y);
     auto hit = [wx, wy](TKelnoVar* player) {
-        const double px = playerX(player);
-        const double py = playerY(player);
+        const double px = scriptActors().playerX(player);
+        const double py = scriptActors().playerY(player);
         return wx >= px + 0.5 && wx <= px + 2.5 && wy >= py && wy <= py + 3.0;
     };
     TKelnoVar* found = nullptr;

@@ -295,8 +295,8 @@ void TScriptStateImpl::runQueue() {
     const TVarHandle savedBasePlayer(basePlayer);
     const TVarHandle savedNpc(currentNPC);
     const TVarHandle savedBaseNpc(baseNPC);
-    currentPlayer = basePlayer = localPlayerObject();
-    currentNPC = baseNPC = owner && isServerNPC(owner) ? owner : nullptr;
+    currentPlayer = basePlayer = scriptLocalPlayers().localPlayer();
+    currentNPC = baseNPC = owner && scriptActors().isServerNPC(owner) ? owner : nullptr;
 
     const bool profiling = functionProfilingEnabled;
     const double started = profiling ? getAbsoluteTime() : 0;

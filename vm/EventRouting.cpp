@@ -98,14 +98,14 @@ void TScriptStateImpl::runEvent(TQueuedEvent* event) {
         }
     }
 
-    if (baseNPC && isServerNPC(baseNPC)) {
+    if (baseNPC && scriptActors().isServerNPC(baseNPC)) {
         int32_t playerIdOfEvent = -1;
         if (!event->playerAccount.isEmpty()) {
-            if (TKelnoVar* player = findPlayerByAccount(event->playerAccount, true)) {
-                playerIdOfEvent = playerId(player);
+            if (TKelnoVar* player = playerLookups().findPlayerByAccount(event->playerAccount, true)) {
+                playerIdOfEvent = scriptActors().playerId(player);
             }
         }
-        setNpcEventPlayerId(baseNPC, playerIdOfEvent);
+        scriptActors().setNpcEventPlayerId(baseNPC, playerIdOfEvent);
     }
 
     // A run that waits for this event is all the event does.
@@ -156,7 +156,8 @@ void TScriptStateImpl::runCompiledEvent(const TString& objectName, const TString
         giveParameters(machine, params);
     } else {
         // An NPC's parameter text stands for the parameters of events that come without any.
-        const TString npcText = isServerNPC(owner) ? npcParameterText(owner) : TString();
+        const TString npcText =
+            scriptActors().isServerNPC(owner) ? scriptActors().npcParameterText(owner) : TString();
         TKelnoVar* fromText = npcText.isEmpty() ? nullptr : machineServices().newArrayVarFromString(npcText);
         giveParameters(machine, fromText);
         delete fromText;

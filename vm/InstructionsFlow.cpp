@@ -220,11 +220,11 @@ RunStatus runWith(M& m, C& c) {
     m.pop();
     if (!object) return jumpTo(m, c);
     m.appendToChain(object);
-    if (isServerPlayer(object)) {
+    if (scriptActors().isServerPlayer(object)) {
         currentPlayer = object;
     } else {
         m.setThis(object);
-        if (isServerNPC(object)) currentNPC = object;
+        if (scriptActors().isServerNPC(object)) currentNPC = object;
     }
     return keepRunning;
 }
@@ -233,9 +233,9 @@ RunStatus runEndwith(M& m, C&) {
     if (m.chainCount() == 0) return keepRunning;
     TKelnoVar* left = m.chainAt(m.chainCount() - 1);
     m.removeNewestFromChain();
-    if (isServerPlayer(left)) {
+    if (scriptActors().isServerPlayer(left)) {
         m.findCurrentPlayer();
-    } else if (isServerNPC(left)) {
+    } else if (scriptActors().isServerNPC(left)) {
         m.findCurrentNPC();
     }
     m.findThis();

@@ -966,13 +966,13 @@ void setFlagVar(const TString& text, bool on) {
     // The flags belong to the local player; the pointers stay so (callers run outside scripts).
     currentNPC = nullptr;
     baseNPC = nullptr;
-    currentPlayer = localPlayerObject();
+    currentPlayer = scriptLocalPlayers().localPlayer();
     basePlayer = currentPlayer;
 
     TKelnoVar* target = makevar(name);
     if (!target || target->objectKind != TKelnoVar::objectPlain) return;
     // A client-variable holder reports its own writes to the server; a flag came from there.
-    const bool quiet = isClientVar(target);
+    const bool quiet = scriptActors().isClientVar(target);
     if (value == "1") {
         if (quiet) {
             target->TKelnoVar::writeFloat(1);
@@ -992,8 +992,8 @@ void setFlagVar(const TString& text, bool on) {
 TKelnoVar* vm::currentLevel() {
     if (TKelnoVar* level = vmLevels().levelOf(currentPlayer)) return level;
     if (!currentNPC) return nullptr;
-    if (isServerWeapon(currentNPC)) {
-        if (TKelnoVar* level = vmLevels().levelOf(localPlayerObject())) return level;
+    if (scriptActors().isServerWeapon(currentNPC)) {
+        if (TKelnoVar* level = vmLevels().levelOf(scriptLocalPlayers().localPlayer())) return level;
     }
     return vmLevels().levelOf(currentNPC);
 }

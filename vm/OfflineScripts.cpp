@@ -92,12 +92,12 @@ void loadOfflineWeapons() {
     bool fromUserCache = false;
     std::unique_ptr<TStringList> paths = offlineFiles(weaponKind(), fromUserCache);
     for (int i = 0; i < paths->count(); ++i) {
-        TKelnoVar* player = localPlayerObject();
+        TKelnoVar* player = scriptLocalPlayers().localPlayer();
         if (!player) return;
         const TString path = paths->at(i);
         const TString name = percentUnescapeFileName(getFileTitle(path));
         if (name.isEmpty()) continue;
-        TKelnoVar* weapon = addPlayerWeapon(player, name, TString());
+        TKelnoVar* weapon = localPlayerWeapons().addWeapon(player, name, TString());
         if (!weapon) continue;
         // An unreadable file still gives the weapon, without code.
         weapon->loadCompiledScript(readOfflineFile(path));
@@ -161,11 +161,12 @@ void removeOfflineScript(const TString& kind, const TString& name) {
 }
 
 bool startOfflineMode() {
-    if (!currentUniverse || !localPlayerObject() || currentServerName() != "Offline") return false;
+    if (!currentUniverse || !scriptLocalPlayers().localPlayer() || currentServerName() != "Offline")
+        return false;
     loadOfflineClasses();
     loadOfflineWeapons();
-    TKelnoVar* player = localPlayerObject();
-    TList* weapons = playerWeapons(player);
+    TKelnoVar* player = scriptLocalPlayers().localPlayer();
+    TList* weapons = localPlayerWeapons().playerWeapons(player);
     for (int i = 0; player && currentUniverse && i < weapons->count(); ++i) {
         if (!catchesOfflineModeStarted(static_cast<TKelnoVar*>(weapons->get(i)))) continue;
         currentUniverse->triggerEvent(offlineModeStartedEvent(), "");

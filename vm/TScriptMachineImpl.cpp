@@ -352,7 +352,7 @@ TKelnoVar* TScriptMachineImpl::findCurrentPlayer() {
     currentPlayer = basePlayer;
     for (auto entry = objectChain.rbegin(); entry != objectChain.rend(); ++entry) {
         TKelnoVar* object = entry->get();
-        if (object && isServerPlayer(object)) {
+        if (object && scriptActors().isServerPlayer(object)) {
             currentPlayer = object;
             break;
         }
@@ -364,7 +364,7 @@ TKelnoVar* TScriptMachineImpl::findCurrentNPC() {
     currentNPC = baseNPC;
     for (auto entry = objectChain.rbegin(); entry != objectChain.rend(); ++entry) {
         TKelnoVar* object = entry->get();
-        if (object && isServerNPC(object)) {
+        if (object && scriptActors().isServerNPC(object)) {
             currentNPC = object;
             break;
         }
@@ -376,7 +376,7 @@ void TScriptMachineImpl::findThis() {
     setThis(thiso());
     for (auto entry = objectChain.rbegin(); entry != objectChain.rend(); ++entry) {
         TKelnoVar* object = entry->get();
-        if (object && !isServerPlayer(object)) {
+        if (object && !scriptActors().isServerPlayer(object)) {
             setThis(object);
             break;
         }

@@ -30,9 +30,9 @@ TEST_F(ActorHooksTest, ScriptLayerSeesPlayersButNotNpcs) {
     TServerPlayer& npc = world_.player(1000);
     npc.isNPC = true;
     TKelnoVar plain(TString("plain"));
-    EXPECT_TRUE(isServerPlayer(&p));
-    EXPECT_FALSE(isServerPlayer(&npc));
-    EXPECT_FALSE(isServerPlayer(&plain));
+    EXPECT_TRUE(scriptActors().isServerPlayer(&p));
+    EXPECT_FALSE(scriptActors().isServerPlayer(&npc));
+    EXPECT_FALSE(scriptActors().isServerPlayer(&plain));
 
     p.account = "acc";
     p.communityName = "Community";
@@ -42,16 +42,16 @@ TEST_F(ActorHooksTest, ScriptLayerSeesPlayersButNotNpcs) {
     p.mapX = 1;
     p.mapY = 3;
     p.setEnabledFeatures(0x1234);
-    EXPECT_EQ(playerId(&p), 42);
-    EXPECT_EQ(bytes(playerAccount(&p)), "acc");
-    EXPECT_EQ(bytes(playerCommunityName(&p)), "Community");
-    EXPECT_EQ(bytes(playerLevelName(&p)), "start.kelno");
-    EXPECT_DOUBLE_EQ(playerX(&p), 65.5);
-    EXPECT_DOUBLE_EQ(playerY(&p), 194.0);
-    EXPECT_EQ(getEnabledFeatures(&p), 0x1234u);
+    EXPECT_EQ(scriptActors().playerId(&p), 42);
+    EXPECT_EQ(bytes(scriptActors().playerAccount(&p)), "acc");
+    EXPECT_EQ(bytes(scriptActors().playerCommunityName(&p)), "Community");
+    EXPECT_EQ(bytes(scriptActors().playerLevelName(&p)), "start.kelno");
+    EXPECT_DOUBLE_EQ(scriptActors().playerX(&p), 65.5);
+    EXPECT_DOUBLE_EQ(scriptActors().playerY(&p), 194.0);
+    EXPECT_EQ(scriptActors().enabledFeatures(&p), 0x1234u);
     // Other objects get the defaults.
-    EXPECT_EQ(playerId(&plain), 0);
-    EXPECT_DOUBLE_EQ(playerX(&plain), 0.0);
+    EXPECT_EQ(scriptActors().playerId(&plain), 0);
+    EXPECT_DOUBLE_EQ(scriptActors().playerX(&plain), 0.0);
 }
 
 TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {

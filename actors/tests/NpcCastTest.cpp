@@ -59,7 +59,7 @@ TEST(NpcCasts, HooksAnswerForEachObjectWhateverCameBefore) {
             EXPECT_EQ(clientActors().npcBlocksProjectiles(row.object), row.npc && blocks);
 
             const int32_t id = 100 + round * 10 + static_cast<int32_t>(k);
-            setNpcEventPlayerId(row.object, id);
+            scriptActors().setNpcEventPlayerId(row.object, id);
             if (row.npc) {
                 EXPECT_EQ(row.npc->eventPlayerId, id);
             }

@@ -862,8 +862,8 @@ TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
     EXPECT_EQ(npc->image, "sign.png");
     EXPECT_TRUE(npc->isActive());
     EXPECT_EQ(npc->level, nullptr);
-    EXPECT_TRUE(isServerNPC(npc));
-    EXPECT_FALSE(isServerPlayer(npc));
+    EXPECT_TRUE(scriptActors().isServerNPC(npc));
+    EXPECT_FALSE(scriptActors().isServerPlayer(npc));
 
     TServerLevel& level = world_.level("start.lvl");
     clientActors().setNpcLevel(npc, &level);
@@ -883,7 +883,7 @@ TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
     EXPECT_EQ(level.npcs.count(), 0);
 
     TServerPlayer& player = world_.player(100);
-    EXPECT_FALSE(isServerNPC(&player));
+    EXPECT_FALSE(scriptActors().isServerNPC(&player));
 }
 
 TEST_F(NpcModelTest, HookEntriesSetUpAnimationScriptObjects) {

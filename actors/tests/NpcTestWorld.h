@@ -88,20 +88,13 @@ inline TNativeValue callNpc(TServerNPC& npc, const char* name,
 
 class NpcWorld {
 public:
-    NpcWorld() : scriptActors_(actorHooks()) {
+    NpcWorld() {
         current() = this;
         clearImageCache();
         openLevel.setLayerCount(1);
         for (int16_t& cell : openLevel.layerAt(0)->tiles) cell = 0;
         // The kani world's stand-in for an animation's script object is no NPC: NPC tests make
         // the real one, and take the real local player's part of it.
-
-        scriptActors_->localPlayer = []() -> TKelnoVar* { return current()->localPlayer; };
-        scriptActors_->localPlayerList = [] {
-            current()->locals_.clear();
-            if (current()->localPlayer) current()->locals_.add(current()->localPlayer);
-            return &current()->locals_;
-        };
     }
 
     ~NpcWorld() {
@@ -213,7 +206,6 @@ private:
         return instance;
     }
 
-    ScopedHooks<ActorHooks> scriptActors_;
     // The local player's carried NPC and sparring starts; its NPC removal and new-animation mark
     // as the installs answer them.
     struct LocalPlayer final : ForwardingPlayerWorld {
@@ -232,6 +224,17 @@ private:
         void setSparringStart(TKelnoVar* player) override { current()->sparringStarts.push_back(player); }
     } localRecorder_;
     ScopedSeam<LocalPlayerWorld> local_{localRecorder_};
+    // The world's local player, the only one in the list.
+    class NpcLocalPlayers : public ScriptLocalPlayers {
+    public:
+        TKelnoVar* localPlayer() override { return current()->localPlayer; }
+        TList* localPlayerList() override {
+            current()->locals_.clear();
+            if (current()->localPlayer) current()->locals_.add(current()->localPlayer);
+            return &current()->locals_;
+        }
+    } localPlayers_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
     TList locals_;
     std::vector<TServerNPC*> npcs_;
     std::vector<TServerPlayer*> players_;

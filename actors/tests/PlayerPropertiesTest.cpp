@@ -14,8 +14,9 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_properties_test {
@@ -80,8 +81,10 @@ TEST_F(PlayerPropertiesTest, OffAWorldMapWritesStayOnTheBoard) {
 }
 
 TEST_F(PlayerPropertiesTest, OnlyAWeaponsScriptMovingThePlayerCountsAsAMove) {
-    ScopedHooks<ActorHooks> actors(actorHooks());
-    actors->isServerWeapon = [](TKelnoVar* o) { return bytes(o->name) == "weapon"; };
+    struct WeaponNamed : testing_support::ForwardingScriptActors {
+        bool isServerWeapon(TKelnoVar* o) override { return o && bytes(o->name) == "weapon"; }
+    } actors;
+    ScopedSeam<ScriptActors> actorSeam(actors);
     TKelnoVar weapon(TString("weapon"));
     TKelnoVar npc(TString("npc"));
     struct Row {

@@ -18,7 +18,7 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -38,12 +38,12 @@ TEST(ServerWeapon, IsAnNpcWithTheWeaponFlagAndItsOwnTable) {
     EXPECT_EQ(weapon.classTable, TServerWeapon::table());
 
     // The script layer tells weapons apart through the installed entries; a plain NPC is none.
-    EXPECT_TRUE(isServerWeapon(&weapon));
-    EXPECT_EQ(weaponClassTable(), TServerWeapon::table());
+    EXPECT_TRUE(scriptActors().isServerWeapon(&weapon));
+    EXPECT_EQ(scriptActors().weaponClassTable(), TServerWeapon::table());
     TServerNPC npc(5);
-    EXPECT_FALSE(isServerWeapon(&npc));
+    EXPECT_FALSE(scriptActors().isServerWeapon(&npc));
     TServerPlayer player(6);
-    EXPECT_FALSE(isServerWeapon(&player));
+    EXPECT_FALSE(scriptActors().isServerWeapon(&player));
 }
 
 TEST(ServerWeapon, TableSaysWeaponAndInheritsTheNpcEntries) {
@@ -84,7 +84,6 @@ protected:
         machineServices().initScripting();
         ASSERT_TRUE(catcher.createScriptState()->catchEvent(TString("universe"), TString("onPlayerChanges"),
                                                             TString("onCaught")));
-        actors_->localPlayer = +[] { return static_cast<TKelnoVar*>(local); };
     }
     void TearDown() override {
         for (TServerPlayer* p : {&plain, &other, &serverHead})
@@ -104,7 +103,10 @@ protected:
     ChangeCatcher catcher;
 
 private:
-    ScopedHooks<ActorHooks> actors_{actorHooks()};
+    struct Local : ScriptLocalPlayers {
+        TKelnoVar* localPlayer() override { return local; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     testing_support::TestUniverse universe_;
 };
 

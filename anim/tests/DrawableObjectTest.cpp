@@ -16,6 +16,7 @@
 #include "scriptlib/TColorTransform.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace drawable_object_test {
@@ -68,9 +69,8 @@ TTransform2D scaled(double s) {
 
 class DrawableObjectTest : public ::testing::Test {
 protected:
-    DrawableObjectTest() : actors_(actorHooks()) {
+    DrawableObjectTest() {
         viewer = &viewer_;
-        actors_->localPlayer = [] { return viewer ? &viewer->object : nullptr; };
         clearTransforms();
         clearColorTransforms();
     }
@@ -94,7 +94,11 @@ protected:
         void repaintLevelRect(TKelnoVar*, RectD r) override { viewer->repaints.push_back({false, r}); }
     } viewerAnswers_;
     ScopedSeam<LocalPlayerWorld> players_{viewerAnswers_};
-    ScopedHooks<ActorHooks> actors_;
+    // The viewer is the local player; the list as before.
+    struct ViewerIsLocal : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return viewer ? &viewer->object : nullptr; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 TEST_F(DrawableObjectTest, NewObjectIsANativeScriptObjectOnLayerOne) {
@@ -207,9 +211,14 @@ TEST_F(DrawableObjectTest, RepaintGoesToTheRegionOfTheLayerAndContext) {
         object.viewContext.layerBase = c.layerBase;
         object.viewContext.viewTransform = scaled(16);
         object.viewContextCopied = c.listed;
-        if (!c.localPlayer) actors_->localPlayer = [] { return static_cast<TKelnoVar*>(nullptr); };
-        object.repaint();
-        actors_->localPlayer = [] { return &viewer->object; };
+        struct NoLocalPlayer : testing_support::ForwardingLocalPlayers {
+            TKelnoVar* localPlayer() override { return nullptr; }
+        } none;
+        {
+            ScopedSeam<ScriptLocalPlayers> row(c.localPlayer ? static_cast<ScriptLocalPlayers&>(localPlayer_)
+                                                             : none);
+            object.repaint();
+        }
         ASSERT_EQ(static_cast<int>(viewer_.repaints.size()), c.repaints);
         if (c.repaints == 0) continue;
         const Repaint& r = viewer_.repaints[0];

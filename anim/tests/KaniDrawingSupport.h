@@ -26,6 +26,7 @@
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "vm/hooks.h"
 
 namespace kani_draw {
@@ -95,12 +96,7 @@ public:
 // Installs the viewer's hooks while it lives.
 class ViewerHooks {
 public:
-    explicit ViewerHooks(Viewer& viewer) : actors_(actorHooks()) {
-        current() = &viewer;
-        actors_->enabledFeatures = [](TKelnoVar*) { return current()->features; };
-        // The viewer is the local player; in a level the ground under objects counts.
-        actors_->localPlayer = [] { return &current()->player; };
-    }
+    explicit ViewerHooks(Viewer& viewer) { current() = &viewer; }
     ~ViewerHooks() { current() = nullptr; }
 
 private:
@@ -157,7 +153,16 @@ private:
         }
     } viewerWorld_;
     ScopedSeam<LocalPlayerWorld> player_{viewerWorld_};
-    ScopedHooks<ActorHooks> actors_;
+    // The viewer's features; the rest as before.
+    struct ViewerFeatures : testing_support::ForwardingScriptActors {
+        uint32_t enabledFeatures(TKelnoVar* viewer) override { return viewer ? current()->features : 0; }
+    } actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
+    // The viewer is the local player; in a level the ground under objects counts.
+    struct ViewerIsLocal : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return &current()->player; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     // The water level is the viewer's.
     struct ViewerWater final : GraphicsSession {
         double getWaterHeight() override { return current()->water; }

@@ -19,6 +19,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "vm/TVarHandle.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -101,10 +102,7 @@ public:
 
 class KaniObjectTest : public ::testing::Test {
 protected:
-    KaniObjectTest() : actors_(actorHooks()) {
-        display = &display_;
-        actors_->localPlayerList = [] { return &display->localPlayers; };
-    }
+    KaniObjectTest() { display = &display_; }
     ~KaniObjectTest() override { display = nullptr; }
 
     // A show-image of the object; the handle tells whether it was released.
@@ -145,7 +143,11 @@ protected:
         void moveShowImgWithOwner(TKelnoVar* image) override { display->moved.push_back(image); }
     } showImages_;
     ScopedSeam<ShowImages> shows_{showImages_};
-    ScopedHooks<ActorHooks> actors_;
+    // The display's local players; the local player as before.
+    struct DisplayPlayers : testing_support::ForwardingLocalPlayers {
+        TList* localPlayerList() override { return &display->localPlayers; }
+    } localPlayers_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
 };
 
 TEST_F(KaniObjectTest, ANewObjectStartsInactiveWithTheDefaultLook) {

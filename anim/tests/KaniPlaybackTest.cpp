@@ -20,6 +20,7 @@
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace kani_playback_test {
@@ -70,10 +71,7 @@ void addSound(TKelnoAniStep* step, const char* name, int delay, double dx) {
 
 class KaniPlaybackTest : public ::testing::Test {
 protected:
-    KaniPlaybackTest() : actors_(actorHooks()) {
-        world = &world_;
-        actors_->localPlayer = [] { return world->hasLocalPlayer ? &world->localPlayer : nullptr; };
-    }
+    KaniPlaybackTest() { world = &world_; }
     ~KaniPlaybackTest() override { world = nullptr; }
 
     TServerLevel* level() { return reinterpret_cast<TServerLevel*>(&level_); }
@@ -92,7 +90,6 @@ protected:
         }
     } sounds_;
     ScopedSeam<PlatformShell> shell_{sounds_};
-    ScopedHooks<ActorHooks> actors_;
     // Every level is in map cell (1, 2).
     struct CellLevels final : ClientLevels {
         Point2I mapCell(TServerLevel* level) override { return level ? Point2I{1, 2} : Point2I{}; }
@@ -102,6 +99,11 @@ protected:
         void playShowImage(TKelnoVar* image) override { world->showImagesPlayed.push_back(image); }
     } showImages_;
     ScopedSeam<ShowImages> display_{showImages_};
+    // The world's local player, when it has one; the list as before.
+    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->hasLocalPlayer ? &world->localPlayer : nullptr; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 TEST_F(KaniPlaybackTest, AStepLastsItsDelayAndPlaysEachSoundOnItsTick) {
@@ -466,9 +468,13 @@ TEST_F(KaniPlaybackTest, ReloadRestartsTheAnimationScriptAndMarksTheTrees) {
     EXPECT_TRUE(script.events.empty()) << "an animation without a script class";
 
     ani.className = "kani::walk";
-    actors_->npcParameterText = [](TKelnoVar*) { return TString("a,b,c"); };
+    struct ParameterText : testing_support::ForwardingScriptActors {
+        const char* text = "a,b,c";
+        TString npcParameterText(TKelnoVar*) override { return TString(text); }
+    } actors;
+    ScopedSeam<ScriptActors> actorSeam(actors);
     object.reloadAnimation();
-    actors_->npcParameterText = [](TKelnoVar*) { return TString(); };
+    actors.text = "";
     object.reloadAnimation();
     ASSERT_EQ(script.events.size(), 2u);
     EXPECT_EQ(script.events[0].function, "");

@@ -19,7 +19,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
-#include "testing/client/ForwardingActors.h"
+#include "testing/client/ForwardingClientActors.h"
 
 namespace kani_test {
 
@@ -69,20 +69,12 @@ inline World*& world() {
 // The hooks of the script NPC and the local players, and a loader over the animation cache.
 class KaniWorld {
 public:
-    KaniWorld() : scriptActors_(actorHooks()) {
+    KaniWorld() {
         world() = &world_;
         savedLoader_ = TKaniObject::animationLoader();
         TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
             name = name.trim().toLower();
             return dynamic_cast<TKelnoAni*>(animationCache().find(name));
-        };
-        scriptActors_->localPlayer = [] {
-            return world()->localPlayers.empty() ? nullptr : world()->localPlayers[0];
-        };
-        scriptActors_->localPlayerList = [] {
-            world()->playerList.clear();
-            for (TKelnoVar* p : world()->localPlayers) world()->playerList.add(p);
-            return &world()->playerList;
         };
     }
 
@@ -168,7 +160,7 @@ public:
 
     // Makes the script NPC fakes and records their animation and owner; recordsAnimation off
     // answers as a provider that records no NPC's animation. The rest as answered before.
-    class ScriptNPCs final : public testing_support::ForwardingActors {
+    class ScriptNPCs final : public testing_support::ForwardingClientActors {
     public:
         TKelnoVar* newAnimationScriptNPC() override {
             ++world()->npcsMade;
@@ -220,7 +212,18 @@ private:
         void markNewAnimation(TKelnoVar* player) override { world()->marked.push_back(player); }
     } playersRecorder_;
     ScopedSeam<LocalPlayerWorld> players_{playersRecorder_};
-    ScopedHooks<ActorHooks> scriptActors_;
+    // The world's local players, the first the user's own.
+    struct WorldLocalPlayers : ScriptLocalPlayers {
+        TKelnoVar* localPlayer() override {
+            return world()->localPlayers.empty() ? nullptr : world()->localPlayers[0];
+        }
+        TList* localPlayerList() override {
+            world()->playerList.clear();
+            for (TKelnoVar* p : world()->localPlayers) world()->playerList.add(p);
+            return &world()->playerList;
+        }
+    } localPlayers_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     std::vector<std::unique_ptr<TKelnoAni>> animations_;
     std::vector<std::unique_ptr<RecordingKani>> objects_;

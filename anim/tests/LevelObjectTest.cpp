@@ -14,6 +14,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -58,10 +59,7 @@ public:
 
 class LevelObjectTest : public ::testing::Test {
 protected:
-    LevelObjectTest() : actors_(actorHooks()) {
-        world = &world_;
-        actors_->localPlayer = [] { return world->hasLocalPlayer ? &world->localPlayer : nullptr; };
-    }
+    LevelObjectTest() { world = &world_; }
     ~LevelObjectTest() override { world = nullptr; }
 
     World world_;
@@ -77,7 +75,11 @@ protected:
         }
     } levels_;
     ScopedSeam<ClientLevels> levelSeam_{levels_};
-    ScopedHooks<ActorHooks> actors_;
+    // The world's local player, when it has one; the list as before.
+    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->hasLocalPlayer ? &world->localPlayer : nullptr; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     LocalPlayerLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
 };

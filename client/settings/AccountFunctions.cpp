@@ -26,7 +26,7 @@ TNativeValue getEditAccountNames(std::span<const TNativeValue>) {
 TNativeValue setNickName(std::span<const TNativeValue> args) {
     const TString nickname = args.empty() ? TString() : args[0].asText();
     setLoginNickname(nickname);
-    if (localPlayerObject()) settingsLocalPlayer().setNickname(nickname);
+    if (scriptLocalPlayers().localPlayer()) settingsLocalPlayer().setNickname(nickname);
     return {};
 }
 

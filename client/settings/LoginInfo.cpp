@@ -126,7 +126,7 @@ void setLoginAccountName(const TString& account) {
 
 void selectLoginAccount(const TString& account) {
     setLoginAccountName(account);
-    if (localPlayerObject()) settingsLocalPlayer().setAccountName(account);
+    if (scriptLocalPlayers().localPlayer()) settingsLocalPlayer().setAccountName(account);
     if (isGuestOrCookieName(account)) return;
     bool hasComma = false;
     for (int i = 0; i < account.length(); ++i) hasComma = hasComma || account.text()[i] == ',';

@@ -100,14 +100,14 @@ void setAttributeFlag(TKelnoVar*, bool value) {
     bool& option = clientOptions().*Member;
     if (option == value) return;
     option = value;
-    if (localPlayerObject()) settingsLocalPlayer().markOptionsChanged();
+    if (scriptLocalPlayers().localPlayer()) settingsLocalPlayer().markOptionsChanged();
 }
 
 void setVoiceVolume(TKelnoVar*, int value) {
     int& option = clientOptions().voiceVolume;
     if (option == value) return;
     option = value;
-    if (localPlayerObject()) settingsLocalPlayer().markOptionsChanged();
+    if (scriptLocalPlayers().localPlayer()) settingsLocalPlayer().markOptionsChanged();
 }
 
 // Voice chat needs UDP: at most one of the two becomes true through the setters, the last set

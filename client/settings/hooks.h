@@ -63,7 +63,7 @@ inline SettingsWindowRequests& settingsWindowRequests() {
 }
 
 // --- options and login data: the local player ------------------------------------------------
-// Each acts on the local player (localPlayerObject() of script/hooks.h); the callers ask only
+// Each acts on the local player (scriptLocalPlayers().localPlayer() of script/hooks.h); the callers ask only
 // while one exists. An object there that is not the local-player folder's player changes nothing.
 
 class SettingsLocalPlayer {

@@ -13,10 +13,10 @@
 #include "graphics/images/TBitmap.h"
 #include "graphics/images/TBitmapFrame.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -253,10 +253,12 @@ TEST_F(DrawnTextures, UploadFreesTheBitmapAndTheSweepFreesThePixelBuffer) {
 }
 
 TEST_F(DrawnTextures, AnimationStepsUploadAndRedrawTheTiles) {
-    ScopedHooks<ActorHooks> actors(actorHooks());
     RedrawRecordingLevels recorder;
     ScopedSeam<VmLevels> levels(recorder);
-    actorHooks().localPlayer = localPlayer;
+    struct TestLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return ::localPlayer(); }
+    } local;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam(local);
     images.add("Water.png", twoFrameBitmap);
     TTexture* water = findOrCreateTexture("Water.png");
     water->bindTexture(false);

@@ -23,6 +23,7 @@
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_animation_test {
@@ -78,11 +79,9 @@ World* world = nullptr;
 
 class LevelAnimation : public ::testing::Test {
 protected:
-    LevelAnimation() : actors_(actorHooks()), network_(currentServerName()) {
+    LevelAnimation() : network_(currentServerName()) {
         world = &world_;
         journal = &journal_;
-        actors_->localPlayer = [] { return world->localPlayer; };
-        actors_->playerId = [](TKelnoVar* player) { return world->ids[player]; };
     }
     ~LevelAnimation() override {
         journal = nullptr;
@@ -99,7 +98,6 @@ protected:
 
     World world_;
     std::vector<std::string> journal_;
-    ScopedHooks<ActorHooks> actors_;
     // Notes the NPCs' move steps (the finishing ones leave the moving list); the world's map
     // places.
     class Actors final : public ClientActors {
@@ -137,6 +135,16 @@ protected:
         int showImgLiveParticles(TKelnoVar* showImg) override { return world->particles[showImg]; }
     } showImages_;
     ScopedSeam<ShowImages> display_{showImages_};
+    // The world's ids; the rest as before.
+    struct WorldIds : testing_support::ForwardingScriptActors {
+        int32_t playerId(TKelnoVar* player) override { return world->ids[player]; }
+    } actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
+    // The world's local player; the list as before.
+    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 using Lines = std::vector<std::string>;

@@ -12,7 +12,8 @@
 #include "script/TProperties.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_link_test {
@@ -177,17 +178,20 @@ TEST(LevelLink, LineWrittenBackReadsAsTheSameLink) {
 // A local player standing at (30, 10) of its level, or none.
 class LevelLinkPlayer : public ::testing::Test {
 protected:
-    LevelLinkPlayer() : actors_(actorHooks()) {
+    LevelLinkPlayer() {
         player_.localx = 30;
         player_.localy = 10;
         current = &player_;
-        actors_->localPlayer = [] { return static_cast<TKelnoVar*>(current); };
     }
     ~LevelLinkPlayer() override { current = nullptr; }
 
     static inline TLevelObject* current = nullptr;
     TLevelObject player_;
-    ScopedHooks<ActorHooks> actors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return static_cast<TKelnoVar*>(current); }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 TEST_F(LevelLinkPlayer, DestinationOfATextForAPlayer) {

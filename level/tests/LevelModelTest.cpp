@@ -21,6 +21,7 @@
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "vm/hooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -50,12 +51,7 @@ World* world = nullptr;
 
 class LevelModel : public ::testing::Test {
 protected:
-    LevelModel() : actors_(actorHooks()), network_(currentServerName()) {
-        world = &world_;
-        actors_->localPlayer = [] {
-            return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
-        };
-    }
+    LevelModel() : network_(currentServerName()) { world = &world_; }
     ~LevelModel() override {
         clearLevelLists();
         world = nullptr;
@@ -80,7 +76,6 @@ protected:
     }
 
     World world_;
-    ScopedHooks<ActorHooks> actors_;
     // Records NPC moves between levels; the world says which NPCs have moves.
     class Npcs final : public ClientActors {
     public:
@@ -115,6 +110,13 @@ protected:
         bool hasClient() override { return world->online; }
     } server_;
     ScopedSeam<GameServer> serverSeam_{server_};
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override {
+            return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
+        }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 TEST_F(LevelModel, ANewLevelIsNamedByItsLowerCaseFilePart) {

@@ -18,6 +18,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_npc_search_test {
@@ -61,10 +62,7 @@ bool overlaps(double a0, double aLength, double b0, double bLength) {
 
 class LevelNpcSearchTest : public ::testing::Test {
 protected:
-    LevelNpcSearchTest() : scriptActors_(actorHooks()) {
-        world = &world_;
-        scriptActors_->localPlayer = [] { return world->localPlayer; };
-    }
+    LevelNpcSearchTest() { world = &world_; }
     ~LevelNpcSearchTest() override { world = nullptr; }
 
     FakeNpc* npc(const char* name, TServerLevel& level, double x, double y, double width = 3,
@@ -105,12 +103,16 @@ protected:
         }
     } actors_;
     ScopedSeam<ClientActors> actorSeam_{actors_};
-    ScopedHooks<ActorHooks> scriptActors_;
     // The local player's map.
     struct PlayerMap final : ForwardingPlayerWorld {
         TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->map : nullptr; }
     } playerMap_;
     ScopedSeam<LocalPlayerWorld> player_{playerMap_};
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     std::vector<std::unique_ptr<FakeNpc>> npcs_;
     std::unique_ptr<TLevelObject> localPlayerObject_;
 };

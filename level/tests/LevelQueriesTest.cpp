@@ -24,6 +24,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_queries_test {
@@ -58,11 +59,10 @@ World* world = nullptr;
 
 class LevelQueriesTest : public ::testing::Test {
 protected:
-    LevelQueriesTest() : actors_(actorHooks()), savedKind_(tilesetType), savedWaterHeight_(waterheight) {
+    LevelQueriesTest() : savedKind_(tilesetType), savedWaterHeight_(waterheight) {
         world = &world_;
         tilesetType = 0;
         waterheight = 0;
-        actors_->localPlayer = [] { return world->localPlayer; };
     }
     ~LevelQueriesTest() override {
         tilesetType = savedKind_;
@@ -102,7 +102,6 @@ protected:
     }
 
     World world_;
-    ScopedHooks<ActorHooks> actors_;
     // The world's paused and dead players, its owner NPC's shape and the NPCs' shape types; a
     // test may give an area test.
     class Actors final : public ClientActors {
@@ -140,6 +139,11 @@ protected:
         TList* knownPlayers(TKelnoVar* player) override { return player ? world->knownPlayers : nullptr; }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> localHooks_{neighbourhood_};
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     std::unique_ptr<TLevelObject> local_;
     std::vector<std::unique_ptr<TLevelObject>> players_;
     int32_t savedKind_;

@@ -14,6 +14,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_teardown_test {
@@ -28,9 +29,8 @@ World* world = nullptr;
 
 class LevelTeardownTest : public ::testing::Test {
 protected:
-    LevelTeardownTest() : actors_(actorHooks()) {
+    LevelTeardownTest() {
         world = &world_;
-        actors_->localPlayer = [] { return world->localPlayer; };
         player_.localx = 32;
         player_.localy = 32;
         world_.localPlayer = &player_;
@@ -42,7 +42,6 @@ protected:
     }
 
     World world_;
-    ScopedHooks<ActorHooks> actors_;
     // The repaints, counted.
     struct Repaints final : ForwardingPlayerWorld {
         void repaintLevelRect(TKelnoVar* player, RectD) override {
@@ -53,6 +52,11 @@ protected:
         }
     } repaints_;
     ScopedSeam<LocalPlayerWorld> localHooks_{repaints_};
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     TLevelObject player_;
 };
 

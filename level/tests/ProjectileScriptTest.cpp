@@ -16,7 +16,8 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -42,7 +43,7 @@ TNativeValue testShoot(std::span<const TNativeValue> args) {
 
 class ProjectileScript : public vm_test::InterpFixture {
 protected:
-    ProjectileScript() : actors_(actorHooks()), savedGravity_(gravity) {
+    ProjectileScript() : savedGravity_(gravity) {
         static const bool registered = [] {
             registerProjectiles();
             new TScriptProperty("testshoot", 'v', "ddddddss", testShoot);
@@ -53,11 +54,6 @@ protected:
         setup_.level = level;
         level->name = TString("lvl");
         world.universe()->addObject(level);
-        actors_->localPlayer = [] { return setup->scriptPlayer; };
-        // The running object (the runner) counts as a weapon.
-        actors_->isServerWeapon = [](TKelnoVar* object) {
-            return object && object->name == TString("runner");
-        };
         shooter_.mapX = 1;
         shooter_.mapY = 2;
         gravity = 2.0;
@@ -74,7 +70,18 @@ protected:
     TServerLevel* level = new TServerLevel(TString("scripted.lvl"));
     TLevelObject shooter_{nullptr};
     ShotSetup setup_;
-    ScopedHooks<ActorHooks> actors_;
+    // The running object (the runner) counts as a weapon; the rest as the world answers.
+    struct RunnerIsWeapon : testing_support::ForwardingScriptActors {
+        bool isServerWeapon(TKelnoVar* object) override {
+            return object && object->name == TString("runner");
+        }
+    } actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
+    // The script's player is the local player; the list as the world answers.
+    struct ScriptPlayerIsLocal : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return setup->scriptPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     double savedGravity_;
 };
 
@@ -119,7 +126,10 @@ TEST_F(ProjectileScript, AScriptShootsFromALevelAndReadsTheProjectile) {
 TEST_F(ProjectileScript, OnlyTheLocalPlayersWeaponMakesAnOwnShotAndNoPlayerShootsNothing) {
     // The script acts for another player than the local one.
     setup_.scriptPlayer = &shooter_;
-    actors_->localPlayer = [] { return static_cast<TKelnoVar*>(nullptr); };
+    struct NoLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return nullptr; }
+    } none;
+    ScopedSeam<ScriptLocalPlayers> noLocalPlayer(none);
     run(shootAndRead);
     ASSERT_EQ(level->projectiles.count(), 1);
     EXPECT_FALSE(static_cast<TProjectile*>(level->projectiles.get(0))->ownShot);

@@ -31,6 +31,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "testing/vm/ForwardingLevels.h"
 #include "vm/hooks.h"
 
@@ -86,11 +87,10 @@ public:
 
 class ProjectileTest : public ::testing::Test {
 protected:
-    ProjectileTest() : actors_(actorHooks()), savedGravity_(gravity), savedKind_(tilesetType) {
+    ProjectileTest() : savedGravity_(gravity), savedKind_(tilesetType) {
         world = &world_;
         gravity = 2.0;
         tilesetType = 0;
-        actors_->localPlayer = [] { return world->localPlayer; };
         // The local player stands far from where the tests shoot, in the level: the ground
         // (flat, 0) is read under objects.
         local_.level = &level;
@@ -124,7 +124,11 @@ protected:
     void setTile(int x, int y, int16_t tile) { level.layerAt(0)->tiles[x + 64 * y] = tile; }
 
     World world_;
-    ScopedHooks<ActorHooks> actors_;
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return world->localPlayer; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     WorldLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
     // The fake NPCs' areas and projectile flags.

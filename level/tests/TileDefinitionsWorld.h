@@ -29,6 +29,7 @@
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 namespace tile_tests {
 
@@ -49,8 +50,7 @@ struct Redraw {
 class TileDefinitionsWorld : public ::testing::Test {
 protected:
     TileDefinitionsWorld()
-        : actors_(actorHooks()),
-          network_(currentServerName()),
+        : network_(currentServerName()),
           savedRules_(tiledefs::tileDefinitions),
           savedOverlays_(tiledefs::tileOverlays),
           savedTileset_(tiledefs::mainTileset),
@@ -68,7 +68,6 @@ protected:
         clearImageCache();
         setDataFolders(savedBase_, str(user_.path()));
         currentServerName() = "Test Server";
-        actors_->localPlayer = [] { return static_cast<TKelnoVar*>(current()->player.get()); };
     }
 
     ~TileDefinitionsWorld() override {
@@ -151,7 +150,6 @@ protected:
     std::vector<std::string> requested;
 
 private:
-    ScopedHooks<ActorHooks> actors_;
     struct RecordingRedraws : NetLocalPlayer {
         void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) override {
             if (player) current()->redraws.push_back({player, layer, x, y, width, height});
@@ -177,6 +175,11 @@ private:
         void requestFile(const TString& name) override { current()->requested.push_back(bytes(name)); }
     } server_;
     ScopedSeam<GameServer> serverSeam_{server_};
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return static_cast<TKelnoVar*>(current()->player.get()); }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     std::vector<tiledefs::TTileDefinition> savedRules_;
     std::vector<tiledefs::TTileOverlay> savedOverlays_;
     TString savedTileset_;

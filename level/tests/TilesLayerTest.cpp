@@ -25,6 +25,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 namespace {
 
@@ -63,9 +64,8 @@ World* world = nullptr;
 
 class TilesLayerTest : public ::testing::Test {
 protected:
-    TilesLayerTest() : actors_(actorHooks()) {
+    TilesLayerTest() {
         world = &world_;
-        actors_->localPlayer = [] { return static_cast<TKelnoVar*>(world->localPlayer); };
         savedScriptPlayer_ = currentPlayer;
         currentPlayer = &scriptPlayer_;
     }
@@ -87,7 +87,6 @@ protected:
     TLevelObject player_;
     TKelnoVar scriptPlayer_{"scriptplayer"};
     TKelnoVar* savedScriptPlayer_ = nullptr;
-    ScopedHooks<ActorHooks> actors_;
     // The neighbourhood and the board updates.
     struct Neighbourhood final : ForwardingPlayerWorld {
         bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
@@ -99,6 +98,11 @@ protected:
         }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return static_cast<TKelnoVar*>(world->localPlayer); }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 TEST_F(TilesLayerTest, NewLayersAndTheirArrays) {

@@ -31,7 +31,7 @@ void recordRequest(const std::string& line) {
 bool peerKey(TKelnoVar* player, uint8_t& key) {
     TKelnoVar* local = g_requestsWorld ? g_requestsWorld->localPlayer : nullptr;
     if (!local) return false;
-    key = static_cast<uint8_t>(playerId(player) ^ playerId(local));
+    key = static_cast<uint8_t>(scriptActors().playerId(player) ^ scriptActors().playerId(local));
     return true;
 }
 

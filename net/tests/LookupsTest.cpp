@@ -98,21 +98,7 @@ private:
 
 class Lookups : public ::testing::Test {
 protected:
-    Lookups() {
-        actors_->playerId = [](TKelnoVar* p) {
-            record("playerId");
-            return fake(p)->id;
-        };
-        actors_->playerAccount = [](TKelnoVar* p) {
-            record("playerAccount");
-            return fake(p)->account;
-        };
-        actors_->playerLevelName = [](TKelnoVar* p) {
-            record("playerLevelName");
-            return fake(p)->levelName;
-        };
-        universe_ = testUniverse_.open();
-    }
+    Lookups() { universe_ = testUniverse_.open(); }
     ~Lookups() override {
         knownPlayers().clear();
         universe_->allPlayers->clear();
@@ -137,8 +123,31 @@ protected:
     }
     TList& online() { return *universe_->allPlayers; }
 
-    // Declared first, so the tables come back only after the fakes are gone.
-    ScopedHooks<ActorHooks> actors_{actorHooks()};
+    // The fakes' fields, each read recorded (a null player reads the defaults unrecorded).
+    class RecordingFields : public ScriptActors {
+    public:
+        int32_t playerId(TKelnoVar* p) override {
+            if (!p) return ScriptActors::playerId(p);
+            record("playerId");
+            return fake(p)->id;
+        }
+        TString playerAccount(TKelnoVar* p) override {
+            if (!p) return ScriptActors::playerAccount(p);
+            record("playerAccount");
+            return fake(p)->account;
+        }
+        TString playerLevelName(TKelnoVar* p) override {
+            if (!p) return ScriptActors::playerLevelName(p);
+            record("playerLevelName");
+            return fake(p)->levelName;
+        }
+    };
+
+    // Declared first, so the seams and tables come back only after the fakes are gone.
+    RecordingFields fields_;
+    ScopedSeam<ScriptActors> fieldSeam_{fields_};
+    // The defaults until a test's installLookups puts the real lookups in; they go with the test.
+    ScopedSeam<PlayerLookups> lookupSeam_;
     RecordingLevels levels_;
     ScopedSeam<VmLevels> levelSeam_{levels_};
     RecordingNetLevels netLevels_;
@@ -320,17 +329,17 @@ TEST_F(Lookups, SystemWindowListIsANewEmptyListForTheCaller) {
     EXPECT_TRUE(second->isEmpty());
 }
 
-TEST_F(Lookups, InstallPutsTheLookupsBehindTheActorHooks) {
+TEST_F(Lookups, InstallPutsTheLookupsBehindTheirSeam) {
     FakePlayer* away = player("away", 2, "acc");
     online().add(away);
     FakePlayer* left = player("left", 100003, "gone", Placed::byName);
     knownPlayers().add(left);
 
     installLookups();
-    EXPECT_EQ(findAnyPlayerById(2), away);
-    EXPECT_EQ(findPlayerByAccount("acc", false), away);
-    EXPECT_EQ(findPlayerByAccount("acc", true), nullptr);
-    EXPECT_EQ(findAnyPlayerByAccount("gone", true), left);
+    EXPECT_EQ(playerLookups().findAnyPlayerById(2), away);
+    EXPECT_EQ(playerLookups().findPlayerByAccount("acc", false), away);
+    EXPECT_EQ(playerLookups().findPlayerByAccount("acc", true), nullptr);
+    EXPECT_EQ(playerLookups().findAnyPlayerByAccount("gone", true), left);
 }
 
 }  // namespace

@@ -78,18 +78,6 @@ public:
     }
 };
 
-void fillHooks(RecordingWorld& world) {
-    (void)world;
-    ActorHooks& actorFields = actorHooks();
-    actorFields.playerId = [](TKelnoVar* p) { return fakeFields(p) ? fakeFields(p)->id : 0; };
-    actorFields.playerAccount = [](TKelnoVar* p) {
-        return fakeFields(p) ? TString(fakeFields(p)->account.c_str()) : TString();
-    };
-    actorFields.playerLevelName = [](TKelnoVar* p) {
-        return fakeFields(p) ? TString(fakeFields(p)->levelName.c_str()) : TString();
-    };
-}
-
 // The players a packet handler made and left in the players' lists: neither the world's fakes nor
 // objects a test gave it.
 void deleteMadePlayers(TKelnoVar* localPlayer) {
@@ -187,6 +175,18 @@ void RecordingGuiCore::setCursorVisible(GuiCanvas*, bool on) {
     record("setCursorVisible " + std::to_string(on));
 }
 
+int32_t RecordingActors::playerId(TKelnoVar* p) {
+    return fakeFields(p) ? fakeFields(p)->id : 0;
+}
+
+TString RecordingActors::playerAccount(TKelnoVar* p) {
+    return fakeFields(p) ? TString(fakeFields(p)->account.c_str()) : TString();
+}
+
+TString RecordingActors::playerLevelName(TKelnoVar* p) {
+    return fakeFields(p) ? TString(fakeFields(p)->levelName.c_str()) : TString();
+}
+
 TKelnoVar* RecordingWorld::FakeLevels::levelOf(TKelnoVar* p) {
     return fakeFields(p) ? fakeFields(p)->level : nullptr;
 }
@@ -262,7 +262,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     // stand alone also in a binary that installed those folders (their packet handlers stay).
     g_realActors =
         &netActorSeam_.previous() == &Seam<NetActors>::defaults() ? nullptr : &netActorSeam_.previous();
-    fillHooks(*this);
     fillLevelFakes(*this);
     fillPlayerFakes(*this);
     fillRequestFakes(*this);

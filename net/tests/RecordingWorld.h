@@ -26,6 +26,7 @@
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/hooks.h"
 
@@ -142,6 +143,15 @@ public:
     void setCursorVisible(GuiCanvas* canvas, bool on) override;
 };
 
+// The fakes' ids, accounts and level names (FakeActor); the rest answer as before the world. A
+// test that fakes more actor answers derives from it.
+class RecordingActors : public testing_support::ForwardingScriptActors {
+public:
+    int32_t playerId(TKelnoVar* p) override;
+    TString playerAccount(TKelnoVar* p) override;
+    TString playerLevelName(TKelnoVar* p) override;
+};
+
 class RecordingWorld {
 public:
     // withUniverse: a fresh current universe (the tests of events and clearing need one).
@@ -181,7 +191,8 @@ private:
     ScopedSeam<NetActors> netActorSeam_{netActors_};
     WorldLocalPlayer netLocalPlayer_;
     ScopedSeam<NetLocalPlayer> netLocalPlayerSeam_{netLocalPlayer_};
-    ScopedHooks<ActorHooks> actors_{actorHooks()};
+    RecordingActors actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
     // The fakes' levels answer levelOf; the rest answer the defaults.
     class FakeLevels : public VmLevels {
     public:

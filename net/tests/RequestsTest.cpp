@@ -52,9 +52,6 @@ std::vector<std::string>& hostRequests() {
 class Requests : public ::testing::Test {
 protected:
     Requests() {
-        actorHooks().isServerWeapon = [](TKelnoVar* object) {
-            return str(object->name).rfind("weapon", 0) == 0;
-        };
         hostRequests().clear();
         downloadTargets().clear();
         level = world.makeObject("Level1.kelno");
@@ -108,6 +105,13 @@ protected:
     TKelnoVar* level = nullptr;
 
 private:
+    // Weapons are the objects named "weapon...".
+    struct WeaponNames : RecordingActors {
+        bool isServerWeapon(TKelnoVar* object) override {
+            return object && str(object->name).rfind("weapon", 0) == 0;
+        }
+    } weaponNames_;
+    ScopedSeam<ScriptActors> weaponNamesSeam_{weaponNames_};
     ClientOptions savedOptions_ = clientOptions();
 };
 

@@ -427,7 +427,7 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     p->setLanguage(TString("Dansk"));
     // The settings' seam acts on the local player.
     localPlayers().insert(0, p);
-    ASSERT_EQ(localPlayerObject(), p);
+    ASSERT_EQ(scriptLocalPlayers().localPlayer(), p);
     settingsLocalPlayer().markOptionsChanged();
     settingsLocalPlayer().setAccountName(TString("other"));
     settingsLocalPlayer().setNickname(TString("Nick2"));

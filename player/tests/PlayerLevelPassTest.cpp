@@ -17,7 +17,8 @@
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
-#include "testing/client/ForwardingActors.h"
+#include "testing/client/ForwardingClientActors.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -156,9 +157,11 @@ TEST_F(PlayerLevelPass, ScriptsSeeTheLocalPlayersThenThoseAround) {
 }
 
 TEST_F(PlayerLevelPass, AfterALevelChangeOnlyTheNewLevelsNpcsKeepRunning) {
-    ScopedHooks<ActorHooks> actors(actorHooks());
-    actors->isServerNPC = fakeIsNpc;
-    actors->isServerWeapon = fakeIsWeapon;
+    struct FakeNpcs : testing_support::ForwardingScriptActors {
+        bool isServerNPC(TKelnoVar* object) override { return fakeIsNpc(object); }
+        bool isServerWeapon(TKelnoVar* object) override { return fakeIsWeapon(object); }
+    } actors;
+    ScopedSeam<ScriptActors> actorSeam(actors);
     testing_support::TestUniverse universe;
     TScriptUniverse* world = universe.open();
     TServerLevel* old = newLevel("old.kelno");
@@ -184,7 +187,7 @@ TEST_F(PlayerLevelPass, AfterALevelChangeOnlyTheNewLevelsNpcsKeepRunning) {
 }
 
 TEST_F(PlayerLevelPass, AddingAndRemovingNpcs) {
-    struct Moves final : testing_support::ForwardingActors {
+    struct Moves final : testing_support::ForwardingClientActors {
         void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
             if (npc) recordNpcLevel(npc, level);
         }

@@ -17,7 +17,7 @@
 #include "player/tests/PlayerLevelsTestWorld.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
-#include "testing/client/ForwardingActors.h"
+#include "testing/client/ForwardingClientActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_npc_services_test {
@@ -147,7 +147,7 @@ TEST_F(PlayerNPCServices, SparringStartsWhereThePlayerStands) {
 }
 
 TEST_F(PlayerNPCServices, PutNPCInLevelMovesAndActivatesIt) {
-    struct Moves final : testing_support::ForwardingActors {
+    struct Moves final : testing_support::ForwardingClientActors {
         void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
             if (npc) moves.emplace_back(npc, level);
         }

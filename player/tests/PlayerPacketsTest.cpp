@@ -174,7 +174,7 @@ public:
 
     testing_support::ControllableClock clock{5000.0};
     // The actors' own player entries, as installed, kept before the world swaps them for fakes.
-    const ActorHooks actorEntries = actorHooks();
+    ScriptActors& actorEntries = scriptActors();
     ClientActors& clientActorEntries = clientActors();
     // Declared before the world, which hands them back as it goes.
     TPlayer player{1};
@@ -245,12 +245,7 @@ void AttributesOnRealPlayers::applyAttributes(TKelnoVar* object, const char* dat
 // The world deletes them all as it goes.
 class PlayerArrivals : public PlayerPackets {
 public:
-    PlayerArrivals() {
-        ActorHooks& actors = actorHooks();
-        actors.playerId = actorEntries.playerId;
-        actors.playerAccount = actorEntries.playerAccount;
-        actors.playerLevelName = actorEntries.playerLevelName;
-    }
+    PlayerArrivals() {}
 
     static TServerPlayer* makePlayer(const std::string& name, int32_t id, const std::string& account,
                                      const std::string& levelName = "") {
@@ -295,6 +290,9 @@ private:
     ScopedSeam<ClientActors> messageSeam_{messages_};
     AttributesOnRealPlayers actors_;
     ScopedSeam<NetActors> actorSeam_{actors_};
+    // The actors' own player fields in place of the world's fakes.
+    ScopedSeam<ScriptActors> scriptActorSeam_{actorEntries};
+    // The actors' own player fields in place of the world's fakes.
 };
 
 TEST_F(PlayerArrivals, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
@@ -323,7 +321,7 @@ TEST_F(PlayerArrivals, ANewPlayerIsMadeOnlineListedAndAnnounced) {
     ASSERT_EQ(online().count(), 1);
     TServerPlayer* player = real(online().get(0));
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(playerId(player), 300);
+    EXPECT_EQ(scriptActors().playerId(player), 300);
     EXPECT_TRUE(player->loggedIn);
     EXPECT_EQ(player->pmTime, clock.unixTime());
     EXPECT_EQ(calls({"applyAttributes", "event "}),
@@ -379,7 +377,7 @@ TEST_F(PlayerArrivals, ALeaverWithoutMessageStaysKnownUnderItsId) {
     EXPECT_EQ(online().count(), 0);
     ASSERT_EQ(knownPlayers().count(), 1);
     EXPECT_EQ(knownPlayers().get(0), player);
-    EXPECT_EQ(playerId(player), 5);
+    EXPECT_EQ(scriptActors().playerId(player), 5);
     EXPECT_FALSE(player->loggedIn);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 }
@@ -392,7 +390,7 @@ TEST_F(PlayerArrivals, ALeaversMassMessageIsDroppedAndItsIdKept) {
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(player)), "");
-    EXPECT_EQ(playerId(player), 5);
+    EXPECT_EQ(scriptActors().playerId(player), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 
     // Without the quotes it is an ordinary message.
@@ -402,7 +400,7 @@ TEST_F(PlayerArrivals, ALeaversMassMessageIsDroppedAndItsIdKept) {
     ann->pmText = "Mass message: hi";
     client->dispatch(8, t(id2(6) + "loggedoff"));
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(ann)), "Mass message: hi");
-    EXPECT_EQ(playerId(ann), 100006);
+    EXPECT_EQ(scriptActors().playerId(ann), 100006);
 }
 
 TEST_F(PlayerArrivals, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
@@ -421,7 +419,7 @@ TEST_F(PlayerArrivals, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(present)), "first,second");
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(absent)), "");
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(leaver)), "");
-    EXPECT_EQ(playerId(leaver), 5);
+    EXPECT_EQ(scriptActors().playerId(leaver), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 }
 
@@ -459,7 +457,7 @@ TEST_F(PlayerArrivals, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId
         leaver->pmText = "unread";
         worldCalls().clear();
         client->dispatch(8, t(id2(5) + "loggedoff"));
-        EXPECT_EQ(playerId(leaver), c.expected);
+        EXPECT_EQ(scriptActors().playerId(leaver), c.expected);
         EXPECT_EQ(knownPlayers().get(knownPlayers().count() - 1), leaver);
         EXPECT_EQ(net_test::str(clientActors().waitingPMText(leaver)), "unread");
         const std::string id = std::to_string(c.expected);

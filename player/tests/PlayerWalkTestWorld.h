@@ -25,6 +25,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 namespace walk_test {
 
@@ -83,7 +84,7 @@ inline Recorded*& recorded() {
 
 class WalkWorld : public ::testing::Test {
 protected:
-    WalkWorld() : actors_(actorHooks()), savedKind_(tilesetType) {
+    WalkWorld() : savedKind_(tilesetType) {
         recorded() = &recorded_;
         tilesetType = 0;
         savedLoader_ = TKaniObject::animationLoader();
@@ -99,7 +100,6 @@ protected:
             }
             return found->second.get();
         };
-        actors_->localPlayer = [] { return recorded()->player; };
         level_.setLayerCount(1);
         fill(kOpen);
         player_ = std::make_unique<WalkingPlayer>();
@@ -147,7 +147,6 @@ protected:
     TString aniName() { return player_->getAniName(); }
 
     Recorded recorded_;
-    ScopedHooks<ActorHooks> actors_;
     struct RecordingSounds : PlatformShell {
         void playSoundAtPosition(const TString& file, double x, double y) override {
             recorded()->sounds.push_back(
@@ -155,6 +154,11 @@ protected:
         }
     } sounds_;
     ScopedSeam<PlatformShell> shell_{sounds_};
+    // The fixture's local player; the list as before.
+    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return recorded()->player; }
+    } localPlayer_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     int32_t savedKind_;
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     TServerLevel level_{TString("walk.nw")};

@@ -117,10 +117,37 @@ TEST_F(PlayerWeapons, FindingComparesNamesExactly) {
     // The hooks the script and network layers use give the same objects.
     EXPECT_EQ(netLocalPlayer().findWeapon(&player, TString("Bow/Fire")),
               player.weapons->getArrayCellObject(2));
-    TList* list = playerWeapons(&player);
+    TList* list = localPlayerWeapons().playerWeapons(&player);
     ASSERT_EQ(list->count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(list->get(i), player.weapons->getArrayCellObject(i));
-    EXPECT_EQ(addPlayerWeapon(&player, TString("Bow"), TString()), player.weapons->getArrayCellObject(1));
+    EXPECT_EQ(localPlayerWeapons().addWeapon(&player, TString("Bow"), TString()),
+              player.weapons->getArrayCellObject(1));
+}
+
+// The script layer's weapon list is never null: where there is no player, the players' answer
+// is the empty list the defaults give, and no weapon is given.
+TEST_F(PlayerWeapons, TheScriptLayerReadsAnEmptyListWhereThereIsNoPlayer) {
+    TKelnoVar plain(TString("plain"));
+    struct Row {
+        const char* name;
+        LocalPlayerWeapons& weapons;
+        TKelnoVar* owner;
+    };
+    const Row rows[] = {
+        {"defaults, no object", Seam<LocalPlayerWeapons>::defaults(), nullptr},
+        {"defaults, a player", Seam<LocalPlayerWeapons>::defaults(), &player},
+        {"players, no object", localPlayerWeapons(), nullptr},
+        {"players, no player", localPlayerWeapons(), &plain},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TList* list = row.weapons.playerWeapons(row.owner);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_EQ(row.weapons.addWeapon(row.owner, TString("Bow"), TString()), nullptr);
+        EXPECT_EQ(list->count(), 0);
+    }
+    EXPECT_EQ(player.weapons->getArraySize(), 0);
 }
 
 TEST_F(PlayerWeapons, SelectionSkipsWeaponsWhoseNameBeginsWithADash) {

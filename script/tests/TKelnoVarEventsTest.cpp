@@ -20,7 +20,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "script/tests/ScriptMachineDouble.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -95,8 +95,6 @@ protected:
 // A current universe with a recording machine.
 class EventsUniverseTest : public EventsTest {
 protected:
-    ScopedHooks<ActorHooks> actors_{actorHooks()};
-
     void SetUp() override { universe = testUniverse.open(new RecordingScriptMachine); }
     void TearDown() override { testUniverse.close(); }
     testing_support::TestUniverse testUniverse;
@@ -425,7 +423,12 @@ TEST_F(EventsTest, ScriptStateProperties) {
 
 TEST_F(EventsUniverseTest, WeaponsGoFirstExceptDuringTheUniversePass) {
     TProperties weaponTable("EventsTestWeapon", "");
-    actorHooks().weaponClassTable = &weaponTable;
+    struct WeaponTable : ScriptActors {
+        TProperties* table;
+        explicit WeaponTable(TProperties* t) : table(t) {}
+        TProperties* weaponClassTable() override { return table; }
+    } actors(&weaponTable);
+    ScopedSeam<ScriptActors> actorSeam(actors);
     TKelnoVar a("a"), b("b"), weapon("weapon"), late("late"), gone("gone");
     weapon.classTable = &weaponTable;
     late.classTable = &weaponTable;

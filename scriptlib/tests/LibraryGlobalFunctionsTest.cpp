@@ -206,7 +206,10 @@ uint32_t fakeFeatures = 0;
 TEST(LibraryEcho, LogsOfflineOrWithTheFeatureBit) {
     testing_support::VmTestWorld world;
     TablesRestoredOnExit tables;
-    actorHooks().enabledFeatures = [](TKelnoVar*) { return fakeFeatures; };
+    struct Features : testing_support::WorldActors {
+        uint32_t enabledFeatures(TKelnoVar* player) override { return player ? fakeFeatures : 0; }
+    } features;
+    ScopedSeam<ScriptActors> featureSeam(features);
     TKelnoVar* player = world.addPlayer("me");
     struct Row {
         const char* name;

@@ -66,24 +66,6 @@ protected:
 
     LibraryPlayers() {
         active = this;
-        ActorHooks& actors = actorHooks();
-        actors.playerAccount = [](TKelnoVar* p) { return TString(active->fake(p).account.c_str()); };
-        actors.playerId = [](TKelnoVar* p) { return active->fake(p).id; };
-        actors.playerCommunityName = [](TKelnoVar* p) {
-            return TString(active->fake(p).communityName.c_str());
-        };
-        actors.playerLevelName = [](TKelnoVar* p) { return TString(active->fake(p).levelName.c_str()); };
-        actors.playerX = [](TKelnoVar* p) { return active->fake(p).x; };
-        actors.playerY = [](TKelnoVar* p) { return active->fake(p).y; };
-        actorHooks().localPlayerList = []() { return &active->localPlayers; };
-        actorHooks().findAnyPlayerByAccount = [](const TString& account, bool) -> TKelnoVar* {
-            auto it = active->networkAccounts.find(str(account));
-            return it == active->networkAccounts.end() ? nullptr : it->second;
-        };
-        actorHooks().findAnyPlayerById = [](int32_t id) -> TKelnoVar* {
-            auto it = active->networkIds.find(id);
-            return it == active->networkIds.end() ? nullptr : it->second;
-        };
         // The lists stand in for the universe's own while the test runs.
         std::swap(universe()->players, ownPlayers);
         std::swap(universe()->allPlayers, ownAllPlayers);
@@ -142,6 +124,39 @@ protected:
         int32_t worldMapWidth(TKelnoVar* player) override { return player ? active->mapWidth : 0; }
     } mapLevels_;
     ScopedSeam<VmLevels> mapLevelSeam_{mapLevels_};
+
+    // The players' fields as the test gives them; the rest as the world answers.
+    class FakeFields : public testing_support::WorldActors {
+    public:
+        TString playerAccount(TKelnoVar* p) override { return TString(active->fake(p).account.c_str()); }
+        int32_t playerId(TKelnoVar* p) override { return active->fake(p).id; }
+        TString playerCommunityName(TKelnoVar* p) override {
+            return TString(active->fake(p).communityName.c_str());
+        }
+        TString playerLevelName(TKelnoVar* p) override { return TString(active->fake(p).levelName.c_str()); }
+        double playerX(TKelnoVar* p) override { return active->fake(p).x; }
+        double playerY(TKelnoVar* p) override { return active->fake(p).y; }
+    } fields_;
+    ScopedSeam<ScriptActors> fieldSeam_{fields_};
+    // The test's local players; the local player as the world answers.
+    class FakeLocalPlayers : public testing_support::WorldLocalPlayers {
+    public:
+        TList* localPlayerList() override { return &active->localPlayers; }
+    } localPlayers_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
+    // The players the network client knows, by account and by id.
+    class NetworkPlayers : public PlayerLookups {
+    public:
+        TKelnoVar* findAnyPlayerByAccount(const TString& account, bool) override {
+            auto it = active->networkAccounts.find(str(account));
+            return it == active->networkAccounts.end() ? nullptr : it->second;
+        }
+        TKelnoVar* findAnyPlayerById(int32_t id) override {
+            auto it = active->networkIds.find(id);
+            return it == active->networkIds.end() ? nullptr : it->second;
+        }
+    } networkPlayers_;
+    ScopedSeam<PlayerLookups> networkPlayerSeam_{networkPlayers_};
 };
 
 TEST_F(LibraryPlayers, NearestPlayerIsCloserThanAThousandTiles) {

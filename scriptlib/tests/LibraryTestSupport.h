@@ -26,10 +26,8 @@ inline std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-// Puts the actor table and the server name back as they were when it goes, also when a test
-// stops early.
+// Puts the server name back as it was when it goes, also when a test stops early.
 struct TablesRestoredOnExit {
-    ScopedHooks<ActorHooks> actors{actorHooks()};
     ScopedValue<TString> network{currentServerName()};
 };
 

@@ -108,13 +108,6 @@ public:
     void drawView() override { record("drawView " + nameOf(this)); }
 };
 
-void fillActors(ActorHooks& base) {
-    base.playerId = [](TKelnoVar* player) -> int32_t {
-        auto found = remotePlayers().find(player);
-        return found == remotePlayers().end() ? 0 : found->second.id;
-    };
-}
-
 }  // namespace
 
 bool ClientFixture::FakeLocalPlayer::viewArea(TKelnoVar* player, RectI& area) {
@@ -237,9 +230,12 @@ void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
     record("renderFrame " + fake(canvas)->name);
 }
 
-void ClientFixture::installFakes() {
-    fillActors(*baseActors_);
+int32_t ClientFixture::RemotePlayerIds::playerId(TKelnoVar* player) {
+    auto found = remotePlayers().find(player);
+    return found == remotePlayers().end() ? 0 : found->second.id;
 }
+
+void ClientFixture::installFakes() {}
 
 void ClientFixture::resetClientState() {
     deleteGame();

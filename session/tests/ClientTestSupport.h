@@ -25,6 +25,7 @@
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 class TKelnoVar;
 class TPlayer;
@@ -160,7 +161,11 @@ protected:
     ScopedSeam<GameServer> serverSeam_{server_};
     RecordingShell shellRecorder_;
     ScopedSeam<PlatformShell> shell_{shellRecorder_};
-    ScopedHooks<ActorHooks> baseActors_{actorHooks()};
+    // The remote players' ids (remotePlayers()); the rest as before.
+    struct RemotePlayerIds : testing_support::ForwardingScriptActors {
+        int32_t playerId(TKelnoVar* player) override;
+    } baseActors_;
+    ScopedSeam<ScriptActors> baseActorSeam_{baseActors_};
     RecordingCanvases canvases_;
     ScopedSeam<WindowCanvases> graphicsGui_{canvases_};
 

@@ -29,8 +29,10 @@ void record(const std::string& call) {
 InputWorld::InputWorld() {
     current = this;
     session_test::resetInputStates();
+}
 
-    actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
+uint32_t InputWorld::WorldFeatures::enabledFeatures(TKelnoVar* player) {
+    return player ? current->features : 0;
 }
 
 bool InputWorld::LocalPlayerRecorder::viewArea(TKelnoVar* player, RectI& area) {

@@ -28,6 +28,7 @@
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 namespace input_test {
 
@@ -92,12 +93,16 @@ private:
     } localPlayerRecorder_;
     ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerRecorder_};
     ScopedValue<TString> baseNetwork_{currentServerName()};
-    ScopedHooks<ActorHooks> actors_{actorHooks()};
     ScopedValue<HostState> platform_{hostState()};
     struct FakeServer final : GameServer {
         bool hasClient() override { return current->connected; }
     } server_;
     ScopedSeam<GameServer> serverSeam_{server_};
+    // The world's enabled features, whoever asks; the rest as before.
+    struct WorldFeatures : testing_support::ForwardingScriptActors {
+        uint32_t enabledFeatures(TKelnoVar* player) override;
+    } actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
     // The fake controls' focus and names, and the fake 2D world view.
     struct FakeFocus final : SettingsGui, SettingsWorldView {
         bool isFirstResponder(GuiControl* c) override;

@@ -129,8 +129,8 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(bytes(player->language), "English");
     EXPECT_EQ(bytes(player->nick), "Nick");
-    EXPECT_EQ(localPlayerObject(), localPlayer());
-    EXPECT_EQ(localPlayerList(), &localPlayers());
+    EXPECT_EQ(scriptLocalPlayers().localPlayer(), localPlayer());
+    EXPECT_EQ(scriptLocalPlayers().localPlayerList(), &localPlayers());
 }
 
 TEST_F(Session, DefaultLoginServersComeWithoutARealServerName) {

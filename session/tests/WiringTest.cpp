@@ -132,9 +132,9 @@ TEST_F(Wiring, AnUpdatedLevelFileRaisesItsEvent) {
 
 TEST_F(Wiring, TheLocalPlayerHooksAnswer) {
     ASSERT_NE(localPlayer(), nullptr);
-    EXPECT_EQ(localPlayerObject(), localPlayer());
-    ASSERT_EQ(localPlayerList()->count(), 1);
-    EXPECT_EQ(localPlayerList()->get(0), localPlayer());
+    EXPECT_EQ(scriptLocalPlayers().localPlayer(), localPlayer());
+    ASSERT_EQ(scriptLocalPlayers().localPlayerList()->count(), 1);
+    EXPECT_EQ(scriptLocalPlayers().localPlayerList()->get(0), localPlayer());
 }
 
 TEST_F(Wiring, FreeingAllResourcesEmptiesImagesFontsThenSounds) {

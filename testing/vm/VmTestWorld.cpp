@@ -26,13 +26,6 @@ VmTestWorld::VmTestWorld() {
     installVm();
     Seam<MachineServices>::install(&services_);
 
-    ActorHooks& actors = actorHooks();
-    actors.isServerPlayer = hookIsPlayer;
-    actors.isServerNPC = hookIsNpc;
-    actors.isServerWeapon = hookIsWeapon;
-    actors.localPlayer = hookLocalPlayer;
-    actors.isClientVar = hookIsClientVar;
-
     currentPlayer = basePlayer = currentNPC = baseNPC = nullptr;
     universe_.open();
     machineServices().initScripting();
@@ -94,16 +87,16 @@ void WorldMachineServices::scriptDebugMessage(TScriptState*, const TString& text
     if (VmTestWorld::active_) VmTestWorld::active_->debugMessages_.emplace_back(text.text(), text.length());
 }
 
-bool VmTestWorld::hookIsPlayer(TKelnoVar* object) {
-    return active_ && active_->players_.count(object) > 0;
+bool WorldActors::isServerPlayer(TKelnoVar* object) {
+    return VmTestWorld::active_ && VmTestWorld::active_->players_.count(object) > 0;
 }
 
-bool VmTestWorld::hookIsNpc(TKelnoVar* object) {
-    return active_ && active_->npcs_.count(object) > 0;
+bool WorldActors::isServerNPC(TKelnoVar* object) {
+    return VmTestWorld::active_ && VmTestWorld::active_->npcs_.count(object) > 0;
 }
 
-bool VmTestWorld::hookIsWeapon(TKelnoVar* object) {
-    return active_ && active_->weapons_.count(object) > 0;
+bool WorldActors::isServerWeapon(TKelnoVar* object) {
+    return VmTestWorld::active_ && VmTestWorld::active_->weapons_.count(object) > 0;
 }
 
 TKelnoVar* VmTestWorld::WorldLevels::levelOf(TKelnoVar* object) {
@@ -112,11 +105,11 @@ TKelnoVar* VmTestWorld::WorldLevels::levelOf(TKelnoVar* object) {
     return found == active_->levels_.end() ? nullptr : found->second;
 }
 
-TKelnoVar* VmTestWorld::hookLocalPlayer() {
-    return active_ ? active_->localPlayer_ : nullptr;
+TKelnoVar* WorldLocalPlayers::localPlayer() {
+    return VmTestWorld::active_ ? VmTestWorld::active_->localPlayer_ : nullptr;
 }
 
-bool VmTestWorld::hookIsClientVar(TKelnoVar* object) {
+bool WorldActors::isClientVar(TKelnoVar* object) {
     return dynamic_cast<RecordingClientVar*>(object) != nullptr;
 }
 

@@ -3,7 +3,7 @@
 // While a VmTestWorld lives:
 // - the machine is installed (installVm), and a fresh universe (a TestUniverse) is the current universe
 //   (initScripting has run: trueObject exists);
-// - the actor table and the levels seam answer from the world's fakes: the objects made with addPlayer,
+// - the actor, local-player and levels seams answer from the world's fakes: the objects made with addPlayer,
 //   addNpc and addWeapon are players, NPCs and weapon NPCs, setLevel gives them a level, and
 //   setLocalPlayer chooses the local player;
 // - every scriptDebugMessage is recorded (debugMessages, through WorldMachineServices);
@@ -23,8 +23,8 @@
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "testing/script/TestUniverse.h"
 #include "testing/vm/ForwardingLevels.h"
 #include "vm/Install.h"
@@ -51,6 +51,22 @@ public:
 class WorldMachineServices : public VmMachineServices {
 public:
     void scriptDebugMessage(TScriptState* state, const TString& text) override;
+};
+
+// The living world's players, NPCs, weapon NPCs and client-variable holders; the rest answer as
+// before the world. A test that fakes more actor answers derives from it.
+class WorldActors : public ForwardingScriptActors {
+public:
+    bool isServerPlayer(TKelnoVar* object) override;
+    bool isServerNPC(TKelnoVar* object) override;
+    bool isServerWeapon(TKelnoVar* object) override;
+    bool isClientVar(TKelnoVar* object) override;
+};
+
+// The living world's local player; the list answers as before the world.
+class WorldLocalPlayers : public ForwardingLocalPlayers {
+public:
+    TKelnoVar* localPlayer() override;
 };
 
 class VmTestWorld {
@@ -90,6 +106,8 @@ public:
 
 private:
     friend class WorldMachineServices;
+    friend class WorldActors;
+    friend class WorldLocalPlayers;
 
     // The world's levels answer levelOf; the rest answer as before the world.
     class WorldLevels : public ForwardingLevels {
@@ -97,18 +115,15 @@ private:
         TKelnoVar* levelOf(TKelnoVar* object) override;
     };
 
-    static bool hookIsPlayer(TKelnoVar* object);
-    static bool hookIsNpc(TKelnoVar* object);
-    static bool hookIsWeapon(TKelnoVar* object);
-    static TKelnoVar* hookLocalPlayer();
-    static bool hookIsClientVar(TKelnoVar* object);
-
     static inline VmTestWorld* active_ = nullptr;
 
     ControllableClock clock_;
     WorldMachineServices services_;
     ScopedSeam<MachineServices> servicesSeam_{services_};
-    ScopedHooks<ActorHooks> actorTable_{actorHooks()};
+    WorldActors worldActors_;
+    ScopedSeam<ScriptActors> actorSeam_{worldActors_};
+    WorldLocalPlayers worldLocalPlayers_;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{worldLocalPlayers_};
     WorldLevels worldLevels_;
     ScopedSeam<VmLevels> levelSeam_{worldLevels_};
     TestUniverse universe_;

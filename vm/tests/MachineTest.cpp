@@ -16,9 +16,9 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "vm/Install.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
@@ -37,8 +37,6 @@ using testing_support::bytes;
 // A universe of its own with a machine running in it.
 class CoreMachine : public vm_test::OwnMachineTest {
 protected:
-    ScopedHooks<ActorHooks> actors_{actorHooks()};
-
     void TearDown() override {
         OwnMachineTest::TearDown();
         setFunctionProfiling(false);
@@ -391,8 +389,11 @@ TEST_F(CoreMachine, CurrentObjectsComeFromTheNewestMatchingChainEntry) {
     std::set<TKelnoVar*> npcs = {&npc, &baseNpc};
     fakePlayers = &players;
     fakeNpcs = &npcs;
-    actorHooks().isServerPlayer = [](TKelnoVar* object) { return fakePlayers->count(object) > 0; };
-    actorHooks().isServerNPC = [](TKelnoVar* object) { return fakeNpcs->count(object) > 0; };
+    struct ChainActors : testing_support::ForwardingScriptActors {
+        bool isServerPlayer(TKelnoVar* object) override { return fakePlayers->count(object) > 0; }
+        bool isServerNPC(TKelnoVar* object) override { return fakeNpcs->count(object) > 0; }
+    } actors;
+    ScopedSeam<ScriptActors> actorSeam(actors);
     TKelnoVar* savedPlayers[4] = {currentPlayer, basePlayer, currentNPC, baseNPC};
     basePlayer = &base;
     baseNPC = &baseNpc;

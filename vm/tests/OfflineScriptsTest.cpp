@@ -18,6 +18,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedSeam.h"
 #include "vm/OfflineScripts.h"
 #include "vm/hooks.h"
 #include "vm/tests/ScriptCacheTestSupport.h"
@@ -69,16 +70,20 @@ protected:
         active_ = this;
         player = world.addPlayer("me");
         world.setLocalPlayer(player);
-        actorHooks().playerWeapons = [](TKelnoVar* owner) {
-            return owner == active_->player ? &active_->weapons : nullptr;
-        };
-        actorHooks().addWeapon = [](TKelnoVar* owner, const TString& name, const TString& attributes) {
-            return active_->giveWeapon(owner, name, attributes);
-        };
         world.universe()->scriptTime = 1000;
     }
-    // The world puts the actor table back.
     ~OfflineScripts() override { active_ = nullptr; }
+
+    // The local player's weapons are the fixture's list; giving one records it.
+    class FixtureWeapons : public LocalPlayerWeapons {
+    public:
+        TList* playerWeapons(TKelnoVar* owner) override {
+            return owner == active_->player ? &active_->weapons : LocalPlayerWeapons::playerWeapons(owner);
+        }
+        TKelnoVar* addWeapon(TKelnoVar* owner, const TString& name, const TString& attributes) override {
+            return active_->giveWeapon(owner, name, attributes);
+        }
+    };
 
     // The local player's weapon of that name: an existing one, else a new weapon appended.
     TKelnoVar* giveWeapon(TKelnoVar* owner, const TString& name, const TString& attributes) {
@@ -126,6 +131,8 @@ protected:
     FakeNetworkClient client{"Offline"};
     TKelnoVar* player = nullptr;
     TList weapons;
+    FixtureWeapons weaponLists_;
+    ScopedSeam<LocalPlayerWeapons> weaponSeam_{weaponLists_};
     std::vector<std::pair<std::string, std::string>> given;
     testing_support::LogCapture log;
     const std::string weaponCode = bytes(vm_test::assembledBytes(weaponProgram));

@@ -176,7 +176,8 @@ TEST(CoreResolutionScopes, Names) {
              t.world.setLevel(local, t.world.addLevel("locallevel"));
              t.world.setLocalPlayer(local);
          },
-         "level", false, [&](Scene&) { return object(vmLevels().levelOf(localPlayerObject())); }},
+         "level", false,
+         [&](Scene&) { return object(vmLevels().levelOf(scriptLocalPlayers().localPlayer())); }},
         {"level of a weapon without a local level is its own",
          [](Scene& t) {
              currentNPC = t.world.addWeapon("w");

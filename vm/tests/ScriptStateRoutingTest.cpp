@@ -8,7 +8,7 @@
 #include "base/hooks.h"
 #include "script/TScriptFunction.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/ScriptEvents.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TQueuedEvent.h"
@@ -221,19 +221,25 @@ TEST_F(ScriptStateRouting, EventsOfOtherObjectsAndOwnOnEvents) {
 
 class ScriptStateNpc : public ScriptStateRouting {
 protected:
-    ScopedHooks<ActorHooks> actors_{actorHooks()};
-
-    void SetUp() override {
-        active = this;
-        actorHooks().setNpcEventPlayerId = [](TKelnoVar* npc, int32_t id) {
-            active->playerIds.push_back(id);
-        };
-        actorHooks().npcParameterText = [](TKelnoVar*) { return TString(active->parameterText.c_str()); };
-        actorHooks().playerId = [](TKelnoVar* player) { return player == active->alice ? 7 : 0; };
-        actorHooks().findPlayerByAccount = [](const TString& account, bool onLevel) {
+    // The world's actors, with the event player's id recorded, alice's id 7 and the fixture's
+    // parameter text.
+    struct NpcActors : testing_support::WorldActors {
+        void setNpcEventPlayerId(TKelnoVar* npc, int32_t id) override { active->playerIds.push_back(id); }
+        TString npcParameterText(TKelnoVar*) override { return TString(active->parameterText.c_str()); }
+        int32_t playerId(TKelnoVar* player) override { return player == active->alice ? 7 : 0; }
+    };
+    // Only alice is found, and only on a level.
+    struct AliceLookups : PlayerLookups {
+        TKelnoVar* findPlayerByAccount(const TString& account, bool onLevel) override {
             return account == "alice" && onLevel ? active->alice : nullptr;
-        };
-    }
+        }
+    };
+    NpcActors actors_;
+    ScopedSeam<ScriptActors> actorSeam_{actors_};
+    AliceLookups lookups_;
+    ScopedSeam<PlayerLookups> lookupSeam_{lookups_};
+
+    void SetUp() override { active = this; }
     void TearDown() override { active = nullptr; }
 
     static inline ScriptStateNpc* active = nullptr;

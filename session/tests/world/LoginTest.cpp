@@ -36,6 +36,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
 #include "testing/peer/LoginPacket.h"
+#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace login_test {
@@ -216,17 +217,23 @@ TEST_F(Login, NoHostAnsweringTakesAGuestOffline) {
     }
     setDataFolders(TString(KELNO_BUILD_DATA_DIR "/"), TString(world.userFolder().c_str()));
     scanFolderStructure();
-    ScopedHooks<ActorHooks> actors(actorHooks());
     static TKelnoVar* player = nullptr;
     static TList weapons;
     player = world.localPlayer;
     weapons.clear();
-    actors->localPlayer = [] { return player; };
-    actors->playerWeapons = [](TKelnoVar*) { return &weapons; };
-    actors->addWeapon = [](TKelnoVar*, const TString& name, const TString&) -> TKelnoVar* {
-        worldCalls().push_back("addWeapon " + str(name));
-        return nullptr;
-    };
+    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
+        TKelnoVar* localPlayer() override { return player; }
+    } localPlayer;
+    ScopedSeam<ScriptLocalPlayers> localPlayerSeam(localPlayer);
+    // The weapons are the test's list; a weapon given is only recorded.
+    struct RecordedWeapons : LocalPlayerWeapons {
+        TList* playerWeapons(TKelnoVar*) override { return &weapons; }
+        TKelnoVar* addWeapon(TKelnoVar*, const TString& name, const TString&) override {
+            worldCalls().push_back("addWeapon " + str(name));
+            return nullptr;
+        }
+    } weaponLists;
+    ScopedSeam<LocalPlayerWeapons> weaponSeam(weaponLists);
     loginHosts[0] = "127.0.0.1";
     loginPort = refusing;
     ASSERT_TRUE(connectToLoginServer());

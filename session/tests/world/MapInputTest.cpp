@@ -27,7 +27,7 @@
 #include "session/WorldViewInput.h"
 #include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
-#include "testing/client/ForwardingActors.h"
+#include "testing/client/ForwardingClientActors.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/TQueuedEvent.h"
@@ -146,7 +146,7 @@ private:
     static inline MapInputWorld* current_ = nullptr;
     std::vector<TServerPlayer*> remotes_;
     // The test's map places; a queued chat line names its player.
-    class RemotePlayers final : public testing_support::ForwardingActors {
+    class RemotePlayers final : public testing_support::ForwardingClientActors {
     public:
         bool mapPlace(TKelnoVar* p, RemotePlayerMapPlace& place) override {
             auto it = current_->places.find(p);

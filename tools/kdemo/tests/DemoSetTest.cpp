@@ -26,6 +26,7 @@
 #include "testing/InstallEnvironment.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
@@ -516,7 +517,6 @@ const char* const playerProgram = R"(
 
 TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
     testing_support::VmTestWorld world;
-    ScopedHooks<ActorHooks> actors(actorHooks());
     ScopedValue<TString> network(currentServerName());
     currentServerName() = "Offline";
     static TList weapons;
@@ -529,13 +529,19 @@ TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
     const kasm::AssembleResult program = kasm::assemble(playerProgram);
     ASSERT_TRUE(program.ok) << program.error;
     player->loadCompiledScript(program.code());
-    actors->playerWeapons = [](TKelnoVar* owner) { return owner == player ? &weapons : nullptr; };
-    actors->addWeapon = [](TKelnoVar* owner, const TString& name, const TString&) -> TKelnoVar* {
-        if (owner != player) return nullptr;
-        TKelnoVar* weapon = activeWorld->addWeapon(name);
-        weapons.add(weapon);
-        return weapon;
-    };
+    // The player's weapons are the test's list; a weapon given joins the world.
+    struct TestWeapons : LocalPlayerWeapons {
+        TList* playerWeapons(TKelnoVar* owner) override {
+            return owner == player ? &weapons : LocalPlayerWeapons::playerWeapons(owner);
+        }
+        TKelnoVar* addWeapon(TKelnoVar* owner, const TString& name, const TString&) override {
+            if (owner != player) return nullptr;
+            TKelnoVar* weapon = activeWorld->addWeapon(name);
+            weapons.add(weapon);
+            return weapon;
+        }
+    } weaponLists;
+    ScopedSeam<LocalPlayerWeapons> weaponSeam(weaponLists);
     testing_support::LogCapture log;
 
     EXPECT_TRUE(startOfflineMode());

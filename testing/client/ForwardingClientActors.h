@@ -1,4 +1,4 @@
-// ForwardingActors: answers every ClientActors call as the provider behind the seam when it was
+// ForwardingClientActors: answers every ClientActors call as the provider behind the seam when it was
 // made (the actors' own in a binary that installs them, else the defaults). A test's recorder
 // derives from it to replace the answers it fakes and keep the others, where it cannot name the
 // actors' provider itself.
@@ -8,7 +8,7 @@
 
 namespace testing_support {
 
-class ForwardingActors : public ClientActors {
+class ForwardingClientActors : public ClientActors {
 public:
     TString waitingPMText(TServerPlayer* player) override { return previous_.waitingPMText(player); }
     bool mapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) override {
