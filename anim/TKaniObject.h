@@ -8,7 +8,7 @@
 //
 // The animation is held weakly: an animation deleted while objects play it reads as none. What
 // lies above this folder (the script object, show-images, the viewer's drawing, sounds) is
-// reached through the hook tables of client/hooks.h.
+// reached through the seams of client/hooks.h.
 //
 // Game thread only.
 #pragma once

@@ -1,20 +1,14 @@
-// What the client controller needs of subsystems built after it: one table per providing
-// subsystem, and the step table of the client's own later parts.
+// What the client controller, and the folders built on it, need of subsystems built later: seams
+// (base/Seam.h), one interface per providing folder. Each interface's bodies are the safe answers
+// (nothing happens, an empty result, the answer of a client with no connection, no level, no
+// player and no GUI) while its provider has not landed; the provider's install<Folder>() installs
+// it, tests swap in recorders with testing/ScopedSeam.h. Game thread only, except where a method
+// says otherwise.
 //
-// Every entry starts empty and every call goes through the forwarding function below its table,
-// which gives the safe answer (nothing happens, an empty result, the answer of a client with no
-// connection, no level, no player and no GUI) while the provider has not landed. Only the
-// provider's install<Folder>() writes its table; tests swap tables with testing/ScopedHooks.h.
-// Game thread only, except where an entry says otherwise. The local player's answers are a seam
-// (base/Seam.h): LocalPlayerWorld, provided by player/ (player/LocalPlayerHooks.cpp).
-//
-// Adding a slot: put it in its provider's table with a comment that gives its default, and add
-// the forwarding function (with that default) below the table and in hooks.cpp.
-//
-// Seams (base/Seam.h): an interface whose bodies are the safe answers, reached through its
-// accessor; tests swap providers with testing/ScopedSeam.h. SessionSteps (sessionSteps(),
-// provided by the client, then the session), ClientNetwork (clientNetwork(), the network client,
-// then the session) and GuiCore (guiCore(), the GUI core).
+//   SessionSteps      client/, then session/      ClientLevels      level/ (installLevel)
+//   ClientNetwork     net/, then session/         ClientActors      actors/ (installActors)
+//   GuiCore           gui/ (installGuiCore)       LocalPlayerWorld  player/ (installPlayer)
+//   PlatformShell     platform/ (installPlatform) ShowImages        display/ (none yet)
 #pragma once
 
 #include <cstdint>

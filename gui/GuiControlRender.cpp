@@ -39,7 +39,7 @@ bool sameRect(const RectD& a, const RectD& b) {
 }
 
 // The client's restriction answer for the children being drawn, asked once by the outermost
-// child loop under way instead of once per control (two hook tables deep each time). Nothing
+// child loop under way instead of once per control (two seams deep each time). Nothing
 // a control draws changes the answer.
 bool passRestrictionKnown = false;
 int passRestriction = 0;

@@ -20,7 +20,7 @@ void installLevel() {
     // links
     registerLevelLinks();
 
-    // the level model, its script table and the hook tables it fills
+    // the level model, its script table and the seams it provides
     registerServerLevels();
     installLevelHooks();
 

@@ -1,4 +1,4 @@
-// The levels' answers to the seams and hook tables of the folders below: the level of a player or NPC
+// The levels' answers to the seams and seams of the folders below: the level of a player or NPC
 // (vm/), the map cells and heights the level objects and the input read (client/), and what the
 // network client looks up in levels (net/: the level list, names, NPC ids, players, the
 // player-killing flag and the modification time).

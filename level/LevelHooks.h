@@ -1,4 +1,4 @@
-// What the levels give the folders below them through their hook tables, and the map lookup
+// What the levels give the folders below them through their seams, and the map lookup
 // those entries share.
 #pragma once
 
@@ -26,5 +26,5 @@ public:
     TString shootParams() override;
 };
 
-// Fills the levels' entries of vm/, client/ and net/ hook tables.
+// Installs the levels' providers of the vm/, client/ and net/ seams.
 void installLevelHooks();

@@ -1,5 +1,5 @@
 // What the tile definitions add at start-up: the global script functions getTileSet and
-// getTileSetType, their entries in the hook tables of the client and the network client, and the
+// getTileSetType, their entries in the seams of the client and the network client, and the
 // three file refresh steps (tiles, tileset, tile definitions).
 #include <span>
 

@@ -142,7 +142,7 @@ Point2I getHeightTerrainTile(float topLeft, float topRight, float bottomLeft, fl
                              int32_t py);
 
 // Registers the global script functions getTileSet and getTileSetType, fills the tile
-// definitions' entries of the client's and the network client's hook tables, and adds the file
+// definitions' entries of the client's and the network client's seams, and adds the file
 // refreshers of the tiles, tileset and tile-definition steps.
 void installTileDefinitions();
 

@@ -394,7 +394,7 @@ public:
     int32_t getActionState() override { return actionState; }
     void drawStatusBar();
     void drawMinimap();
-    // Fills the drawing entries of the hook tables and registers showstats.
+    // Registers the script function showstats.
     static void installHudHooks();
     // The global script function showstats(bits): the current player's status-bar elements, when
     // it is a local player.
@@ -506,8 +506,7 @@ public:
     // Empties the list but for the protected weapons, which stay in their order; the others are
     // deleted. The selected weapon and sword become none.
     void clearWeapons();
-    // Fills the weapon entries of the hook tables and puts the weapon lists behind the script
-    // layer's LocalPlayerWeapons seam.
+    // Puts the weapon lists behind the script layer's LocalPlayerWeapons seam.
     static void installWeaponHooks();
 
     // --- fields (in the order the object describes them) ----------------------------------------

@@ -131,7 +131,7 @@ inline bool scopeStands(const TScriptMachineImpl* machine, const NameCache& entr
 //
 // Every change that can move where a name resolves without changing a table (an object's class
 // table, joined objects, variable table or eventVariables, the current player, NPC or universe,
-// a level, the level and actor hook tables) takes a stamp from the tables' counter as well
+// a level, the level and actor seams) takes a stamp from the tables' counter as well
 // (base/THashList.h: Stamped): while THashList::lastStamp() is what the entry saw, none of them
 // changed, and what the entry remembers of thiso, the level and the universe stands.
 inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,

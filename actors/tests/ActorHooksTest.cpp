@@ -1,4 +1,4 @@
-// What installActors() answers through the lower folders' hook tables: identity and fields for
+// What installActors() answers through the lower folders' seams: identity and fields for
 // the script layer, the idle step and flags for the client, making and deleting remote players
 // and the fields the packet code reads and writes.
 #include <gtest/gtest.h>

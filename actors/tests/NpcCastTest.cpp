@@ -1,4 +1,4 @@
-// The NPC entries of the lower folders' hook tables take any object and answer for NPCs only.
+// The NPC entries of the lower folders' seams take any object and answer for NPCs only.
 // They keep the answer of the cast per dynamic type, so these tests pass more kinds of objects
 // than the hooks keep, in changing orders: every answer must be the object's own, whether it
 // came from a fresh cast or from a kept one, and must reach the NPC part of subclasses too.

@@ -12,8 +12,8 @@
 // built-in start script (protection 2) while the dialog's window is visible after an opening:
 // any other script could otherwise upload a file the user never picked.
 //
-// The connection is reached through the forwarding functions below (the gui/ClientServices.h
-// idiom): tests set the slots to recording fakes. Game thread only.
+// The connection is reached through the FileSelectorServices seam below, whose bodies are the
+// real answers: tests put a recording subclass behind it. Game thread only.
 #pragma once
 
 #include <cstdint>

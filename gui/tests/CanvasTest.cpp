@@ -110,7 +110,7 @@ TEST_F(Canvas, ModalDialogsAreStretchedUnlessAtALargerMinimum) {
 TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     EXPECT_EQ(GuiCanvas::getCanvasForWindow(nullptr), canvas);
     EXPECT_EQ(mainCanvas(), canvas);
-    // The same through the hook tables and seams the GUI fills.
+    // The same through the seams the GUI provides.
     EXPECT_EQ(windowCanvases().canvasForWindow(nullptr), canvas);
     GuiControl* focused = addControl(canvas, "focused", 0, 0, 10, 10, addProfile("Modal"));
     focused->makeFirstResponder();

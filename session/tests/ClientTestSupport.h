@@ -1,4 +1,4 @@
-// The client's tests run against recording fakes behind every hook table the client calls: each
+// The client's tests run against recording fakes behind every seam the client calls: each
 // fake appends one line to calls() ("loadURLCache", "respawn player1 1", ...), and the
 // fakes of the network, the players, the GUI and the sound keep the little state the tests set
 // (a connection, remote players with ids and leave times, canvases with children). The clock is
@@ -138,7 +138,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Every hook table the client calls or fills, swapped for the test and cleared to its
+    // Every seam the client calls or provides, swapped for the test and cleared to its
     // defaults before the fakes go in.
     RecordingSessionSteps steps_;
     ScopedSeam<SessionSteps> stepsSeam_{steps_};
