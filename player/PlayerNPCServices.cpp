@@ -14,10 +14,6 @@
 namespace {
 constexpr double kSide = TServerLevel::kSize;
 
-TPlayer* localOf(TKelnoVar* player) {
-    return dynamic_cast<TPlayer*>(player);
-}
-
 }  // namespace
 
 void TPlayer::putNPCInLevel(TKelnoVar* npc) {
