@@ -47,15 +47,21 @@ void measure(Spent& spent, double seconds, Loop loop) {
     spent.cpu += processCpuSeconds() - cpuStart;
 }
 
+// The engine's frame entries, each doing nothing.
+class IdleEngine final : public ShellEngine {
+public:
+    void raiseAccelerator(double, double, double) override {}
+    void engineUpdate() override {}
+    void runCanvasTimers() override {}
+    bool mainCanvasDirty() override { return false; }
+    void renderGUI() override {}
+    void presentMainWindowDirtyRegion() override {}
+    void endFrame(int) override {}
+};
+
 void idleEngine() {
-    ShellEngine& engine = shellEngine();
-    engine.raiseAccelerator = [](double, double, double) {};
-    engine.engineUpdate = [] {};
-    engine.runCanvasTimers = [] {};
-    engine.mainCanvasDirty = [] { return false; };
-    engine.renderGUI = [] {};
-    engine.presentMainWindowDirtyRegion = [] {};
-    engine.endFrame = [](int) {};
+    static IdleEngine engine;
+    Seam<ShellEngine>::install(&engine);
 }
 
 void BM_IdleFrameLoopVsDeadlineSleep(benchmark::State& state) {

@@ -196,7 +196,7 @@ bool engineInit(const PlatformSettings& settings, const TString& path) {
     const std::size_t count = std::min<std::size_t>(settings.loginHosts.size(), 3);
     for (std::size_t i = 0; i < count; ++i) hosts[i] = TString(settings.loginHosts[i].c_str());
     engine.setLoginServers(hosts[0], hosts[1], hosts[2], settings.loginPort);
-    if (engine.installEngine) engine.installEngine();
+    engine.installEngine();
     engine.deleteConsoleLog();
     if (!engine.clientStart(path)) {
         logError("The client did not start; the frames run without it", "platform");
@@ -341,7 +341,7 @@ int runShell(int argc, char** argv, void (*installEngine)()) {
 int runShell(int argc, char** argv, void (*installEngine)(), const char* builtInDataFolder) {
     // The program started again to show a message box (MessageBoxProcess.h): that and nothing else.
     if (isMessageBoxProcess(argc, argv)) return runMessageBoxProcess(argc, argv, shellMessageBox());
-    if (installEngine) shellEngine().installEngine = installEngine;
+    if (installEngine) shellEngine().setInstaller(installEngine);
     GameThreadStart start;
     start.settings = readPlatformSettingsFromEnvironment(builtInDataFolder ? builtInDataFolder : "");
     // Without a display SDL would pick a driver that shows nothing; a named driver is the user's

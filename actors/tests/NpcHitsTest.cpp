@@ -17,7 +17,6 @@
 #include "net/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 

@@ -20,7 +20,6 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "script/TScriptState.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 
 namespace npc_records_test {

@@ -21,7 +21,6 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 #include "vm/tests/InterpTestSupport.h"

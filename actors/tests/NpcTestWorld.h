@@ -26,7 +26,6 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 

@@ -19,7 +19,6 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 
 namespace player_drawing_test {

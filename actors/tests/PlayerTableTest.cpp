@@ -18,7 +18,6 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
-#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/TQueuedEvent.h"

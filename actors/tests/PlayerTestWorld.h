@@ -17,7 +17,6 @@
 #include "net/NetClientNetwork.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 
 namespace actors_test {

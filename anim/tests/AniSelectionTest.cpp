@@ -24,7 +24,6 @@
 #include "script/TScriptState.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "vm/Install.h"
 

@@ -14,7 +14,6 @@
 #include "graphics/FrameTime.h"
 #include "script/hooks.h"
 #include "scriptlib/TColorTransform.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 

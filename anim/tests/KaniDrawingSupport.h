@@ -23,7 +23,6 @@
 #include "graphics/hooks.h"
 #include "script/hooks.h"
 #include "scriptlib/TTransform2D.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "testing/script/ForwardingScriptActors.h"

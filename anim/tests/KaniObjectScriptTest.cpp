@@ -18,7 +18,6 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "vm/tests/InterpTestSupport.h"
 

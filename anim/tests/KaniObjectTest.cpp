@@ -17,7 +17,6 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "script/TProperties.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 #include "vm/TVarHandle.h"

@@ -17,7 +17,6 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "scriptlib/TColorTransform.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).

@@ -17,7 +17,6 @@
 #include "client/hooks.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 #include "testing/script/ForwardingScriptActors.h"

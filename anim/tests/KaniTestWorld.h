@@ -17,7 +17,6 @@
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/client/ForwardingClientActors.h"
 

@@ -12,7 +12,6 @@
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 #include "vm/hooks.h"

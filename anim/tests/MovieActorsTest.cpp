@@ -16,7 +16,6 @@
 #include "base/FolderScan.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 

@@ -14,7 +14,6 @@
 #include "graphics/hooks.h"
 #include "script/TKelnoVar.h"
 #include "scriptlib/TColorTransform.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 

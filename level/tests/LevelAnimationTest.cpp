@@ -20,7 +20,6 @@
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/script/ForwardingScriptActors.h"

@@ -22,7 +22,6 @@
 #include "level/tests/LevelFileWriter.h"
 #include "level/tests/LevelNoticeRecorder.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 

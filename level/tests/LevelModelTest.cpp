@@ -18,7 +18,6 @@
 #include "level/TTilesLayer.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/script/ForwardingScriptActors.h"

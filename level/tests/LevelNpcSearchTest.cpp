@@ -16,7 +16,6 @@
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 

@@ -22,7 +22,6 @@
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 

@@ -12,7 +12,6 @@
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 

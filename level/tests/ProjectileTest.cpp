@@ -29,7 +29,6 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 #include "testing/vm/ForwardingLevels.h"

@@ -24,7 +24,6 @@
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"

@@ -19,7 +19,6 @@
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 

@@ -14,7 +14,6 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/hooks.h"

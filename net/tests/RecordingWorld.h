@@ -22,7 +22,6 @@
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"

@@ -29,7 +29,6 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"

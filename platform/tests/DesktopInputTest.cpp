@@ -13,7 +13,7 @@
 #include "platform/InputQueue.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace desktop_input_test {
 namespace {
@@ -356,25 +356,30 @@ TEST_F(DesktopInput, OtherEventsAreLeftToTheCaller) {
 // game runs.
 std::vector<std::string>* engineCalls = nullptr;
 
+class InputRecorder : public ShellEngine {
+public:
+    void pointerMove(int p, float x, float y, int) override {
+        engineCalls->push_back("move " + std::to_string(p) + " " + std::to_string(static_cast<int>(x)) + "," +
+                               std::to_string(static_cast<int>(y)));
+    }
+    void pointerButton(int p, int b, bool pressed, int) override {
+        engineCalls->push_back(std::string(pressed ? "press " : "release ") + std::to_string(p) + " b" +
+                               std::to_string(b));
+    }
+    void pointerWheel(int p, double delta, int) override {
+        engineCalls->push_back("wheel " + std::to_string(p) + " " + std::to_string(static_cast<int>(delta)));
+    }
+    void deliverKey(int kind, int code, const TString& text, int m) override {
+        engineCalls->push_back("key " + std::to_string(kind) + " " + std::to_string(code) + " '" +
+                               text.text() + "' m" + std::to_string(m));
+    }
+};
+
 TEST_F(DesktopInput, KeysAndTheMouseReachTheEngineThroughTheDrainInModeZero) {
     std::vector<std::string> calls;
     engineCalls = &calls;
-    ScopedHooks<ShellEngine> engine(shellEngine());
-    engine->pointerMove = [](int p, float x, float y, int) {
-        engineCalls->push_back("move " + std::to_string(p) + " " + std::to_string(static_cast<int>(x)) + "," +
-                               std::to_string(static_cast<int>(y)));
-    };
-    engine->pointerButton = [](int p, int b, bool pressed, int) {
-        engineCalls->push_back(std::string(pressed ? "press " : "release ") + std::to_string(p) + " b" +
-                               std::to_string(b));
-    };
-    engine->pointerWheel = [](int p, double delta, int) {
-        engineCalls->push_back("wheel " + std::to_string(p) + " " + std::to_string(static_cast<int>(delta)));
-    };
-    engine->deliverKey = [](int kind, int code, const TString& text, int m) {
-        engineCalls->push_back("key " + std::to_string(kind) + " " + std::to_string(code) + " '" +
-                               text.text() + "' m" + std::to_string(m));
-    };
+    InputRecorder recorder;
+    ScopedSeam<ShellEngine> engine(recorder);
     shell::resetShellState();
 
     send(key(SDL_KEYDOWN, SDLK_UP, KMOD_NONE));

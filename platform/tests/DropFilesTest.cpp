@@ -12,12 +12,25 @@
 #include "platform/Bridge.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace drop_files_test {
 namespace {
 
 std::vector<std::vector<std::string>> handed;
+
+// Keeps each drop the engine is handed.
+class DropRecorder : public ShellEngine {
+public:
+    void dropFiles(const TStringList& names) override {
+        std::vector<std::string> drop;
+        for (int i = 0; i < names.count(); ++i) {
+            const TString name = names.get(i);
+            drop.emplace_back(name.text(), size_t(name.length()));
+        }
+        handed.push_back(drop);
+    }
+};
 
 class DropFiles : public ::testing::Test {
 protected:
@@ -25,20 +38,13 @@ protected:
         handed.clear();
         shell::resetShellState();
         resetBridge();
-        engine_->dropFiles = [](const TStringList& names) {
-            std::vector<std::string> drop;
-            for (int i = 0; i < names.count(); ++i) {
-                const TString name = names.get(i);
-                drop.emplace_back(name.text(), size_t(name.length()));
-            }
-            handed.push_back(drop);
-        };
     }
     ~DropFiles() override {
         resetBridge();
         shell::resetShellState();
     }
-    ScopedHooks<ShellEngine> engine_{shellEngine()};
+    DropRecorder recorder_;
+    ScopedSeam<ShellEngine> engine_{recorder_};
 };
 
 TEST_F(DropFiles, AWholeDropReachesTheEngineOnceInOrder) {

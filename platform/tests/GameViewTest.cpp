@@ -25,7 +25,7 @@
 #include "platform/ShellState.h"
 #include "session/Session.h"
 #include "startup/EngineList.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -57,6 +57,27 @@ public:
 };
 
 // The fake engine: every frame entry records itself.
+class FrameRecorder : public ShellEngine {
+public:
+    void raiseAccelerator(double x, double y, double z) override {
+        calls.push_back("onAccelerator " + std::to_string(int(x)) + "," + std::to_string(int(y)) + "," +
+                        std::to_string(int(z)));
+    }
+    void engineUpdate() override { calls.push_back("engineUpdate"); }
+    void runCanvasTimers() override { calls.push_back("runCanvasTimers"); }
+    bool mainCanvasDirty() override {
+        calls.push_back("mainCanvasDirty");
+        return canvasDirty;
+    }
+    void renderGUI() override { calls.push_back("renderGUI"); }
+    void presentMainWindowDirtyRegion() override { calls.push_back("presentDirtyRegion"); }
+    void endFrame(int milliseconds) override { calls.push_back("endFrame " + std::to_string(milliseconds)); }
+    void drawImage(const TString& name, int x, int y, int w, int h) override {
+        calls.push_back(std::string("drawImage ") + name.text() + " " + std::to_string(x) + "," +
+                        std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h));
+    }
+};
+
 class GameViewPacing : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,24 +85,6 @@ protected:
         calls.clear();
         fakeNow = 100;
         canvasDirty = true;
-        ShellEngine& e = *engine;
-        e.raiseAccelerator = [](double x, double y, double z) {
-            calls.push_back("onAccelerator " + std::to_string(int(x)) + "," + std::to_string(int(y)) + "," +
-                            std::to_string(int(z)));
-        };
-        e.engineUpdate = [] { calls.push_back("engineUpdate"); };
-        e.runCanvasTimers = [] { calls.push_back("runCanvasTimers"); };
-        e.mainCanvasDirty = [] {
-            calls.push_back("mainCanvasDirty");
-            return canvasDirty;
-        };
-        e.renderGUI = [] { calls.push_back("renderGUI"); };
-        e.presentMainWindowDirtyRegion = [] { calls.push_back("presentDirtyRegion"); };
-        e.endFrame = [](int milliseconds) { calls.push_back("endFrame " + std::to_string(milliseconds)); };
-        e.drawImage = [](const TString& name, int x, int y, int w, int h) {
-            calls.push_back(std::string("drawImage ") + name.text() + " " + std::to_string(x) + "," +
-                            std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h));
-        };
         view.setClock(fakeClock);
         view.setScreen(&screen);
         view.setInputDrain(recordDrain);
@@ -99,7 +102,8 @@ protected:
         return false;
     }
 
-    ScopedHooks<ShellEngine> engine{shellEngine()};
+    FrameRecorder recorder;
+    ScopedSeam<ShellEngine> engine{recorder};
     RecordingScreen screen;
     GameView view;
 };
@@ -204,12 +208,18 @@ TEST_F(GameViewPacing, TheSplashDrawsTheLaunchImageOverTheWholeDeviceAndShowsIt)
     EXPECT_EQ(calls, expected);
 }
 
+// An engine whose frame has nothing to do and nothing to draw.
+class QuietFrame : public ShellEngine {
+public:
+    void engineUpdate() override {}
+    void runCanvasTimers() override {}
+    bool mainCanvasDirty() override { return false; }
+};
+
 // The default clock is the monotonic one: a step of the wall clock cannot hold frames back.
 TEST(GameViewClock, TheDefaultClockIsMonotonic) {
-    ScopedHooks<ShellEngine> engine(shellEngine());
-    engine->engineUpdate = [] {};
-    engine->runCanvasTimers = [] {};
-    engine->mainCanvasDirty = [] { return false; };
+    QuietFrame quiet;
+    ScopedSeam<ShellEngine> engine(quiet);
     RecordingScreen screen;
     GameView view;
     view.setScreen(&screen);
@@ -451,18 +461,18 @@ TEST_F(GameViewWindow, AnEmptyDirtyRegionLeavesTheLastPictureAndADirtyOneShowsTh
     view.drawSplash();
     const std::vector<uint8_t> splash = readPixels(kGameViewWidth, kGameViewHeight);
 
-    ScopedHooks<ShellEngine> engine(shellEngine());
     static bool dirty = false;
-    engine->engineUpdate = [] {};
-    engine->runCanvasTimers = [] {};
-    engine->mainCanvasDirty = [] { return dirty; };
     // The "render": the whole picture red.
-    engine->renderGUI = [] {
-        glClearColor(1, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    };
-    engine->presentMainWindowDirtyRegion = [] {};
-    engine->endFrame = [](int) {};
+    struct RedFrame : QuietFrame {
+        bool mainCanvasDirty() override { return dirty; }
+        void renderGUI() override {
+            glClearColor(1, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        void presentMainWindowDirtyRegion() override {}
+        void endFrame(int) override {}
+    } red;
+    ScopedSeam<ShellEngine> engine(red);
     view.setInputDrain([] {});
     view.setClock(fakeClock);
 
@@ -495,10 +505,8 @@ TEST_F(GameViewWindow, AResizeMovesThePictureAtTheNextCall) {
     view.drawSplash();
     SDL_SetWindowSize(window, 1000, 700);
     view.setClock(fakeClock);
-    ScopedHooks<ShellEngine> engine(shellEngine());
-    engine->engineUpdate = [] {};
-    engine->runCanvasTimers = [] {};
-    engine->mainCanvasDirty = [] { return false; };
+    QuietFrame quiet;
+    ScopedSeam<ShellEngine> engine(quiet);
     view.setInputDrain([] {});
     fakeNow = 10;
     view.drawView();

@@ -16,7 +16,7 @@
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace input_drain_test {
 namespace {
@@ -46,6 +46,32 @@ bool controlWaits() {
     return waiting;
 }
 
+// Every call of the drain records itself.
+class DrainRecorder : public ShellEngine {
+public:
+    void pointerMove(int p, float x, float y, int m) override {
+        record("move " + std::to_string(p) + " " + num(x) + "," + num(y) +
+               (m ? " m" + std::to_string(m) : ""));
+    }
+    void pointerButton(int p, int b, bool pressed, int) override {
+        record(std::string(pressed ? "press " : "release ") + std::to_string(p) + " b" + std::to_string(b));
+    }
+    void pointerWheel(int p, double delta, int) override {
+        record("wheel " + std::to_string(p) + " " + num(delta));
+    }
+    void deliverKey(int kind, int code, const TString& text, int m) override {
+        record("key " + std::to_string(kind) + " " + std::to_string(code) + " '" + text.text() + "' m" +
+               std::to_string(m));
+    }
+    void notifyFileUpdated(const TString& path, bool known) override {
+        record(std::string("updated ") + path.text() + (known ? " known" : " new"));
+    }
+    void offerFileForUpload(const TString& path) override { record(std::string("offer ") + path.text()); }
+    void raiseUniverseText(const char* event, const TString& text) override {
+        record(std::string(event) + " " + text.text());
+    }
+};
+
 class InputDrain : public ::testing::Test {
 protected:
     InputDrain() {
@@ -56,28 +82,6 @@ protected:
         clearInputQueue();
         setInputOptions(3);
         setKeyboardTextReceiver(giveText, controlWaits);
-        engine->pointerMove = [](int p, float x, float y, int m) {
-            record("move " + std::to_string(p) + " " + num(x) + "," + num(y) +
-                   (m ? " m" + std::to_string(m) : ""));
-        };
-        engine->pointerButton = [](int p, int b, bool pressed, int) {
-            record(std::string(pressed ? "press " : "release ") + std::to_string(p) + " b" +
-                   std::to_string(b));
-        };
-        engine->pointerWheel = [](int p, double delta, int) {
-            record("wheel " + std::to_string(p) + " " + num(delta));
-        };
-        engine->deliverKey = [](int kind, int code, const TString& text, int m) {
-            record("key " + std::to_string(kind) + " " + std::to_string(code) + " '" + text.text() + "' m" +
-                   std::to_string(m));
-        };
-        engine->notifyFileUpdated = [](const TString& path, bool known) {
-            record(std::string("updated ") + path.text() + (known ? " known" : " new"));
-        };
-        engine->offerFileForUpload = [](const TString& path) { record(std::string("offer ") + path.text()); };
-        engine->raiseUniverseText = [](const char* event, const TString& text) {
-            record(std::string(event) + " " + text.text());
-        };
     }
     ~InputDrain() override {
         clearInputQueue();
@@ -128,7 +132,8 @@ protected:
         queue(InputKeyboardText, -1, -1, -1, "hello");
     }
 
-    ScopedHooks<ShellEngine> engine{shellEngine()};
+    DrainRecorder recorder;
+    ScopedSeam<ShellEngine> engine{recorder};
     std::vector<std::string> log;
     std::vector<std::string> texts;
 };

@@ -36,7 +36,6 @@
 #include "platform/ShellState.h"
 #include "platform/UiThread.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 
@@ -94,58 +93,63 @@ std::mutex threadsLock;
 std::thread::id urlThread;
 std::thread::id frameThread;
 
-void installFakeEngine() {
-    ShellEngine& e = shellEngine();
-    e.installEngine = [] {
-        record("installEngine");
-        installHostHooks();
-    };
-    e.setupDataDirectories = [](const TString& data, const TString& user) {
+// The fake engine: every call the shell makes records itself.
+class FakeEngine : public ShellEngine {
+public:
+    FakeEngine() {
+        setInstaller([] {
+            record("installEngine");
+            installHostHooks();
+        });
+    }
+    void setupDataDirectories(const TString& data, const TString& user) override {
         record("setupDataDirectories " + text(data) + " " + text(user));
-    };
-    e.setLoginServers = [](const TString& a, const TString& b, const TString& c, int port) {
+    }
+    void setLoginServers(const TString& a, const TString& b, const TString& c, int port) override {
         record("setLoginServers " + text(a) + "," + text(b) + "," + text(c) + "," + std::to_string(port));
-    };
-    e.deleteConsoleLog = [] { record("deleteConsoleLog"); };
-    e.clientStart = [](const TString& path) {
+    }
+    void deleteConsoleLog() override { record("deleteConsoleLog"); }
+    bool clientStart(const TString& path) override {
         record("clientStart " + text(path));
         return clientStarts.load();
-    };
-    e.createMainWindow = [] {
+    }
+    bool createMainWindow() override {
         record("createMainWindow");
         return windowIsMade.load();
-    };
-    e.handleUrlScheme = [](const TString& url) {
+    }
+    void handleUrlScheme(const TString& url) override {
         {
             std::lock_guard<std::mutex> hold(threadsLock);
             urlThread = std::this_thread::get_id();
         }
         record("handleUrlScheme " + text(url));
-    };
-    e.initFirstGui = [](bool online) { record(online ? "initFirstGui online" : "initFirstGui offline"); };
-    e.startOfflineGame = [] {
+    }
+    void initFirstGui(bool online) override {
+        record(online ? "initFirstGui online" : "initFirstGui offline");
+    }
+    bool startOfflineGame() override {
         record("startOfflineGame");
         return offlineScriptsFound.load();
-    };
-    e.noOfflineScriptsMessage = [] {
+    }
+    TString noOfflineScriptsMessage() override {
         return TString("No offline scripts were found in /user/offlinecache/.");
-    };
-    e.shutdownGame = [] { record("shutdownGame"); };
-    e.pointerMove = [](int pointer, float x, float y, int) {
+    }
+    void shutdownGame() override { record("shutdownGame"); }
+    void pointerMove(int pointer, float x, float y, int) override {
         record("pointerMove " + std::to_string(pointer) + " " + std::to_string(int(x)) + "," +
                std::to_string(int(y)));
-    };
-    e.pointerButton = [](int pointer, int button, bool pressed, int) {
+    }
+    void pointerButton(int pointer, int button, bool pressed, int) override {
         record("pointerButton " + std::to_string(pointer) + " " + std::to_string(button) +
                (pressed ? " down" : " up"));
-    };
-    e.pointerWheel = [](int pointer, double delta, int) {
+    }
+    void pointerWheel(int pointer, double delta, int) override {
         record("pointerWheel " + std::to_string(pointer) + " " + std::to_string(int(delta)));
-    };
-    e.deliverKey = [](int kind, int code, const TString&, int) {
+    }
+    void deliverKey(int kind, int code, const TString&, int) override {
         record("deliverKey " + std::to_string(kind) + " " + std::to_string(code));
-    };
-}
+    }
+};
 
 // The game view's steps, each recorded; the quit comes at frame quitAtFrame.
 class FakeView : public ShellViewSteps {
@@ -215,7 +219,6 @@ protected:
         quitAtFrame = 2;
         frames = 0;
         quitFlag = false;
-        installFakeEngine();
     }
     void TearDown() override {
         shell::resetShellState();
@@ -230,7 +233,8 @@ protected:
         game.join();
     }
 
-    ScopedHooks<ShellEngine> engine_{shellEngine()};
+    FakeEngine fakeEngine_;
+    ScopedSeam<ShellEngine> engine_{fakeEngine_};
     FakeView fakeView_;
     ScopedSeam<ShellViewSteps> view_{fakeView_};
     ScopedValue<HostState> platform_{hostState()};

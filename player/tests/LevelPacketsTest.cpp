@@ -16,7 +16,6 @@
 #include "net/hooks.h"
 #include "player/PlayerForNet.h"
 #include "player/tests/LevelPacketsWorld.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).

@@ -29,7 +29,6 @@
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "scriptlib/TRegion.h"
-#include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 #include "vm/tests/InterpTestSupport.h"
 

@@ -12,7 +12,6 @@
 #include "player/BuiltInSprites.h"
 #include "player/tests/HudTestSupport.h"
 #include "scriptlib/TRegion.h"
-#include "testing/ScopedHooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_drawing_test {

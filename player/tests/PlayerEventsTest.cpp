@@ -12,7 +12,6 @@
 #include "level/TServerLevel.h"
 #include "net/NetClientNetwork.h"
 #include "player/TPlayer.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"

@@ -14,7 +14,6 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/client/ForwardingClientActors.h"

@@ -15,7 +15,6 @@
 #include "net/tests/ServerControlledNetwork.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerLevelsTestWorld.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/client/ForwardingClientActors.h"
 

@@ -16,7 +16,6 @@
 #include "script/TScriptUniverse.h"
 #include "scriptlib/TRegion.h"
 #include "testing/ControllableClock.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"

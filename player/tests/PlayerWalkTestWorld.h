@@ -23,7 +23,6 @@
 #include "level/TileTypes.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 

@@ -16,7 +16,6 @@
 #include "script/TScriptUniverseProperties.h"
 #include "script/hooks.h"
 #include "script/tests/ElementTexts.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedValue.h"
 #include "vm/hooks.h"
 

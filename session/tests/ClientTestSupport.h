@@ -21,7 +21,6 @@
 #include "session/Providers.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"

@@ -25,7 +25,6 @@
 #include "script/hooks.h"
 #include "session/Session.h"
 #include "testing/ControllableClock.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/script/ForwardingScriptActors.h"

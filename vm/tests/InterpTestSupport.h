@@ -13,7 +13,6 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/NameResolution.h"
 #include "vm/TCompiledScript.h"

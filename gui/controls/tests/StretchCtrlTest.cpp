@@ -30,7 +30,6 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "scriptlib/TTransform2D.h"
-#include "testing/ScopedHooks.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace stretch_ctrl_test {

@@ -93,43 +93,53 @@ void endTheRun() {
     }
 }
 
-void fakeEngine() {
-    ShellEngine& e = shellEngine();
-    e.setupDataDirectories = [](const TString&, const TString&) { say("setupDataDirectories"); };
-    e.setLoginServers = [](const TString&, const TString&, const TString&, int) { say("setLoginServers"); };
-    e.deleteConsoleLog = [] { say("deleteConsoleLog"); };
-    e.clientStart = [](const TString&) {
+// Says the start and end calls; every other call does nothing, as no engine is installed here.
+class ChildEngine final : public ShellEngine {
+public:
+    void setupDataDirectories(const TString&, const TString&) override { say("setupDataDirectories"); }
+    void setLoginServers(const TString&, const TString&, const TString&, int) override {
+        say("setLoginServers");
+    }
+    void deleteConsoleLog() override { say("deleteConsoleLog"); }
+    bool clientStart(const TString&) override {
         say("clientStart");
         return true;
-    };
-    e.createMainWindow = [] {
+    }
+    bool createMainWindow() override {
         say("createMainWindow");
         return true;
-    };
-    e.hasMainWindow = [] { return false; };
-    e.handleUrlScheme = [](const TString&) { say("handleUrlScheme"); };
-    e.initFirstGui = [](bool) { say("initFirstGui"); };
-    e.startOfflineGame = [] {
+    }
+    bool hasMainWindow() override { return false; }
+    void handleUrlScheme(const TString&) override { say("handleUrlScheme"); }
+    void initFirstGui(bool) override { say("initFirstGui"); }
+    bool startOfflineGame() override {
         say("startOfflineGame");
         return !variableSet("SHELL_CHILD_NO_SCRIPTS");
-    };
-    e.noOfflineScriptsMessage = [] { return TString("No offline scripts were found in /nowhere/."); };
-    e.shutdownGame = [] { say("shutdownGame"); };
-    e.pointerMove = [](int, float, float, int) {};
-    e.pointerButton = [](int, int, bool, int) {};
-    e.pointerWheel = [](int, double, int) {};
-    e.deliverKey = [](int, int, const TString&, int) {};
-    e.notifyFileUpdated = [](const TString&, bool) {};
-    e.offerFileForUpload = [](const TString&) {};
-    e.raiseUniverseText = [](const char*, const TString&) {};
-    e.raiseAccelerator = [](double, double, double) {};
-    e.engineUpdate = [] {};
-    e.runCanvasTimers = [] {};
-    e.mainCanvasDirty = [] { return false; };
-    e.renderGUI = [] {};
-    e.presentMainWindowDirtyRegion = [] {};
-    e.endFrame = [](int) {};
-    e.drawImage = [](const TString&, int, int, int, int) {};
+    }
+    TString noOfflineScriptsMessage() override {
+        return TString("No offline scripts were found in /nowhere/.");
+    }
+    void shutdownGame() override { say("shutdownGame"); }
+    void pointerMove(int, float, float, int) override {}
+    void pointerButton(int, int, bool, int) override {}
+    void pointerWheel(int, double, int) override {}
+    void deliverKey(int, int, const TString&, int) override {}
+    void notifyFileUpdated(const TString&, bool) override {}
+    void offerFileForUpload(const TString&) override {}
+    void raiseUniverseText(const char*, const TString&) override {}
+    void raiseAccelerator(double, double, double) override {}
+    void engineUpdate() override {}
+    void runCanvasTimers() override {}
+    bool mainCanvasDirty() override { return false; }
+    void renderGUI() override {}
+    void presentMainWindowDirtyRegion() override {}
+    void endFrame(int) override {}
+    void drawImage(const TString&, int, int, int, int) override {}
+};
+
+void fakeEngine() {
+    static ChildEngine engine;
+    Seam<ShellEngine>::install(&engine);
 
     // The real view, ending the run at the third frame.
     class EndingView final : public ShellViewSteps {

@@ -26,7 +26,6 @@
 #include "session/Game.h"
 #include "session/Providers.h"
 #include "session/ServerChange.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/vm/VmTestWorld.h"

@@ -27,7 +27,6 @@
 #include "session/Providers.h"
 #include "session/Shutdown.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"

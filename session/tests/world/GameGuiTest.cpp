@@ -24,7 +24,6 @@
 #include "session/Game.h"
 #include "session/Providers.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/vm/VmTestWorld.h"

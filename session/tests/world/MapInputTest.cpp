@@ -25,7 +25,6 @@
 #include "session/MapInput.h"
 #include "session/Providers.h"
 #include "session/WorldViewInput.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/client/ForwardingClientActors.h"
 #include "testing/graphics/MemoryBitmaps.h"

@@ -25,7 +25,6 @@
 #include "session/Game.h"
 #include "session/WorldViewInput.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 

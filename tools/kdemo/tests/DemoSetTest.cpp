@@ -25,7 +25,6 @@
 #include "startup/EngineList.h"
 #include "testing/InstallEnvironment.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
