@@ -12,6 +12,7 @@
 #include "level/TServerLevel.h"
 #include "net/NetClientNetwork.h"
 #include "player/TPlayer.h"
+#include "player/tests/OnlineSwitch.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
@@ -89,11 +90,7 @@ protected:
     }
 
     ScopedValue<TString> network_;
-    struct OnlineSwitch : GameServer {
-        bool online = false;
-        bool hasClient() override { return online; }
-    } server_;
-    ScopedSeam<GameServer> serverSeam_{server_};
+    player_test::OnlineSwitch server_;
     ChatNetwork clientNetwork_;
     ScopedSeam<ClientNetwork> clientNetworkSeam_{clientNetwork_};
     std::vector<std::string> lines;

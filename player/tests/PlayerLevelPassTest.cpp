@@ -11,6 +11,7 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
+#include "player/tests/OnlineSwitch.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -84,11 +85,7 @@ protected:
     }
 
     ScopedValue<TString> network_;
-    struct OnlineSwitch : GameServer {
-        bool online = false;
-        bool hasClient() override { return online; }
-    } server_;
-    ScopedSeam<GameServer> serverSeam_{server_};
+    player_test::OnlineSwitch server_;
     TPlayer* player = nullptr;
     TServerLevel* level = nullptr;
     std::vector<TServerLevel*> others;

@@ -9,6 +9,7 @@
 #include "base/hooks.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
+#include "player/tests/OnlineSwitch.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
@@ -40,11 +41,7 @@ protected:
     }
 
     ScopedValue<TString> network_;
-    struct OnlineSwitch : GameServer {
-        bool online = false;
-        bool hasClient() override { return online; }
-    } server_;
-    ScopedSeam<GameServer> serverSeam_{server_};
+    player_test::OnlineSwitch server_;
     testing_support::LogCapture log_;
     TPlayer* player = nullptr;
     TServerLevel* level = nullptr;
