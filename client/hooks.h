@@ -136,6 +136,9 @@ inline ClientNetwork& clientNetwork() {
     return Seam<ClientNetwork>::get();
 }
 
+// --- animation objects (installAnim) ---------------------------------------------------------
+// No slots yet.
+
 // --- levels (installLevel) -------------------------------------------------------------------
 // A seam (base/Seam.h) that the levels provide (level/LevelHooks.cpp). Until they land there is
 // no tileset and no tile definition.
@@ -449,6 +452,9 @@ public:
 inline GuiCore& guiCore() {
     return Seam<GuiCore>::get();
 }
+
+// --- display objects (installDisplay) --------------------------------------------------------
+// No slots yet.
 
 // --- the platform shell and sound (installPlatform) ------------------------------------------
 // A seam (base/Seam.h) that platform/ provides (installPlatform). The host program is
