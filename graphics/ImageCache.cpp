@@ -11,7 +11,6 @@
 #include "graphics/TWindow.h"
 #include "graphics/images/ImageLoading.h"
 #include "graphics/images/TBitmap.h"
-#include "script/hooks.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -242,9 +241,7 @@ void updateImageCache(int elapsedMilliseconds) {
         }
         if (texture->bitmap && texture->bitmap->advanceAnimation(elapsedMilliseconds)) {
             texture->uploadBitmap();
-            if (TKelnoVar* own = scriptLocalPlayers().localPlayer()) {
-                vmLevels().redrawTilesUsingImage(own, getLowerFileNameOrUrl(texture->fileName));
-            }
+            vmLevels().redrawTilesUsingImage(getLowerFileNameOrUrl(texture->fileName));
             // The redraw may have removed textures: this slot is looked at again.
             if (holding->get(i) != texture) continue;
         }

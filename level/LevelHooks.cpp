@@ -12,6 +12,7 @@
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
 #include "net/hooks.h"
+#include "script/hooks.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -25,9 +26,10 @@ TServerLevel* levelOfObject(TKelnoVar* object) {
     return levelObject ? levelObject->level : nullptr;
 }
 
-// The world map a player stands on: its level's map, or its level when that is a map.
-TServerLevel* worldMapOf(TKelnoVar* player) {
-    TServerLevel* level = levelOfObject(player);
+// The world map the local player stands on: its level's map, or its level when that is a map.
+// The local player comes as the script layer holds it, so its level is read through a type test.
+TServerLevel* localWorldMap() {
+    TServerLevel* level = levelOfObject(scriptLocalPlayers().localPlayer());
     if (!level) return nullptr;
     return level->isMap ? level : level->map;
 }
@@ -39,16 +41,16 @@ public:
     int indexOfLevelName(const TString& name, const TStringList* names) override {
         return indexOfLevelFileName(name, names);
     }
-    const TStringList* worldMapLevelNames(TKelnoVar* player) override {
-        TServerLevel* map = worldMapOf(player);
+    const TStringList* worldMapLevelNames() override {
+        TServerLevel* map = localWorldMap();
         return map ? map->levelNames : nullptr;
     }
-    int32_t worldMapWidth(TKelnoVar* player) override {
-        TServerLevel* map = worldMapOf(player);
+    int32_t worldMapWidth() override {
+        TServerLevel* map = localWorldMap();
         return map ? map->mapWidth : 0;
     }
-    void redrawTilesUsingImage(TKelnoVar* player, const TString& lowerImageName) override {
-        tiledefs::redrawTilesUsingImage(player, lowerImageName);
+    void redrawTilesUsingImage(const TString& lowerImageName) override {
+        tiledefs::redrawTilesUsingImage(scriptLocalPlayers().localPlayer(), lowerImageName);
     }
 };
 

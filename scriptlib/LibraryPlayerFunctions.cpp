@@ -195,12 +195,10 @@ TNativeValue callnpcFunction(Args args) {
 // The level's index on the local player's world map and the map's width; false when either is
 // missing.
 bool mapPlace(const TString& levelName, int32_t& index, int32_t& width) {
-    TKelnoVar* own = scriptLocalPlayers().localPlayer();
-    if (!own) return false;
-    const TStringList* levelNames = vmLevels().worldMapLevelNames(own);
+    const TStringList* levelNames = vmLevels().worldMapLevelNames();
     if (!levelNames) return false;
     index = vmLevels().indexOfLevelName(levelName, levelNames);
-    width = vmLevels().worldMapWidth(own);
+    width = vmLevels().worldMapWidth();
     return index >= 0 && width > 0;
 }
 

@@ -12,9 +12,9 @@ class TKelnoVar;
 class TStringList;
 
 // --- levels and the world map ---------------------------------------------------------------
-// Until they land nothing has a level, no player is on a world map, and level names are found
-// in a list by the plain comparison below. Players and NPCs come as the script objects their
-// callers hold (the current player or NPC, the local player object).
+// Until they land nothing has a level, the local player is on no world map, and level names are
+// found in a list by the plain comparison below. The world map and tile entries are only ever
+// asked about the local player (ScriptLocalPlayers, script/hooks.h): the provider takes it there.
 
 class VmLevels {
 public:
@@ -23,21 +23,24 @@ public:
     static constexpr bool kInstallTakesStamp = true;
 
     virtual ~VmLevels() = default;
-    // The level object (a script object: what the script name "level" stands for) that a player
-    // or NPC (may be null) is in, read through its level field, or null. Default: null.
+    // The level object that a player or NPC is in, read through its level field, or null. Both
+    // are script values: the object is whatever the machine holds as the current player or NPC
+    // (may be null; anything without a level answers null), and the level is what the script
+    // name "level" stands for. Default: null.
     virtual TKelnoVar* levelOf(TKelnoVar* playerOrNpc) { return nullptr; }
     // The index of a level in a list of level names, compared by file name without the path;
     // -1 when the name is empty, the list is missing or the name is absent. Default: that
     // comparison, byte for byte, of the parts after the last '/' or '\'.
     virtual int indexOfLevelName(const TString& levelName, const TStringList* levelNames);
-    // The level names of the world map the player (may be null) is on, in map order; null when
-    // the player is on no world map. Default: null.
-    virtual const TStringList* worldMapLevelNames(TKelnoVar* player) { return nullptr; }
-    // The width in levels of the world map the player (may be null) is on. Default: 0.
-    virtual int32_t worldMapWidth(TKelnoVar* player) { return 0; }
-    // The player's (not null) tile buffers redraw the tiles drawn with the image (its lower-case
-    // file name or URL): an animated image moved to its next frame. Default: nothing.
-    virtual void redrawTilesUsingImage(TKelnoVar* player, const TString& lowerImageName) {}
+    // The level names of the world map the local player is on, in map order; null without a
+    // local player or when it is on no world map. Default: null.
+    virtual const TStringList* worldMapLevelNames() { return nullptr; }
+    // The width in levels of the world map the local player is on; 0 without one. Default: 0.
+    virtual int32_t worldMapWidth() { return 0; }
+    // The local player's tile buffers (none without a local player) redraw the tiles drawn with
+    // the image (its lower-case file name or URL): an animated image moved to its next frame.
+    // Default: nothing.
+    virtual void redrawTilesUsingImage(const TString& lowerImageName) {}
 };
 inline VmLevels& vmLevels() {
     return Seam<VmLevels>::get();

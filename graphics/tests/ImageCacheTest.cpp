@@ -12,11 +12,9 @@
 #include "graphics/TWindow.h"
 #include "graphics/images/TBitmap.h"
 #include "graphics/images/TBitmapFrame.h"
-#include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
-#include "testing/script/ForwardingScriptActors.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -175,16 +173,11 @@ TEST_F(ImageCache, IdleBitmapsAreFreedAfterTheirLimit) {
 
 // --- drawing: textures of the main window ---------------------------------------------------
 
-TKelnoVar* const kLocalPlayer = reinterpret_cast<TKelnoVar*>(0x1000);
-std::vector<std::pair<TKelnoVar*, std::string>> redraws;
-TKelnoVar* localPlayer() {
-    return kLocalPlayer;
-}
+// The images whose tiles the local player's buffers were asked to redraw, in order.
+std::vector<std::string> redraws;
 class RedrawRecordingLevels : public VmLevels {
 public:
-    void redrawTilesUsingImage(TKelnoVar* player, const TString& image) override {
-        redraws.emplace_back(player, image.text());
-    }
+    void redrawTilesUsingImage(const TString& image) override { redraws.emplace_back(image.text()); }
 };
 
 // Two 1 × 1 frames, red then blue, 100 ms each.
@@ -255,10 +248,6 @@ TEST_F(DrawnTextures, UploadFreesTheBitmapAndTheSweepFreesThePixelBuffer) {
 TEST_F(DrawnTextures, AnimationStepsUploadAndRedrawTheTiles) {
     RedrawRecordingLevels recorder;
     ScopedSeam<VmLevels> levels(recorder);
-    struct TestLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return ::localPlayer(); }
-    } local;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam(local);
     images.add("Water.png", twoFrameBitmap);
     TTexture* water = findOrCreateTexture("Water.png");
     water->bindTexture(false);
@@ -268,9 +257,7 @@ TEST_F(DrawnTextures, AnimationStepsUploadAndRedrawTheTiles) {
     EXPECT_TRUE(redraws.empty());
     updateImageCache(50);  // 100 ms: the next frame
     EXPECT_EQ(glCalls().texSubImage2D, uploads + 1);
-    ASSERT_EQ(redraws.size(), 1u);
-    EXPECT_EQ(redraws[0].first, kLocalPlayer);
-    EXPECT_EQ(redraws[0].second, "water.png");
+    EXPECT_EQ(redraws, std::vector<std::string>{"water.png"});
     const std::vector<uint8_t> texels = testing_support::readTexturePixels(
         static_cast<TPixelBufferOpenGL*>(water->pixelBuffer)->texture, 2, 2);
     ASSERT_FALSE(texels.empty());

@@ -378,13 +378,43 @@ TEST_F(LevelModel, FindMapMakesAnEmptyMapOnlyWhenAsked) {
     EXPECT_EQ(mapList().count(), 1);
 }
 
+// The script layer's world map is the local player's: the map its level lies on, or its level
+// when that is a map itself.
+TEST_F(LevelModel, TheScriptLayersWorldMapIsTheLocalPlayers) {
+    TServerLevel* map = listedMap("world.kmap", 3, 1, {"x.lvl", "a.lvl"});
+    TServerLevel* onMap = listedLevel("a.lvl");
+    TServerLevel* alone = listedLevel("alone.lvl");
+    struct Row {
+        const char* name;
+        bool hasLocalPlayer;
+        TServerLevel* level;
+        TServerLevel* expectedMap;
+    };
+    const Row rows[] = {
+        {"no local player", false, onMap, nullptr}, {"on a level of a map", true, onMap, map},
+        {"on the map itself", true, map, map},      {"on a level of no map", true, alone, nullptr},
+        {"in no level", true, nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        world_.hasLocalPlayer = row.hasLocalPlayer;
+        world_.localPlayer.level = row.level;
+        EXPECT_EQ(vmLevels().worldMapLevelNames(), row.expectedMap ? row.expectedMap->levelNames : nullptr);
+        EXPECT_EQ(vmLevels().worldMapWidth(), row.expectedMap ? row.expectedMap->mapWidth : 0);
+    }
+    world_.localPlayer.level = nullptr;
+}
+
 TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
     TServerLevel* map = listedMap("world.kmap", 3, 1, {"x.lvl", "a.lvl"});
     TServerLevel* level = listedLevel("a.lvl");
     FakeNpc player{level};
     EXPECT_EQ(vmLevels().levelOf(&player), level);
-    EXPECT_EQ(vmLevels().worldMapLevelNames(&player), map->levelNames);
-    EXPECT_EQ(vmLevels().worldMapWidth(&player), 3);
+    world_.hasLocalPlayer = true;
+    world_.localPlayer.level = level;
+    EXPECT_EQ(vmLevels().worldMapLevelNames(), map->levelNames);
+    EXPECT_EQ(vmLevels().worldMapWidth(), 3);
+    world_.localPlayer.level = nullptr;
     EXPECT_EQ(clientLevels().mapCell(level).x, 1);
     EXPECT_EQ(clientLevels().levelObject(level), level);
     EXPECT_EQ(clientLevels().visibleTree(level), level->drawTree);

@@ -509,8 +509,13 @@ TEST_F(TileDefinitionsTest, TheHookTablesAndScriptFunctionsReachTheTileset) {
     addTileDefinition("water.png", "ab", 4, 128, 256);
     setTile(slots[1][1], 2, 3, 264);
     redraws.clear();
-    vmLevels().redrawTilesUsingImage(local, "water.png");
+    vmLevels().redrawTilesUsingImage("water.png");
     EXPECT_EQ(redraws, (std::vector<Redraw>{{local, 0, 2, 3, 1, 1}}));
+    // Without a local player there are no tile buffers to redraw.
+    player.reset();
+    redraws.clear();
+    vmLevels().redrawTilesUsingImage("water.png");
+    EXPECT_TRUE(redraws.empty());
 }
 
 }  // namespace

@@ -115,13 +115,14 @@ protected:
     std::map<std::string, TKelnoVar*> networkAccounts;
     std::map<int32_t, TKelnoVar*> networkIds;
 
-    // The world map every player is on, as the test sets it; the rest as the world answers.
+    // The world map the local player is on, as the test sets it (none without a local player, as
+    // the levels answer); the rest as the world answers.
     class MapLevels : public testing_support::ForwardingLevels {
     public:
-        const TStringList* worldMapLevelNames(TKelnoVar* player) override {
-            return player && active->hasMap ? &active->mapLevels : nullptr;
+        const TStringList* worldMapLevelNames() override {
+            return scriptLocalPlayers().localPlayer() && active->hasMap ? &active->mapLevels : nullptr;
         }
-        int32_t worldMapWidth(TKelnoVar* player) override { return player ? active->mapWidth : 0; }
+        int32_t worldMapWidth() override { return scriptLocalPlayers().localPlayer() ? active->mapWidth : 0; }
     } mapLevels_;
     ScopedSeam<VmLevels> mapLevelSeam_{mapLevels_};
 

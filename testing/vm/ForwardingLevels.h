@@ -14,12 +14,10 @@ public:
     int indexOfLevelName(const TString& levelName, const TStringList* levelNames) override {
         return previous_.indexOfLevelName(levelName, levelNames);
     }
-    const TStringList* worldMapLevelNames(TKelnoVar* player) override {
-        return previous_.worldMapLevelNames(player);
-    }
-    int32_t worldMapWidth(TKelnoVar* player) override { return previous_.worldMapWidth(player); }
-    void redrawTilesUsingImage(TKelnoVar* player, const TString& lowerImageName) override {
-        previous_.redrawTilesUsingImage(player, lowerImageName);
+    const TStringList* worldMapLevelNames() override { return previous_.worldMapLevelNames(); }
+    int32_t worldMapWidth() override { return previous_.worldMapWidth(); }
+    void redrawTilesUsingImage(const TString& lowerImageName) override {
+        previous_.redrawTilesUsingImage(lowerImageName);
     }
 
 private:
