@@ -34,16 +34,21 @@ bool hiddenFromSelection(TKelnoVar* weapon) {
     return weapon && !weapon->name.isEmpty() && weapon->name.charAt(0) == '-';
 }
 
+// The local player as the script layer holds it (a script value): null for anything else.
+TPlayer* scriptLocalPlayer() {
+    return dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+}
+
 // The local player's weapon list and weapon making, for the script layer.
 class PlayerWeaponLists final : public LocalPlayerWeapons {
 public:
-    TList* playerWeapons(TKelnoVar* player) override {
-        auto* p = dynamic_cast<TPlayer*>(player);
+    TList* playerWeapons() override {
+        TPlayer* p = scriptLocalPlayer();
         TList* list = p && p->weapons ? p->weapons->elementList() : nullptr;
-        return list ? list : LocalPlayerWeapons::playerWeapons(player);
+        return list ? list : LocalPlayerWeapons::playerWeapons();
     }
-    TKelnoVar* addWeapon(TKelnoVar* player, const TString& weaponName, const TString& data) override {
-        auto* p = dynamic_cast<TPlayer*>(player);
+    TKelnoVar* addWeapon(const TString& weaponName, const TString& data) override {
+        TPlayer* p = scriptLocalPlayer();
         return p ? p->addWeapon(weaponName, data) : nullptr;
     }
 };

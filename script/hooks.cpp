@@ -72,7 +72,7 @@ TList* ScriptLocalPlayers::localPlayerList() {
     return noPlayers;
 }
 
-TList* LocalPlayerWeapons::playerWeapons(TKelnoVar* player) {
+TList* LocalPlayerWeapons::playerWeapons() {
     // Nobody adds to it.
     static TList* const noWeapons = new TList;
     return noWeapons;

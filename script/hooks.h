@@ -78,9 +78,10 @@ inline MachineServices& machineServices() {
 
 // --- players, NPCs and weapons (actors/) ---------------------------------------------------
 // Until they land nothing is a player, an NPC or a weapon and there is no weapon class table.
-// Players and NPCs come as the script objects their callers hold (the current player or NPC, an
-// event's target, an element of a player list); each method answers its default for an object
-// (may be null) that is none of them.
+// Every object is a script value of any kind, as the callers hold it (a script argument, the
+// current player or NPC, an event's target, an element of the universe's player arrays): each
+// method tests the object's kind and answers its default for one (may be null) that is none of
+// them.
 
 class ScriptActors {
 public:
@@ -145,28 +146,29 @@ inline ScriptLocalPlayers& scriptLocalPlayers() {
 }
 
 // --- the local player's weapons (player/) --------------------------------------------------
+// The local player is the one ScriptLocalPlayers gives (every caller asks about that one, so the
+// provider takes it there); without one the list is empty and no weapon is given.
 
 class LocalPlayerWeapons {
 public:
     virtual ~LocalPlayerWeapons() = default;
-    // A local player's (may be null) weapon list (TKelnoVar* weapon objects, in order; not owned
-    // by the caller); never null. Default: an empty list nobody adds to.
-    virtual TList* playerWeapons(TKelnoVar* player);
-    // Gives a local player (may be null: nothing) the weapon of that name: an existing one is
-    // reset and given the attributes, else a new weapon object is registered in the script
-    // universe, appended to the player's weapon list and selected. The weapon given, or null.
-    // Default: null.
-    virtual TKelnoVar* addWeapon(TKelnoVar* player, const TString& name, const TString& attributes) {
-        return nullptr;
-    }
+    // The local player's weapon list (its weapon script objects as TKelnoVar* items, in order;
+    // not owned by the caller); never null. Default: an empty list nobody adds to.
+    virtual TList* playerWeapons();
+    // Gives the local player the weapon of that name: an existing one is reset and given the
+    // attributes, else a new weapon object is registered in the script universe, appended to the
+    // player's weapon list and selected. The weapon given (a script value: the caller loads and
+    // runs its code), or null. Default: null.
+    virtual TKelnoVar* addWeapon(const TString& name, const TString& attributes) { return nullptr; }
 };
 inline LocalPlayerWeapons& localPlayerWeapons() {
     return Seam<LocalPlayerWeapons>::get();
 }
 
 // --- finding players (net/) ----------------------------------------------------------------
-// A player is present when it is on a level or has a level name; accounts compare exactly.
-// Defaults: null (no player is found).
+// A player is present when it is on a level or has a level name; accounts compare exactly. The
+// player found is a script value: script functions hand it back to scripts. Defaults: null (no
+// player is found).
 
 class PlayerLookups {
 public:

@@ -92,12 +92,12 @@ void loadOfflineWeapons() {
     bool fromUserCache = false;
     std::unique_ptr<TStringList> paths = offlineFiles(weaponKind(), fromUserCache);
     for (int i = 0; i < paths->count(); ++i) {
-        TKelnoVar* player = scriptLocalPlayers().localPlayer();
-        if (!player) return;
+        // The weapons go to the local player: without one there is nothing to give them to.
+        if (!scriptLocalPlayers().localPlayer()) return;
         const TString path = paths->at(i);
         const TString name = percentUnescapeFileName(getFileTitle(path));
         if (name.isEmpty()) continue;
-        TKelnoVar* weapon = localPlayerWeapons().addWeapon(player, name, TString());
+        TKelnoVar* weapon = localPlayerWeapons().addWeapon(name, TString());
         if (!weapon) continue;
         // An unreadable file still gives the weapon, without code.
         weapon->loadCompiledScript(readOfflineFile(path));
@@ -165,9 +165,8 @@ bool startOfflineMode() {
         return false;
     loadOfflineClasses();
     loadOfflineWeapons();
-    TKelnoVar* player = scriptLocalPlayers().localPlayer();
-    TList* weapons = localPlayerWeapons().playerWeapons(player);
-    for (int i = 0; player && currentUniverse && i < weapons->count(); ++i) {
+    TList* weapons = localPlayerWeapons().playerWeapons();
+    for (int i = 0; currentUniverse && i < weapons->count(); ++i) {
         if (!catchesOfflineModeStarted(static_cast<TKelnoVar*>(weapons->get(i)))) continue;
         currentUniverse->triggerEvent(offlineModeStartedEvent(), "");
         return true;

@@ -24,7 +24,9 @@
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
+#include "testing/script/ForwardingScriptActors.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/OfflineScripts.h"
 #include "vm/TVarHandle.h"
@@ -41,6 +43,17 @@ TString str(const std::string& text) {
 std::string bytes(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
+
+// The local player the script layer sees (may be any object, or null), for a scope.
+class ScopedLocalPlayer : testing_support::ForwardingLocalPlayers {
+public:
+    explicit ScopedLocalPlayer(TKelnoVar* player) : player_(player) {}
+    TKelnoVar* localPlayer() override { return player_; }
+
+private:
+    TKelnoVar* player_;
+    ScopedSeam<ScriptLocalPlayers> seam_{*this};
+};
 
 class PlayerWeapons : public ::testing::Test {
 protected:
@@ -117,34 +130,37 @@ TEST_F(PlayerWeapons, FindingComparesNamesExactly) {
     // The hooks the script and network layers use give the same objects.
     EXPECT_EQ(netLocalPlayer().findWeapon(&player, TString("Bow/Fire")),
               player.weapons->getArrayCellObject(2));
-    TList* list = localPlayerWeapons().playerWeapons(&player);
+    ScopedLocalPlayer local(&player);
+    TList* list = localPlayerWeapons().playerWeapons();
     ASSERT_EQ(list->count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(list->get(i), player.weapons->getArrayCellObject(i));
-    EXPECT_EQ(localPlayerWeapons().addWeapon(&player, TString("Bow"), TString()),
+    EXPECT_EQ(localPlayerWeapons().addWeapon(TString("Bow"), TString()),
               player.weapons->getArrayCellObject(1));
 }
 
-// The script layer's weapon list is never null: where there is no player, the players' answer
-// is the empty list the defaults give, and no weapon is given.
+// The script layer's weapon list is never null: where there is no local player, or the local
+// player object is no player, the players' answer is the empty list the defaults give, and no
+// weapon is given.
 TEST_F(PlayerWeapons, TheScriptLayerReadsAnEmptyListWhereThereIsNoPlayer) {
     TKelnoVar plain(TString("plain"));
     struct Row {
         const char* name;
         LocalPlayerWeapons& weapons;
-        TKelnoVar* owner;
+        TKelnoVar* local;
     };
     const Row rows[] = {
-        {"defaults, no object", Seam<LocalPlayerWeapons>::defaults(), nullptr},
-        {"defaults, a player", Seam<LocalPlayerWeapons>::defaults(), &player},
-        {"players, no object", localPlayerWeapons(), nullptr},
-        {"players, no player", localPlayerWeapons(), &plain},
+        {"defaults, no local player", Seam<LocalPlayerWeapons>::defaults(), nullptr},
+        {"defaults, a local player", Seam<LocalPlayerWeapons>::defaults(), &player},
+        {"players, no local player", localPlayerWeapons(), nullptr},
+        {"players, a local player that is no player", localPlayerWeapons(), &plain},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TList* list = row.weapons.playerWeapons(row.owner);
+        ScopedLocalPlayer local(row.local);
+        TList* list = row.weapons.playerWeapons();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->count(), 0);
-        EXPECT_EQ(row.weapons.addWeapon(row.owner, TString("Bow"), TString()), nullptr);
+        EXPECT_EQ(row.weapons.addWeapon(TString("Bow"), TString()), nullptr);
         EXPECT_EQ(list->count(), 0);
     }
     EXPECT_EQ(player.weapons->getArraySize(), 0);

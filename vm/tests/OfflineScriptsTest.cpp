@@ -74,21 +74,23 @@ protected:
     }
     ~OfflineScripts() override { active_ = nullptr; }
 
-    // The local player's weapons are the fixture's list; giving one records it.
+    // While the local player is the fixture's, its weapons are the fixture's list; giving one
+    // records it.
     class FixtureWeapons : public LocalPlayerWeapons {
     public:
-        TList* playerWeapons(TKelnoVar* owner) override {
-            return owner == active_->player ? &active_->weapons : LocalPlayerWeapons::playerWeapons(owner);
+        TList* playerWeapons() override {
+            return active_->isLocal() ? &active_->weapons : LocalPlayerWeapons::playerWeapons();
         }
-        TKelnoVar* addWeapon(TKelnoVar* owner, const TString& name, const TString& attributes) override {
-            return active_->giveWeapon(owner, name, attributes);
+        TKelnoVar* addWeapon(const TString& name, const TString& attributes) override {
+            return active_->giveWeapon(name, attributes);
         }
     };
+    bool isLocal() const { return player && scriptLocalPlayers().localPlayer() == player; }
 
     // The local player's weapon of that name: an existing one, else a new weapon appended.
-    TKelnoVar* giveWeapon(TKelnoVar* owner, const TString& name, const TString& attributes) {
+    TKelnoVar* giveWeapon(const TString& name, const TString& attributes) {
         given.emplace_back(bytes(name), bytes(attributes));
-        if (owner != player) return nullptr;
+        if (!isLocal()) return nullptr;
         if (TKelnoVar* existing = weapon(bytes(name))) return existing;
         TKelnoVar* created = world.addWeapon(name);
         weapons.add(created);
@@ -270,7 +272,7 @@ TEST_F(OfflineScripts, EmptyUserCacheFallsBackToTheShippedArchives) {
 
 TEST_F(OfflineScripts, FirstWeaponCatchingTheStartTriggersItOnce) {
     // The local player already carries three weapons; the last two catch the event.
-    for (const char* name : {"a", "b", "c"}) giveWeapon(player, name, TString());
+    for (const char* name : {"a", "b", "c"}) giveWeapon(name, TString());
     for (const char* name : {"b", "c"}) cache_test::recordTriggers(weapon(name));
     cacheScript("weapon", "b", weaponCode);
 

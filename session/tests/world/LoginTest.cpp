@@ -227,8 +227,8 @@ TEST_F(Login, NoHostAnsweringTakesAGuestOffline) {
     ScopedSeam<ScriptLocalPlayers> localPlayerSeam(localPlayer);
     // The weapons are the test's list; a weapon given is only recorded.
     struct RecordedWeapons : LocalPlayerWeapons {
-        TList* playerWeapons(TKelnoVar*) override { return &weapons; }
-        TKelnoVar* addWeapon(TKelnoVar*, const TString& name, const TString&) override {
+        TList* playerWeapons() override { return &weapons; }
+        TKelnoVar* addWeapon(const TString& name, const TString&) override {
             worldCalls().push_back("addWeapon " + str(name));
             return nullptr;
         }

@@ -530,11 +530,10 @@ TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
     player->loadCompiledScript(program.code());
     // The player's weapons are the test's list; a weapon given joins the world.
     struct TestWeapons : LocalPlayerWeapons {
-        TList* playerWeapons(TKelnoVar* owner) override {
-            return owner == player ? &weapons : LocalPlayerWeapons::playerWeapons(owner);
-        }
-        TKelnoVar* addWeapon(TKelnoVar* owner, const TString& name, const TString&) override {
-            if (owner != player) return nullptr;
+        static bool isLocal() { return scriptLocalPlayers().localPlayer() == player; }
+        TList* playerWeapons() override { return isLocal() ? &weapons : LocalPlayerWeapons::playerWeapons(); }
+        TKelnoVar* addWeapon(const TString& name, const TString&) override {
+            if (!isLocal()) return nullptr;
             TKelnoVar* weapon = activeWorld->addWeapon(name);
             weapons.add(weapon);
             return weapon;
