@@ -34,8 +34,9 @@ bool hiddenFromSelection(TKelnoVar* weapon) {
     return weapon && !weapon->name.isEmpty() && weapon->name.charAt(0) == '-';
 }
 
-// The local player as the script layer holds it (a script value): null for anything else.
-TPlayer* scriptLocalPlayer() {
+// The local player, whose weapons the script layer asks for. The script layer holds it as a
+// script value: null for anything that is no player.
+TPlayer* weaponOwner() {
     return dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
 }
 
@@ -43,12 +44,12 @@ TPlayer* scriptLocalPlayer() {
 class PlayerWeaponLists final : public LocalPlayerWeapons {
 public:
     TList* playerWeapons() override {
-        TPlayer* p = scriptLocalPlayer();
+        TPlayer* p = weaponOwner();
         TList* list = p && p->weapons ? p->weapons->elementList() : nullptr;
         return list ? list : LocalPlayerWeapons::playerWeapons();
     }
     TKelnoVar* addWeapon(const TString& weaponName, const TString& data) override {
-        TPlayer* p = scriptLocalPlayer();
+        TPlayer* p = weaponOwner();
         return p ? p->addWeapon(weaponName, data) : nullptr;
     }
 };
