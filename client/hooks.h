@@ -136,9 +136,6 @@ inline ClientNetwork& clientNetwork() {
     return Seam<ClientNetwork>::get();
 }
 
-// --- animation objects (installAnim) ---------------------------------------------------------
-// No slots yet.
-
 // --- levels (installLevel) -------------------------------------------------------------------
 // A seam (base/Seam.h) that the levels provide (level/LevelHooks.cpp). Until they land there is
 // no tileset and no tile definition.
@@ -452,9 +449,6 @@ public:
 inline GuiCore& guiCore() {
     return Seam<GuiCore>::get();
 }
-
-// --- display objects (installDisplay) --------------------------------------------------------
-// No slots yet.
 
 // --- the platform shell and sound (installPlatform) ------------------------------------------
 // A seam (base/Seam.h) that platform/ provides (installPlatform). The host program is
