@@ -156,8 +156,8 @@ public:
     // Whether the level (may be null) stands for a whole world map (positions on it are not
     // clamped to one level). Default: false.
     virtual bool isWorldMap(TServerLevel* level) { return false; }
-    // The level (may be null) as the script object that a level object's "level" property gives.
-    // Default: null.
+    // The level (may be null) as a script value: what a level object's "level" property gives a
+    // script. Default: null.
     virtual TKelnoVar* levelObject(TServerLevel* level) { return nullptr; }
 
     // --- kani objects: model ---
@@ -166,9 +166,10 @@ public:
     // enter no tree).
     virtual TBSPTree* visibleTree(TServerLevel* level) { return nullptr; }
     virtual TBSPTree* shapeTree(TServerLevel* level) { return nullptr; }
-    // Appends a show-image to the level's list of fading show-images, which lets its particles
-    // run out and then deletes it; true when the level took it (never a null level or
-    // show-image). Default: false (the caller releases the show-image itself).
+    // Appends a show-image (a script value, as in ShowImages) to the level's list of fading
+    // show-images, which lets its particles run out and then deletes it; true when the level took
+    // it (never a null level or show-image). Default: false (the caller releases the show-image
+    // itself).
     virtual bool addFadingShowImg(TServerLevel* level, TKelnoVar* showImg) { return false; }
 
     // --- kani objects: drawing ---
@@ -239,13 +240,12 @@ public:
     virtual bool npcBlocksProjectiles(TKelnoVar* npc) { return false; }
 
     // --- kani objects: selection and parameters ---
-    // The object that runs an animation's script: a new NPC with id -1 in no level, which the
-    // kani object then owns (releaseVar) and runs scripts on. Default: null (no animation script
-    // runs).
+    // The object that runs an animation's script: a new NPC with id -1 in no level, as a script
+    // value, which the kani object then owns (releaseVar) and runs scripts on. Default: null (no
+    // animation script runs).
     virtual TKelnoVar* newAnimationScriptNPC() { return nullptr; }
-    // Whether such an NPC runs another animation's script than this one. Default: false
-    // (nothing records an NPC's animation then, and a set-up on every selection would restart
-    // its script).
+    // Whether such an NPC runs another animation's script than this one. Default: false (nothing
+    // records an NPC's animation then, and a set-up on every selection would restart its script).
     virtual bool scriptNPCRunsOtherAnimation(TKelnoVar* npc, TKelnoAni* animation) { return false; }
     // Sets the animation whose script such an NPC runs (null: it forgets it). Default: nothing.
     virtual void setAnimationScriptNPCAnimation(TKelnoVar* npc, TKelnoAni* animation) {}
@@ -500,8 +500,8 @@ inline PlatformShell& platformShell() {
 
 // --- display objects: show-images --------------------------------------------------------------
 // A seam (base/Seam.h) for the display objects, which provide none yet: until they do no object
-// has show-images and every entry does nothing or answers empty. A show-image stays a script
-// object (TKelnoVar) here: no class stands for it yet. Callers pass a show-image, never null.
+// has show-images and every entry does nothing or answers empty. A show-image is a script value
+// here: no class stands for it yet. Callers pass a show-image, never null.
 
 class ShowImages {
 public:
@@ -542,7 +542,8 @@ public:
         float alpha = 1;
         int mode = 1;
     };
-    // Fills look from such a show-image of the script object (never null); whether one exists.
+    // Fills look from such a show-image of the script object (a kani object's animation-script
+    // NPC, a script value; never null); whether one exists.
     // Default: false (the sprite's own effects apply).
     virtual bool spriteLook(TKelnoVar* scriptObject, int spriteIndex, SpriteLook& look) { return false; }
 };
