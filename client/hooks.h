@@ -111,16 +111,16 @@ public:
     // Retries the file requests of the connection. Default: nothing.
     virtual void retryFileRequests() {}
 
-    // Every known remote player, also those that left (TKelnoVar* entries, not owned by the
+    // Every known remote player, also those that left (TServerPlayer* entries, not owned by the
     // caller); never null. Default: an empty list.
     virtual TList* allPlayersList();
 
     // --- input routing ---
     // Whether the server has taken control of the movement (packet 176). Default: false.
     virtual bool serverControlsMovement() { return false; }
-    // Among the players (TKelnoVar*), the one whose message should open first, and its kind:
+    // Among the players (TServerPlayer*), the one whose message should open first, and its kind:
     // 4 queued chat lines only, 1000 none. Default: 1000 (none; player untouched).
-    virtual int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) { return 1000; }
+    virtual int findPlayerWithPendingPM(const TList& players, TServerPlayer*& player) { return 1000; }
     // The value server packet 170 stored in the connection: while it is not 0, a right click
     // does not open the local player's own profile. Default: 0.
     virtual int profileRestriction() { return 0; }
@@ -183,10 +183,12 @@ inline ClientLevels& clientLevels() {
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
 // A seam (base/Seam.h) that the actors provide (actors/Install.cpp). Player ids and the player
-// identity are in ScriptActors (script/hooks.h). The entries that take a TKelnoVar* take any object
-// of the lists and trees that hold players and NPCs beside other objects (the levels below the
-// actors cannot tell them apart): each answers with its default for a null object and for one
-// that is not a player or NPC.
+// identity are in ScriptActors (script/hooks.h). The entries that take a TKaniObject* take any
+// object of the levels' lists and trees that hold players and NPCs beside other kani objects (the
+// levels below the actors cannot tell them apart): each answers with its default for a null
+// object and for one that is not a player or NPC. The animation-script NPC entries take a script
+// value: the kani object that made such an NPC owns it as a script object (releases it, runs
+// scripts on it).
 
 class ClientActors {
 public:
@@ -197,47 +199,47 @@ public:
 
     // --- input routing ---
     // Where a remote player stands on the maps. Default: false (place untouched).
-    virtual bool mapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) { return false; }
+    virtual bool mapPlace(TKaniObject* player, RemotePlayerMapPlace& place) { return false; }
     // Takes the first of the player's queued chat lines out of the queue. Default: empty.
-    virtual TString takeQueuedChatLine(TKelnoVar* player) { return {}; }
+    virtual TString takeQueuedChatLine(TServerPlayer* player) { return {}; }
 
     // --- levels ---
     // A player's paused and dead flags (the player search passes over such players).
     // Defaults: false.
-    virtual bool playerPaused(TKelnoVar* player) { return false; }
-    virtual bool playerDead(TKelnoVar* player) { return false; }
+    virtual bool playerPaused(TKaniObject* player) { return false; }
+    virtual bool playerDead(TKaniObject* player) { return false; }
     // Whether an NPC's shape overlaps the area (map tiles; width and height 0 test the point);
     // with blockingOnly only a blocking NPC counts. Default: false.
-    virtual bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height,
+    virtual bool npcTestArea(TKaniObject* npc, double x, double y, double width, double height,
                              bool blockingOnly) {
         return false;
     }
     // The tile type that an NPC with a tile-array shape gives a map position; 0 outside its
     // shape or without one. Default: 0.
-    virtual int npcShapeTileType(TKelnoVar* npc, double x, double y) { return 0; }
+    virtual int npcShapeTileType(TKaniObject* npc, double x, double y) { return 0; }
     // An NPC's shape rectangle in map tiles (what stands on its inner level must stay inside).
     // Default: false (rect untouched).
-    virtual bool npcShapeRect(TKelnoVar* npc, RectD& rect) { return false; }
+    virtual bool npcShapeRect(TKaniObject* npc, RectD& rect) { return false; }
     // A new visible NPC read from a level file: its id, local position and image ("" for none),
-    // in no level yet; the level keeps it among its objects. Default: null (the file's NPC lines
-    // are only read).
-    virtual TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) {
+    // in no level yet; the level keeps it among its kani objects. Default: null (the file's NPC
+    // lines are only read).
+    virtual TKaniObject* newLevelFileNpc(int32_t id, double x, double y, const TString& image) {
         return nullptr;
     }
     // Moves an NPC into a level, keeping the levels' NPC lists and id tables in step.
     // Default: nothing.
-    virtual void setNpcLevel(TKelnoVar* npc, TServerLevel* level) {}
+    virtual void setNpcLevel(TKaniObject* npc, TServerLevel* level) {}
     // Whether an NPC has scripted moves queued. Default: false.
-    virtual bool npcHasMoves(TKelnoVar* npc) { return false; }
+    virtual bool npcHasMoves(TKaniObject* npc) { return false; }
     // Forgets the NPC's entries in its level's two trees and lets it enter them anew (a map's
     // trees were rebuilt). Default: nothing.
-    virtual void npcReinsertInTrees(TKelnoVar* npc) {}
+    virtual void npcReinsertInTrees(TKaniObject* npc) {}
 
     // --- levels: per-frame animation and projectiles ---
     // One step of an NPC's queued scripted moves. Default: nothing.
-    virtual void npcMovementStep(TKelnoVar* npc) {}
+    virtual void npcMovementStep(TKaniObject* npc) {}
     // Whether an NPC stops projectiles (its isblockingprojectiles flag). Default: false.
-    virtual bool npcBlocksProjectiles(TKelnoVar* npc) { return false; }
+    virtual bool npcBlocksProjectiles(TKaniObject* npc) { return false; }
 
     // --- kani objects: selection and parameters ---
     // The object that runs an animation's script: a new NPC with id -1 in no level, as a script
