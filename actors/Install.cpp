@@ -72,58 +72,59 @@ TServerNPC* modelNpcOf(TKelnoVar* object) {
 }
 
 // What the levels, the kani objects and the remote players' packets ask of players and NPCs.
+// The levels pass any kani object of their lists and trees: each entry keeps its type test.
 class ActorsForClient final : public ClientActors {
 public:
     TString waitingPMText(TServerPlayer* player) override { return player ? player->pmText : TString(); }
 
-    bool playerPaused(TKelnoVar* o) override {
+    bool playerPaused(TKaniObject* o) override {
         TServerPlayer* p = playerOf(o);
         return p && p->getPaused();
     }
-    bool playerDead(TKelnoVar* o) override {
+    bool playerDead(TKaniObject* o) override {
         TServerPlayer* p = playerOf(o);
         return p && p->getDead();
     }
 
     // The level searches, queries and projectiles.
-    bool npcTestArea(TKelnoVar* o, double x, double y, double width, double height,
+    bool npcTestArea(TKaniObject* o, double x, double y, double width, double height,
                      bool blockingOnly) override {
         TServerNPC* npc = npcOf(o);
         return npc && npc->testArea(x, y, width, height, blockingOnly);
     }
-    int npcShapeTileType(TKelnoVar* o, double x, double y) override {
+    int npcShapeTileType(TKaniObject* o, double x, double y) override {
         TServerNPC* npc = npcOf(o);
         return npc ? npc->getShapeTileType(x, y) : 0;
     }
-    bool npcShapeRect(TKelnoVar* o, RectD& rect) override {
+    bool npcShapeRect(TKaniObject* o, RectD& rect) override {
         TServerNPC* npc = npcOf(o);
         if (!npc) return false;
         const RectF area = npc->getShapeRectangle();
         rect = {area.x, area.y, area.width, area.height};
         return true;
     }
-    bool npcBlocksProjectiles(TKelnoVar* o) override {
+    bool npcBlocksProjectiles(TKaniObject* o) override {
         TServerNPC* npc = npcOf(o);
         return npc && npc->blocksProjectiles;
     }
 
     // The NPC model: level-file NPCs and moves between levels.
-    TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) override {
+    TKaniObject* newLevelFileNpc(int32_t id, double x, double y, const TString& image) override {
         auto* npc = new TServerNPC(id);
         npc->setlocalx(x);
         npc->setlocaly(y);
         npc->setImage(image);
         return npc;
     }
-    void setNpcLevel(TKelnoVar* o, TServerLevel* level) override {
+    void setNpcLevel(TKaniObject* o, TServerLevel* level) override {
         if (TServerNPC* npc = modelNpcOf(o)) npc->setLevel(level);
     }
-    bool npcHasMoves(TKelnoVar* o) override {
+    bool npcHasMoves(TKaniObject* o) override {
         TServerNPC* npc = modelNpcOf(o);
         return npc && npc->moveQueue && npc->moveQueue->count() > 0;
     }
     // The trees were rebuilt: the old ones and the places in them are gone.
-    void npcReinsertInTrees(TKelnoVar* o) override {
+    void npcReinsertInTrees(TKaniObject* o) override {
         TServerNPC* npc = modelNpcOf(o);
         if (!npc) return;
         npc->visibleTree = nullptr;

@@ -405,7 +405,7 @@ void TKaniObject::updateBSPPosition() {
     TileRect newShapeRect;
     if (newVisibleTree) newVisibleRect = tileRectOf(visible, true);
     if (newShapeTree) newShapeRect = tileRectOf(getShapeRectangle(), false);
-    void* const item = static_cast<TKelnoVar*>(this);
+    void* const item = this;
     placeInTree(item, visibleTree, visibleTreeRect, newVisibleTree, newVisibleRect);
     placeInTree(item, shapeTree, shapeTreeRect, newShapeTree, newShapeRect);
     bspPending = false;
@@ -413,7 +413,7 @@ void TKaniObject::updateBSPPosition() {
 }
 
 void TKaniObject::leaveTrees() {
-    void* const item = static_cast<TKelnoVar*>(this);
+    void* const item = this;
     placeInTree(item, visibleTree, visibleTreeRect, nullptr, TileRect{});
     placeInTree(item, shapeTree, shapeTreeRect, nullptr, TileRect{});
     bspPending = false;

@@ -248,6 +248,7 @@ public:
     // The object's show-images (script objects of the display layer); owned.
     TList showImgs;
     bool bspPending = false;
+    // The level trees the object is in (as a TKaniObject* item) and its rectangles there.
     TBSPTree* visibleTree = nullptr;
     TileRect visibleTreeRect;
     TBSPTree* shapeTree = nullptr;

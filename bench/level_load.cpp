@@ -42,7 +42,7 @@ int npcLines = 0;
 // Counts the NPC lines and makes no NPC.
 class NpcCounter final : public ClientActors {
 public:
-    TKelnoVar* newLevelFileNpc(int32_t, double, double, const TString&) override {
+    TKaniObject* newLevelFileNpc(int32_t, double, double, const TString&) override {
         ++npcLines;
         return nullptr;
     }

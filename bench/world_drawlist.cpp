@@ -57,7 +57,7 @@ struct Scene {
             object->localy = (i * 104729 % 6400) / 100.0;
             object->z = (i % 3);
             object->layer = i % 5 == 0 ? 1 + 2 * (i % 2) : 0;
-            level.npcs.add(static_cast<TKelnoVar*>(object.get()));
+            level.npcs.add(object.get());
             objects.push_back(std::move(object));
         }
     }

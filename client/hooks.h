@@ -111,16 +111,16 @@ public:
     // Retries the file requests of the connection. Default: nothing.
     virtual void retryFileRequests() {}
 
-    // Every known remote player, also those that left (TKelnoVar* entries, not owned by the
+    // Every known remote player, also those that left (TServerPlayer* entries, not owned by the
     // caller); never null. Default: an empty list.
     virtual TList* allPlayersList();
 
     // --- input routing ---
     // Whether the server has taken control of the movement (packet 176). Default: false.
     virtual bool serverControlsMovement() { return false; }
-    // Among the players (TKelnoVar*), the one whose message should open first, and its kind:
+    // Among the players (TServerPlayer*), the one whose message should open first, and its kind:
     // 4 queued chat lines only, 1000 none. Default: 1000 (none; player untouched).
-    virtual int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) { return 1000; }
+    virtual int findPlayerWithPendingPM(const TList& players, TServerPlayer*& player) { return 1000; }
     // The value server packet 170 stored in the connection: while it is not 0, a right click
     // does not open the local player's own profile. Default: 0.
     virtual int profileRestriction() { return 0; }
@@ -135,9 +135,6 @@ public:
 inline ClientNetwork& clientNetwork() {
     return Seam<ClientNetwork>::get();
 }
-
-// --- animation objects (installAnim) ---------------------------------------------------------
-// No slots yet.
 
 // --- levels (installLevel) -------------------------------------------------------------------
 // A seam (base/Seam.h) that the levels provide (level/LevelHooks.cpp). Until they land there is
@@ -159,8 +156,8 @@ public:
     // Whether the level (may be null) stands for a whole world map (positions on it are not
     // clamped to one level). Default: false.
     virtual bool isWorldMap(TServerLevel* level) { return false; }
-    // The level (may be null) as the script object that a level object's "level" property gives.
-    // Default: null.
+    // The level (may be null) as a script value: what a level object's "level" property gives a
+    // script. Default: null.
     virtual TKelnoVar* levelObject(TServerLevel* level) { return nullptr; }
 
     // --- kani objects: model ---
@@ -169,9 +166,10 @@ public:
     // enter no tree).
     virtual TBSPTree* visibleTree(TServerLevel* level) { return nullptr; }
     virtual TBSPTree* shapeTree(TServerLevel* level) { return nullptr; }
-    // Appends a show-image to the level's list of fading show-images, which lets its particles
-    // run out and then deletes it; true when the level took it (never a null level or
-    // show-image). Default: false (the caller releases the show-image itself).
+    // Appends a show-image (a script value, as in ShowImages) to the level's list of fading
+    // show-images, which lets its particles run out and then deletes it; true when the level took
+    // it (never a null level or show-image). Default: false (the caller releases the show-image
+    // itself).
     virtual bool addFadingShowImg(TServerLevel* level, TKelnoVar* showImg) { return false; }
 
     // --- kani objects: drawing ---
@@ -185,10 +183,12 @@ inline ClientLevels& clientLevels() {
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
 // A seam (base/Seam.h) that the actors provide (actors/Install.cpp). Player ids and the player
-// identity are in ScriptActors (script/hooks.h). The entries that take a TKelnoVar* take any object
-// of the lists and trees that hold players and NPCs beside other objects (the levels below the
-// actors cannot tell them apart): each answers with its default for a null object and for one
-// that is not a player or NPC.
+// identity are in ScriptActors (script/hooks.h). The entries that take a TKaniObject* take any
+// object of the levels' lists and trees that hold players and NPCs beside other kani objects (the
+// levels below the actors cannot tell them apart): each answers with its default for a null
+// object and for one that is not a player or NPC. The animation-script NPC entries take a script
+// value: the kani object that made such an NPC owns it as a script object (releases it, runs
+// scripts on it).
 
 class ClientActors {
 public:
@@ -199,56 +199,55 @@ public:
 
     // --- input routing ---
     // Where a remote player stands on the maps. Default: false (place untouched).
-    virtual bool mapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) { return false; }
+    virtual bool mapPlace(TKaniObject* player, RemotePlayerMapPlace& place) { return false; }
     // Takes the first of the player's queued chat lines out of the queue. Default: empty.
-    virtual TString takeQueuedChatLine(TKelnoVar* player) { return {}; }
+    virtual TString takeQueuedChatLine(TServerPlayer* player) { return {}; }
 
     // --- levels ---
     // A player's paused and dead flags (the player search passes over such players).
     // Defaults: false.
-    virtual bool playerPaused(TKelnoVar* player) { return false; }
-    virtual bool playerDead(TKelnoVar* player) { return false; }
+    virtual bool playerPaused(TKaniObject* player) { return false; }
+    virtual bool playerDead(TKaniObject* player) { return false; }
     // Whether an NPC's shape overlaps the area (map tiles; width and height 0 test the point);
     // with blockingOnly only a blocking NPC counts. Default: false.
-    virtual bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height,
+    virtual bool npcTestArea(TKaniObject* npc, double x, double y, double width, double height,
                              bool blockingOnly) {
         return false;
     }
     // The tile type that an NPC with a tile-array shape gives a map position; 0 outside its
     // shape or without one. Default: 0.
-    virtual int npcShapeTileType(TKelnoVar* npc, double x, double y) { return 0; }
+    virtual int npcShapeTileType(TKaniObject* npc, double x, double y) { return 0; }
     // An NPC's shape rectangle in map tiles (what stands on its inner level must stay inside).
     // Default: false (rect untouched).
-    virtual bool npcShapeRect(TKelnoVar* npc, RectD& rect) { return false; }
+    virtual bool npcShapeRect(TKaniObject* npc, RectD& rect) { return false; }
     // A new visible NPC read from a level file: its id, local position and image ("" for none),
-    // in no level yet; the level keeps it among its objects. Default: null (the file's NPC lines
-    // are only read).
-    virtual TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) {
+    // in no level yet; the level keeps it among its kani objects. Default: null (the file's NPC
+    // lines are only read).
+    virtual TKaniObject* newLevelFileNpc(int32_t id, double x, double y, const TString& image) {
         return nullptr;
     }
     // Moves an NPC into a level, keeping the levels' NPC lists and id tables in step.
     // Default: nothing.
-    virtual void setNpcLevel(TKelnoVar* npc, TServerLevel* level) {}
+    virtual void setNpcLevel(TKaniObject* npc, TServerLevel* level) {}
     // Whether an NPC has scripted moves queued. Default: false.
-    virtual bool npcHasMoves(TKelnoVar* npc) { return false; }
+    virtual bool npcHasMoves(TKaniObject* npc) { return false; }
     // Forgets the NPC's entries in its level's two trees and lets it enter them anew (a map's
     // trees were rebuilt). Default: nothing.
-    virtual void npcReinsertInTrees(TKelnoVar* npc) {}
+    virtual void npcReinsertInTrees(TKaniObject* npc) {}
 
     // --- levels: per-frame animation and projectiles ---
     // One step of an NPC's queued scripted moves. Default: nothing.
-    virtual void npcMovementStep(TKelnoVar* npc) {}
+    virtual void npcMovementStep(TKaniObject* npc) {}
     // Whether an NPC stops projectiles (its isblockingprojectiles flag). Default: false.
-    virtual bool npcBlocksProjectiles(TKelnoVar* npc) { return false; }
+    virtual bool npcBlocksProjectiles(TKaniObject* npc) { return false; }
 
     // --- kani objects: selection and parameters ---
-    // The object that runs an animation's script: a new NPC with id -1 in no level, which the
-    // kani object then owns (releaseVar) and runs scripts on. Default: null (no animation script
-    // runs).
+    // The object that runs an animation's script: a new NPC with id -1 in no level, as a script
+    // value, which the kani object then owns (releaseVar) and runs scripts on. Default: null (no
+    // animation script runs).
     virtual TKelnoVar* newAnimationScriptNPC() { return nullptr; }
-    // Whether such an NPC runs another animation's script than this one. Default: false
-    // (nothing records an NPC's animation then, and a set-up on every selection would restart
-    // its script).
+    // Whether such an NPC runs another animation's script than this one. Default: false (nothing
+    // records an NPC's animation then, and a set-up on every selection would restart its script).
     virtual bool scriptNPCRunsOtherAnimation(TKelnoVar* npc, TKelnoAni* animation) { return false; }
     // Sets the animation whose script such an NPC runs (null: it forgets it). Default: nothing.
     virtual void setAnimationScriptNPCAnimation(TKelnoVar* npc, TKelnoAni* animation) {}
@@ -453,9 +452,6 @@ inline GuiCore& guiCore() {
     return Seam<GuiCore>::get();
 }
 
-// --- display objects (installDisplay) --------------------------------------------------------
-// No slots yet.
-
 // --- the platform shell and sound (installPlatform) ------------------------------------------
 // A seam (base/Seam.h) that platform/ provides (installPlatform). The host program is
 // HostProgram (base/hooks.h). Until the sound player lands nothing plays and nothing needs
@@ -506,8 +502,8 @@ inline PlatformShell& platformShell() {
 
 // --- display objects: show-images --------------------------------------------------------------
 // A seam (base/Seam.h) for the display objects, which provide none yet: until they do no object
-// has show-images and every entry does nothing or answers empty. A show-image stays a script
-// object (TKelnoVar) here: no class stands for it yet. Callers pass a show-image, never null.
+// has show-images and every entry does nothing or answers empty. A show-image is a script value
+// here: no class stands for it yet. Callers pass a show-image, never null.
 
 class ShowImages {
 public:
@@ -548,7 +544,8 @@ public:
         float alpha = 1;
         int mode = 1;
     };
-    // Fills look from such a show-image of the script object (never null); whether one exists.
+    // Fills look from such a show-image of the script object (a kani object's animation-script
+    // NPC, a script value; never null); whether one exists.
     // Default: false (the sprite's own effects apply).
     virtual bool spriteLook(TKelnoVar* scriptObject, int spriteIndex, SpriteLook& look) { return false; }
 };

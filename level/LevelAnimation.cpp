@@ -96,7 +96,7 @@ void TServerLevel::animateNPCs() {
         // A finished queue takes its NPC out of the list during its own step.
         for (int i = movingNPCs->count() - 1; i >= 0; --i) {
             if (i < movingNPCs->count())
-                clientActors().npcMovementStep(static_cast<TKelnoVar*>(movingNPCs->get(i)));
+                clientActors().npcMovementStep(static_cast<TKaniObject*>(movingNPCs->get(i)));
         }
     }
 
@@ -229,7 +229,7 @@ int32_t orderOf(int64_t difference) {
     return saturateInt64ToInt32(difference);
 }
 
-int32_t compareByPlace(TKelnoVar* a, TKelnoVar* b, Point2I RemotePlayerMapPlace::*position) {
+int32_t compareByPlace(TKaniObject* a, TKaniObject* b, Point2I RemotePlayerMapPlace::*position) {
     RemotePlayerMapPlace placeA;
     RemotePlayerMapPlace placeB;
     clientActors().mapPlace(a, placeA);
@@ -243,10 +243,10 @@ int32_t compareByPlace(TKelnoVar* a, TKelnoVar* b, Point2I RemotePlayerMapPlace:
 
 }  // namespace
 
-int32_t compareByMapPosition(TKelnoVar* a, TKelnoVar* b) {
+int32_t compareByMapPosition(TKaniObject* a, TKaniObject* b) {
     return compareByPlace(a, b, &RemotePlayerMapPlace::bigMap);
 }
 
-int32_t compareByMinimapPosition(TKelnoVar* a, TKelnoVar* b) {
+int32_t compareByMinimapPosition(TKaniObject* a, TKaniObject* b) {
     return compareByPlace(a, b, &RemotePlayerMapPlace::minimap);
 }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "anim/TLevelObject.h"
+#include "anim/TKaniObject.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/TByteBuffer.h"
@@ -179,12 +179,10 @@ TString imageName(std::string_view raw) {
 }
 
 // A member level's NPCs live in its map, at the level's place there.
-void placeLevelFileNpc(TServerLevel& level, TKelnoVar* npc) {
+void placeLevelFileNpc(TServerLevel& level, TKaniObject* npc) {
     if (level.map) {
-        if (auto* object = dynamic_cast<TLevelObject*>(npc)) {
-            object->mapX = level.mapX;
-            object->mapY = level.mapY;
-        }
+        npc->mapX = level.mapX;
+        npc->mapY = level.mapY;
         clientActors().setNpcLevel(npc, level.map);
     } else {
         clientActors().setNpcLevel(npc, &level);
@@ -266,7 +264,7 @@ bool readBinaryNpcSection(TServerLevel& level, TByteBuffer* data, bool createNPC
         const size_t hash = rest.find('#');
         // Without a "#" the whole rest is script and the NPC has no image.
         const TString image = hash == std::string_view::npos ? TString() : imageName(rest.substr(0, hash));
-        if (TKelnoVar* npc = clientActors().newLevelFileNpc(-1, x, y, image)) placeLevelFileNpc(level, npc);
+        if (TKaniObject* npc = clientActors().newLevelFileNpc(-1, x, y, image)) placeLevelFileNpc(level, npc);
     }
 }
 
@@ -424,7 +422,7 @@ void readTextNpc(TServerLevel& level, TByteBuffer* data, WordCursor& words, Numb
     }
     // The script is not used here; an NPC whose end line is missing is still made.
     if (!skipBlock(data, "NPCEND")) report.problem("an NPC block");
-    if (TKelnoVar* npc = clientActors().newLevelFileNpc(nextTextLevelNpcId, x, y, image)) {
+    if (TKaniObject* npc = clientActors().newLevelFileNpc(nextTextLevelNpcId, x, y, image)) {
         ++nextTextLevelNpcId;
         placeLevelFileNpc(level, npc);
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "anim/TBSPTree.h"
+#include "anim/TKaniObject.h"
 #include "base/Log.h"
 #include "base/MathUtil.h"
 #include "client/hooks.h"
@@ -44,20 +45,20 @@ struct AreaTest {
 };
 
 // Walks a shape tree over the search rectangle; every NPC that passes its area test goes to
-// `found` (when given). Returns the first one.
-TKelnoVar* searchTree(TBSPTree* tree, const TServerLevel::SearchRect& rect, const AreaTest& test,
-                      TList* found) {
+// `found` (when given) as a TKelnoVar*: scripts get such lists as arrays. Returns the first one.
+TKaniObject* searchTree(TBSPTree* tree, const TServerLevel::SearchRect& rect, const AreaTest& test,
+                        TList* found) {
     if (!tree) return nullptr;
     TBSPTreeIterator it;
     it.start(tree, rect.x, rect.y, rect.width, rect.height);
-    TKelnoVar* first = nullptr;
+    TKaniObject* first = nullptr;
     while (it.hasMore()) {
-        auto* npc = static_cast<TKelnoVar*>(it.next());
+        auto* npc = static_cast<TKaniObject*>(it.next());
         if (!clientActors().npcTestArea(npc, test.x, test.y, test.width, test.height, test.blockingOnly))
             continue;
         if (!found) return npc;
         if (!first) first = npc;
-        found->add(npc);
+        found->add(static_cast<TKelnoVar*>(npc));
     }
     return first;
 }
@@ -83,7 +84,7 @@ TKelnoVar* TServerLevel::findNPCInArea(double x, double y, double width, double 
     const SearchRect rect = searchTileRect(x, y, width, height);
     const AreaTest test{x, y, width, height, blockingOnly};
     if (TServerLevel* map = localPlayerMap(view)) {
-        if (TKelnoVar* npc = searchTree(map->shapeTree, rect, test, nullptr)) return npc;
+        if (TKaniObject* npc = searchTree(map->shapeTree, rect, test, nullptr)) return npc;
         if (this == view.level || this == map) return nullptr;
     }
     return searchTree(shapeTree, rect, test, nullptr);
@@ -132,6 +133,6 @@ void TServerLevel::setMapSize(int32_t width, int32_t height) {
     // The NPCs find their new nodes themselves: their rectangles are theirs to compute.
     TList* active = getActiveNPCs();
     for (int i = 0; active && i < active->count(); ++i) {
-        if (auto* npc = static_cast<TKelnoVar*>(active->get(i))) clientActors().npcReinsertInTrees(npc);
+        if (auto* npc = static_cast<TKaniObject*>(active->get(i))) clientActors().npcReinsertInTrees(npc);
     }
 }

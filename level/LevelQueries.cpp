@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "anim/TBSPTree.h"
+#include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "base/MathUtil.h"
 #include "client/SessionState.h"
@@ -88,7 +89,7 @@ bool localLevelUsesHeights(const LocalView* view) {
 }
 
 // Whether a map position lies inside the owner's shape rectangle.
-bool insideOwnerShape(TKelnoVar* owner, double x, double y) {
+bool insideOwnerShape(TKaniObject* owner, double x, double y) {
     RectD rect;
     if (!clientActors().npcShapeRect(owner, rect)) return false;
     return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
@@ -100,7 +101,7 @@ int shapeTypeInTree(TBSPTree* tree, int32_t column, int32_t row, double x, doubl
     TBSPTreeIterator items;
     items.start(tree, column, row, 1, 1);
     while (items.hasMore()) {
-        if (auto* npc = static_cast<TKelnoVar*>(items.next())) {
+        if (auto* npc = static_cast<TKaniObject*>(items.next())) {
             if (int type = clientActors().npcShapeTileType(npc, x, y)) return type;
         }
     }
@@ -187,7 +188,7 @@ bool waterAt(TServerLevel* self, const LocalView* view, double x, double y) {
 
 bool blockingTileAt(TServerLevel* self, const LocalView* view, double x, double y) {
     if (self->ownerObject) {
-        TKelnoVar* owner = self->ownerObject;
+        TKaniObject* owner = self->ownerObject;
         return !insideOwnerShape(owner, x, y) ||
                clientActors().npcShapeTileType(owner, x, y) >= tiletypes::kFirstWall;
     }
@@ -422,15 +423,14 @@ TKelnoVar* TServerLevel::findPlayerInArea(double x, double y, double width, doub
     TKelnoVar* self = scriptLocalPlayers().localPlayer();
     const bool point = width <= 0 && height <= 0;
     for (int i = 0; i < candidates->count(); ++i) {
-        auto* player = static_cast<TKelnoVar*>(candidates->get(i));
+        // Players are kani objects: anything else in the list is passed over.
+        auto* player = dynamic_cast<TKaniObject*>(static_cast<TKelnoVar*>(candidates->get(i)));
         if (!player || player == self || clientActors().playerPaused(player) ||
             clientActors().playerDead(player))
             continue;
-        auto* object = dynamic_cast<TLevelObject*>(player);
-        if (!object) continue;
         // The body box: two tiles wide and high, half a tile in and one tile down from x, y.
-        const double left = object->getlocalx() + kSize * static_cast<double>(object->mapX) + 0.5;
-        const double top = object->getlocaly() + kSize * static_cast<double>(object->mapY) + 1;
+        const double left = player->getlocalx() + kSize * static_cast<double>(player->mapX) + 0.5;
+        const double top = player->getlocaly() + kSize * static_cast<double>(player->mapY) + 1;
         const double right = left + 2;
         const double bottom = top + 2;
         const bool hit = point ? x >= left && x < right && y >= top && y < bottom

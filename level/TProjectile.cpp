@@ -196,13 +196,12 @@ bool TProjectile::step() {
     level->findNPCsInArea(&found, hitX, hitY, 0, 0, true);
     bool npcHit = false;
     for (int i = 1; i < found.count(); ++i) {
-        auto* npc = static_cast<TKelnoVar*>(found.get(i));
-        auto* object = dynamic_cast<TLevelObject*>(npc);
-        if (!object || !clientActors().npcBlocksProjectiles(npc)) continue;
+        auto* npc = dynamic_cast<TKaniObject*>(static_cast<TKelnoVar*>(found.get(i)));
+        if (!npc || !clientActors().npcBlocksProjectiles(npc)) continue;
         double width = 0;
         double tall = 0;
         netActors().npcTileSize(npc, width, tall);
-        const double nz = object->getz();
+        const double nz = npc->getz();
         if (withinHeight(height, nz - 1, nz + tall)) npcHit = true;
     }
     while (found.count() > 1) found.removeAt(found.count() - 1);

@@ -271,10 +271,10 @@ void TServerLevel::attachToMap() {
     }
     // The map holds the NPCs of all its member levels.
     for (int i = npcs.count() - 1; i >= 0; --i) {
-        auto* npc = static_cast<TKelnoVar*>(npcs.get(i));
-        if (auto* object = dynamic_cast<TLevelObject*>(npc)) {
-            object->mapX = mapX;
-            object->mapY = mapY;
+        auto* npc = static_cast<TKaniObject*>(npcs.get(i));
+        if (npc) {
+            npc->mapX = mapX;
+            npc->mapY = mapY;
         }
         clientActors().setNpcLevel(npc, map);
     }
@@ -288,10 +288,10 @@ void TServerLevel::updateNearbyNPCs(TKelnoVar* viewingPlayer) {
     auto* viewer = dynamic_cast<TLevelObject*>(viewingPlayer);
     if (mapWidth <= 0 || !viewer || mapHeight == 0) return;
     for (int i = 0; i < npcs.count(); ++i) {
-        auto* npc = static_cast<TKelnoVar*>(npcs.get(i));
-        if (auto* object = dynamic_cast<TLevelObject*>(npc)) {
-            const int64_t columns = int64_t{object->mapX} - viewer->mapX;
-            const int64_t rows = int64_t{object->mapY} - viewer->mapY;
+        auto* npc = static_cast<TKaniObject*>(npcs.get(i));
+        if (npc) {
+            const int64_t columns = int64_t{npc->mapX} - viewer->mapX;
+            const int64_t rows = int64_t{npc->mapY} - viewer->mapY;
             if (columns > -2 && columns < 2 && rows > -2 && rows < 2) nearbyNPCs->add(npc);
         }
         if (clientActors().npcHasMoves(npc)) movingNPCs->add(npc);

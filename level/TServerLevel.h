@@ -8,8 +8,8 @@
 // "tilelayers", "links" and "projectiles" show the level's own lists (borrowed, never copied),
 // "board" the layer-0 tiles and "tiles" the board as a two-dimensional array.
 //
-// Players, NPCs and projectiles are script objects of folders above this one: the level keeps
-// them as TKelnoVar* and reaches what it needs of them through ClientActors; the local
+// Players, NPCs and projectiles are objects of folders above this one: the level knows them as
+// kani objects (anim/) and reaches what else it needs of them through ClientActors; the local
 // player's 3 x 3 neighbourhood, map and known players come through LocalPlayerWorld
 // (client/hooks.h). A position given to a query is a map position: level-local tiles plus 64 x
 // the level's column and row in its map.
@@ -28,6 +28,7 @@
 
 class TBSPTree;
 class TByteBuffer;
+class TKaniObject;
 class TLevelObject;
 class TPanelInterface;
 class TProjectile;
@@ -141,7 +142,7 @@ public:
     // The first NPC whose shape passes its area test (map tiles; width and height 0 test the
     // point); null without a local player. Searches the local player's map first.
     TKelnoVar* findNPCInArea(double x, double y, double width, double height, bool blockingOnly);
-    // Appends every such NPC; also without a local player (the level's own tree).
+    // Appends every such NPC (TKelnoVar*); also without a local player (the level's own tree).
     void findNPCsInArea(TList* list, double x, double y, double width, double height, bool blockingOnly);
     // A map's size in levels; rebuilds its trees when it spans more than one level. The trees'
     // side is the smallest power of two (at least 2) holding 64 x the larger size, at most
@@ -259,11 +260,11 @@ public:
     TString levelName;
     int32_t modTime = 0;
     bool isMap = false;
-    // The NPC (a script object of the actors) whose inner level this is; null otherwise.
-    TKelnoVar* ownerObject = nullptr;
+    // The NPC (an object of the actors) whose inner level this is; null otherwise.
+    TKaniObject* ownerObject = nullptr;
     // TServerLevelLink*, owned.
     TList links;
-    // NPCs (TKelnoVar*), owned; npcsById holds them under their NPC id as the hash
+    // NPCs (TKaniObject*), owned; npcsById holds them under their NPC id as the hash
     // (addHashed, findByHash) and owns nothing. Moving an NPC keeps both in step.
     TList npcs;
     THashList npcsById;
@@ -316,6 +317,8 @@ public:
     TServerLevel* map = nullptr;
     int32_t mapX = 0;
     int32_t mapY = 0;
+    // The kani objects of the level (TKaniObject* items, not owned) by their visible and by their
+    // shape rectangles.
     TBSPTree* drawTree = nullptr;
     TBSPTree* shapeTree = nullptr;
 };
@@ -343,6 +346,6 @@ void registerServerLevels();
 // Runs the object's playAnimation as many 0.05-second steps as are due (at most 20); false when
 // none is.
 bool runFixedSteps(TLevelObject* object);
-// Sort orders of player lists (TKelnoVar* players): y, then x, then player id.
-int32_t compareByMapPosition(TKelnoVar* a, TKelnoVar* b);
-int32_t compareByMinimapPosition(TKelnoVar* a, TKelnoVar* b);
+// Sort orders of player lists: y, then x, then player id.
+int32_t compareByMapPosition(TKaniObject* a, TKaniObject* b);
+int32_t compareByMinimapPosition(TKaniObject* a, TKaniObject* b);

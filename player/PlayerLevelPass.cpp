@@ -75,9 +75,11 @@ void TPlayer::refreshUniverseLists() {
 }
 
 void TPlayer::addNPCToLevel(TKelnoVar* npc) {
-    if (!npc) return;
-    if (level) clientActors().setNpcLevel(npc, level);
-    if (auto* animated = dynamic_cast<TKaniObject*>(npc)) animated->setActive(true);
+    // Only a kani object can stand in a level.
+    auto* animated = dynamic_cast<TKaniObject*>(npc);
+    if (!animated) return;
+    if (level) clientActors().setNpcLevel(animated, level);
+    animated->setActive(true);
 }
 
 void TPlayer::removeNPCFromLevel(TKelnoVar* npc) {

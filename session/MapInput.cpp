@@ -69,9 +69,8 @@ bool mapViewOf(const TPlayer* player, PlayerMapView& map) {
     return true;
 }
 
-TString nicknameOf(TKelnoVar* player) {
-    auto* p = dynamic_cast<TServerPlayer*>(player);
-    return p ? p->nick : TString();
+TString nicknameOf(const TServerPlayer* player) {
+    return player ? player->nick : TString();
 }
 
 // The players a right click may hit besides the local player: those of its level, or on a map
@@ -100,7 +99,7 @@ bool hiddenWithoutImages(TKelnoVar* player) {
 }
 
 // The icon point of a player on the shown map, or false when the player has no place there.
-bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, const RectI& view, int& ix,
+bool iconPoint(TKelnoVar* local, TServerPlayer* player, const PlayerMapView& map, const RectI& view, int& ix,
                int& iy) {
     RemotePlayerMapPlace place;
     if (!clientActors().mapPlace(player, place) || place.hiddenOnMap) return false;
@@ -152,10 +151,11 @@ TList* Game_findPlayersAtMapPoint(int x, int y) {
     int nearest = -1;
     int nearestDistance = nearby;
     for (int i = 0; i < players->count(); ++i) {
-        auto* player = static_cast<TKelnoVar*>(players->get(i));
+        // The scripts' players array may hold other objects: only players have a map place.
+        auto* player = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players->get(i)));
         int ix = 0;
         int iy = 0;
-        if (!iconPoint(local, player, map, view, ix, iy)) continue;
+        if (!player || !iconPoint(local, player, map, view, ix, iy)) continue;
         const int64_t distance =
             std::llabs(static_cast<int64_t>(ix) - x) + std::llabs(static_cast<int64_t>(iy) - y);
         if (distance >= nearby) continue;
@@ -181,7 +181,7 @@ TString Game_getMapTooltipText(int x, int y) {
     TString text;
     for (int i = 0; i < players->count(); ++i) {
         if (i > 0) text += '\n';
-        text += nicknameOf(static_cast<TKelnoVar*>(players->get(i)));
+        text += nicknameOf(static_cast<TServerPlayer*>(players->get(i)));
         // The minimap's hint ends after the tenth name, also when there are exactly ten.
         if (!map.bigMapShown && i + 1 == tooltipNames) {
             text += "\n...";
@@ -197,7 +197,7 @@ bool Game_onMapClick(int x, int y) {
     if (!players) return false;
     bool handled = false;
     if (players->count() > 0) {
-        TKelnoVar* player = nullptr;
+        TServerPlayer* player = nullptr;
         const int kind = clientNetwork().findPlayerWithPendingPM(*players, player);
         TPlayer* local = asLocalPlayer(localPlayer());
         if (!player || kind == 1000) {
@@ -208,7 +208,9 @@ bool Game_onMapClick(int x, int y) {
             if (local) local->mapMessage = message;
             handled = true;
         } else {
-            if (currentUniverse) currentUniverse->triggerEvent("onMapClick", "o", player);
+            // The event reads its "o" argument as a script value.
+            if (currentUniverse)
+                currentUniverse->triggerEvent("onMapClick", "o", static_cast<TKelnoVar*>(player));
             handled = true;
         }
     }

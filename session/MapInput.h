@@ -8,9 +8,9 @@
 class TGame;
 class TList;
 
-// New list (the caller deletes it, not the players) of the players whose map icon lies within 20
-// (Manhattan distance) of the screen point, in list order with the nearest moved to the front;
-// null while no map is shown or there is no local player or no players list.
+// New list (TServerPlayer*; the caller deletes it, not the players) of the players whose map
+// icon lies within 20 (Manhattan distance) of the screen point, in list order with the nearest
+// moved to the front; null while no map is shown or there is no local player or no players list.
 TList* Game_findPlayersAtMapPoint(int x, int y);
 // Their nicknames, one per line; outside the big map at most ten, then "...".
 TString Game_getMapTooltipText(int x, int y);

@@ -7,6 +7,7 @@
 
 #include "actors/TServerPlayer.h"
 #include "actors/tests/PlayerTestWorld.h"
+#include "anim/TKaniObject.h"
 #include "client/hooks.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
@@ -78,10 +79,10 @@ TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
 // gets the defaults and changes nothing.
 TEST_F(ActorHooksTest, ClientEntriesAnswerTheDefaultsForOtherObjects) {
     ClientActors& hooks = clientActors();
-    TKelnoVar plain(TString("plain"));
+    TKaniObject plain;
     TServerLevel* const noLevel = nullptr;
-    for (TKelnoVar* object : {static_cast<TKelnoVar*>(nullptr), &plain}) {
-        SCOPED_TRACE(object ? "plain object" : "null");
+    for (TKaniObject* object : {static_cast<TKaniObject*>(nullptr), &plain}) {
+        SCOPED_TRACE(object ? "plain kani object" : "null");
         EXPECT_FALSE(hooks.playerPaused(object));
         EXPECT_FALSE(hooks.playerDead(object));
         EXPECT_FALSE(hooks.npcTestArea(object, 0, 0, 100, 100, false));

@@ -22,7 +22,8 @@ namespace {
 struct Row {
     const char* name;
     TKelnoVar* object;
-    TServerNPC* npc;  // the same object as an NPC, null for other kinds
+    TKaniObject* kani;  // the same object as a kani object (what the client's seam takes), or null
+    TServerNPC* npc;    // the same object as an NPC, null for other kinds
 };
 
 TEST(NpcCasts, HooksAnswerForEachObjectWhateverCameBefore) {
@@ -39,14 +40,14 @@ TEST(NpcCasts, HooksAnswerForEachObjectWhateverCameBefore) {
     recording.setlocalx(7);
     counting.setlocalx(9);
     const std::vector<Row> rows = {
-        {"npc", &npc, &npc},
-        {"weapon", &weapon, &weapon},
-        {"npc subclass", &recording, &recording},
-        {"second npc subclass", &counting, &counting},
-        {"player", &player, nullptr},
-        {"plain object", &plain, nullptr},
-        {"level object", &levelObject, nullptr},
-        {"kani object", &kani, nullptr},
+        {"npc", &npc, &npc, &npc},
+        {"weapon", &weapon, &weapon, &weapon},
+        {"npc subclass", &recording, &recording, &recording},
+        {"second npc subclass", &counting, &counting, &counting},
+        {"player", &player, &player, nullptr},
+        {"plain object", &plain, nullptr, nullptr},
+        {"level object", &levelObject, nullptr, nullptr},
+        {"kani object", &kani, &kani, nullptr},
     };
     // Steps of 1, 3, 5 and 7 walk the eight rows in four different orders.
     for (int round = 0; round < 4; ++round) {
@@ -56,7 +57,7 @@ TEST(NpcCasts, HooksAnswerForEachObjectWhateverCameBefore) {
             SCOPED_TRACE(testing::Message() << row.name << ", round " << round);
             const bool blocks = (round + k) % 2 == 0;
             if (row.npc) row.npc->blocksProjectiles = blocks;
-            EXPECT_EQ(clientActors().npcBlocksProjectiles(row.object), row.npc && blocks);
+            EXPECT_EQ(clientActors().npcBlocksProjectiles(row.kani), row.npc && blocks);
 
             const int32_t id = 100 + round * 10 + static_cast<int32_t>(k);
             scriptActors().setNpcEventPlayerId(row.object, id);
@@ -65,7 +66,7 @@ TEST(NpcCasts, HooksAnswerForEachObjectWhateverCameBefore) {
             }
 
             RectD rect{-1, -1, -1, -1};
-            EXPECT_EQ(clientActors().npcShapeRect(row.object, rect), row.npc != nullptr);
+            EXPECT_EQ(clientActors().npcShapeRect(row.kani, rect), row.npc != nullptr);
             if (row.npc) {
                 EXPECT_DOUBLE_EQ(rect.x, row.npc->getShapeRectangle().x);
             }

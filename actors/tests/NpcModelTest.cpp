@@ -854,7 +854,7 @@ TEST_F(NpcModelTest, ACarriedNpcShowsAndStartsWithItsCarrier) {
 // --- the hook entries ----------------------------------------------------------------------------
 
 TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
-    TKelnoVar* made = clientActors().newLevelFileNpc(-1, 12.5, 40, TString("sign.png"));
+    TKaniObject* made = clientActors().newLevelFileNpc(-1, 12.5, 40, TString("sign.png"));
     auto* npc = dynamic_cast<TServerNPC*>(made);
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(npc->getlocalx(), 12.5);

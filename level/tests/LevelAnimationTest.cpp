@@ -36,10 +36,11 @@ void note(const std::string& line) {
     if (journal) journal->push_back(line);
 }
 
-// A level object (an NPC, a player, a projectile's stand-in, a show-image) that notes what the
+// A kani object (an NPC, a player, a projectile's stand-in, a show-image) that notes what the
 // level asks of it and its own deletion.
-class Actor : public TLevelObject {
+class Actor : public TKaniObject {
 public:
+    using TKaniObject::receiveEvent;
     explicit Actor(const char* label, int32_t column = 0, int32_t row = 0) : label(label) {
         mapX = column;
         mapY = row;
@@ -70,8 +71,8 @@ struct World {
     // Live particles per fading show-image.
     std::map<TKelnoVar*, int> particles;
     // NPCs whose movement step ends their queue (they leave movingNPCs).
-    std::vector<TKelnoVar*> finishing;
-    std::map<TKelnoVar*, RemotePlayerMapPlace> places;
+    std::vector<TKaniObject*> finishing;
+    std::map<TKaniObject*, RemotePlayerMapPlace> places;
     std::map<TKelnoVar*, int32_t> ids;
 };
 World* world = nullptr;
@@ -101,16 +102,16 @@ protected:
     // places.
     class Actors final : public ClientActors {
     public:
-        void npcMovementStep(TKelnoVar* npc) override {
+        void npcMovementStep(TKaniObject* npc) override {
             if (!npc) return;
             note("move " + labelOf(npc));
-            for (TKelnoVar* done : world->finishing) {
+            for (TKaniObject* done : world->finishing) {
                 if (done != npc) continue;
                 auto* actor = static_cast<Actor*>(npc);
                 actor->level->movingNPCs->remove(npc);
             }
         }
-        bool mapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) override {
+        bool mapPlace(TKaniObject* player, RemotePlayerMapPlace& place) override {
             auto found = world->places.find(player);
             if (!player || found == world->places.end()) return false;
             place = found->second;

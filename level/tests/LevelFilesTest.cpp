@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/TLevelObject.h"
+#include "anim/TKaniObject.h"
 #include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
@@ -50,7 +50,7 @@ struct MadeNpc {
     double x, y;
     std::string image;
     TServerLevel* placedIn = nullptr;
-    std::unique_ptr<TLevelObject> object;
+    std::unique_ptr<TKaniObject> object;
 };
 
 std::vector<MadeNpc>* made = nullptr;
@@ -75,15 +75,15 @@ protected:
     testing_support::LogCapture log_;
 
 private:
-    // Makes the file's NPCs as plain level objects and records where they were placed.
+    // Makes the file's NPCs as plain kani objects and records where they were placed.
     class FileNpcs final : public ClientActors {
     public:
-        TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) override {
+        TKaniObject* newLevelFileNpc(int32_t id, double x, double y, const TString& image) override {
             made->push_back({id, x, y, std::string(image.text(), image.length()), nullptr,
-                             std::make_unique<TLevelObject>()});
+                             std::make_unique<TKaniObject>()});
             return made->back().object.get();
         }
-        void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
+        void setNpcLevel(TKaniObject* npc, TServerLevel* level) override {
             if (!npc) return;
             for (auto& m : *made) {
                 if (m.object.get() == npc) m.placedIn = level;

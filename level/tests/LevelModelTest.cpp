@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "anim/TBSPTree.h"
-#include "anim/TLevelObject.h"
+#include "anim/TKaniObject.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
@@ -28,10 +28,11 @@ namespace level_model_test {
 
 namespace {
 
-// An NPC as the level sees one: a level object that counts the events it receives.
-class FakeNpc : public TLevelObject {
+// An NPC as the level sees one: a kani object that counts the events it receives.
+class FakeNpc : public TKaniObject {
 public:
-    using TLevelObject::TLevelObject;
+    using TKaniObject::receiveEvent;
+    using TKaniObject::TKaniObject;
     void receiveEvent(const TString&, script_event, TKelnoVar*) override { ++events; }
     int events = 0;
 };
@@ -43,8 +44,8 @@ struct World {
     TServerLevel* currentMap = nullptr;
     // The neighbourhood, index column * 3 + row.
     TServerLevel* neighbours[9] = {};
-    std::vector<std::pair<TKelnoVar*, TServerLevel*>> moves;
-    std::vector<TKelnoVar*> withMoves;
+    std::vector<std::pair<TKaniObject*, TServerLevel*>> moves;
+    std::vector<TKaniObject*> withMoves;
 };
 World* world = nullptr;
 
@@ -78,17 +79,16 @@ protected:
     // Records NPC moves between levels; the world says which NPCs have moves.
     class Npcs final : public ClientActors {
     public:
-        void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
+        void setNpcLevel(TKaniObject* npc, TServerLevel* level) override {
             if (!npc) return;
             world->moves.emplace_back(npc, level);
             // Moving keeps the lists in step, as the NPCs themselves will.
-            auto* object = dynamic_cast<TLevelObject*>(npc);
-            if (object && object->level) object->level->npcs.remove(npc);
-            if (object) object->level = level;
+            if (npc->level) npc->level->npcs.remove(npc);
+            npc->level = level;
             level->npcs.add(npc);
         }
-        bool npcHasMoves(TKelnoVar* npc) override {
-            for (TKelnoVar* moving : world->withMoves) {
+        bool npcHasMoves(TKaniObject* npc) override {
+            for (TKaniObject* moving : world->withMoves) {
                 if (moving == npc) return true;
             }
             return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "anim/TBSPTree.h"
+#include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "base/TList.h"
 #include "client/hooks.h"
@@ -25,16 +26,18 @@ namespace level_npc_search_test {
 namespace {
 
 // An NPC as the searches see it: a shape rectangle in map tiles and a blocking flag.
-struct FakeNpc : TKelnoVar {
+struct FakeNpc : TKaniObject {
     FakeNpc(const char* name, TServerLevel* level, double x, double y, double width, double height)
-        : TKelnoVar(TString(name)), level(level), x(x), y(y), width(width), height(height) {}
-    TServerLevel* level;
+        : TKaniObject(level), x(x), y(y), width(width), height(height) {
+        this->name = TString(name);
+    }
     double x, y, width, height;
     bool blocking = true;
 
-    // Its tile rectangle in its level's shape tree.
+    // Its tile rectangle in its level's shape tree (which holds TKaniObject* items).
     void enterTree() {
-        level->shapeTree->insert(this, static_cast<int32_t>(std::floor(x)),
+        TKaniObject* const item = this;
+        level->shapeTree->insert(item, static_cast<int32_t>(std::floor(x)),
                                  static_cast<int32_t>(std::floor(y)),
                                  static_cast<int32_t>(std::ceil(x + width) - std::floor(x)),
                                  static_cast<int32_t>(std::ceil(y + height) - std::floor(y)));
@@ -62,7 +65,13 @@ bool overlaps(double a0, double aLength, double b0, double bLength) {
 class LevelNpcSearchTest : public ::testing::Test {
 protected:
     LevelNpcSearchTest() { world = &world_; }
-    ~LevelNpcSearchTest() override { world = nullptr; }
+    ~LevelNpcSearchTest() override {
+        // The kani objects outlive the tests' levels: without a local player they read no ground
+        // as they go.
+        world_.localPlayer = nullptr;
+        npcs_.clear();
+        world = nullptr;
+    }
 
     FakeNpc* npc(const char* name, TServerLevel& level, double x, double y, double width = 3,
                  double height = 3) {
@@ -88,14 +97,15 @@ protected:
     // Records the area tests and reinsertions of the fake NPCs.
     class Npcs final : public ClientActors {
     public:
-        bool npcTestArea(TKelnoVar* npc, double x, double y, double w, double h, bool blockingOnly) override {
+        bool npcTestArea(TKaniObject* npc, double x, double y, double w, double h,
+                         bool blockingOnly) override {
             if (!npc) return false;
             world->areaCalls.push_back({x, y, w, h, blockingOnly});
             auto* fake = dynamic_cast<FakeNpc*>(npc);
             if (!fake || (blockingOnly && !fake->blocking)) return false;
             return overlaps(fake->x, fake->width, x, w) && overlaps(fake->y, fake->height, y, h);
         }
-        void npcReinsertInTrees(TKelnoVar* npc) override {
+        void npcReinsertInTrees(TKaniObject* npc) override {
             if (!npc) return;
             world->reinserted.push_back(npc);
             static_cast<FakeNpc*>(npc)->enterTree();

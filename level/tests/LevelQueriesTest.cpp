@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "anim/TBSPTree.h"
-#include "anim/TLevelObject.h"
+#include "anim/TKaniObject.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
@@ -44,15 +44,15 @@ struct World {
     TServerLevel* slots[3][3] = {};
     TServerLevel* currentMap = nullptr;
     TList* knownPlayers = nullptr;
-    std::set<TKelnoVar*> paused;
-    std::set<TKelnoVar*> dead;
+    std::set<TKaniObject*> paused;
+    std::set<TKaniObject*> dead;
     // The owner of an inner level: its shape rectangle and the type its shape gives a position.
-    TKelnoVar* owner = nullptr;
+    TKaniObject* owner = nullptr;
     bool ownerHasRect = false;
     RectD ownerRect;
     std::function<int(double, double)> ownerShape;
     // NPCs in shape trees and the type they give every position of their cell.
-    std::vector<std::pair<TKelnoVar*, int>> shapeNpcs;
+    std::vector<std::pair<TKaniObject*, int>> shapeNpcs;
 };
 World* world = nullptr;
 
@@ -66,12 +66,17 @@ protected:
     ~LevelQueriesTest() override {
         tilesetType = savedKind_;
         waterheight = savedWaterHeight_;
+        // The kani objects outlive the tests' levels: without a local player they read no ground
+        // as they go.
+        world_.localPlayer = nullptr;
+        players_.clear();
+        local_.reset();
         world = nullptr;
     }
 
     // The local player stands on a level at a grid cell of its map; the level fills slot 1, 1.
     void placeLocalPlayer(TServerLevel* level, int gridColumn = 0, int gridRow = 0) {
-        local_ = std::make_unique<TLevelObject>();
+        local_ = std::make_unique<TKaniObject>();
         local_->level = level;
         local_->mapX = gridColumn;
         local_->mapY = gridRow;
@@ -90,9 +95,9 @@ protected:
     }
 
     // A player of another client standing at a level-local position of a level at a grid cell.
-    TLevelObject* addPlayer(double x, double y, int gridColumn = 0, int gridRow = 0) {
-        players_.push_back(std::make_unique<TLevelObject>());
-        TLevelObject* player = players_.back().get();
+    TKaniObject* addPlayer(double x, double y, int gridColumn = 0, int gridRow = 0) {
+        players_.push_back(std::make_unique<TKaniObject>());
+        TKaniObject* player = players_.back().get();
         player->localx = x;
         player->localy = y;
         player->mapX = gridColumn;
@@ -105,14 +110,14 @@ protected:
     // test may give an area test.
     class Actors final : public ClientActors {
     public:
-        bool playerPaused(TKelnoVar* p) override { return p && world->paused.count(p) > 0; }
-        bool playerDead(TKelnoVar* p) override { return p && world->dead.count(p) > 0; }
-        bool npcShapeRect(TKelnoVar* npc, RectD& rect) override {
+        bool playerPaused(TKaniObject* p) override { return p && world->paused.count(p) > 0; }
+        bool playerDead(TKaniObject* p) override { return p && world->dead.count(p) > 0; }
+        bool npcShapeRect(TKaniObject* npc, RectD& rect) override {
             if (!npc || npc != world->owner || !world->ownerHasRect) return false;
             rect = world->ownerRect;
             return true;
         }
-        int npcShapeTileType(TKelnoVar* npc, double x, double y) override {
+        int npcShapeTileType(TKaniObject* npc, double x, double y) override {
             if (!npc) return 0;
             if (npc == world->owner && world->ownerShape) return world->ownerShape(x, y);
             for (const auto& [shapeNpc, type] : world->shapeNpcs) {
@@ -120,12 +125,12 @@ protected:
             }
             return 0;
         }
-        bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height,
+        bool npcTestArea(TKaniObject* npc, double x, double y, double width, double height,
                          bool blockingOnly) override {
             return npc && areaTest && areaTest(npc, x, y, width, height, blockingOnly);
         }
 
-        bool (*areaTest)(TKelnoVar*, double, double, double, double, bool) = nullptr;
+        bool (*areaTest)(TKaniObject*, double, double, double, double, bool) = nullptr;
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     // The neighbourhood, the map and the players known there.
@@ -143,8 +148,8 @@ protected:
         TKelnoVar* localPlayer() override { return world->localPlayer; }
     } localPlayer_;
     ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
-    std::unique_ptr<TLevelObject> local_;
-    std::vector<std::unique_ptr<TLevelObject>> players_;
+    std::unique_ptr<TKaniObject> local_;
+    std::vector<std::unique_ptr<TKaniObject>> players_;
     int32_t savedKind_;
     double savedWaterHeight_;
 };
@@ -181,7 +186,7 @@ TEST_F(LevelQueriesTest, OwnBoardAnswersWithoutALocalPlayerButNotForAnInnerLevel
     EXPECT_EQ(level.getTileAt(3.7, 2.2), kWater);
     EXPECT_EQ(level.getLayerTileAt(5, 3.7, 2.2), -1) << "a missing layer";
 
-    TKelnoVar owner("owner");
+    TKaniObject owner;
     TServerLevel inner("");
     inner.ownerObject = &owner;
     setTile(inner, 0, 3, 2, kWater);
@@ -268,7 +273,7 @@ TEST_F(LevelQueriesTest, WallWalkGoesUpTheLayersUntilARaisedOne) {
 }
 
 TEST_F(LevelQueriesTest, InnerLevelBlocksOutsideItsOwnersShapeAndOnItsWalls) {
-    TKelnoVar owner("owner");
+    TKaniObject owner;
     world_.owner = &owner;
     world_.ownerHasRect = true;
     world_.ownerRect = {10, 10, 4, 3};
@@ -536,7 +541,7 @@ TEST_F(LevelQueriesTest, GroundEffectComesFromTheTileTypeOrShallowWater) {
     waterheight = 0.3;
     EXPECT_EQ(level.getGroundEffect(8.5, 8.5), 0) << "deeper water: the ground's mean lies below the surface";
 
-    TKelnoVar owner("owner");
+    TKaniObject owner;
     world_.owner = &owner;
     world_.ownerShape = [](double, double) { return 9; };
     TServerLevel inner("");
@@ -549,7 +554,7 @@ TEST_F(LevelQueriesTest, GroundEffectComesFromTheTileTypeOrShallowWater) {
 
 TEST_F(LevelQueriesTest, PlayerSearchHitsTheBodyBox) {
     TServerLevel level("plain.lvl");
-    TLevelObject* player = addPlayer(10, 20);
+    TKaniObject* player = addPlayer(10, 20);
     level.players.add(player);
     struct Case {
         const char* name;
@@ -583,9 +588,9 @@ TEST_F(LevelQueriesTest, PlayerSearchPassesOverPausedDeadAndLocalPlayers) {
     placeLocalPlayer(&level);
     local_->localx = 10;
     local_->localy = 20;
-    TLevelObject* paused = addPlayer(10, 20);
-    TLevelObject* dead = addPlayer(10, 20);
-    TLevelObject* standing = addPlayer(10, 20);
+    TKaniObject* paused = addPlayer(10, 20);
+    TKaniObject* dead = addPlayer(10, 20);
+    TKaniObject* standing = addPlayer(10, 20);
     TKelnoVar notAnObject("loose");
     world_.paused.insert(paused);
     world_.dead.insert(dead);
@@ -602,10 +607,10 @@ TEST_F(LevelQueriesTest, PlayerSearchOnAMapUsesTheKnownPlayersAtMapPositions) {
     map.isMap = true;
     TServerLevel level("member.lvl");
     level.map = &map;
-    TLevelObject* onLevel = addPlayer(10, 20, 1, 0);
+    TKaniObject* onLevel = addPlayer(10, 20, 1, 0);
     level.players.add(onLevel);
     TList known;
-    TLevelObject* knownPlayer = addPlayer(10, 20, 1, 2);
+    TKaniObject* knownPlayer = addPlayer(10, 20, 1, 2);
     known.add(knownPlayer);
 
     placeLocalPlayer(&level, 1, 0);
@@ -788,8 +793,8 @@ TEST_F(LevelQueriesTest, NpcShapeTypesOverrideTheBoardFromTwoUp) {
     if (!shapeTreesKeepItems()) GTEST_SKIP() << "shape trees keep no items yet";
     TServerLevel level("plain.lvl");
     fillLayer(level, 0, kOpen);
-    TKelnoVar raft("raft");
-    TKelnoVar mat("mat");
+    TKaniObject raft;
+    TKaniObject mat;
     world_.shapeNpcs = {{&raft, 11}, {&mat, 1}};
     level.shapeTree->insert(&raft, 10, 10, 3, 3);
     level.shapeTree->insert(&mat, 20, 20, 3, 3);
@@ -808,8 +813,8 @@ TEST_F(LevelQueriesTest, NpcShapeTypesOverrideTheBoardFromTwoUp) {
     TServerLevel map("world.kmap");
     map.isMap = true;
     TServerLevel other("other.lvl");
-    TKelnoVar boat("boat");
-    TKelnoVar log("log");
+    TKaniObject boat;
+    TKaniObject log;
     world_.shapeNpcs.push_back({&boat, 12});
     world_.shapeNpcs.push_back({&log, 20});
     map.shapeTree->insert(&boat, 40, 40, 3, 3);
@@ -826,10 +831,10 @@ TEST_F(LevelQueriesTest, BlockingNpcsMakeWalls) {
     TServerLevel level("plain.lvl");
     fillLayer(level, 0, kOpen);
     placeLocalPlayer(&level);
-    TKelnoVar rock("rock");
+    TKaniObject rock;
     level.shapeTree->insert(&rock, 10, 10, 3, 3);
     // The rock's shape is the square (10, 10)-(13, 13); it blocks.
-    clientActors_.areaTest = [](TKelnoVar*, double x, double y, double width, double height, bool) {
+    clientActors_.areaTest = [](TKaniObject*, double x, double y, double width, double height, bool) {
         return x + std::max(width, 0.0) >= 10 && x < 13 && y + std::max(height, 0.0) >= 10 && y < 13;
     };
     if (!level.findNPCInArea(11, 11, 0, 0, true)) GTEST_SKIP() << "the NPC search finds nothing yet";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "anim/TBSPTree.h"
+#include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
@@ -59,12 +60,12 @@ private:
 
 // An NPC as the searches see it: a tile rectangle in its level's shape tree.
 struct AreaNpc {
-    TKelnoVar* npc;
+    TKaniObject* npc;
     double x, y, width, height;
 };
 std::vector<AreaNpc>* areaNpcs = nullptr;
 
-bool testArea(TKelnoVar* npc, double x, double y, double width, double height, bool) {
+bool testArea(TKaniObject* npc, double x, double y, double width, double height, bool) {
     if (!areaNpcs) return false;
     for (const AreaNpc& a : *areaNpcs) {
         if (a.npc != npc) continue;
@@ -99,10 +100,16 @@ protected:
     }
 
     // An NPC standing on the level's tiles (x, y, width, height).
-    TKelnoVar* standing(TKelnoVar* npc, int x, int y, int width, int height) {
+    TKaniObject* standing(TKaniObject* npc, int x, int y, int width, int height) {
         level.shapeTree->insert(npc, x, y, width, height);
         areaNpcs_.push_back({npc, double(x), double(y), double(width), double(height)});
         return npc;
+    }
+
+    static TKaniObject* kaniObject(const char* name) {
+        auto* object = new TKaniObject;
+        object->name = TString(name);
+        return object;
     }
 
     // Runs a program whose results are numbers and texts; the stack as texts.
@@ -114,7 +121,7 @@ protected:
 
     // The standing NPCs' areas.
     struct AreaTests final : ClientActors {
-        bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height,
+        bool npcTestArea(TKaniObject* npc, double x, double y, double width, double height,
                          bool blockingOnly) override {
             return npc && testArea(npc, x, y, width, height, blockingOnly);
         }
@@ -241,8 +248,10 @@ TEST_F(LevelScript, MapPartFilesAreNamedByTheCellOfTheWorldPosition) {
 }
 
 TEST_F(LevelScript, ScriptsFindNpcsByAreaAndByPoint) {
-    TKelnoVar* guard = standing(world.addNpc("guard"), 10, 10, 2, 2);
-    TKelnoVar* stranger = standing(new TKelnoVar(TString("stranger")), 30, 30, 2, 2);
+    // Shape trees hold kani objects; the universe owns the guard, the test the stranger.
+    TKaniObject* guard = standing(kaniObject("guard"), 10, 10, 2, 2);
+    world.universe()->addObject(guard);
+    TKaniObject* stranger = standing(kaniObject("stranger"), 30, 30, 2, 2);
     world.universe()->npcs->add(world.addObject("someone"));
     world.universe()->npcs->add(guard);
     TLevelObject player;

@@ -14,6 +14,7 @@
 
 #include "anim/KaniRecords.h"
 #include "anim/TBSPTree.h"
+#include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
 #include "base/TList.h"
@@ -47,9 +48,9 @@ constexpr int16_t kWallTile = 2;
 
 // An NPC as the projectile sees it: a rectangle in map tiles, its height and tile height, and
 // its projectile-blocking flag.
-struct FakeNpc : TLevelObject {
+struct FakeNpc : TKaniObject {
     FakeNpc(TServerLevel* level, double x, double y, double width, double height)
-        : TLevelObject(level), x(x), y(y), width(width), height(height) {
+        : TKaniObject(level), x(x), y(y), width(width), height(height) {
         name = TString("npc");
         enterTree(true);
     }
@@ -58,10 +59,12 @@ struct FakeNpc : TLevelObject {
         const auto top = static_cast<int32_t>(std::floor(y));
         const auto w = static_cast<int32_t>(std::ceil(x + width)) - left;
         const auto h = static_cast<int32_t>(std::ceil(y + height)) - top;
+        // Shape trees hold TKaniObject* items.
+        TKaniObject* const item = this;
         if (in) {
-            level->shapeTree->insert(this, left, top, w, h);
+            level->shapeTree->insert(item, left, top, w, h);
         } else {
-            level->shapeTree->remove(this, left, top, w, h);
+            level->shapeTree->remove(item, left, top, w, h);
         }
     }
     double x, y, width, height;
@@ -112,9 +115,9 @@ protected:
         npcs_.push_back(std::make_unique<FakeNpc>(&level, x, y, width, height));
         return npcs_.back().get();
     }
-    TLevelObject* otherPlayer(double x, double y) {
-        others_.push_back(std::make_unique<TLevelObject>(&level));
-        TLevelObject* player = others_.back().get();
+    TKaniObject* otherPlayer(double x, double y) {
+        others_.push_back(std::make_unique<TKaniObject>(&level));
+        TKaniObject* player = others_.back().get();
         player->localx = x;
         player->localy = y;
         level.players.add(player);
@@ -133,12 +136,12 @@ protected:
     // The fake NPCs' areas and projectile flags.
     class Npcs final : public ClientActors {
     public:
-        bool npcTestArea(TKelnoVar* npc, double x, double y, double, double, bool) override {
+        bool npcTestArea(TKaniObject* npc, double x, double y, double, double, bool) override {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
             return fake && x >= fake->x && x < fake->x + fake->width && y >= fake->y &&
                    y < fake->y + fake->height;
         }
-        bool npcBlocksProjectiles(TKelnoVar* npc) override {
+        bool npcBlocksProjectiles(TKaniObject* npc) override {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
             return fake && fake->blocksProjectiles;
         }
@@ -161,7 +164,7 @@ protected:
     int32_t savedKind_;
     // Declared before the level: the level deletes its projectiles, which may name them, and
     // may ask for the local player meanwhile.
-    std::vector<std::unique_ptr<TLevelObject>> others_;
+    std::vector<std::unique_ptr<TKaniObject>> others_;
     TLevelObject local_{nullptr};
     TServerLevel level{TString("shots.lvl")};
     std::vector<std::unique_ptr<FakeNpc>> npcs_;
@@ -352,7 +355,7 @@ TEST_F(ProjectileTest, HitsTheLocalPlayerOtherPlayersAndBlockingNpcsButNeverItsS
         p->ownShot = c.ownShot;
         local_.localx = c.localPlayerThere ? 20.5 : 50;
         local_.localy = c.localPlayerThere ? 21 : 50;
-        TLevelObject* other = nullptr;
+        TKaniObject* other = nullptr;
         if (c.otherPlayerThere) {
             other = otherPlayer(20, 20);
             other->zGiven = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
@@ -241,7 +242,7 @@ TEST_F(TilesLayerTest, BoardArrayNeedsAScriptPlayer) {
     EXPECT_EQ(cell(level, 0, 63, 1), 0);
 
     // An NPC's inner level takes no board writes of its own.
-    TKelnoVar owner("owner");
+    TKaniObject owner;
     level.ownerObject = &owner;
     tiles->setArrayCellFloat2(1, 1, 9);
     EXPECT_EQ(cell(level, 0, 1, 1), 3);

@@ -26,7 +26,7 @@ public:
     void setPlayerListIcons(const TString& names) override { seam_.previous().setPlayerListIcons(names); }
     void retryFileRequests() override { seam_.previous().retryFileRequests(); }
     TList* allPlayersList() override { return seam_.previous().allPlayersList(); }
-    int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) override {
+    int findPlayerWithPendingPM(const TList& players, TServerPlayer*& player) override {
         return seam_.previous().findPlayerWithPendingPM(players, player);
     }
     int profileRestriction() override { return seam_.previous().profileRestriction(); }

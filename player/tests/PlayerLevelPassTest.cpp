@@ -184,7 +184,7 @@ TEST_F(PlayerLevelPass, AfterALevelChangeOnlyTheNewLevelsNpcsKeepRunning) {
 
 TEST_F(PlayerLevelPass, AddingAndRemovingNpcs) {
     struct Moves final : testing_support::ForwardingClientActors {
-        void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
+        void setNpcLevel(TKaniObject* npc, TServerLevel* level) override {
             if (npc) recordNpcLevel(npc, level);
         }
     } recorder;

@@ -147,7 +147,7 @@ TEST_F(PlayerNPCServices, SparringStartsWhereThePlayerStands) {
 
 TEST_F(PlayerNPCServices, PutNPCInLevelMovesAndActivatesIt) {
     struct Moves final : testing_support::ForwardingClientActors {
-        void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override {
+        void setNpcLevel(TKaniObject* npc, TServerLevel* level) override {
             if (npc) moves.emplace_back(npc, level);
         }
         std::vector<std::pair<TKelnoVar*, TServerLevel*>> moves;

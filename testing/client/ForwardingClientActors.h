@@ -11,28 +11,30 @@ namespace testing_support {
 class ForwardingClientActors : public ClientActors {
 public:
     TString waitingPMText(TServerPlayer* player) override { return previous_.waitingPMText(player); }
-    bool mapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) override {
+    bool mapPlace(TKaniObject* player, RemotePlayerMapPlace& place) override {
         return previous_.mapPlace(player, place);
     }
-    TString takeQueuedChatLine(TKelnoVar* player) override { return previous_.takeQueuedChatLine(player); }
-    bool playerPaused(TKelnoVar* player) override { return previous_.playerPaused(player); }
-    bool playerDead(TKelnoVar* player) override { return previous_.playerDead(player); }
-    bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height,
+    TString takeQueuedChatLine(TServerPlayer* player) override {
+        return previous_.takeQueuedChatLine(player);
+    }
+    bool playerPaused(TKaniObject* player) override { return previous_.playerPaused(player); }
+    bool playerDead(TKaniObject* player) override { return previous_.playerDead(player); }
+    bool npcTestArea(TKaniObject* npc, double x, double y, double width, double height,
                      bool blockingOnly) override {
         return previous_.npcTestArea(npc, x, y, width, height, blockingOnly);
     }
-    int npcShapeTileType(TKelnoVar* npc, double x, double y) override {
+    int npcShapeTileType(TKaniObject* npc, double x, double y) override {
         return previous_.npcShapeTileType(npc, x, y);
     }
-    bool npcShapeRect(TKelnoVar* npc, RectD& rect) override { return previous_.npcShapeRect(npc, rect); }
-    TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) override {
+    bool npcShapeRect(TKaniObject* npc, RectD& rect) override { return previous_.npcShapeRect(npc, rect); }
+    TKaniObject* newLevelFileNpc(int32_t id, double x, double y, const TString& image) override {
         return previous_.newLevelFileNpc(id, x, y, image);
     }
-    void setNpcLevel(TKelnoVar* npc, TServerLevel* level) override { previous_.setNpcLevel(npc, level); }
-    bool npcHasMoves(TKelnoVar* npc) override { return previous_.npcHasMoves(npc); }
-    void npcReinsertInTrees(TKelnoVar* npc) override { previous_.npcReinsertInTrees(npc); }
-    void npcMovementStep(TKelnoVar* npc) override { previous_.npcMovementStep(npc); }
-    bool npcBlocksProjectiles(TKelnoVar* npc) override { return previous_.npcBlocksProjectiles(npc); }
+    void setNpcLevel(TKaniObject* npc, TServerLevel* level) override { previous_.setNpcLevel(npc, level); }
+    bool npcHasMoves(TKaniObject* npc) override { return previous_.npcHasMoves(npc); }
+    void npcReinsertInTrees(TKaniObject* npc) override { previous_.npcReinsertInTrees(npc); }
+    void npcMovementStep(TKaniObject* npc) override { previous_.npcMovementStep(npc); }
+    bool npcBlocksProjectiles(TKaniObject* npc) override { return previous_.npcBlocksProjectiles(npc); }
     TKelnoVar* newAnimationScriptNPC() override { return previous_.newAnimationScriptNPC(); }
     bool scriptNPCRunsOtherAnimation(TKelnoVar* npc, TKelnoAni* animation) override {
         return previous_.scriptNPCRunsOtherAnimation(npc, animation);

@@ -23,7 +23,7 @@ struct NpcLine {
 class NpcRecorder final : public ClientActors {
 public:
     explicit NpcRecorder(std::vector<NpcLine>& lines) : lines_(lines) {}
-    TKelnoVar* newLevelFileNpc(int32_t, double x, double y, const TString& image) override {
+    TKaniObject* newLevelFileNpc(int32_t, double x, double y, const TString& image) override {
         lines_.push_back({x, y, std::string(image.text(), size_t(image.length()))});
         return nullptr;
     }

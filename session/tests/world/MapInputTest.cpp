@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/TServerPlayer.h"
+#include "anim/TKaniObject.h"
 #include "client/SessionState.h"
 #include "client/WorldViewKey.h"
 #include "client/hooks.h"
@@ -135,9 +136,9 @@ protected:
     }
 
     GuiCanvas* canvas = nullptr;
-    std::map<TKelnoVar*, RemotePlayerMapPlace> places;
+    std::map<TKaniObject*, RemotePlayerMapPlace> places;
     int pendingKind = 1000;
-    TKelnoVar* pendingPlayer = nullptr;
+    TServerPlayer* pendingPlayer = nullptr;
     testing_support::VmTestWorld world_;
     testing_support::MemoryBitmaps images_;
 
@@ -147,22 +148,21 @@ private:
     // The test's map places; a queued chat line names its player.
     class RemotePlayers final : public testing_support::ForwardingClientActors {
     public:
-        bool mapPlace(TKelnoVar* p, RemotePlayerMapPlace& place) override {
+        bool mapPlace(TKaniObject* p, RemotePlayerMapPlace& place) override {
             auto it = current_->places.find(p);
             if (!p || it == current_->places.end()) return false;
             place = it->second;
             return true;
         }
-        TString takeQueuedChatLine(TKelnoVar* p) override {
+        TString takeQueuedChatLine(TServerPlayer* p) override {
             if (!p) return {};
-            auto* remote = dynamic_cast<TServerPlayer*>(p);
-            return TString("hello from ") + (remote ? remote->nick : TString());
+            return TString("hello from ") + p->nick;
         }
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     // The pending message the test chose.
     struct PendingNetwork final : SessionClientNetwork {
-        int findPlayerWithPendingPM(const TList&, TKelnoVar*& p) override {
+        int findPlayerWithPendingPM(const TList&, TServerPlayer*& p) override {
             p = current_->pendingPlayer;
             return current_->pendingKind;
         }
@@ -212,6 +212,19 @@ TEST_F(MapInputWorld, PlayersNearThePointNearestFirst) {
     TList* none = Game_findPlayersAtMapPoint(boxX + 26, boxTop + 30);
     EXPECT_EQ(none, nullptr) << "no map shown";
     delete none;
+}
+
+// Scripts may put any object into their players array: one that is no player gets no icon, even
+// where a map place would be known for it.
+TEST_F(MapInputWorld, OnlyPlayersOfTheScriptsArrayHaveIcons) {
+    RemotePlayerMapPlace place;
+    place.minimap = Point2I{20, 30};
+    TKaniObject ghost;
+    currentUniverse->players->add(static_cast<TKelnoVar*>(&ghost));
+    places[&ghost] = place;
+    addRemotePlayer("real", place);
+    EXPECT_EQ(bytes(Game_getMapTooltipText(boxX + 20, boxTop + 30)), "real");
+    currentUniverse->players->remove(static_cast<TKelnoVar*>(&ghost));
 }
 
 TEST_F(MapInputWorld, OnAHeightMapIconsStandAtTheWorldPositionRaisedByTheHeight) {
