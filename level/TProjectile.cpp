@@ -201,7 +201,7 @@ bool TProjectile::step() {
         if (!object || !clientActors().npcBlocksProjectiles(npc)) continue;
         double width = 0;
         double tall = 0;
-        netActors().npcTileSize(npc, width, tall);
+        netActors().npcTileSize(object, width, tall);
         const double nz = object->getz();
         if (withinHeight(height, nz - 1, nz + tall)) npcHit = true;
     }
