@@ -261,7 +261,7 @@ void hitFrom(TClient& client, TServerPlayer* sender, Bytes d, int kind) {
     if (kind == 1 && (std::abs(pushX) >= pointHitReach || std::abs(pushY) >= pointHitReach)) return;
     netLocalPlayer().hurt(player, power, pushX, pushY);
     if (attacker && player->getHP() <= 0) {
-        client.sendPacket(packetId(ClientPacket::killedByPlayer), netActors().encodedId(attacker));
+        client.sendPacket(packetId(ClientPacket::killedByPlayer), attacker->getIdCode());
     }
 }
 
@@ -520,7 +520,7 @@ void testSwordHitByPlayer(TClient& client, TServerPlayer* other) {
                                       worldY(other), other->getSwordPower() * 0.5, other);
     // Only a sword that reached may be named as the cause of death.
     if (reached && localPlayer->getHP() <= 0) {
-        client.sendPacket(packetId(ClientPacket::killedByPlayer), netActors().encodedId(other));
+        client.sendPacket(packetId(ClientPacket::killedByPlayer), other->getIdCode());
     }
 }
 
