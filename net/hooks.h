@@ -1,15 +1,15 @@
 // What the network client needs of subsystems built after it: seams (base/Seam.h), one per
 // providing subsystem: NetLevels (level/, installLevel), NetActors (actors/, installActors) and
-// NetLocalPlayer (player/, installPlayer). Calls that a lower folder already forwards for script
-// values (the player ids and accounts of script/hooks.h, the level of a player of vm/hooks.h, the
-// local player's timers of client/hooks.h, the sound stops of client/settings/hooks.h) go through
-// those.
+// NetLocalPlayer (player/, installPlayer). What a lower folder already forwards goes through that
+// folder's seam: the ids and accounts of the players the script layer holds (script/hooks.h), the
+// level of a script object (vm/hooks.h), the local player's timers (client/hooks.h), the sound
+// stops (client/settings/hooks.h).
 //
 // Each method's body is the safe answer (nothing happens, null) while the provider has not
 // landed. An object argument may be null; every provider answers the default for it. Players and
-// NPCs are TServerPlayer* here (a TServerNPC is one, and so is the local TPlayer): net compares
-// them as the lists hold them, which it sees as incomplete classes. The items of the players
-// lists (a level's players, a map's, allplayers, the known players) are players; the tests'
+// NPCs are TServerPlayer* here (a TServerNPC is one, and so is the local TPlayer), levels
+// TServerLevel*: net sees these classes incomplete, passes them along and compares them as the
+// players lists hold them (a level's players, a map's, allplayers, the known players). The tests'
 // recording world (net/tests) stands plain script objects in for players and levels. Game thread
 // only.
 #pragma once

@@ -55,6 +55,7 @@ struct FakeActor {
     int32_t id = 0;
     std::string account;
     std::string levelName;
+    // The level's script object (a stand-in, or a real level a test made).
     TKelnoVar* level = nullptr;
     // The fields of NetActors.
     double x = 0;
