@@ -271,11 +271,11 @@ bool TServerNPC::isOnWall(TKelnoVar* viewer, double x, double y, double width, d
 }
 
 void TServerNPC::hurtPlayer(int32_t power) {
-    TKelnoVar* local = scriptLocalPlayers().localPlayer();
-    auto* player = dynamic_cast<TLevelObject*>(local);
-    if (!player || !netLocalPlayer().canBeHurt(local)) return;
+    // The script layer's local player is a script value: only a player can be hurt.
+    auto* player = dynamic_cast<TServerPlayer*>(scriptLocalPlayers().localPlayer());
+    if (!player || !netLocalPlayer().canBeHurt(player)) return;
     const Point2F size = getTileSize();
     const double pushX = (player->getWorldX() + 1.5) - (getWorldX() + size.x / 2);
     const double pushY = (player->getWorldY() + 2.0) - (getWorldY() + size.y / 2);
-    netLocalPlayer().hurt(local, power / 2.0, pushX, pushY);
+    netLocalPlayer().hurt(player, power / 2.0, pushX, pushY);
 }

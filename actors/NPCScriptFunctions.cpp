@@ -43,7 +43,7 @@ bool localFromWorld(const TServerNPC& npc, double value, int32_t mapOffset, doub
 int32_t TServerNPC::getActionPlayerIndex() {
     if (actionPlayerId < 0) return -2;
     const TClient* client = currentClient();
-    TKelnoVar* player = client ? client->findLevelPlayerById(actionPlayerId) : nullptr;
+    TServerPlayer* player = client ? client->findLevelPlayerById(actionPlayerId) : nullptr;
     if (!player) return -2;
     return getPlayersIndex(player);
 }

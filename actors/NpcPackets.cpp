@@ -50,10 +50,6 @@ int leadingNameLength(const TString& data) {
     return length >= 0 && length + 1 <= data.length() ? length : -1;
 }
 
-TServerLevel* packetLevel(const TClient& client) {
-    return dynamic_cast<TServerLevel*>(client.packetLevel);
-}
-
 TServerNPC* levelNpcById(TServerLevel* level, int32_t id) {
     return level ? dynamic_cast<TServerNPC*>(level->npcsById.findByHash(static_cast<uint32_t>(id))) : nullptr;
 }
@@ -139,7 +135,7 @@ TServerNPC* findNpc(TServerLevel* packetLevel, int32_t id) {
 
 TServerNPC* findNPCById(int32_t id) {
     const TClient* client = currentClient();
-    return findNpc(client ? packetLevel(*client) : nullptr, id);
+    return findNpc(client ? client->packetLevel : nullptr, id);
 }
 
 void onNpcProperties(TClient& client, const TString& data) {
@@ -147,7 +143,7 @@ void onNpcProperties(TClient& client, const TString& data) {
     const int32_t id = leadingNpcId(data);
     if (id < 1) return;
     const TString record = data.subString(npcIdCharacters);
-    TServerLevel* level = packetLevel(client);
+    TServerLevel* level = client.packetLevel;
 
     if (id < firstGlobalNpcId) {
         // A level NPC belongs to the packet level; without one its properties have nowhere to go.
@@ -181,7 +177,7 @@ void onNpcProperties(TClient& client, const TString& data) {
 
 void onNpcLevel(TClient& client, const TString& data) {
     if (data.length() < npcIdCharacters) return;
-    TServerNPC* npc = findNpc(packetLevel(client), leadingNpcId(data));
+    TServerNPC* npc = findNpc(client.packetLevel, leadingNpcId(data));
     if (!npc) return;
     if (data.length() <= npcLevelNameOffset) {
         npc->setLevel(nullptr);
@@ -221,7 +217,7 @@ void onLevelNpcDeleted(TClient&, const TString& data) {
 }
 
 void onLevelNpcsCleared(TClient& client, const TString&) {
-    TServerLevel* level = packetLevel(client);
+    TServerLevel* level = client.packetLevel;
     if (!level) return;
     // Collected first: each deletion takes the NPC out of the list being read. Held weakly, so
     // an NPC that another one's deletion took along is passed over.
@@ -236,7 +232,7 @@ void onLevelNpcsCleared(TClient& client, const TString&) {
 
 void onNpcScriptCode(TClient& client, const TString& data) {
     if (data.length() < npcIdCharacters) return;
-    TServerNPC* npc = findNpc(packetLevel(client), leadingNpcId(data));
+    TServerNPC* npc = findNpc(client.packetLevel, leadingNpcId(data));
     if (!npc) return;
     const TString code = data.subString(npcIdCharacters);
     // Loading may run script code that deletes the NPC.

@@ -12,6 +12,7 @@
 #include "base/Clock.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "level/TServerLevel.h"
 #include "net/Dispatch.h"
 #include "net/Lookups.h"
 #include "net/PacketIds.h"
@@ -62,7 +63,7 @@ void raiseLoginStage(TClient& client, int stage) {
 
 // Whether the local player is on the level the server speaks of.
 bool onCurrentLevel(const TClient& client) {
-    TKelnoVar* level = vmLevels().levelOf(client.localPlayer);
+    TKelnoVar* level = vmLevels().levelOf(client.localAsPlayer);
     return level && level == client.currentLevel;
 }
 
@@ -196,10 +197,11 @@ void onPlayerProperties(TClient& client, const TString& data) {
     const char* attributes = data.text() + 2;
     const int length = data.length() - 2;
     if (TKelnoVar* found = firstWithId(*universe->allPlayers, id)) {
-        netActors().applyAttributes(found, attributes, length);
         // The lists hold only players; anything else is left where it is.
         auto* player = dynamic_cast<TServerPlayer*>(found);
-        if (player && netActors().loggedOff(player)) playerLeft(*universe, player);
+        if (!player) return;
+        netActors().applyAttributes(player, attributes, length);
+        if (netActors().loggedOff(player)) playerLeft(*universe, player);
         return;
     }
     playerArrived(*universe, id, attributes, length);
@@ -207,19 +209,19 @@ void onPlayerProperties(TClient& client, const TString& data) {
 
 void onPlayerShowImgs(TClient& client, const TString& data) {
     if (data.length() < 2 || !onCurrentLevel(client)) return;
-    TKelnoVar* player = client.findLevelPlayerById(leadingPlayerId(data));
+    TServerPlayer* player = client.findLevelPlayerById(leadingPlayerId(data));
     if (player) netActors().applyShowImgAttributes(player, data.text() + 2, data.length() - 2);
 }
 
 void onPlayerMuting(TClient& client, const TString& data) {
     if (data.length() < 3) return;
-    auto* player = dynamic_cast<TServerPlayer*>(client.findLevelPlayerById(leadingPlayerId(data)));
+    TServerPlayer* player = client.findLevelPlayerById(leadingPlayerId(data));
     if (player) player->muting = static_cast<unsigned char>(data.charAt(2)) - wire::idOffset > 0;
 }
 
 // --- datagrams -------------------------------------------------------------------------------
 
-bool applyPeerLook(TKelnoVar* sender, const TString& payload, bool mapLook) {
+bool applyPeerLook(TServerPlayer* sender, const TString& payload, bool mapLook) {
     const int* ids = mapLook ? mapLookAttributes : lookAttributes;
     const int count = mapLook ? static_cast<int>(std::size(mapLookAttributes))
                               : static_cast<int>(std::size(lookAttributes));
@@ -229,14 +231,13 @@ bool applyPeerLook(TKelnoVar* sender, const TString& payload, bool mapLook) {
     return true;
 }
 
-void onPeerShowImg(TClient&, TKelnoVar* sender, const TString& payload) {
+void onPeerShowImg(TClient&, TServerPlayer* sender, const TString& payload) {
     netActors().applyShowImgAttributes(sender, payload.text(), payload.length());
 }
 
 // The chat shows while chatCountdown runs; a repeat (an empty chat) restarts it from chatHold,
 // or clears the text when there is nothing to restart from.
-void onPeerChat(TClient&, TKelnoVar* sender, const TString& payload) {
-    auto* player = dynamic_cast<TServerPlayer*>(sender);
+void onPeerChat(TClient&, TServerPlayer* player, const TString& payload) {
     if (!player) return;
     if (!payload.isEmpty()) {
         player->chat = payload;
@@ -249,14 +250,14 @@ void onPeerChat(TClient&, TKelnoVar* sender, const TString& payload) {
     }
 }
 
-void onPeerLevelName(TClient&, TKelnoVar* sender, const TString& payload) {
+void onPeerLevelName(TClient&, TServerPlayer* sender, const TString& payload) {
     TString run;
     run += static_cast<char>(levelNameAttribute + wire::idOffset);
     wire::appendShortString(run, payload);
     netActors().applyAttributes(sender, run.text(), run.length());
 }
 
-void onPeerMove(TClient&, TKelnoVar* sender, const TString& payload) {
+void onPeerMove(TClient&, TServerPlayer* sender, const TString& payload) {
     if (payload.length() < 2) return;
     TString run;
     run += static_cast<char>(xAttribute + wire::idOffset);

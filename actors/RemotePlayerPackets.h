@@ -6,7 +6,7 @@
 #pragma once
 
 class TClient;
-class TKelnoVar;
+class TServerPlayer;
 class TString;
 
 // Registers the packet and datagram handlers below; once.
@@ -23,9 +23,9 @@ void onPlayerMuting(TClient& client, const TString& data);
 
 // Datagram kinds 0 and 27: the look a nearby player sends (mapLook: the map form with its map
 // cell), as an attribute run applied to the sender. False when the payload is too short.
-bool applyPeerLook(TKelnoVar* sender, const TString& payload, bool mapLook);
+bool applyPeerLook(TServerPlayer* sender, const TString& payload, bool mapLook);
 // Datagram kinds 15, 22, 23 and 24: show-images, chat, level name and move of the sender.
-void onPeerShowImg(TClient& client, TKelnoVar* sender, const TString& payload);
-void onPeerChat(TClient& client, TKelnoVar* sender, const TString& payload);
-void onPeerLevelName(TClient& client, TKelnoVar* sender, const TString& payload);
-void onPeerMove(TClient& client, TKelnoVar* sender, const TString& payload);
+void onPeerShowImg(TClient& client, TServerPlayer* sender, const TString& payload);
+void onPeerChat(TClient& client, TServerPlayer* sender, const TString& payload);
+void onPeerLevelName(TClient& client, TServerPlayer* sender, const TString& payload);
+void onPeerMove(TClient& client, TServerPlayer* sender, const TString& payload);

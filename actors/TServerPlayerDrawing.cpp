@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
@@ -384,10 +385,11 @@ void TServerPlayer::drawCarriedObject(TKelnoVar* viewer) {
             carriedPlayer->drawFrame(viewer);
         }
     } else {
-        double width = 0, height = 0;
-        netActors().npcTileSize(carriedPlayer, width, height);
-        carriedPlayer->setlocalx(cx + 1.0 - 0.5 * width);
-        carriedPlayer->setlocaly(cy + 2.0 - height);
+        // Only an NPC has a size of its own here.
+        auto* carriedNpc = dynamic_cast<TServerNPC*>(carriedPlayer);
+        const Point2F size = carriedNpc ? carriedNpc->getTileSize() : Point2F{};
+        carriedPlayer->setlocalx(cx + 1.0 - 0.5 * size.x);
+        carriedPlayer->setlocaly(cy + 2.0 - size.y);
         carriedPlayer->draw(viewer);
     }
     --carryDepth;

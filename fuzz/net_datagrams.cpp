@@ -54,7 +54,7 @@ struct Peer {
     int32_t id;
     uint32_t address;
     int port;
-    TKelnoVar* player = nullptr;
+    TServerPlayer* player = nullptr;
     int lastAccepted = -1;
 };
 
@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fields.level = &peer == &peers[0] ? level : nullptr;
             players.push_back(std::make_unique<TServerPlayer>(peer.id));
             players.back()->name = TString(peer.name);
-            peer.player = world.addGivenOnlinePlayer(players.back().get(), fields);
+            peer.player = players.back().get();
+            world.addGivenOnlinePlayer(peer.player, fields);
             net_test::peerFields(peer.player).address = peer.address;
         }
         net_test::peerFields(level).players.add(peers[0].player);

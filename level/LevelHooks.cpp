@@ -17,10 +17,6 @@
 
 namespace {
 
-TServerLevel* levelFrom(TKelnoVar* object) {
-    return dynamic_cast<TServerLevel*>(object);
-}
-
 TServerLevel* levelOfObject(TKelnoVar* object) {
     auto* levelObject = dynamic_cast<TLevelObject*>(object);
     return levelObject ? levelObject->level : nullptr;
@@ -79,23 +75,19 @@ public:
 
 // --- the network client's seam -----------------------------------------------------------------
 
-TList* LevelsForNet::levelPlayers(TKelnoVar* object) {
-    TServerLevel* level = levelFrom(object);
+TList* LevelsForNet::levelPlayers(TServerLevel* level) {
     return level ? &level->players : nullptr;
 }
 
-TString LevelsForNet::levelName(TKelnoVar* object) {
-    TServerLevel* level = levelFrom(object);
+TString LevelsForNet::levelName(TServerLevel* level) {
     return level ? level->fileName : TString();
 }
 
-bool LevelsForNet::noPlayerKilling(TKelnoVar* object) {
-    TServerLevel* level = levelFrom(object);
+bool LevelsForNet::noPlayerKilling(TServerLevel* level) {
     return level && level->noPKZone;
 }
 
-uint32_t LevelsForNet::levelModificationTime(TKelnoVar* object) {
-    TServerLevel* level = levelFrom(object);
+uint32_t LevelsForNet::levelModificationTime(TServerLevel* level) {
     return level ? static_cast<uint32_t>(level->modTime) : 0;
 }
 

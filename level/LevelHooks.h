@@ -15,14 +15,14 @@ constexpr int kMaxEmptyMaps = 1000;
 TServerLevel* findMap(const TString& name, bool create);
 
 // What the network client looks up in levels (net/hooks.h NetLevels): the players, name,
-// player-killing flag and modification time of a level, and the shoot parameters. Anything that is
-// no level gets the defaults. Declared here so that a test can record one method and keep the rest.
+// player-killing flag and modification time of a level, and the shoot parameters. A null level
+// gets the defaults. Declared here so that a test can record one method and keep the rest.
 class LevelsForNet : public NetLevels {
 public:
-    TList* levelPlayers(TKelnoVar* level) override;
-    TString levelName(TKelnoVar* level) override;
-    bool noPlayerKilling(TKelnoVar* level) override;
-    uint32_t levelModificationTime(TKelnoVar* level) override;
+    TList* levelPlayers(TServerLevel* level) override;
+    TString levelName(TServerLevel* level) override;
+    bool noPlayerKilling(TServerLevel* level) override;
+    uint32_t levelModificationTime(TServerLevel* level) override;
     TString shootParams() override;
 };
 

@@ -3,15 +3,14 @@
 // "net" line.
 #include "level/LevelPackets.h"
 
-#include "anim/TLevelObject.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
-#include "client/hooks.h"
 #include "level/LevelHooks.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "net/Dispatch.h"
 #include "net/TClient.h"
+#include "net/hooks.h"
 
 namespace {
 
@@ -26,12 +25,6 @@ bool isControlByte(unsigned char c) {
 
 bool isMapName(const TString& name) {
     return getFileExtension(name) == mapExtension;
-}
-
-// The level the local player stands in; null without one.
-TServerLevel* levelOfPlayer(TKelnoVar* player) {
-    auto* object = dynamic_cast<TLevelObject*>(player);
-    return object ? object->level : nullptr;
 }
 
 }  // namespace
@@ -79,9 +72,9 @@ void onLevelName(TClient& client, const TString& data) {
     if (!acceptLevelName(data, "packet 6")) return;
     client.currentLevelName = getLowerFileName(data);
     if (isMapName(client.currentLevelName)) {
-        TServerLevel* map = localPlayerWorld().currentMap(client.localPlayer);
+        TServerLevel* map = netLocalPlayer().currentMap(client.localPlayer);
         if (map && getLowerFileName(map->fileName) == client.currentLevelName) {
-            client.currentLevel = levelOfPlayer(client.localPlayer);
+            client.currentLevel = netActors().level(client.localAsPlayer);
         }
         return;
     }
@@ -99,7 +92,7 @@ void onPacketLevel(TClient& client, const TString& data) {
 
 void onLevelLink(TClient& client, const TString& data) {
     if (!acceptLevelName(data, "packet 1", true)) return;
-    auto* level = dynamic_cast<TServerLevel*>(client.currentLevel);
+    TServerLevel* level = client.currentLevel;
     if (!level) return;
     auto* link = new TServerLevelLink();
     link->setFromString(data);
@@ -107,7 +100,7 @@ void onLevelLink(TClient& client, const TString& data) {
 }
 
 void onLevelLeader(TClient& client, const TString&) {
-    if (levelOfPlayer(client.localPlayer) == client.currentLevel) client.leader = true;
+    if (netActors().level(client.localAsPlayer) == client.currentLevel) client.leader = true;
 }
 
 void installLevelPackets() {

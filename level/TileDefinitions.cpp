@@ -266,7 +266,7 @@ void redrawTilesUsingImage(TKelnoVar* player, const TString& image) {
                 });
                 if (!covered) continue;
                 netLocalPlayer().redrawTilesArea(
-                    player, 0, i % TServerLevel::kSize + TServerLevel::kSize * (column - 1),
+                    object, 0, i % TServerLevel::kSize + TServerLevel::kSize * (column - 1),
                     i / TServerLevel::kSize + TServerLevel::kSize * (row - 1), 1, 1);
             }
         }

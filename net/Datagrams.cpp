@@ -20,8 +20,6 @@
 #include "net/Wire.h"
 #include "net/hooks.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
-#include "vm/hooks.h"
 
 namespace {
 
@@ -74,8 +72,9 @@ bool nearEdge(double value, int side, double low, double high) {
     return true;
 }
 
-TKelnoVar* playerAt(const TList* players, int index) {
-    return static_cast<TKelnoVar*>(players->get(index));
+// The players lists hold players.
+TServerPlayer* playerAt(const TList* players, int index) {
+    return static_cast<TServerPlayer*>(players->get(index));
 }
 
 TList* onlinePlayers() {
@@ -113,7 +112,7 @@ void TClient::createUDPSocket() {
 
 // --- sending -------------------------------------------------------------------------------------
 
-void TClient::sendUDPToPlayer(TKelnoVar* player, const TString& message) {
+void TClient::sendUDPToPlayer(TServerPlayer* player, const TString& message) {
     if (!player || udpPort <= 0 || !udpSocket) return;
     const int port = netActors().datagramPort(player);
     if (port <= 0) return;
@@ -134,17 +133,17 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
     const TString message = datagramMessage(kind, data);
     if (const TList* map = netLocalPlayer().mapPlayers(localPlayer)) {
         for (int i = 0; i < map->count(); ++i) {
-            TKelnoVar* player = playerAt(map, i);
-            if (player != localPlayer) sendUDPToPlayer(player, message);
+            TServerPlayer* player = playerAt(map, i);
+            if (player != localAsPlayer) sendUDPToPlayer(player, message);
         }
         return;
     }
     // The own level first, then the neighbours whose edge the player is near.
     TString names[1 + std::size(adjacentLevels)];
     int nameCount = 0;
-    names[nameCount++] = getLowerFileName(netLevels().levelName(vmLevels().levelOf(localPlayer)));
-    const double x = netActors().localX(localPlayer);
-    const double y = netActors().localY(localPlayer);
+    names[nameCount++] = getLowerFileName(netLevels().levelName(netActors().level(localAsPlayer)));
+    const double x = netActors().localX(localAsPlayer);
+    const double y = netActors().localY(localAsPlayer);
     for (const AdjacentLevel& adjacent : adjacentLevels) {
         if (!nearEdge(x, adjacent.horizontal, nearLeft, nearRight) ||
             !nearEdge(y, adjacent.vertical, nearTop, nearBottom)) {
@@ -156,9 +155,9 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
     const TList* players = onlinePlayers();
     if (!players) return;
     for (int i = 0; i < players->count(); ++i) {
-        TKelnoVar* player = playerAt(players, i);
-        if (!player || player == localPlayer) continue;
-        const TString levelName = scriptActors().playerLevelName(player);
+        TServerPlayer* player = playerAt(players, i);
+        if (!player || player == localAsPlayer) continue;
+        const TString levelName = netActors().levelName(player);
         if (levelName.isEmpty()) continue;
         for (int n = 0; n < nameCount; ++n) {
             if (names[n] != levelName) continue;
@@ -171,12 +170,12 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
 
 void TClient::sendUDPToLevel(int kind, const TString& data) {
     if (udpPort <= 0 || !udpSocket) return;
-    const TList* players = netLevels().levelPlayers(vmLevels().levelOf(localPlayer));
+    const TList* players = netLevels().levelPlayers(netActors().level(localAsPlayer));
     if (!players) return;
     const TString message = datagramMessage(kind, data);
     for (int i = 0; i < players->count(); ++i) {
-        TKelnoVar* player = playerAt(players, i);
-        if (player != localPlayer) sendUDPToPlayer(player, message);
+        TServerPlayer* player = playerAt(players, i);
+        if (player != localAsPlayer) sendUDPToPlayer(player, message);
     }
 }
 
@@ -190,7 +189,7 @@ void TClient::sendNearbyPeerData(const TString& text) {
     getNearbyPlayers(nearby);
     const TString message = datagramMessage(peerDataKind, text);
     for (int i = 0; i < nearby.count(); ++i) {
-        TKelnoVar* player = playerAt(&nearby, i);
+        TServerPlayer* player = playerAt(&nearby, i);
         netActors().setIndicatorCounter(player, indicatorFrames);
         sendUDPToPlayer(player, message);
     }
@@ -198,20 +197,20 @@ void TClient::sendNearbyPeerData(const TString& text) {
 
 void TClient::getNearbyPlayers(TList& nearby) {
     if (!localPlayer) return;
-    auto skipped = [this](TKelnoVar* player) {
-        return !player || player == localPlayer || (netActors().statusAttribute(player) & statusSkipped) ||
+    auto skipped = [this](TServerPlayer* player) {
+        return !player || player == localAsPlayer || (netActors().statusAttribute(player) & statusSkipped) ||
                netActors().isMuted(player) || netActors().isMuting(player);
     };
     auto near = [](double dx, double dy) {
         return std::fabs(dx) <= nearbyRange && std::fabs(dy) <= nearbyRange;
     };
-    const double x = netActors().localX(localPlayer);
-    const double y = netActors().localY(localPlayer);
+    const double x = netActors().localX(localAsPlayer);
+    const double y = netActors().localY(localAsPlayer);
     if (const TList* map = netLocalPlayer().mapPlayers(localPlayer)) {
-        const double mapX = x + 64.0 * netActors().mapColumn(localPlayer);
-        const double mapY = y + 64.0 * netActors().mapRow(localPlayer);
+        const double mapX = x + 64.0 * netActors().mapColumn(localAsPlayer);
+        const double mapY = y + 64.0 * netActors().mapRow(localAsPlayer);
         for (int i = 0; i < map->count(); ++i) {
-            TKelnoVar* player = playerAt(map, i);
+            TServerPlayer* player = playerAt(map, i);
             if (skipped(player)) continue;
             const double dx = netActors().localX(player) + 64.0 * netActors().mapColumn(player) - mapX;
             const double dy = netActors().localY(player) + 64.0 * netActors().mapRow(player) - mapY;
@@ -225,7 +224,7 @@ void TClient::getNearbyPlayers(TList& nearby) {
         const int column = index / 3;
         const int row = index % 3;
         for (int i = 0; i < players->count(); ++i) {
-            TKelnoVar* player = playerAt(players, i);
+            TServerPlayer* player = playerAt(players, i);
             if (skipped(player)) continue;
             if ((netActors().statusAttribute(player) & statusOwnLevelOnly) && index != centreIndex) continue;
             const double dx = 64.0 * column + netActors().localX(player) - (x + 64);
@@ -248,7 +247,7 @@ void TClient::pollUDP() {
     if (udpSilentPolls < 0) return;
     // Silence only counts while somebody near could have sent something.
     const TList* players = netLocalPlayer().mapPlayers(localPlayer);
-    if (!players) players = netLevels().levelPlayers(vmLevels().levelOf(localPlayer));
+    if (!players) players = netLevels().levelPlayers(netActors().level(localAsPlayer));
     if (!players) return;
     for (int i = 0; i < players->count(); ++i) {
         if (netActors().datagramPort(playerAt(players, i)) > 0) {
@@ -264,9 +263,9 @@ void TClient::handleUDPDatagram(uint32_t address, int port, TString& datagram) {
     // Only a player that announced a port can be a sender: a source the socket could not tell
     // (address and port 0) must not pass for every player that announced nothing.
     if (port <= 0) return;
-    TKelnoVar* sender = nullptr;
+    TServerPlayer* sender = nullptr;
     for (int i = 0; i < players->count() && !sender; ++i) {
-        TKelnoVar* player = playerAt(players, i);
+        TServerPlayer* player = playerAt(players, i);
         if (player && netActors().datagramPort(player) == port &&
             netActors().datagramAddress(player) == address) {
             sender = player;
@@ -277,7 +276,7 @@ void TClient::handleUDPDatagram(uint32_t address, int port, TString& datagram) {
     if (!datagram.isEmpty()) handleUDPMessage(sender, datagram);
 }
 
-void TClient::handleUDPMessage(TKelnoVar* sender, const TString& message) {
+void TClient::handleUDPMessage(TServerPlayer* sender, const TString& message) {
     if (!sender || message.isEmpty()) return;
     const int kind = static_cast<unsigned char>(message.charAt(0)) - wire::idOffset;
     // Kind 29 (a peer's data) has no handler: the sound system's entry for it is empty on this

@@ -12,7 +12,7 @@
 #include "net/PacketIds.h"
 
 class TClient;
-class TKelnoVar;
+class TServerPlayer;
 
 using PacketHandler = void (*)(TClient& client, const TString& data);
 
@@ -40,7 +40,7 @@ bool removePacketHandler(int id, PacketHandler handler);
 
 // A datagram from a nearby player: the sender (a player of the online list, never null) and the
 // bytes after the kind byte.
-using DatagramHandler = void (*)(TClient& client, TKelnoVar* sender, const TString& payload);
+using DatagramHandler = void (*)(TClient& client, TServerPlayer* sender, const TString& payload);
 
 // Kinds 0 to 31; a datagram of another kind is ignored.
 inline constexpr int datagramKindCount = 32;

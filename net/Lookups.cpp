@@ -9,12 +9,28 @@
 
 namespace {
 
+// The universe's players and the known players, as the script layer gets them.
 TKelnoVar* playerAt(const TList* list, int index) {
     return static_cast<TKelnoVar*>(list->get(index));
 }
 
+// A level's or map's players, as the packet code gets them.
+TServerPlayer* levelPlayerAt(const TList* list, int index) {
+    return static_cast<TServerPlayer*>(list->get(index));
+}
+
 bool isPresent(TKelnoVar* player) {
     return vmLevels().levelOf(player) != nullptr || !scriptActors().playerLevelName(player).isEmpty();
+}
+
+// Null for a null list.
+TServerPlayer* firstLevelPlayerWithId(const TList* list, int32_t id) {
+    if (!list) return nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+        TServerPlayer* player = levelPlayerAt(list, i);
+        if (player && netActors().playerId(player) == id) return player;
+    }
+    return nullptr;
 }
 
 // Null for a null list.
@@ -35,11 +51,12 @@ const TList* onlinePlayers() {
 
 }  // namespace
 
-TKelnoVar* findLevelPlayerById(TKelnoVar* localPlayer, int32_t id) {
+TServerPlayer* findLevelPlayerById(TPlayer* localPlayer, TServerPlayer* localAsPlayer, int32_t id) {
     if (id == 0) return nullptr;
     // On a map the level's own list holds only the players of that one level.
-    if (const TList* players = netLocalPlayer().mapPlayers(localPlayer)) return firstWithId(players, id);
-    return firstWithId(netLevels().levelPlayers(vmLevels().levelOf(localPlayer)), id);
+    if (const TList* players = netLocalPlayer().mapPlayers(localPlayer))
+        return firstLevelPlayerWithId(players, id);
+    return firstLevelPlayerWithId(netLevels().levelPlayers(netActors().level(localAsPlayer)), id);
 }
 
 TKelnoVar* findAnyPlayerByIdInWorld(int32_t id) {

@@ -5,7 +5,9 @@
 //
 // Every lookup only reads: nothing is made, moved or deleted, and null entries of any list are
 // passed over. A player is present when it is on a level or carries a level name (a player on a
-// level this client has not loaded has only the name). Game thread only.
+// level this client has not loaded has only the name). The lookups of the main universe's players
+// find script values for the script layer and the packet code; the search in the local player's
+// level or map finds a player for the packet code. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +16,14 @@
 
 class TKelnoVar;
 class TList;
+class TPlayer;
+class TServerPlayer;
 class TStringList;
 
 // The first player with that id in the player list of the map the local player is on, or, while
 // it is on no map, of its level; null for id 0 (no player's id; nothing is searched) and when
-// the local player has neither.
-TKelnoVar* findLevelPlayerById(TKelnoVar* localPlayer, int32_t id);
+// the local player has neither. The local player is given twice, as TClient holds it.
+TServerPlayer* findLevelPlayerById(TPlayer* localPlayer, TServerPlayer* localAsPlayer, int32_t id);
 
 // The first player with that id among the online players, else among the known ones.
 // PlayerLookups::findAnyPlayerById.
@@ -38,7 +42,7 @@ TKelnoVar* findAnyPlayerByAccountInWorld(const TString& account, bool presentOnl
 // platform lists no windows).
 TStringList* getSystemWindowList();
 
-// Players that logged off and stay known (TKelnoVar*, owned through it: deleted by whoever takes
+// Players that logged off and stay known (players, owned through it: deleted by whoever takes
 // them out). The universe's "allplayers" array holds those online.
 TList& knownPlayers();
 

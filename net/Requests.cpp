@@ -16,9 +16,6 @@
 #include "net/hooks.h"
 #include "script/ClassCodeReceipt.h"
 #include "script/ScriptConversions.h"
-#include "script/TKelnoVar.h"
-#include "script/hooks.h"
-#include "vm/hooks.h"
 
 namespace {
 
@@ -62,7 +59,7 @@ void appendSigned(TString& out, int64_t value) {
     wire::appendNumber(out, value >= 0 ? value * 2 : -value * 2 + 1, 2);
 }
 
-void appendEncodedIdOrBlanks(TString& out, TKelnoVar* object) {
+void appendEncodedIdOrBlanks(TString& out, TServerPlayer* object) {
     const TString id = object ? netActors().encodedId(object) : TString();
     if (id.isEmpty()) {
         wire::appendNumber(out, 0, 3);
@@ -137,7 +134,7 @@ void TClient::sendClientVarDelete(const TString& name) {
     if (name.startsWith("client.")) sendPacket(packetId(ClientPacket::clientVarDelete), name);
 }
 
-void TClient::sendPlayerMuted(TKelnoVar* player, bool muted) {
+void TClient::sendPlayerMuted(TServerPlayer* player, bool muted) {
     if (!player) return;
     TString data = netActors().encodedId(player);
     appendSmallNumber(data, muted ? 1 : 0);
@@ -162,18 +159,18 @@ void TClient::requestText(const TString& type, const TString& target, const TStr
 
 // --- NPCs, weapons and show-images ---------------------------------------------------------------
 
-void TClient::sendNPCDeleted(TKelnoVar* object) {
-    if (!object) return;
-    if (scriptActors().isServerWeapon(object)) {
-        sendWeaponDeleted(object);
-    } else if (scriptActors().playerId(object) > 0) {
-        sendPacket(packetId(ClientPacket::npcDeleted), netActors().encodedId(object));
+void TClient::sendNPCDeleted(TServerPlayer* npc) {
+    if (!npc) return;
+    if (netActors().isWeapon(npc)) {
+        sendWeaponDeleted(npc);
+    } else if (netActors().playerId(npc) > 0) {
+        sendPacket(packetId(ClientPacket::npcDeleted), netActors().encodedId(npc));
     }
 }
 
-void TClient::sendWeaponDeleted(TKelnoVar* weapon) {
+void TClient::sendWeaponDeleted(TServerPlayer* weapon) {
     // A weapon's object carries the weapon's name.
-    if (weapon) sendPacket(packetId(ClientPacket::weaponDeleted), weapon->name);
+    if (weapon) sendPacket(packetId(ClientPacket::weaponDeleted), netActors().objectName(weapon));
 }
 
 void TClient::sendShowImg(const TString& data) {
@@ -190,7 +187,7 @@ void TClient::sendEmptyNotice() {
     sendPacket(packetId(ClientPacket::emptyNotice), TString());
 }
 
-void TClient::sendKilledBy(TKelnoVar* object) {
+void TClient::sendKilledBy(TServerPlayer* object) {
     if (object) sendPacket(packetId(ClientPacket::killedBy), netActors().encodedId(object));
 }
 
@@ -200,11 +197,12 @@ void TClient::sendWeaponAdd(const TString& text) {
 
 // --- combat --------------------------------------------------------------------------------------
 
-void TClient::sendHitPlayer(TKelnoVar* target, TKelnoVar* attacker, double x, double y, double power) {
+void TClient::sendHitPlayer(TServerPlayer* target, TServerPlayer* attacker, double x, double y,
+                            double power) {
     if (!target || netActors().alignment(target) > highestHurtableAlignment) return;
-    TKelnoVar* level = vmLevels().levelOf(localPlayer);
+    TServerLevel* level = netActors().level(localAsPlayer);
     if (!level || netLevels().noPlayerKilling(level)) return;
-    if (netActors().innerLevel(target) != netActors().innerLevel(localPlayer)) return;
+    if (netActors().innerLevel(target) != netActors().innerLevel(localAsPlayer)) return;
 
     // From the hit's origin towards the target's centre, as a unit vector.
     double dx = ((netActors().localX(target) + 64.0 * netActors().mapColumn(target) + 1.5) - x) * 0.5;
@@ -239,7 +237,7 @@ void TClient::sendHitPlayer(TKelnoVar* target, TKelnoVar* attacker, double x, do
     sendPacket(packetId(ClientPacket::hitPlayer), data);
 }
 
-void TClient::sendHitObjects(double power, double x, double y, TKelnoVar* object) {
+void TClient::sendHitObjects(double power, double x, double y, TServerPlayer* object) {
     TString data;
     appendHalfTile(data, power);
     appendHalfTile(data, x);
@@ -249,7 +247,7 @@ void TClient::sendHitObjects(double power, double x, double y, TKelnoVar* object
     sendPacket(packetId(ClientPacket::hitObjects), data);
 }
 
-void TClient::sendTriggerAction(TKelnoVar* npc, double x, double y, const TString& action,
+void TClient::sendTriggerAction(TServerPlayer* npc, double x, double y, const TString& action,
                                 const TString& parameters) {
     TString data;
     appendEncodedIdOrBlanks(data, npc);
@@ -299,7 +297,7 @@ void TClient::sendShoot(double x, double y, double z, double angle, double verti
 
 // --- levels and files ----------------------------------------------------------------------------
 
-void TClient::requestLevelUpdate(TKelnoVar* level) {
+void TClient::requestLevelUpdate(TServerLevel* level) {
     if (!level) return;
     TString data;
     wire::appendNumber(data, netLevels().levelModificationTime(level), 5);

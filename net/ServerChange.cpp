@@ -1,5 +1,6 @@
 #include "net/ServerChange.h"
 
+#include "base/TList.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/SessionState.h"
@@ -45,7 +46,9 @@ void openServerConnection() {
         const ClientOptions& options = clientOptions();
         hostProgram().connect(targetHost, port3D, options.noUdp ? 0 : options.fixedUdpPort);
     }
-    new TClient(localPlayer());
+    // Entry 0 of the local players is the user's player: the client holds it in both forms.
+    void* player = localPlayers().get(0);
+    new TClient(static_cast<TPlayer*>(player), static_cast<TServerPlayer*>(player));
     if (TWindow* window = mainWindow()) window->setTitle(lastServerName);
 }
 

@@ -90,6 +90,6 @@ void TClient::onServerListerConnect(const TString&) {
     if (currentUniverse) currentUniverse->triggerEvent("onServerListerConnect", "");
 }
 
-TKelnoVar* TClient::findLevelPlayerById(int32_t id) const {
-    return ::findLevelPlayerById(localPlayer, id);
+TServerPlayer* TClient::findLevelPlayerById(int32_t id) const {
+    return ::findLevelPlayerById(localPlayer, localAsPlayer, id);
 }

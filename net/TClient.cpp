@@ -49,7 +49,7 @@ TClient* currentClient() {
     return g_currentClient;
 }
 
-TClient::TClient(TKelnoVar* player) : localPlayer(player) {
+TClient::TClient(TPlayer* player, TServerPlayer* asPlayer) : localPlayer(player), localAsPlayer(asPlayer) {
     name = "game server";
     connectStartTime = getAbsoluteTime();
     handledFiles = new THashStrings;

@@ -18,8 +18,10 @@
 #include "net/TKelnoConnection.h"
 
 class THashStrings;
-class TKelnoVar;
 class TList;
+class TPlayer;
+class TServerLevel;
+class TServerPlayer;
 class TStreamSocket;
 
 class TClient : public TKelnoConnection {
@@ -27,8 +29,12 @@ public:
     // Connects at once to the target host and port that connectToServer stored, and logs in.
     // A connect that cannot start (no host, a port outside 1..65535, a transport that failed at
     // once) leaves a failed client with its disconnect message, current all the same, so the
-    // frame's disconnect handling takes it up; nothing is sent and no thread starts.
-    explicit TClient(TKelnoVar* localPlayer);
+    // frame's disconnect handling takes it up; nothing is sent and no thread starts. Both
+    // arguments are the user's player (see localPlayer below); a caller that sees its class gives
+    // it once.
+    TClient(TPlayer* localPlayer, TServerPlayer* localAsPlayer);
+    template <class LocalPlayer>
+    explicit TClient(LocalPlayer* localPlayer) : TClient(localPlayer, localPlayer) {}
     ~TClient() override;
 
     void handlePacket(int id, const TString& data) override;
@@ -63,7 +69,7 @@ public:
     void onServerListerConnect(const TString& data);
 
     // The player with that id on the local player's map, else on its level; null for id 0.
-    TKelnoVar* findLevelPlayerById(int32_t id) const;
+    TServerPlayer* findLevelPlayerById(int32_t id) const;
 
     // --- level and board packets, the level warp (level/LevelPackets.h, player/PlayerLevelPackets.h)
     // The five-character time of a packet 39 that came while the player waited for the level
@@ -96,32 +102,32 @@ public:
     void sendClientVarDelete(const TString& name);
     // A script destroyed an NPC (packet 22 with its encoded id, when its id is above 0) or a
     // weapon (packet 29 with its name).
-    void sendNPCDeleted(TKelnoVar* object);
+    void sendNPCDeleted(TServerPlayer* npc);
     // Packet 29: a weapon removed from the local player.
-    void sendWeaponDeleted(TKelnoVar* weapon);
+    void sendWeaponDeleted(TServerPlayer* weapon);
     // Packet 24 (datagram kind 15 first): the local player's encoded show-image.
     void sendShowImg(const TString& data);
     // A hit on another player from (x, y), in level tiles: by datagram kind 21 to the target
     // when both ends have a datagram port, else packet 26. Nothing for a target of alignment
     // above 99, without a current level, on a level without player killing, or when the target
     // stands in another inner level.
-    void sendHitPlayer(TKelnoVar* target, TKelnoVar* attacker, double x, double y, double power);
+    void sendHitPlayer(TServerPlayer* target, TServerPlayer* attacker, double x, double y, double power);
     // Packet 36 (datagram kind 25 to the level first): power, x and y as half-tile characters,
-    // then the object's encoded id when one is given.
-    void sendHitObjects(double power, double x, double y, TKelnoVar* object);
+    // then the encoded id of the player or NPC when one is given.
+    void sendHitObjects(double power, double x, double y, TServerPlayer* object);
     // Packet 38 (datagram kind 26 to the level first, unless the action begins with "server"):
     // the NPC's encoded id or three blanks, x and y clamped to 0..110, the action, and ","
     // with the parameters when there are any.
-    void sendTriggerAction(TKelnoVar* npc, double x, double y, const TString& action,
+    void sendTriggerAction(TServerPlayer* npc, double x, double y, const TString& action,
                            const TString& parameters);
     // Packet 48 (datagram kind 30 to the neighbourhood first): a shot from x, y, z (tiles,
     // relative to the local player's map), angles in radians.
     void sendShoot(double x, double y, double z, double angle, double verticalAngle, double speed,
                    double gravity, const TString& kani, const TString& parameters);
     // Packet 35: a neighbouring level built from the web-level cache asks whether it is current.
-    void requestLevelUpdate(TKelnoVar* level);
+    void requestLevelUpdate(TServerLevel* level);
     // Packet 43: the user muted or unmuted a player.
-    void sendPlayerMuted(TKelnoVar* player, bool muted);
+    void sendPlayerMuted(TServerPlayer* player, bool muted);
     // Packet 46: the local player's level was set up.
     void sendLevelActivated();
     // Packet 79: a text for the remote control.
@@ -146,7 +152,7 @@ public:
     // 18 first), packet 14 with an object's encoded id, packet 33 with "!" and a text.
     void sendNpcProps(const TString& attributes);
     void sendEmptyNotice();
-    void sendKilledBy(TKelnoVar* object);
+    void sendKilledBy(TServerPlayer* object);
     void sendWeaponAdd(const TString& text);
 
     // Class code announcements (ClassCode.cpp): packet 140 brings a class's code for the cache,
@@ -160,7 +166,7 @@ public:
     // (Re)creates the datagram socket as the options say.
     void createUDPSocket();
     // One datagram to one player; the message starts with its kind byte.
-    void sendUDPToPlayer(TKelnoVar* player, const TString& message);
+    void sendUDPToPlayer(TServerPlayer* player, const TString& message);
     void sendUDPMessage(int kind, const TString& data);
     void sendUDPToAdjacent(int kind, const TString& data);
     void sendUDPToLevel(int kind, const TString& data);
@@ -169,7 +175,7 @@ public:
     // Kind 29 to every nearby player, whose indicator counter becomes 10; nothing calls it.
     void sendNearbyPeerData(const TString& text);
     // Appends the players within 16 tiles of the local player (muted, muting and status-8
-    // players skipped) to the list.
+    // players skipped) to the list (TServerPlayer* items).
     void getNearbyPlayers(TList& players);
     // Reads every datagram waiting on the socket; once per frame.
     void pollUDP();
@@ -178,7 +184,7 @@ public:
     void handleUDPDatagram(uint32_t address, int port, TString& datagram);
     // The first byte is the kind + 32, the rest its payload, which goes to the kind's handler
     // (setDatagramHandler, net/Dispatch.h); a kind without one is ignored.
-    void handleUDPMessage(TKelnoVar* sender, const TString& message);
+    void handleUDPMessage(TServerPlayer* sender, const TString& message);
 
     // --- files the user offered for upload ---------------------------------------------------
     // Appends the path unless the list already holds exactly that text; true when it was added.
@@ -187,8 +193,12 @@ public:
     const std::vector<TString>& offeredFiles() const { return offeredFiles_; }
 
     // --- state -----------------------------------------------------------------------------
-    // The user's player (not owned); most handlers work on it.
-    TKelnoVar* const localPlayer;
+    // The user's player (not owned); most handlers work on it. Net holds the one object twice:
+    // as the local player (for NetLocalPlayer and the player code) and as one of the players the
+    // lists hold, which net compares with them and reads through NetActors. It sees both classes
+    // incomplete, so it cannot convert one into the other.
+    TPlayer* const localPlayer;
+    TServerPlayer* const localAsPlayer;
     // The account name the login packet carried; the disconnect handling reads it.
     TString accountName;
     // Shown by the disconnect handling instead of its own text when not empty.
@@ -227,12 +237,11 @@ public:
     // --- the game state the server's packets set --------------------------------------------
     // Cleared with the game world (resetGameState), and new with every client; code outside the
     // handlers reads it through currentClient(), whose absence answers as the cleared state.
-    // The level the game server speaks of (packet 6; a TServerLevel) and its name; null and
-    // empty when none.
-    TKelnoVar* currentLevel = nullptr;
+    // The level the game server speaks of (packet 6) and its name; null and empty when none.
+    TServerLevel* currentLevel = nullptr;
     TString currentLevelName;
-    // The level that the NPC packets address (packet 156; a TServerLevel); null when none.
-    TKelnoVar* packetLevel = nullptr;
+    // The level that the NPC packets address (packet 156); null when none.
+    TServerLevel* packetLevel = nullptr;
     // Set by packet 176: the server controls the movement and its freeze packets are ignored.
     bool freezeIgnored = false;
     // Raised by the login packets; 0 after each clear.

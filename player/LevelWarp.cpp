@@ -68,7 +68,7 @@ TServerLevel* levelCopy(const TString& name) {
 void warpToLevel(TClient& client, TString& name, double x, double y) {
     client.lastOwnMapWarp.clear();
     if (server_change::server3D || hostedMode()) return;
-    auto* player = dynamic_cast<TPlayer*>(client.localPlayer);
+    TPlayer* player = client.localPlayer;
     if (player) {
         player->pendingWarpLevel = TString();
         player->pendingWarpX = 0;
@@ -123,7 +123,7 @@ void warpToLevel(TClient& client, TString& name, double x, double y) {
         client.lastOwnMapWarp += player->getlocalx() + tilesPerLevel * player->mapX;
         client.lastOwnMapWarp += ",";
         client.lastOwnMapWarp += player->getlocaly() + tilesPerLevel * player->mapY;
-        netLocalPlayer().sendLook(client.localPlayer, nullptr);
+        netLocalPlayer().sendLook(player, nullptr);
         return;
     }
 
@@ -139,7 +139,8 @@ void warpToLevel(TClient& client, TString& name, double x, double y) {
     for (int i = 0; i < neighbourhoodSize; ++i) neighbours[i] = getLowerFileName(player->neighbourNames[i]);
     TList* players = currentUniverse->allPlayers;
     for (int i = 0; i < players->count(); ++i) {
-        auto* other = static_cast<TKelnoVar*>(players->get(i));
+        // The universe's list holds players.
+        auto* other = static_cast<TServerPlayer*>(players->get(i));
         if (!other) continue;
         const TString levelName = getLowerFileName(scriptActors().playerLevelName(other));
         for (const TString& neighbour : neighbours) {

@@ -221,36 +221,40 @@ public:
 
 // --- the network client's seam -----------------------------------------------------------------
 
-TKelnoVar* PlayerForNet::findWeapon(TKelnoVar* player, const TString& name) {
-    TPlayer* p = asPlayer(player);
-    return p ? p->findWeapon(name) : nullptr;
+TServerLevel* PlayerForNet::currentMap(TPlayer* player) {
+    return player ? player->currentMap : nullptr;
 }
 
-void PlayerForNet::redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) {
-    if (TPlayer* p = asPlayer(player)) p->redrawTilesArea(layer, x, y, width, height);
+TKelnoVar* PlayerForNet::findWeapon(TPlayer* player, const TString& name) {
+    return player ? player->findWeapon(name) : nullptr;
 }
 
-TString PlayerForNet::neighbourLevelName(TKelnoVar* player, int index) {
-    TPlayer* p = asPlayer(player);
-    return p && index >= 0 && index < 9 ? p->neighbourNames[static_cast<size_t>(index)] : TString();
+// The level code holds the player as a level object.
+void PlayerForNet::redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) {
+    if (auto* p = dynamic_cast<TPlayer*>(player)) p->redrawTilesArea(layer, x, y, width, height);
 }
 
+TString PlayerForNet::neighbourLevelName(TPlayer* player, int index) {
+    return player && index >= 0 && index < 9 ? player->neighbourNames[static_cast<size_t>(index)] : TString();
+}
+
+// Every player that draws itself asks; only the local one changes.
 void PlayerForNet::setActionState(TServerPlayer* player, int state) {
     if (auto* p = dynamic_cast<TPlayer*>(player)) p->setActionState(state);
 }
 
-bool PlayerForNet::canBeHurt(TKelnoVar* player) {
-    TPlayer* p = asPlayer(player);
+// The NPCs' scripts name the local player as a player: any other cannot be hurt.
+bool PlayerForNet::canBeHurt(TServerPlayer* player) {
+    auto* p = dynamic_cast<TPlayer*>(player);
     return p && p->canBeHurt();
 }
 
-void PlayerForNet::hurt(TKelnoVar* player, double power, double pushX, double pushY) {
-    if (TPlayer* p = asPlayer(player)) p->hurt(power, pushX, pushY);
+void PlayerForNet::hurt(TServerPlayer* player, double power, double pushX, double pushY) {
+    if (auto* p = dynamic_cast<TPlayer*>(player)) p->hurt(power, pushX, pushY);
 }
 
-TKelnoVar* PlayerForNet::neighbourLevel(TKelnoVar* player, int index) {
-    TPlayer* p = asPlayer(player);
-    return p && index >= 0 && index < 9 ? p->levelGrid[static_cast<size_t>(index)] : nullptr;
+TServerLevel* PlayerForNet::neighbourLevel(TPlayer* player, int index) {
+    return player && index >= 0 && index < 9 ? player->levelGrid[static_cast<size_t>(index)] : nullptr;
 }
 
 void installPlayerHooks() {

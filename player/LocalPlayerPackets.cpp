@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "actors/RemotePlayerPackets.h"
+#include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
@@ -28,7 +29,6 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
-#include "vm/hooks.h"
 
 namespace {
 
@@ -109,12 +109,12 @@ void raiseLoginStage(TClient& client, int stage) {
     client.loginStage = std::max(client.loginStage, stage);
 }
 
-// Positions in world tiles: within the level plus the level's place on the map.
-double worldX(TKelnoVar* object) {
+// Positions in world tiles of a player or NPC: within the level plus the level's place on the map.
+double worldX(TServerPlayer* object) {
     return netActors().localX(object) + double{levelTiles} * netActors().mapColumn(object);
 }
 
-double worldY(TKelnoVar* object) {
+double worldY(TServerPlayer* object) {
     return netActors().localY(object) + double{levelTiles} * netActors().mapRow(object);
 }
 
@@ -122,18 +122,24 @@ double squared(double dx, double dy) {
     return dx * dx + dy * dy;
 }
 
+// The local player's level; null while it has none.
+TServerLevel* levelOfPlayer(TPlayer* player) {
+    return netActors().level(player);
+}
+
 // Whether the local player is on the level the server speaks of.
-bool onCurrentLevel(const TClient& client, TKelnoVar* player) {
-    TKelnoVar* level = vmLevels().levelOf(player);
+bool onCurrentLevel(const TClient& client, TPlayer* player) {
+    TServerLevel* level = levelOfPlayer(player);
     return level && level == client.currentLevel;
 }
 
 // The NPC with that id in the main universe's NPC array; null for id 0 or without a universe.
-TKelnoVar* universeNpcById(int32_t id) {
+// The array is the scripts': anything in it that is no NPC is passed over.
+TServerNPC* universeNpcById(int32_t id) {
     TScriptUniverse* universe = currentUniverse;
     if (id <= 0 || !universe || !universe->npcs) return nullptr;
     for (int i = 0; i < universe->npcs->count(); ++i) {
-        auto* npc = static_cast<TKelnoVar*>(universe->npcs->get(i));
+        auto* npc = dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(universe->npcs->get(i)));
         if (npc && scriptActors().playerId(npc) == id) return npc;
     }
     return nullptr;
@@ -143,23 +149,6 @@ TKelnoVar* universeNpcById(int32_t id) {
 int standardTypeOf(TKaniObject& object) {
     const TKelnoAni* animation = object.getAni();
     return animation ? animation->standardType : -1;
-}
-
-// The client's local player; null for any other object.
-TPlayer* localPlayerOf(TClient& client) {
-    return dynamic_cast<TPlayer*>(client.localPlayer);
-}
-
-// The local player's level; null while it has none.
-TServerLevel* levelOfPlayer(TKelnoVar* player) {
-    return dynamic_cast<TServerLevel*>(vmLevels().levelOf(player));
-}
-
-// The sender of a packet or datagram as the player it is: null stays null (the server, or an
-// NPC's shot), and false for an object that is no player, which then sends nothing.
-bool asPlayerSender(TKelnoVar* sender, TServerPlayer*& player) {
-    player = dynamic_cast<TServerPlayer*>(sender);
-    return !sender || player;
 }
 
 // What every player-against-player hit needs besides the reach.
@@ -188,7 +177,7 @@ struct Shot {
 
 // A received shot is never reported back to the server. The shooter, when given, is the player
 // the projectile counts as shot by.
-void shootInto(TServerLevel* level, const Shot& shot, TKelnoVar* shooter) {
+void shootInto(TServerLevel* level, const Shot& shot, TServerPlayer* shooter) {
     if (!level) return;
     TProjectile* projectile =
         level->shoot(shot.x, shot.y, shot.z, shot.angle, shot.verticalAngle, shot.speed, shot.extra,
@@ -228,10 +217,9 @@ double shotSpeed(int step) {
     return step * maxShotSpeed / shotSteps;
 }
 
-void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
-    TPlayer* player = localPlayerOf(client);
-    TServerPlayer* sender = nullptr;
-    if (!player || !asPlayerSender(from, sender)) return;
+void hitFrom(TClient& client, TServerPlayer* sender, Bytes d, int kind) {
+    TPlayer* player = client.localPlayer;
+    if (!player) return;
     TServerLevel* level = levelOfPlayer(player);
     if (d.length < 3 || !level || player->levelLoading || !netLocalPlayer().canBeHurt(player)) return;
 
@@ -261,7 +249,7 @@ void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
         distance = squared(worldX(sender) - worldX(player), worldY(sender) - worldY(player));
         attacker = sender;
     } else {
-        TKelnoVar* npc = universeNpcById(static_cast<int32_t>(d.number(3, 3)));
+        TServerNPC* npc = universeNpcById(static_cast<int32_t>(d.number(3, 3)));
         if (!npc) return;
         double width = 0;
         double height = 0;
@@ -273,27 +261,26 @@ void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
     if (kind == 1 && (std::abs(pushX) >= pointHitReach || std::abs(pushY) >= pointHitReach)) return;
     netLocalPlayer().hurt(player, power, pushX, pushY);
     if (attacker && player->getHP() <= 0) {
-        client.sendPacket(packetId(ClientPacket::killedByPlayer), netActors().encodedId(attacker));
+        client.sendPacket(packetId(ClientPacket::killedByPlayer), attacker->getIdCode());
     }
 }
 
-void shotFrom(TClient& client, TKelnoVar* from, Bytes d) {
-    TPlayer* player = localPlayerOf(client);
-    TServerPlayer* sender = nullptr;
-    if (!player || !asPlayerSender(from, sender)) return;
+void shotFrom(TClient& client, TServerPlayer* sender, Bytes d) {
+    TPlayer* player = client.localPlayer;
+    if (!player) return;
     if (d.length < 10 || !onCurrentLevel(client, player)) return;
     Shot shot;
     shot.x = d.small(3) / 2.0;
     shot.y = d.small(4) / 2.0;
     // The shooter's position is within its own level: the map offsets make it absolute.
-    TKelnoVar* shooter = nullptr;
+    TServerPlayer* shooter = nullptr;
     if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
         if (!sender || sender->layer != player->layer) return;
         shooter = sender;
         shot.x += double{levelTiles} * netActors().mapColumn(sender);
         shot.y += double{levelTiles} * netActors().mapRow(sender);
     } else {
-        TKelnoVar* npc = universeNpcById(npcId);
+        TServerNPC* npc = universeNpcById(npcId);
         if (!npc) return;
         shot.x += double{levelTiles} * netActors().mapColumn(npc);
         shot.y += double{levelTiles} * netActors().mapRow(npc);
@@ -306,10 +293,9 @@ void shotFrom(TClient& client, TKelnoVar* from, Bytes d) {
     shootInto(levelOfPlayer(player), shot, shooter);
 }
 
-void preciseShotFrom(TClient& client, TKelnoVar* from, Bytes d) {
-    TPlayer* player = localPlayerOf(client);
-    TServerPlayer* sender = nullptr;
-    if (!player || !asPlayerSender(from, sender)) return;
+void preciseShotFrom(TClient& client, TServerPlayer* sender, Bytes d) {
+    TPlayer* player = client.localPlayer;
+    if (!player) return;
     if (d.length < 14 || !onCurrentLevel(client, player)) return;
     Shot shot;
     shot.x = d.signedSixteenths(0) + double{levelTiles} * d.small(6);
@@ -329,11 +315,10 @@ bool isClientSideAction(const char* action, int length) {
     return length == static_cast<int>(sizeof name - 1) && std::memcmp(action, name, sizeof name - 1) == 0;
 }
 
-void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
-    TPlayer* player = localPlayerOf(client);
-    TServerPlayer* sender = nullptr;
-    if (!player || !asPlayerSender(from, sender)) return;
-    TKelnoVar* level = vmLevels().levelOf(player);
+void triggerActionFrom(TClient& client, TServerPlayer* sender, Bytes d) {
+    TPlayer* player = client.localPlayer;
+    if (!player) return;
+    TServerLevel* level = levelOfPlayer(player);
     if (d.length <= 5 || !level) return;
     const Bytes text = d.from(5);
     const auto* comma =
@@ -350,14 +335,14 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
 
     double x = d.small(3) / 2.0;
     double y = d.small(4) / 2.0;
-    TKelnoVar* passedSender = sender;
+    TServerPlayer* passedSender = sender;
     if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
         if (!sender || sender->layer != player->layer) return;
         if (squared(worldX(sender) - worldX(player), worldY(sender) - worldY(player)) > reachSquared) return;
         x += double{levelTiles} * netActors().mapColumn(sender);
         y += double{levelTiles} * netActors().mapRow(sender);
     } else {
-        TKelnoVar* npc = universeNpcById(npcId);
+        TServerNPC* npc = universeNpcById(npcId);
         if (!npc) return;
         x += double{levelTiles} * netActors().mapColumn(npc);
         y += double{levelTiles} * netActors().mapRow(npc);
@@ -370,9 +355,8 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
 }
 
 // What only the players of the local player's level (or map) may do to it.
-bool inOwnLevel(TClient& client, TKelnoVar* sender) {
-    TKelnoVar* level = vmLevels().levelOf(client.localPlayer);
-    if (level) {
+bool inOwnLevel(TClient& client, TServerPlayer* sender) {
+    if (TServerLevel* level = levelOfPlayer(client.localPlayer)) {
         const TList* players = netLevels().levelPlayers(level);
         if (players && players->indexOf(sender) >= 0) return true;
     }
@@ -382,7 +366,7 @@ bool inOwnLevel(TClient& client, TKelnoVar* sender) {
 
 // A look changes the sender; its sword may then reach the local player when both stand in the
 // same inner level of the local player's level.
-void lookFrom(TClient& client, TKelnoVar* sender, const TString& payload, bool mapLook) {
+void lookFrom(TClient& client, TServerPlayer* sender, const TString& payload, bool mapLook) {
     if (!applyPeerLook(sender, payload, mapLook)) return;
     if (inOwnLevel(client, sender) &&
         netActors().innerLevel(sender) == netActors().innerLevel(client.localPlayer)) {
@@ -422,7 +406,7 @@ void installLocalPlayerPackets() {
 // --- the local player --------------------------------------------------------------------------
 
 void onLevelFailed(TClient& client, const TString&) {
-    if (TPlayer* player = localPlayerOf(client)) {
+    if (TPlayer* player = client.localPlayer) {
         player->levelFailed = true;
         player->levelFailedFrames = levelFailedFrames;
     }
@@ -433,7 +417,7 @@ void onClientMode(TClient& client, const TString& data) {
     const int previous = client.clientMode;
     client.clientMode = static_cast<unsigned char>(data.charAt(0)) - 32;
     if (previous == 1 || client.clientMode == 1) return;
-    if (TPlayer* player = localPlayerOf(client)) player->showstats = allStatusBits;
+    if (TPlayer* player = client.localPlayer) player->showstats = allStatusBits;
 }
 
 void onOwnAttributes(TClient& client, const TString& data) {
@@ -443,7 +427,7 @@ void onOwnAttributes(TClient& client, const TString& data) {
 }
 
 void onHurtDirection(TClient& client, const TString& data) {
-    TPlayer* player = localPlayerOf(client);
+    TPlayer* player = client.localPlayer;
     if (!player || data.length() < 2 || !onCurrentLevel(client, player)) return;
     const Bytes d(data);
     player->hurtdx = d.small(0) / 16.0 - 4;
@@ -451,13 +435,13 @@ void onHurtDirection(TClient& client, const TString& data) {
 }
 
 void onGhostsNear(TClient& client, const TString& data) {
-    TPlayer* player = localPlayerOf(client);
+    TPlayer* player = client.localPlayer;
     if (!player || data.isEmpty()) return;
     player->ghostsNear = Bytes(data).small(0) > 0;
 }
 
 void onFreeze(TClient& client, const TString&) {
-    TPlayer* player = localPlayerOf(client);
+    TPlayer* player = client.localPlayer;
     if (!player || client.freezeIgnored) return;
     player->setFreezeTime(serverFreezeFrames);
     player->setActionState(ActionState::normal);
@@ -467,7 +451,7 @@ void onFreeze(TClient& client, const TString&) {
 }
 
 void onUnfreeze(TClient& client, const TString&) {
-    TPlayer* player = localPlayerOf(client);
+    TPlayer* player = client.localPlayer;
     if (!player || client.freezeIgnored) return;
     player->setFreezeTime(-1);
     if (standardTypeOf(*player) == standard_type::def) {
@@ -496,32 +480,31 @@ void onPreciseShot(TClient& client, const TString& data) {
 void onTriggerAction(TClient& client, const TString& data) {
     if (data.length() < 2) return;
     const int32_t id = leadingPlayerId(data);
-    TKelnoVar* sender = client.findLevelPlayerById(id);
+    TServerPlayer* sender = client.findLevelPlayerById(id);
     // A null sender stands for the server itself: a player's action whose player is not known
     // here must not pass for one.
     if (id != 0 && !sender) return;
     triggerActionFrom(client, sender, Bytes(data).from(2));
 }
 
-void applyHit(TClient& client, TKelnoVar* sender, const TString& data, int kind) {
+void applyHit(TClient& client, TServerPlayer* sender, const TString& data, int kind) {
     hitFrom(client, sender, Bytes(data), kind);
 }
 
-void applyShot(TClient& client, TKelnoVar* sender, const TString& data) {
+void applyShot(TClient& client, TServerPlayer* sender, const TString& data) {
     shotFrom(client, sender, Bytes(data));
 }
 
-void applyPreciseShot(TClient& client, TKelnoVar* sender, const TString& data) {
+void applyPreciseShot(TClient& client, TServerPlayer* sender, const TString& data) {
     preciseShotFrom(client, sender, Bytes(data));
 }
 
-void applyTriggerAction(TClient& client, TKelnoVar* sender, const TString& data) {
+void applyTriggerAction(TClient& client, TServerPlayer* sender, const TString& data) {
     triggerActionFrom(client, sender, Bytes(data));
 }
 
-void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
-    TPlayer* localPlayer = localPlayerOf(client);
-    auto* other = dynamic_cast<TServerPlayer*>(player);
+void testSwordHitByPlayer(TClient& client, TServerPlayer* other) {
+    TPlayer* localPlayer = client.localPlayer;
     if (client.freezeIgnored || !localPlayer || !other || other == localPlayer) return;
     if (other->getHidden() || other->getSwordHidden() || standardTypeOf(*other) == standard_type::kick)
         return;
@@ -537,36 +520,36 @@ void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
                                       worldY(other), other->getSwordPower() * 0.5, other);
     // Only a sword that reached may be named as the cause of death.
     if (reached && localPlayer->getHP() <= 0) {
-        client.sendPacket(packetId(ClientPacket::killedByPlayer), netActors().encodedId(other));
+        client.sendPacket(packetId(ClientPacket::killedByPlayer), other->getIdCode());
     }
 }
 
 // --- datagrams ---------------------------------------------------------------------------------
 
-void onPeerLook(TClient& client, TKelnoVar* sender, const TString& payload) {
+void onPeerLook(TClient& client, TServerPlayer* sender, const TString& payload) {
     lookFrom(client, sender, payload, false);
 }
 
-void onPeerMapLook(TClient& client, TKelnoVar* sender, const TString& payload) {
+void onPeerMapLook(TClient& client, TServerPlayer* sender, const TString& payload) {
     lookFrom(client, sender, payload, true);
 }
 
-void onPeerHit(TClient& client, TKelnoVar* sender, const TString& payload) {
+void onPeerHit(TClient& client, TServerPlayer* sender, const TString& payload) {
     if (inOwnLevel(client, sender)) applyHit(client, sender, payload, 0);
 }
 
-void onPeerHitObjects(TClient& client, TKelnoVar* sender, const TString& payload) {
+void onPeerHitObjects(TClient& client, TServerPlayer* sender, const TString& payload) {
     if (inOwnLevel(client, sender)) applyHit(client, sender, payload, 1);
 }
 
-void onPeerTriggerAction(TClient& client, TKelnoVar* sender, const TString& payload) {
+void onPeerTriggerAction(TClient& client, TServerPlayer* sender, const TString& payload) {
     if (inOwnLevel(client, sender)) applyTriggerAction(client, sender, payload);
 }
 
-void onPeerOldShot(TClient& client, TKelnoVar* sender, const TString& payload) {
+void onPeerOldShot(TClient& client, TServerPlayer* sender, const TString& payload) {
     if (inOwnLevel(client, sender)) applyShot(client, sender, payload);
 }
 
-void onPeerShot(TClient& client, TKelnoVar* sender, const TString& payload) {
+void onPeerShot(TClient& client, TServerPlayer* sender, const TString& payload) {
     if (inOwnLevel(client, sender)) applyPreciseShot(client, sender, payload);
 }

@@ -6,7 +6,7 @@
 #pragma once
 
 class TClient;
-class TKelnoVar;
+class TServerPlayer;
 class TString;
 
 // Registers the packet and datagram handlers below; once.
@@ -36,20 +36,20 @@ void onPreciseShot(TClient& client, const TString& data);
 void onTriggerAction(TClient& client, const TString& data);
 
 // The workers that the packets and the datagrams share; a null sender means the server sent it.
-void applyHit(TClient& client, TKelnoVar* sender, const TString& data, int kind);
-void applyShot(TClient& client, TKelnoVar* sender, const TString& data);
-void applyPreciseShot(TClient& client, TKelnoVar* sender, const TString& data);
-void applyTriggerAction(TClient& client, TKelnoVar* sender, const TString& data);
+void applyHit(TClient& client, TServerPlayer* sender, const TString& data, int kind);
+void applyShot(TClient& client, TServerPlayer* sender, const TString& data);
+void applyPreciseShot(TClient& client, TServerPlayer* sender, const TString& data);
+void applyTriggerAction(TClient& client, TServerPlayer* sender, const TString& data);
 // Another player's swung sword against the local player; a death it causes names that player
 // (packet 14).
-void testSwordHitByPlayer(TClient& client, TKelnoVar* player);
+void testSwordHitByPlayer(TClient& client, TServerPlayer* player);
 
 // Datagram kinds 0 and 27 (a look; its sword is tested), 21 and 25 (hits), 26 (a trigger
 // action), 28 and 30 (shots): only from a player of the local player's level or map.
-void onPeerLook(TClient& client, TKelnoVar* sender, const TString& payload);
-void onPeerMapLook(TClient& client, TKelnoVar* sender, const TString& payload);
-void onPeerHit(TClient& client, TKelnoVar* sender, const TString& payload);
-void onPeerHitObjects(TClient& client, TKelnoVar* sender, const TString& payload);
-void onPeerTriggerAction(TClient& client, TKelnoVar* sender, const TString& payload);
-void onPeerOldShot(TClient& client, TKelnoVar* sender, const TString& payload);
-void onPeerShot(TClient& client, TKelnoVar* sender, const TString& payload);
+void onPeerLook(TClient& client, TServerPlayer* sender, const TString& payload);
+void onPeerMapLook(TClient& client, TServerPlayer* sender, const TString& payload);
+void onPeerHit(TClient& client, TServerPlayer* sender, const TString& payload);
+void onPeerHitObjects(TClient& client, TServerPlayer* sender, const TString& payload);
+void onPeerTriggerAction(TClient& client, TServerPlayer* sender, const TString& payload);
+void onPeerOldShot(TClient& client, TServerPlayer* sender, const TString& payload);
+void onPeerShot(TClient& client, TServerPlayer* sender, const TString& payload);

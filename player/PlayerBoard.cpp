@@ -21,10 +21,6 @@ constexpr int kLayerByte = 96;
 constexpr int kOffset = 32;
 constexpr int kFullBoardBytes = 2 * TServerLevel::kTileCount;
 
-TServerLevel* asLevel(TKelnoVar* object) {
-    return dynamic_cast<TServerLevel*>(object);
-}
-
 // Whether a rectangle lies on the board: a start inside it and a size that does not run past it.
 bool fitsBoard(int x, int y, int width, int height) {
     return x >= 0 && y >= 0 && width >= 1 && height >= 1 && x + width <= kSize && y + height <= kSize;
@@ -167,7 +163,7 @@ void TPlayer::setBoardTiles(TServerLevel* target, int32_t layer, int32_t x, int3
     bool redrawable = true;
     if (!target) {
         const TClient* client = currentClient();
-        TServerLevel* packetLevel = client ? asLevel(client->packetLevel) : nullptr;
+        TServerLevel* packetLevel = client ? client->packetLevel : nullptr;
         if (send || !packetLevel || packetLevel == level) {
             target = level;
         } else {

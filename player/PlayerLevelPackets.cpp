@@ -65,18 +65,10 @@ void raiseLoginStageForBoard(TClient& client) {
     client.loginStage = std::max(client.loginStage, boardLoginStage);
 }
 
-TPlayer* localPlayerOf(TClient& client) {
-    return dynamic_cast<TPlayer*>(client.localPlayer);
-}
-
 // The packet 0 and 101 condition: the board completes the warp the player waits for.
 bool boardEntersAwaitedLevel(const TClient& client, const TPlayer* player) {
     return player && player->levelLoading &&
            (player->level == client.currentLevel || client.currentLevelName == player->warpLevelName);
-}
-
-TServerLevel* currentLevel(const TClient& client) {
-    return dynamic_cast<TServerLevel*>(client.currentLevel);
 }
 
 // The bytes of chunks that lie on the board; a chunk out of range ends the run with one "net"
@@ -180,7 +172,7 @@ void setWarpRecord(TPlayer& player, const TString& name, double x, double y) {
 }  // namespace
 
 void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
-    if (TPlayer* player = localPlayerOf(client)) player->enterLevel(data, raw);
+    if (TPlayer* player = client.localPlayer) player->enterLevel(data, raw);
     // The connection has reached the world: "Connecting to ..." has done its work. A game
     // server sends no list-server packet to take it away, and left standing it would cover
     // the view for as long as the connection lasts.
@@ -190,7 +182,7 @@ void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
     const TString name = client.pendingModTimeLevelName;
     client.pendingLevelModTime.clear();
     client.pendingModTimeLevelName.clear();
-    if (TServerLevel* level = currentLevel(client); level && client.currentLevelName == name) {
+    if (TServerLevel* level = client.currentLevel; level && client.currentLevelName == name) {
         level->saveToWebLevelCache(time);
     }
 }
@@ -201,13 +193,13 @@ void onBoardData(TClient& client, const TString& data) {
     if (server_change::server3D) return;
     raiseLoginStageForBoard(client);
     client.leader = false;
-    TPlayer* player = localPlayerOf(client);
+    TPlayer* player = client.localPlayer;
     if (boardEntersAwaitedLevel(client, player)) {
         player->levelLoading = false;
         enterAwaitedLevel(client, data, false);
         return;
     }
-    if (player) player->applyBoardChanges(currentLevel(client), data);
+    if (player) player->applyBoardChanges(client.currentLevel, data);
 }
 
 void onRawBoard(TClient& client, const TString& data) {
@@ -216,22 +208,22 @@ void onRawBoard(TClient& client, const TString& data) {
     if (data.length() < rawBoardBytes) return;
     raiseLoginStageForBoard(client);
     client.leader = false;
-    if (TServerLevel* level = currentLevel(client)) level->deleteLinks();
-    TPlayer* player = localPlayerOf(client);
+    if (TServerLevel* level = client.currentLevel) level->deleteLinks();
+    TPlayer* player = client.localPlayer;
     if (boardEntersAwaitedLevel(client, player)) {
         player->levelLoading = false;
         enterAwaitedLevel(client, data, true);
         return;
     }
-    if (player) player->applyFullBoard(currentLevel(client), data, true);
+    if (player) player->applyFullBoard(client.currentLevel, data, true);
 }
 
 void onBoardLayers(TClient& client, const TString& data) {
     if (server_change::server3D) return;
     raiseLoginStageForBoard(client);
     client.leader = false;
-    TServerLevel* level = currentLevel(client);
-    TPlayer* player = localPlayerOf(client);
+    TServerLevel* level = client.currentLevel;
+    TPlayer* player = client.localPlayer;
     if (!level || !player) return;
     const int length = boardLayerChunksLength(data.text(), data.length());
     if (length == 0) return;
@@ -244,12 +236,12 @@ void onBoardLayers(TClient& client, const TString& data) {
 
 void onBoardModify(TClient& client, const TString& data) {
     if (data.length() <= 3 || !client.currentLevel) return;
-    if (TPlayer* player = localPlayerOf(client)) modifyBoard(*player, nullptr, data.text(), data.length());
+    if (TPlayer* player = client.localPlayer) modifyBoard(*player, nullptr, data.text(), data.length());
 }
 
 void onMapBoardModify(TClient& client, const TString& data) {
     if (data.length() <= 5) return;
-    TPlayer* player = localPlayerOf(client);
+    TPlayer* player = client.localPlayer;
     if (!player || !player->currentMap) return;
     const char* bytes = data.text();
     TServerLevel* level = loadedLevelAtMapCell(player->currentMap, small(bytes, 0), small(bytes, 1));
@@ -258,13 +250,13 @@ void onMapBoardModify(TClient& client, const TString& data) {
 
 void onLevelModTime(TClient& client, const TString& data) {
     if (data.length() != 5) return;
-    if (TServerLevel* level = currentLevel(client)) {
+    if (TServerLevel* level = client.currentLevel) {
         level->saveToWebLevelCache(data);
         return;
     }
     // The level named by packet 6 comes with the board that follows: the time waits for it, or
     // a first visit would never be cached.
-    const TPlayer* player = localPlayerOf(client);
+    const TPlayer* player = client.localPlayer;
     if (player && player->levelLoading && !client.currentLevelName.isEmpty() &&
         client.currentLevelName == player->warpLevelName) {
         client.pendingLevelModTime = data;
@@ -277,7 +269,7 @@ void onPlayerWarp(TClient& client, const TString& data) {
     const TString given = data.subString(2);
     if (!acceptLevelName(given, "packet 14")) return;
     client.leader = false;
-    TPlayer* player = localPlayerOf(client);
+    TPlayer* player = client.localPlayer;
     if (!player) return;
     player->levelLoading = true;
     const double x = small(data.text(), 0) / 2.0;
@@ -302,7 +294,7 @@ void onMapWarp(TClient& client, const TString& data) {
     const TString given = data.length() > 5 ? data.subString(5) : TString();
     if (!acceptLevelName(given, "packet 49")) return;
     client.leader = false;
-    TPlayer* player = localPlayerOf(client);
+    TPlayer* player = client.localPlayer;
     if (!player) {
         client.lastOwnMapWarp.clear();
         return;
@@ -363,7 +355,7 @@ void onMinimap(TClient& client, const TString& data) {
 void onMapHeights(TClient& client, const TString& data) {
     const int length = data.length();
     if (length < mapHeightsHeader) return;
-    auto* map = dynamic_cast<TServerLevel*>(client.packetLevel);
+    TServerLevel* map = client.packetLevel;
     if (!map || !map->isMap) return;
     const char* bytes = data.text();
     TServerLevel* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));
@@ -410,7 +402,7 @@ void onMapHeights(TClient& client, const TString& data) {
     constexpr int cornersPerLevel = heightGridSize - 1;
     constexpr int tilesPerCorner = boardSize / cornersPerLevel;
     constexpr int redrawMargin = boardSize + 1;
-    if (TPlayer* player = localPlayerOf(client)) {
+    if (TPlayer* player = client.localPlayer) {
         player->redrawTilesArea(0, (x0 + gridColumn * cornersPerLevel) * tilesPerCorner - redrawMargin,
                                 (y0 + gridRow * cornersPerLevel) * tilesPerCorner - redrawMargin,
                                 width * tilesPerCorner + 2, height * tilesPerCorner + 2);

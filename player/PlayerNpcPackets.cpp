@@ -7,7 +7,7 @@
 
 void onAllNpcsCleared(TClient& client, const TString&) {
     // The weapons the server gave go with its NPCs, before them.
-    if (auto* player = dynamic_cast<TPlayer*>(client.localPlayer)) {
+    if (TPlayer* player = client.localPlayer) {
         player->clearWeapons();
         player->setCarriedNPC(nullptr);
         player->setCarrying(false);

@@ -32,18 +32,20 @@ namespace {
 // Every remote player goes: those that left and stay known, and those online in the universe.
 void deleteOtherPlayers() {
     TList doomed;
-    std::unordered_set<TKelnoVar*> seen;
+    std::unordered_set<void*> seen;
     auto take = [&](TList* list) {
         if (!list) return;
         for (int i = 0; i < list->count(); ++i) {
-            auto* player = static_cast<TKelnoVar*>(list->get(i));
+            void* player = list->get(i);
             if (player && seen.insert(player).second) doomed.add(player);
         }
         list->clear();
     };
     take(&knownPlayers());
     if (currentUniverse) take(currentUniverse->allPlayers);
-    for (int i = 0; i < doomed.count(); ++i) netActors().deletePlayer(static_cast<TKelnoVar*>(doomed.get(i)));
+    // Both lists hold players.
+    for (int i = 0; i < doomed.count(); ++i)
+        netActors().deletePlayer(static_cast<TServerPlayer*>(doomed.get(i)));
 }
 
 }  // namespace

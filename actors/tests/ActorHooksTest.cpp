@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
+#include "actors/TServerWeapon.h"
 #include "actors/tests/PlayerTestWorld.h"
 #include "anim/TKaniObject.h"
 #include "client/hooks.h"
@@ -101,13 +103,13 @@ TEST_F(ActorHooksTest, ClientEntriesAnswerTheDefaultsForOtherObjects) {
 TEST_F(ActorHooksTest, NetworkDeletesAndReadsRemotePlayers) {
     NetActors& hooks = netActors();
     auto* p = new TServerPlayer(200);
-    TKelnoVar* made = p;
-    EXPECT_EQ(bytes(hooks.encodedId(made)), "!h");
+    EXPECT_EQ(bytes(hooks.encodedId(p)), "!h");
+    EXPECT_EQ(hooks.playerId(p), 200);
 
     p->muting = true;
-    hooks.setIndicatorCounter(made, 10);
-    EXPECT_TRUE(hooks.isMuting(made));
-    EXPECT_FALSE(hooks.isMuted(made));
+    hooks.setIndicatorCounter(p, 10);
+    EXPECT_TRUE(hooks.isMuting(p));
+    EXPECT_FALSE(hooks.isMuted(p));
     EXPECT_EQ(p->talkFrames, 10);
 
     p->setlocalx(3.5);
@@ -116,16 +118,33 @@ TEST_F(ActorHooksTest, NetworkDeletesAndReadsRemotePlayers) {
     p->setSwordPower(3);
     p->udpPort = 14802;
     p->voiceOff = true;
-    EXPECT_DOUBLE_EQ(hooks.localX(made), 3.5);
-    EXPECT_DOUBLE_EQ(hooks.localY(made), 30.0);
-    EXPECT_EQ(hooks.alignment(made), 70);
-    EXPECT_EQ(hooks.datagramPort(made), 14802);
-    EXPECT_EQ(hooks.statusAttribute(made), 8);
+    p->levelName = "elsewhere.kelno";
+    EXPECT_DOUBLE_EQ(hooks.localX(p), 3.5);
+    EXPECT_DOUBLE_EQ(hooks.localY(p), 30.0);
+    EXPECT_EQ(hooks.alignment(p), 70);
+    EXPECT_EQ(hooks.datagramPort(p), 14802);
+    EXPECT_EQ(hooks.statusAttribute(p), 8);
+    EXPECT_EQ(bytes(hooks.levelName(p)), "elsewhere.kelno");
+    EXPECT_EQ(hooks.level(p), nullptr);
+    EXPECT_FALSE(hooks.isWeapon(p));
 
     // Deleting it takes it out of the all-players list as well.
-    world_.allPlayers.add(made);
-    hooks.deletePlayer(made);
+    world_.allPlayers.add(p);
+    hooks.deletePlayer(p);
     EXPECT_EQ(world_.allPlayers.count(), 0);
+}
+
+// A script may destroy a weapon or a plain NPC: the request that goes out tells them apart by
+// these, and names a weapon by its object's name.
+TEST_F(ActorHooksTest, NetworkTellsWeaponsFromOtherNpcs) {
+    NetActors& hooks = netActors();
+    TServerWeapon weapon(TString("Bow/Fire"));
+    TServerNPC npc(5);
+    EXPECT_TRUE(hooks.isWeapon(&weapon));
+    EXPECT_EQ(bytes(hooks.objectName(&weapon)), "Bow/Fire");
+    EXPECT_FALSE(hooks.isWeapon(&npc));
+    EXPECT_FALSE(hooks.isWeapon(nullptr));
+    EXPECT_EQ(bytes(hooks.objectName(nullptr)), "");
 }
 
 }  // namespace

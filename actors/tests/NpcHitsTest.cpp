@@ -424,8 +424,8 @@ protected:
     }
 
     struct RecordingHurt : NetLocalPlayer {
-        bool canBeHurt(TKelnoVar*) override { return current()->hurtable; }
-        void hurt(TKelnoVar* player, double power, double pushX, double pushY) override {
+        bool canBeHurt(TServerPlayer*) override { return current()->hurtable; }
+        void hurt(TServerPlayer* player, double power, double pushX, double pushY) override {
             current()->hurts.push_back({player, power, pushX, pushY});
         }
     } net_;

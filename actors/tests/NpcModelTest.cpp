@@ -884,6 +884,11 @@ TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
 
     TServerPlayer& player = world_.player(100);
     EXPECT_FALSE(scriptActors().isServerNPC(&player));
+    // Only an NPC has a size: the level's NPC lists hold other objects too.
+    width = height = -1;
+    netActors().npcTileSize(&player, width, height);
+    EXPECT_EQ(width, 0.0);
+    EXPECT_EQ(height, 0.0);
 }
 
 TEST_F(NpcModelTest, HookEntriesSetUpAnimationScriptObjects) {

@@ -38,7 +38,7 @@ using testing_support::bytes;
 // online and packets dispatch at once; what it would send is dropped.
 class QuietClient : public TClient {
 public:
-    QuietClient() : TClient(nullptr) {}
+    QuietClient() : TClient(nullptr, nullptr) {}
     void sendPacket(int, const TString&) override {}
 };
 

@@ -577,8 +577,8 @@ TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
     std::vector<Hurt> recorded;
     hurts = &recorded;
     struct RecordingHurt : NetLocalPlayer {
-        bool canBeHurt(TKelnoVar*) override { return mayBeHurt; }
-        void hurt(TKelnoVar* player, double power, double dx, double dy) override {
+        bool canBeHurt(TServerPlayer*) override { return mayBeHurt; }
+        void hurt(TServerPlayer* player, double power, double dx, double dy) override {
             EXPECT_EQ(player, hurtLocal);
             hurts->push_back({power, dx, dy});
         }

@@ -247,7 +247,7 @@ TEST_F(ServerPlayerTest, DetachOnAPlayerAttachedToNothingOnlyClearsTheAttachId) 
 // A client without a connection that keeps what it would send.
 class RecordingClient : public TClient {
 public:
-    RecordingClient() : TClient(nullptr) {}
+    RecordingClient() : TClient(nullptr, nullptr) {}
     void sendPacket(int id, const TString& data) override { packets.emplace_back(id, bytes(data)); }
     std::vector<std::pair<int, std::string>> packets;
 };

@@ -25,7 +25,7 @@ public:
         if (!client_) {
             const TString savedHost = server_change::targetHost;
             server_change::targetHost = TString();
-            client_ = std::make_unique<TClient>(nullptr);
+            client_ = std::make_unique<TClient>(nullptr, nullptr);
             server_change::targetHost = savedHost;
         }
         client_->freezeIgnored = true;

@@ -93,7 +93,7 @@ std::vector<TKaniObject*>& reloadedUsers() {
 // so the engine is online, and every packet it would send is kept here.
 class RecordingClient : public TClient {
 public:
-    RecordingClient() : TClient(nullptr) {}
+    RecordingClient() : TClient(nullptr, nullptr) {}
     void sendPacket(int id, const TString& data) override { packets.emplace_back(id, bytes(data)); }
 
     // The kani requests as (name, checksum).

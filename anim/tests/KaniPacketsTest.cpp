@@ -57,7 +57,7 @@ std::vector<TKaniObject*>& reloadedUsers() {
 // the engine is online and packets dispatch at once; what it would send is dropped.
 class QuietClient : public TClient {
 public:
-    QuietClient() : TClient(nullptr) {}
+    QuietClient() : TClient(nullptr, nullptr) {}
     void sendPacket(int, const TString&) override {}
 };
 

@@ -29,7 +29,7 @@ constexpr int kShootPacket = 48;
 // A client without a connection that keeps what it would send.
 class RecordingClient : public TClient {
 public:
-    RecordingClient() : TClient(nullptr) {}
+    RecordingClient() : TClient(nullptr, nullptr) {}
     void sendPacket(int id, const TString& data) override {
         packets.emplace_back(id, std::string(data.text(), static_cast<size_t>(data.length())));
     }

@@ -148,7 +148,7 @@ protected:
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     struct FakeNpcSizes : NetActors {
-        void npcTileSize(TKelnoVar* npc, double& width, double& height) override {
+        void npcTileSize(TLevelObject* npc, double& width, double& height) override {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
             width = fake ? fake->width : 0;
             height = fake ? fake->tileHeight : 0;

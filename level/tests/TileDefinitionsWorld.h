@@ -150,7 +150,7 @@ protected:
 
 private:
     struct RecordingRedraws : NetLocalPlayer {
-        void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) override {
+        void redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) override {
             if (player) current()->redraws.push_back({player, layer, x, y, width, height});
         }
     } netLocal_;

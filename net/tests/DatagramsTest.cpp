@@ -50,8 +50,8 @@ public:
 
 private:
     static constexpr int levelNameKind = 23;
-    static void record(TClient&, TKelnoVar* sender, const TString& payload) {
-        worldCalls().push_back("kind 23 " + str(sender->name) + " " + str(payload));
+    static void record(TClient&, TServerPlayer* sender, const TString& payload) {
+        worldCalls().push_back("kind 23 " + str(objectOf(sender)->name) + " " + str(payload));
     }
 };
 
@@ -157,7 +157,7 @@ TEST_F(Datagrams, NothingIsSentOrReadWithTheStubPortOrWithoutDatagrams) {
         TString chat = "hi";
         client->sendNearbyChat(chat);
         client->sendNearbyPeerData("data");
-        client->sendHitPlayer(near, nullptr, 0, 0, 1);
+        client->sendHitPlayer(asPlayer(near), nullptr, 0, 0, 1);
         client->pollUDP();
         EXPECT_TRUE(datagrams().empty());
         EXPECT_EQ(client->udpSilentPolls, 0);
@@ -216,7 +216,7 @@ TEST_F(Datagrams, RecipientFlagsAndPortsDecide) {
     worldCalls().clear();
     client->udpPort = -1;
     client->sendUDPToAdjacent(15, "img");
-    client->sendUDPToPlayer(ownOnlyHere, "x");
+    client->sendUDPToPlayer(asPlayer(ownOnlyHere), "x");
     EXPECT_TRUE(datagrams().empty());
 }
 
@@ -283,7 +283,7 @@ TEST_F(Datagrams, AHitGoesToTheTargetAloneWhenBothHaveAPort) {
     openPort();
     TKelnoVar* target = peer("target", "own.kelno", ownLevel, 11);
     peer("bystander", "own.kelno", ownLevel, 12);
-    client->sendHitPlayer(target, nullptr, 0, 0, 1);
+    client->sendHitPlayer(asPlayer(target), nullptr, 0, 0, 1);
     ASSERT_EQ(recipients(), std::vector<std::string>{"target"});
     EXPECT_EQ(datagrams()[0].substr(16, 1), chars({21 + 32}));
 }
@@ -372,8 +372,8 @@ TEST_F(Datagrams, PeerFormScramblesWithBothIdsAndDropsARepeatedSequence) {
     TKelnoVar* three = peer("three", "own.kelno", ownLevel, 3);
     TString first = "ab";
     TString second = "ab";
-    netActors().encodePeerMessage(three, first);
-    netActors().encodePeerMessage(three, second);
+    netActors().encodePeerMessage(asPlayer(three), first);
+    netActors().encodePeerMessage(asPlayer(three), second);
     EXPECT_EQ(str(first), chars({0 ^ 6, 'a' ^ 6, 'b' ^ 6}));
     EXPECT_EQ(str(second), chars({1 ^ 6, 'a' ^ 6, 'b' ^ 6}));
 

@@ -106,10 +106,10 @@ void firstHandler(TClient&, const TString&) {
 void secondHandler(TClient&, const TString&) {
     ++secondCalls;
 }
-void firstDatagram(TClient&, TKelnoVar*, const TString&) {
+void firstDatagram(TClient&, TServerPlayer*, const TString&) {
     ++firstCalls;
 }
-void secondDatagram(TClient&, TKelnoVar*, const TString&) {
+void secondDatagram(TClient&, TServerPlayer*, const TString&) {
     ++secondCalls;
 }
 

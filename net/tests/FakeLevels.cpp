@@ -32,7 +32,7 @@ std::string number(double value) {
     return out.str();
 }
 
-bool isLocal(TKelnoVar* player) {
+bool isLocal(const void* player) {
     return g_fakes->world && player == g_fakes->world->localPlayer;
 }
 
@@ -45,23 +45,23 @@ TKelnoVar* makeLevelObject(const std::string& name, bool isMap) {
 
 }  // namespace
 
-TString WorldLevels::levelName(TKelnoVar* level) {
-    return level ? level->name : TString();
+TString WorldLevels::levelName(TServerLevel* level) {
+    return level ? objectOf(level)->name : TString();
 }
 
-void WorldLocalPlayer::setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x,
+void WorldLocalPlayer::setMinimap(TPlayer* player, const TString& image, const TString& textFile, double x,
                                   double y) {
     if (!player) return;
     recordLevelCall("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
 }
 
-void WorldLocalPlayer::redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) {
+void WorldLocalPlayer::redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) {
     if (!player) return;
     recordLevelCall("redrawTilesArea " + std::to_string(layer) + " " + std::to_string(x) + " " +
                     std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
 }
 
-TString LevelFakes::neighbourName(TKelnoVar* player, int index) const {
+TString LevelFakes::neighbourName(const void* player, int index) const {
     if (!isLocal(player) || index < 0 || index >= 9) return TString();
     return TString(this->player.neighbours[index].c_str());
 }

@@ -52,7 +52,7 @@ public:
     TKelnoVar* find(const std::string& name, bool maps) const;
     // The name of the local player's neighbour at that index (empty for another player or an
     // index outside 0 to 8).
-    TString neighbourName(TKelnoVar* player, int index) const;
+    TString neighbourName(const void* player, int index) const;
 
     // The cache file of a level name, and a cache file holding a time.
     std::string cachePath(const std::string& name) const;

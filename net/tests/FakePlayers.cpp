@@ -130,80 +130,87 @@ void takeHitPoints(TKelnoVar* player, double power) {
 
 }  // namespace
 
-void WorldActors::applyAttributes(TKelnoVar* player, const char* data, int length) {
+void WorldActors::applyAttributes(TServerPlayer* typed, const char* data, int length) {
+    TKelnoVar* player = objectOf(typed);
     if (!player) return;
     const std::string text(data, static_cast<size_t>(length));
     record("applyAttributes " + nameOf(player) + " " + text);
     applyPairs(player, text);
 }
 
-void WorldActors::applyShowImgAttributes(TKelnoVar* player, const char* data, int length) {
+void WorldActors::applyShowImgAttributes(TServerPlayer* typed, const char* data, int length) {
+    TKelnoVar* player = objectOf(typed);
     if (!player) return;
     record("applyShowImgAttributes " + nameOf(player) + " " + std::string(data, static_cast<size_t>(length)));
 }
 
-bool WorldActors::loggedOff(TKelnoVar* player) {
-    return player && flag(player, "loggedoff");
+bool WorldActors::loggedOff(TServerPlayer* player) {
+    return player && flag(objectOf(player), "loggedoff");
 }
 
-void WorldActors::npcTileSize(TKelnoVar* npc, double& width, double& height) {
+void WorldActors::npcTileSize(TLevelObject* typed, double& width, double& height) {
+    TKelnoVar* npc = objectOf(typed);
     width = npc ? number(npc, "width", 2) : 0;
     height = npc ? number(npc, "height", 2) : 0;
 }
 
 // Players write their id in two characters.
-TString WorldActors::encodedId(TKelnoVar* object) {
+TString WorldActors::encodedId(TServerPlayer* object) {
     TString out;
     if (FakeActor* fields = fakeFields(object)) wire::appendNumber(out, fields->id, 2);
     return out;
 }
 
-void WorldLocalPlayer::applyOwnAttributes(TKelnoVar* player, const TString& data) {
+void WorldLocalPlayer::applyOwnAttributes(TPlayer* typed, const TString& data) {
+    TKelnoVar* player = objectOf(typed);
     if (!player) return;
     record("applyOwnAttributes " + nameOf(player) + " " + str(data));
     applyPairs(player, str(data));
 }
 
-bool WorldLocalPlayer::canBeHurt(TKelnoVar* player) {
-    return player && flag(player, "canbehurt", true);
+bool WorldLocalPlayer::canBeHurt(TServerPlayer* player) {
+    return player && flag(objectOf(player), "canbehurt", true);
 }
 
-void WorldLocalPlayer::hurt(TKelnoVar* player, double power, double pushX, double pushY) {
+void WorldLocalPlayer::hurt(TServerPlayer* typed, double power, double pushX, double pushY) {
+    TKelnoVar* player = objectOf(typed);
     if (!player) return;
     record("hurt " + nameOf(player) + " " + num(power) + " " + num(pushX) + " " + num(pushY));
     takeHitPoints(player, power);
 }
 
-bool WorldLocalPlayer::testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
-                                    TKelnoVar* attacker) {
+bool WorldLocalPlayer::testSwordHit(TPlayer* typed, int sprite, int dir, double x, double y, double power,
+                                    TServerPlayer* attacker) {
+    TKelnoVar* player = objectOf(typed);
     if (!player) return false;
     record("testSwordHit " + nameOf(player) + " " + std::to_string(sprite) + " " + std::to_string(dir) + " " +
-           num(x) + " " + num(y) + " " + num(power) + " " + nameOf(attacker));
+           num(x) + " " + num(y) + " " + num(power) + " " + nameOf(objectOf(attacker)));
     const bool reached = flag(player, "swordreach", true);
     if (reached) takeHitPoints(player, power);
     return reached;
 }
 
-void WorldLocalPlayer::queueClientSideAction(TKelnoVar* player, const TString& parameters) {
-    if (player) record("queueClientSideAction " + nameOf(player) + " " + str(parameters));
+void WorldLocalPlayer::queueClientSideAction(TPlayer* player, const TString& parameters) {
+    if (player) record("queueClientSideAction " + nameOf(objectOf(player)) + " " + str(parameters));
 }
 
-void WorldLocalPlayer::triggerAction(TKelnoVar* player, double x, double y, TKelnoVar* parameters,
-                                     const TString& action, TKelnoVar* sender, bool fromServer) {
+void WorldLocalPlayer::triggerAction(TPlayer* player, double x, double y, TKelnoVar* parameters,
+                                     const TString& action, TServerPlayer* sender, bool fromServer) {
     if (!player) return;
-    record("triggerAction " + nameOf(player) + " " + num(x) + " " + num(y) + " " + describe(parameters) +
-           " " + str(action) + " " + nameOf(sender) + " " + std::to_string(fromServer));
+    record("triggerAction " + nameOf(objectOf(player)) + " " + num(x) + " " + num(y) + " " +
+           describe(parameters) + " " + str(action) + " " + nameOf(objectOf(sender)) + " " +
+           std::to_string(fromServer));
 }
 
 // The player packets' flag and the requests' (peerFields) both mark the level.
-bool WorldLevels::noPlayerKilling(TKelnoVar* level) {
+bool WorldLevels::noPlayerKilling(TServerLevel* level) {
     if (!level) return false;
-    return peerFields(level).noPlayerKilling || flag(level, "nopk");
+    return peerFields(level).noPlayerKilling || flag(objectOf(level), "nopk");
 }
 
 // A deleted player's state goes with it, so an object made later at the same address starts clean.
-void forgetPlayerFakes(TKelnoVar* object) {
-    states().erase(object);
+void forgetPlayerFakes(const void* object) {
+    states().erase(objectOf(object));
 }
 
 void fillPlayerFakes(RecordingWorld& world) {

@@ -13,13 +13,13 @@ namespace {
 
 RecordingWorld* g_requestsWorld = nullptr;
 
-std::map<TKelnoVar*, PeerFields>& allFields() {
-    static std::map<TKelnoVar*, PeerFields> fields;
+std::map<const void*, PeerFields>& allFields() {
+    static std::map<const void*, PeerFields> fields;
     return fields;
 }
 
-std::string requestsNameOf(TKelnoVar* object) {
-    return object ? str(object->name) : "null";
+std::string requestsNameOf(const void* object) {
+    return object ? str(objectOf(object)->name) : "null";
 }
 
 void recordRequest(const std::string& line) {
@@ -28,10 +28,10 @@ void recordRequest(const std::string& line) {
 
 // The low byte of both players' ids XORed: what every byte of a datagram between them is
 // scrambled with. False without a local player.
-bool peerKey(TKelnoVar* player, uint8_t& key) {
+bool peerKey(TServerPlayer* player, uint8_t& key) {
     TKelnoVar* local = g_requestsWorld ? g_requestsWorld->localPlayer : nullptr;
     if (!local) return false;
-    key = static_cast<uint8_t>(scriptActors().playerId(player) ^ scriptActors().playerId(local));
+    key = static_cast<uint8_t>(scriptActors().playerId(objectOf(player)) ^ scriptActors().playerId(local));
     return true;
 }
 
@@ -44,7 +44,7 @@ bool g_fakeLevelPlayers = false;
 
 }  // namespace
 
-void WorldActors::encodePeerMessage(TKelnoVar* player, TString& message) {
+void WorldActors::encodePeerMessage(TServerPlayer* player, TString& message) {
     uint8_t key = 0;
     if (!player || !peerKey(player, key)) {
         message.clear();
@@ -60,7 +60,7 @@ void WorldActors::encodePeerMessage(TKelnoVar* player, TString& message) {
     message = datagram;
 }
 
-void WorldActors::decodePeerMessage(TKelnoVar* player, TString& datagram) {
+void WorldActors::decodePeerMessage(TServerPlayer* player, TString& datagram) {
     uint8_t key = 0;
     if (!player || datagram.isEmpty() || !peerKey(player, key)) {
         datagram.clear();
@@ -77,45 +77,45 @@ void WorldActors::decodePeerMessage(TKelnoVar* player, TString& datagram) {
     datagram.removeFirst(1);
 }
 
-uint32_t WorldActors::datagramAddress(TKelnoVar* p) {
+uint32_t WorldActors::datagramAddress(TServerPlayer* p) {
     return p ? peerFields(p).address : 0;
 }
 
-int WorldActors::statusAttribute(TKelnoVar* p) {
+int WorldActors::statusAttribute(TServerPlayer* p) {
     return p ? peerFields(p).status : 0;
 }
 
-bool WorldActors::isMuted(TKelnoVar* p) {
+bool WorldActors::isMuted(TServerPlayer* p) {
     return p && peerFields(p).muted;
 }
 
-bool WorldActors::isMuting(TKelnoVar* p) {
+bool WorldActors::isMuting(TServerPlayer* p) {
     return p && peerFields(p).muting;
 }
 
-TKelnoVar* WorldActors::innerLevel(TKelnoVar* p) {
-    return p ? peerFields(p).innerLevel : nullptr;
+TServerLevel* WorldActors::innerLevel(TServerPlayer* p) {
+    return p ? asLevel(peerFields(p).innerLevel) : nullptr;
 }
 
 // Attribute runs and show-images are recorded by the player packets' fakes, as
 // "applyAttributes <player> <run>" and "applyShowImgAttributes <object> <data>".
-void WorldActors::setIndicatorCounter(TKelnoVar* p, int frames) {
+void WorldActors::setIndicatorCounter(TServerPlayer* p, int frames) {
     if (!p) return;
     peerFields(p).indicator = frames;
     recordRequest("indicator " + requestsNameOf(p) + " " + std::to_string(frames));
 }
 
 // Null until useFakeLevelPlayers.
-TList* WorldLevels::levelPlayers(TKelnoVar* level) {
+TList* WorldLevels::levelPlayers(TServerLevel* level) {
     return level && g_fakeLevelPlayers ? &peerFields(level).players : nullptr;
 }
 
-TList* WorldLocalPlayer::mapPlayers(TKelnoVar* player) {
+TList* WorldLocalPlayer::mapPlayers(TPlayer* player) {
     return player && g_fakeLevelPlayers ? peerFields(player).mapPlayers.get() : nullptr;
 }
 
 // A level's name is the levels' fake's (the object's name).
-uint32_t WorldLevels::levelModificationTime(TKelnoVar* level) {
+uint32_t WorldLevels::levelModificationTime(TServerLevel* level) {
     return level ? peerFields(level).modificationTime : 0;
 }
 
@@ -124,23 +124,23 @@ TString WorldLevels::shootParams() {
 }
 
 // The levels' fake keeps the local player's neighbourhood too: names set here win.
-TString WorldLocalPlayer::neighbourLevelName(TKelnoVar* p, int index) {
+TString WorldLocalPlayer::neighbourLevelName(TPlayer* p, int index) {
     if (!p || index < 0 || index > 8) return TString();
     const std::string& name = peerFields(p).neighbourNames[index];
     if (!name.empty()) return TString(name.c_str());
     return levelFakes().neighbourName(p, index);
 }
 
-TKelnoVar* WorldLocalPlayer::neighbourLevel(TKelnoVar* p, int index) {
+TServerLevel* WorldLocalPlayer::neighbourLevel(TPlayer* p, int index) {
     if (!p || index < 0 || index > 8) return nullptr;
-    return peerFields(p).neighbourLevels[index];
+    return asLevel(peerFields(p).neighbourLevels[index]);
 }
 
-void WorldLocalPlayer::markDatagramPortChanged(TKelnoVar* p) {
+void WorldLocalPlayer::markDatagramPortChanged(TPlayer* p) {
     if (p) recordRequest("markDatagramPortChanged " + requestsNameOf(p));
 }
 
-PeerFields& peerFields(TKelnoVar* object) {
+PeerFields& peerFields(const void* object) {
     return allFields()[object];
 }
 

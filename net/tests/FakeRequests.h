@@ -41,8 +41,9 @@ struct PeerFields {
     std::unique_ptr<TList> mapPlayers;
 };
 
-// The fields of an object (made on first use; forgotten when the world goes).
-PeerFields& peerFields(TKelnoVar* object);
+// The fields of an object, by its address whichever class it is typed as (made on first use;
+// forgotten when the world goes).
+PeerFields& peerFields(const void* object);
 
 // The shoot parameters text of setshootparams.
 std::string& fakeShootParams();

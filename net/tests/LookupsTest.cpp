@@ -11,6 +11,7 @@
 #include "base/TStringList.h"
 #include "net/Lookups.h"
 #include "net/hooks.h"
+#include "net/tests/StandIns.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -22,6 +23,10 @@
 namespace lookups_test {
 
 namespace {
+
+using net_test::asLocalPlayer;
+using net_test::asPlayer;
+using net_test::objectOf;
 
 std::vector<std::string> g_calls;
 
@@ -46,8 +51,8 @@ public:
     TList players;
 };
 
-FakePlayer* fake(TKelnoVar* player) {
-    return static_cast<FakePlayer*>(player);
+FakePlayer* fake(const void* player) {
+    return static_cast<FakePlayer*>(objectOf(player));
 }
 
 // Records the level asked of each player (none for null, which is no player and not recorded).
@@ -63,22 +68,43 @@ public:
 // Records the players asked of each level (none for null).
 class RecordingNetLevels : public NetLevels {
 public:
-    TList* levelPlayers(TKelnoVar* level) override {
+    TList* levelPlayers(TServerLevel* level) override {
         if (!level) return nullptr;
         record("levelPlayers");
-        return &static_cast<FakeLevel*>(level)->players;
+        return &static_cast<FakeLevel*>(objectOf(level))->players;
     }
 };
 
 // Records the map asked of each player (none for null).
 class RecordingMapPlayers : public NetLocalPlayer {
 public:
-    TList* mapPlayers(TKelnoVar* p) override {
+    TList* mapPlayers(TPlayer* p) override {
         if (!p) return nullptr;
         record("mapPlayers");
         return fake(p)->map;
     }
 };
+
+// The typed fields that the search in the local player's level or map reads, each read recorded
+// (a null player reads the defaults unrecorded).
+class RecordingNetActors : public NetActors {
+public:
+    int32_t playerId(TServerPlayer* p) override {
+        if (!p) return NetActors::playerId(p);
+        record("playerId");
+        return fake(p)->id;
+    }
+    TServerLevel* level(TServerPlayer* p) override {
+        if (!p) return nullptr;
+        record("levelOf");
+        return net_test::asLevel(fake(p)->level);
+    }
+};
+
+// The search in the local player's level or map, with the local player as the client holds it.
+TKelnoVar* levelPlayerById(FakePlayer* local, int32_t id) {
+    return objectOf(findLevelPlayerById(asLocalPlayer(local), asPlayer(local), id));
+}
 
 // How a player is placed: not at all, on a level object, or by a level name alone.
 enum class Placed { no, onLevel, byName };
@@ -151,7 +177,8 @@ protected:
     ScopedSeam<VmLevels> levelSeam_{levels_};
     RecordingNetLevels netLevels_;
     ScopedSeam<NetLevels> netLevelSeam_{netLevels_};
-    ScopedSeam<NetActors> netActors_;
+    RecordingNetActors netActors_;
+    ScopedSeam<NetActors> netActorSeam_{netActors_};
     RecordingMapPlayers localPlayer_;
     ScopedSeam<NetLocalPlayer> localPlayerSeam_{localPlayer_};
     std::vector<std::unique_ptr<TKelnoVar>> owned_;
@@ -170,10 +197,10 @@ TEST_F(Lookups, LevelPlayerIdZeroSearchesNothing) {
     map.add(player("map zero", 0));
     own->players.add(player("level zero", 0));
 
-    EXPECT_EQ(findLevelPlayerById(local, 0), nullptr);
+    EXPECT_EQ(levelPlayerById(local, 0), nullptr);
     local->map = nullptr;
-    EXPECT_EQ(findLevelPlayerById(local, 0), nullptr);
-    EXPECT_EQ(findLevelPlayerById(nullptr, 0), nullptr);
+    EXPECT_EQ(levelPlayerById(local, 0), nullptr);
+    EXPECT_EQ(levelPlayerById(nullptr, 0), nullptr);
     EXPECT_EQ(g_calls, std::vector<std::string>{});
 }
 
@@ -214,9 +241,9 @@ TEST_F(Lookups, LevelPlayerComesFromTheMapListWhileOnAMap) {
         SCOPED_TRACE(row.name);
         local->map = row.onMap ? &map : nullptr;
         local->level = row.onLevel ? own : nullptr;
-        EXPECT_EQ(findLevelPlayerById(local, row.id), row.expected);
+        EXPECT_EQ(levelPlayerById(local, row.id), row.expected);
     }
-    EXPECT_EQ(findLevelPlayerById(nullptr, 5), nullptr);
+    EXPECT_EQ(levelPlayerById(nullptr, 5), nullptr);
 }
 
 TEST_F(Lookups, AccountAmongOnlinePlayersPrefersAPresentOneThenTheLast) {

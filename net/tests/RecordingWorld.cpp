@@ -96,7 +96,7 @@ void deleteMadePlayers(TKelnoVar* localPlayer) {
     for (TKelnoVar* object : made) {
         knownPlayers().remove(object);
         if (online) online->remove(object);
-        g_realActors->deletePlayer(object);
+        g_realActors->deletePlayer(asPlayer(object));
     }
 }
 
@@ -120,42 +120,65 @@ std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-void WorldActors::deletePlayer(TKelnoVar* player) {
+void WorldActors::deletePlayer(TServerPlayer* p) {
+    TKelnoVar* player = objectOf(p);
     if (!player) return;
     forgetPlayerFakes(player);
     record("deletePlayer " + nameOf(player));
     if (liveFakes().count(player)) {
         delete player;
     } else if (!givenObjects().count(player) && g_realActors) {
-        g_realActors->deletePlayer(player);
+        g_realActors->deletePlayer(p);
     }
 }
 
-double WorldActors::localX(TKelnoVar* o) {
+// The ids and level names are those the script layer's fakes answer too (RecordingActors).
+int32_t WorldActors::playerId(TServerPlayer* o) {
+    return fakeFields(o) ? fakeFields(o)->id : 0;
+}
+
+TServerLevel* WorldActors::level(TServerPlayer* o) {
+    return fakeFields(o) ? asLevel(fakeFields(o)->level) : nullptr;
+}
+
+TString WorldActors::levelName(TServerPlayer* o) {
+    return fakeFields(o) ? TString(fakeFields(o)->levelName.c_str()) : TString();
+}
+
+double WorldActors::localX(TServerPlayer* o) {
     return fakeFields(o) ? fakeFields(o)->x : 0.0;
 }
 
-double WorldActors::localY(TKelnoVar* o) {
+double WorldActors::localY(TServerPlayer* o) {
     return fakeFields(o) ? fakeFields(o)->y : 0.0;
 }
 
-int WorldActors::mapColumn(TKelnoVar* o) {
+int WorldActors::mapColumn(TServerPlayer* o) {
     return fakeFields(o) ? fakeFields(o)->mapColumn : 0;
 }
 
-int WorldActors::mapRow(TKelnoVar* o) {
+int WorldActors::mapRow(TServerPlayer* o) {
     return fakeFields(o) ? fakeFields(o)->mapRow : 0;
 }
 
-int WorldActors::alignment(TKelnoVar* o) {
+int WorldActors::alignment(TServerPlayer* o) {
     return fakeFields(o) ? fakeFields(o)->alignment : 0;
 }
 
-int WorldActors::datagramPort(TKelnoVar* o) {
+int WorldActors::datagramPort(TServerPlayer* o) {
     return fakeFields(o) ? fakeFields(o)->datagramPort : 0;
 }
 
-TKelnoVar* WorldLocalPlayer::findWeapon(TKelnoVar* player, const TString& name) {
+// The weapons are those addWeapon made.
+bool WorldActors::isWeapon(TServerPlayer* o) {
+    return dynamic_cast<RecordingWeapon*>(objectOf(o)) != nullptr;
+}
+
+TString WorldActors::objectName(TServerPlayer* o) {
+    return o ? objectOf(o)->name : TString();
+}
+
+TKelnoVar* WorldLocalPlayer::findWeapon(TPlayer* player, const TString& name) {
     if (!player) return nullptr;
     for (TKelnoVar* object : liveFakes()) {
         if (dynamic_cast<RecordingWeapon*>(object) && object->name == name) return object;
@@ -163,8 +186,8 @@ TKelnoVar* WorldLocalPlayer::findWeapon(TKelnoVar* player, const TString& name) 
     return nullptr;
 }
 
-void WorldLocalPlayer::sendLook(TKelnoVar* player, TKelnoVar* recipient) {
-    if (player) record("sendLook " + nameOf(player) + " " + nameOf(recipient));
+void WorldLocalPlayer::sendLook(TPlayer* player, TServerPlayer* recipient) {
+    if (player) record("sendLook " + nameOf(objectOf(player)) + " " + nameOf(objectOf(recipient)));
 }
 
 GuiCanvas* RecordingGuiCore::mainCanvas() {
@@ -229,7 +252,8 @@ std::map<TKelnoVar*, FakeActor>& givenObjects() {
     return map;
 }
 
-FakeActor* fakeFields(TKelnoVar* object) {
+FakeActor* fakeFields(const void* address) {
+    TKelnoVar* object = objectOf(address);
     if (auto given = givenObjects().find(object); given != givenObjects().end()) return &given->second;
     if (!object || !liveFakes().count(object)) return nullptr;
     return &static_cast<FakeObject*>(object)->fields;
@@ -332,6 +356,10 @@ TKelnoVar* RecordingWorld::addGivenOnlinePlayer(TKelnoVar* player, const FakeAct
     givenObjects()[player] = fields;
     if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->add(player);
     return player;
+}
+
+void RecordingWorld::addGivenObject(TKelnoVar* object, const FakeActor& fields) {
+    givenObjects()[object] = fields;
 }
 
 TKelnoVar* RecordingWorld::addWeapon(const std::string& name) {

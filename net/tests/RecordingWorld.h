@@ -5,6 +5,9 @@
 // folders, and a fresh universe. Its destructor deletes the current client and puts every table
 // and global back. Remote players that a folder's packet handler makes are real ones: the world
 // deletes them the real way, when a handler asks it to and those left in the players' lists.
+//
+// Players, NPCs and levels reach the network code as classes it sees incomplete: the world's
+// script objects stand in for them (net/tests/StandIns.h).
 #pragma once
 
 #include <chrono>
@@ -21,6 +24,7 @@
 #include "client/settings/hooks.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
+#include "net/tests/StandIns.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
@@ -31,6 +35,7 @@
 
 class GuiCanvas;
 class TKelnoVar;
+class TLevelObject;
 class TList;
 
 namespace net_test {
@@ -50,6 +55,7 @@ struct FakeActor {
     int32_t id = 0;
     std::string account;
     std::string levelName;
+    // The level's script object (a stand-in, or a real level a test made).
     TKelnoVar* level = nullptr;
     // The fields of NetActors.
     double x = 0;
@@ -74,56 +80,61 @@ public:
 // method its own way derives from one and puts its recorder behind the seam for a scope.
 class WorldLevels : public NetLevels {
 public:
-    TList* levelPlayers(TKelnoVar* level) override;
-    TString levelName(TKelnoVar* level) override;
-    bool noPlayerKilling(TKelnoVar* level) override;
-    uint32_t levelModificationTime(TKelnoVar* level) override;
+    TList* levelPlayers(TServerLevel* level) override;
+    TString levelName(TServerLevel* level) override;
+    bool noPlayerKilling(TServerLevel* level) override;
+    uint32_t levelModificationTime(TServerLevel* level) override;
     TString shootParams() override;
 };
 
 class WorldActors : public NetActors {
 public:
-    void deletePlayer(TKelnoVar* player) override;
-    double localX(TKelnoVar* object) override;
-    double localY(TKelnoVar* object) override;
-    int mapColumn(TKelnoVar* object) override;
-    int mapRow(TKelnoVar* object) override;
-    int alignment(TKelnoVar* player) override;
-    TString encodedId(TKelnoVar* object) override;
-    int datagramPort(TKelnoVar* player) override;
-    void applyAttributes(TKelnoVar* player, const char* data, int length) override;
-    void applyShowImgAttributes(TKelnoVar* player, const char* data, int length) override;
-    bool loggedOff(TKelnoVar* player) override;
-    void npcTileSize(TKelnoVar* npc, double& width, double& height) override;
-    uint32_t datagramAddress(TKelnoVar* player) override;
-    int statusAttribute(TKelnoVar* player) override;
-    bool isMuted(TKelnoVar* player) override;
-    bool isMuting(TKelnoVar* player) override;
-    TKelnoVar* innerLevel(TKelnoVar* player) override;
-    void encodePeerMessage(TKelnoVar* player, TString& message) override;
-    void decodePeerMessage(TKelnoVar* player, TString& datagram) override;
-    void setIndicatorCounter(TKelnoVar* player, int frames) override;
+    void deletePlayer(TServerPlayer* player) override;
+    int32_t playerId(TServerPlayer* object) override;
+    TServerLevel* level(TServerPlayer* object) override;
+    TString levelName(TServerPlayer* player) override;
+    double localX(TServerPlayer* object) override;
+    double localY(TServerPlayer* object) override;
+    int mapColumn(TServerPlayer* object) override;
+    int mapRow(TServerPlayer* object) override;
+    int alignment(TServerPlayer* player) override;
+    TString encodedId(TServerPlayer* object) override;
+    int datagramPort(TServerPlayer* player) override;
+    void applyAttributes(TServerPlayer* player, const char* data, int length) override;
+    void applyShowImgAttributes(TServerPlayer* player, const char* data, int length) override;
+    bool loggedOff(TServerPlayer* player) override;
+    void npcTileSize(TLevelObject* npc, double& width, double& height) override;
+    bool isWeapon(TServerPlayer* object) override;
+    TString objectName(TServerPlayer* object) override;
+    uint32_t datagramAddress(TServerPlayer* player) override;
+    int statusAttribute(TServerPlayer* player) override;
+    bool isMuted(TServerPlayer* player) override;
+    bool isMuting(TServerPlayer* player) override;
+    TServerLevel* innerLevel(TServerPlayer* player) override;
+    void encodePeerMessage(TServerPlayer* player, TString& message) override;
+    void decodePeerMessage(TServerPlayer* player, TString& datagram) override;
+    void setIndicatorCounter(TServerPlayer* player, int frames) override;
 };
 
 class WorldLocalPlayer : public NetLocalPlayer {
 public:
-    TList* mapPlayers(TKelnoVar* player) override;
-    TKelnoVar* findWeapon(TKelnoVar* player, const TString& name) override;
-    void sendLook(TKelnoVar* player, TKelnoVar* recipient) override;
-    void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x,
+    TList* mapPlayers(TPlayer* player) override;
+    TKelnoVar* findWeapon(TPlayer* player, const TString& name) override;
+    void sendLook(TPlayer* player, TServerPlayer* recipient) override;
+    void setMinimap(TPlayer* player, const TString& image, const TString& textFile, double x,
                     double y) override;
-    void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) override;
-    TString neighbourLevelName(TKelnoVar* player, int index) override;
-    void applyOwnAttributes(TKelnoVar* player, const TString& data) override;
-    bool canBeHurt(TKelnoVar* player) override;
-    void hurt(TKelnoVar* player, double power, double pushX, double pushY) override;
-    bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
-                      TKelnoVar* attacker) override;
-    void queueClientSideAction(TKelnoVar* player, const TString& parameters) override;
-    void triggerAction(TKelnoVar* player, double x, double y, TKelnoVar* parameters, const TString& action,
-                       TKelnoVar* sender, bool fromServer) override;
-    TKelnoVar* neighbourLevel(TKelnoVar* player, int index) override;
-    void markDatagramPortChanged(TKelnoVar* player) override;
+    void redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) override;
+    TString neighbourLevelName(TPlayer* player, int index) override;
+    void applyOwnAttributes(TPlayer* player, const TString& data) override;
+    bool canBeHurt(TServerPlayer* player) override;
+    void hurt(TServerPlayer* player, double power, double pushX, double pushY) override;
+    bool testSwordHit(TPlayer* player, int sprite, int dir, double x, double y, double power,
+                      TServerPlayer* attacker) override;
+    void queueClientSideAction(TPlayer* player, const TString& parameters) override;
+    void triggerAction(TPlayer* player, double x, double y, TKelnoVar* parameters, const TString& action,
+                       TServerPlayer* sender, bool fromServer) override;
+    TServerLevel* neighbourLevel(TPlayer* player, int index) override;
+    void markDatagramPortChanged(TPlayer* player) override;
 };
 
 // The host as the world records it: "host_onGameWorldCleared", "host_connect <host> <port>
@@ -172,6 +183,8 @@ public:
     void useLocalPlayer(TKelnoVar* player, const FakeActor& fields = {});
     // The same for a player online (a real remote player, say).
     TKelnoVar* addGivenOnlinePlayer(TKelnoVar* player, const FakeActor& fields = {});
+    // The same for an object in no list of the world's (a real NPC, say).
+    void addGivenObject(TKelnoVar* object, const FakeActor& fields = {});
 
     TKelnoVar* localPlayer = nullptr;
     // The fake GUI: a main canvas, or none.
@@ -237,7 +250,7 @@ void resetLevelFakes();
 void fillPlayerFakes(RecordingWorld& world);
 void resetPlayerFakes();
 // What the player packets' fakes keep of an object goes (it is being deleted).
-void forgetPlayerFakes(TKelnoVar* object);
+void forgetPlayerFakes(const void* object);
 void fillRequestFakes(RecordingWorld& world);
 void resetRequestFakes();
 
@@ -260,8 +273,8 @@ bool pumpUntil(Done done) {
         done);
 }
 
-// The fields of a fake object or of the local player a test gave the world; null for any other
-// object.
-FakeActor* fakeFields(TKelnoVar* object);
+// The fields of a fake object or of an object a test gave the world (by its address, whichever
+// class it is typed as); null for any other object.
+FakeActor* fakeFields(const void* object);
 
 }  // namespace net_test

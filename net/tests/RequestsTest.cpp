@@ -85,13 +85,17 @@ protected:
     // player, 3 for an NPC (named "npc..." here).
     class IdActors : public WorldActors {
     public:
-        TString encodedId(TKelnoVar* object) override {
+        TString encodedId(TServerPlayer* object) override {
             TString id;
             if (!object) return id;
             FakeActor* fields = fakeFields(object);
-            const bool npc = str(object->name).rfind("npc", 0) == 0;
+            const bool npc = str(objectOf(object)->name).rfind("npc", 0) == 0;
             wire::appendNumber(id, fields ? fields->id : 0, npc ? 3 : 2);
             return id;
+        }
+        // Weapons are the objects named "weapon...".
+        bool isWeapon(TServerPlayer* object) override {
+            return object && str(objectOf(object)->name).rfind("weapon", 0) == 0;
         }
     } actors_;
     ScopedSeam<NetActors> actorSeam_{actors_};
@@ -105,13 +109,6 @@ protected:
     TKelnoVar* level = nullptr;
 
 private:
-    // Weapons are the objects named "weapon...".
-    struct WeaponNames : RecordingActors {
-        bool isServerWeapon(TKelnoVar* object) override {
-            return object && str(object->name).rfind("weapon", 0) == 0;
-        }
-    } weaponNames_;
-    ScopedSeam<ScriptActors> weaponNamesSeam_{weaponNames_};
     ClientOptions savedOptions_ = clientOptions();
 };
 
@@ -120,14 +117,14 @@ private:
 TEST_F(Requests, EveryRequestGoesOutByteForByte) {
     TClient* client = connect(peer);
     ASSERT_NE(client, nullptr);
-    TKelnoVar* npc = world.makeObject("npc7", actor(7));
-    TKelnoVar* weapon = world.makeObject("weapon Bow");
-    TKelnoVar* target = world.addOnlinePlayer("target", actor(130, 30, 20));
+    TServerPlayer* npc = asPlayer(world.makeObject("npc7", actor(7)));
+    TServerPlayer* weapon = asPlayer(world.makeObject("weapon Bow"));
+    TServerPlayer* target = asPlayer(world.addOnlinePlayer("target", actor(130, 30, 20)));
     fakeFields(target)->alignment = 99;
-    TKelnoVar* attacker = world.addOnlinePlayer("attacker", actor(2));
-    TKelnoVar* saint = world.addOnlinePlayer("saint", actor(3));
+    TServerPlayer* attacker = asPlayer(world.addOnlinePlayer("attacker", actor(2)));
+    TServerPlayer* saint = asPlayer(world.addOnlinePlayer("saint", actor(3)));
     fakeFields(saint)->alignment = 100;
-    TKelnoVar* cachedLevel = world.makeObject("Dir/Level2.KELNO");
+    TServerLevel* cachedLevel = asLevel(world.makeObject("Dir/Level2.KELNO"));
     peerFields(cachedLevel).modificationTime = 1700000000;
     fakeShootParams() = "sp";
 
@@ -245,7 +242,7 @@ TEST_F(Requests, EveryRequestGoesOutByteForByte) {
 TEST_F(Requests, AHitNeedsALevelThatAllowsItAndTheSameInnerLevel) {
     TClient* client = connect(peer);
     ASSERT_NE(client, nullptr);
-    TKelnoVar* target = world.addOnlinePlayer("target", actor(5, 30, 20));
+    TServerPlayer* target = asPlayer(world.addOnlinePlayer("target", actor(5, 30, 20)));
     TKelnoVar* room = world.makeObject("room");
     struct Case {
         const char* name;

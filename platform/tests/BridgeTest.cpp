@@ -474,7 +474,7 @@ TEST_F(Bridge, APickIsOfferedForUploadOncePerPathAndOnlyWithAClient) {
     const TString savedHost = server_change::targetHost;
     server_change::targetHost = TString();  // a client that does not connect
     testing_support::LogCapture quiet;
-    auto client = std::make_unique<TClient>(nullptr);
+    auto client = std::make_unique<TClient>(nullptr, nullptr);
     ASSERT_EQ(currentClient(), client.get());
     const TString picked(pickedImagePath().c_str());
     shellEngine().offerFileForUpload(picked);

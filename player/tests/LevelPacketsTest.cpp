@@ -52,7 +52,7 @@ protected:
     }
 
     struct RecordingMinimap : PlayerForNet {
-        void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x,
+        void setMinimap(TPlayer* player, const TString& image, const TString& textFile, double x,
                         double y) override {
             if (!player) return;
             calls().push_back("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " +
@@ -108,7 +108,7 @@ TEST_F(LevelPackets, PacketLevelMakesAnEmptyMapOrFindsALoadedLevel) {
     give(156, "unknown.nw");
     EXPECT_EQ(client->packetLevel, nullptr);
     give(156, "World.kmap");
-    auto* map = dynamic_cast<TServerLevel*>(client->packetLevel);
+    TServerLevel* map = client->packetLevel;
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isMap);
     EXPECT_EQ(mapList().count(), 1);

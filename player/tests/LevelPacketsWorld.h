@@ -65,7 +65,7 @@ public:
 
 class RecordingClient : public TClient {
 public:
-    explicit RecordingClient(TKelnoVar* player) : TClient(player) {}
+    explicit RecordingClient(TPlayer* player) : TClient(player) {}
     void sendPacket(int id, const TString& data) override { packets.emplace_back(id, str(data)); }
     std::vector<std::pair<int, std::string>> packets;
 };

@@ -59,7 +59,7 @@ protected:
     using Packets = std::vector<std::pair<int, std::string>>;
 
     struct RecordingLooks : PlayerForNet {
-        void sendLook(TKelnoVar* player, TKelnoVar* recipient) override {
+        void sendLook(TPlayer* player, TServerPlayer* recipient) override {
             if (player) looks().push_back(recipient ? "to one" : "to the players near by");
         }
     } localHooks_;

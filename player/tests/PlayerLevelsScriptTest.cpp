@@ -30,7 +30,7 @@ TString str(const std::string& text) {
 
 class SilentClient : public TClient {
 public:
-    explicit SilentClient(TKelnoVar* player) : TClient(player) {}
+    explicit SilentClient(TPlayer* player) : TClient(player) {}
     void sendPacket(int, const TString&) override {}
 };
 

@@ -40,7 +40,7 @@ inline std::string textLevel(const std::vector<std::string>& lines, const std::s
 // A client without a connection that keeps what it would send.
 class RecordingClient : public TClient {
 public:
-    explicit RecordingClient(TKelnoVar* player) : TClient(player) {}
+    explicit RecordingClient(TPlayer* player) : TClient(player) {}
     void sendPacket(int id, const TString& data) override { packets.emplace_back(id, bytes(data)); }
     std::vector<std::pair<int, std::string>> packets;
 };

@@ -215,6 +215,20 @@ TEST_F(PlayerNPCServices, WhenAHitMayHurt) {
     EXPECT_FALSE(netLocalPlayer().canBeHurt(&player));
 }
 
+// An NPC's script names the local player as a player: any other player is neither hurtable nor
+// hurt.
+TEST_F(PlayerNPCServices, OnlyTheLocalPlayerIsHurtForAnNpc) {
+    place(home, 10, 20, 2);
+    TServerPlayer remote(7);
+    remote.setHP(3);
+    EXPECT_TRUE(netLocalPlayer().canBeHurt(&player));
+    EXPECT_FALSE(netLocalPlayer().canBeHurt(&remote));
+    EXPECT_FALSE(netLocalPlayer().canBeHurt(nullptr));
+    netLocalPlayer().hurt(&remote, 0.5, 1, 0);
+    netLocalPlayer().hurt(nullptr, 0.5, 1, 0);
+    EXPECT_DOUBLE_EQ(remote.getHP(), 3);
+}
+
 }  // namespace
 
 }  // namespace player_npc_services_test

@@ -36,7 +36,7 @@ std::string bytes(const TString& text) {
 // all the same, so packets dispatch at once; what it would send is dropped.
 class QuietClient : public TClient {
 public:
-    explicit QuietClient(TKelnoVar* player) : TClient(player) {}
+    explicit QuietClient(TPlayer* player) : TClient(player) {}
     void sendPacket(int, const TString&) override {}
 };
 

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
@@ -82,19 +83,19 @@ TList* g_levelPlayers = nullptr;
 
 // The recording world's hurt and sword test take hearts from the fields the world keeps for the
 // local player; the player's own hearts, which the handlers read to report a death, follow them.
-void followHearts(TKelnoVar* object) {
+void followHearts(TServerPlayer* object) {
     FakeActor* fields = fakeFields(object);
     if (auto* player = dynamic_cast<TPlayer*>(object); player && fields) player->hp = fields->hitPoints;
 }
 
 class HeartsFollowTheWorld : public WorldLocalPlayer {
 public:
-    void hurt(TKelnoVar* player, double power, double pushX, double pushY) override {
+    void hurt(TServerPlayer* player, double power, double pushX, double pushY) override {
         WorldLocalPlayer::hurt(player, power, pushX, pushY);
         followHearts(player);
     }
-    bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
-                      TKelnoVar* attacker) override {
+    bool testSwordHit(TPlayer* player, int sprite, int dir, double x, double y, double power,
+                      TServerPlayer* attacker) override {
         const bool reached = WorldLocalPlayer::testSwordHit(player, sprite, dir, x, y, power, attacker);
         followHearts(player);
         return reached;
@@ -104,7 +105,7 @@ public:
 // The world's levels, but every level's players are g_levelPlayers.
 class LevelPlayersOfTheTest : public WorldLevels {
 public:
-    TList* levelPlayers(TKelnoVar* level) override { return level ? g_levelPlayers : nullptr; }
+    TList* levelPlayers(TServerLevel* level) override { return level ? g_levelPlayers : nullptr; }
 };
 
 // A row of a table of cases: named in the test's name and when printed.
@@ -156,13 +157,17 @@ public:
         levelPlayers.add(player);
         return player;
     }
-    TKelnoVar* npc(const std::string& name, FakeActor fields) {
-        TKelnoVar* object = world.makeObject(name, fields);
-        currentUniverse->npcs->add(object);
-        return object;
+    // An NPC of the universe: a real one, whose place and size are the world's fields.
+    TServerNPC* npc(const std::string& name, FakeActor fields) {
+        npcs.push_back(std::make_unique<TServerNPC>(fields.id));
+        TServerNPC* made = npcs.back().get();
+        made->name = TString(name.c_str());
+        world.addGivenObject(made, fields);
+        currentUniverse->npcs->add(made);
+        return made;
     }
     // Sets remote or local fields the way the server does, through the attribute parsers' fakes.
-    void attributes(TKelnoVar* object, const char* pairs) {
+    void attributes(TServerPlayer* object, const char* pairs) {
         netActors().applyAttributes(object, pairs, static_cast<int>(std::string(pairs).size()));
     }
     std::vector<std::string> calls(const std::vector<std::string>& prefixes) {
@@ -179,6 +184,7 @@ public:
     // Declared before the world, which hands them back as it goes.
     TPlayer player{1};
     std::vector<std::unique_ptr<TServerPlayer>> remotePlayers;
+    std::vector<std::unique_ptr<TServerNPC>> npcs;
     RecordingWorld world;
     HeartsFollowTheWorld hearts_;
     ScopedSeam<NetLocalPlayer> heartsSeam_{hearts_};
@@ -188,7 +194,7 @@ public:
     TClient* client = nullptr;
     // The local player's level: a real one, which the hits and shots ask and shoot into.
     TServerLevel levelObject{TString("level")};
-    TKelnoVar* level = &levelObject;
+    TServerLevel* level = &levelObject;
 };
 
 // --- the dispatch table --------------------------------------------------------------------------
@@ -213,16 +219,13 @@ TEST_F(PlayerPackets, TableNamesTheHandlers) {
 // level name and x the lookups and these tests read are set on the player itself.
 class AttributesOnRealPlayers : public WorldActors {
 public:
-    void applyAttributes(TKelnoVar* object, const char* data, int length) override;
+    void applyAttributes(TServerPlayer* player, const char* data, int length) override;
 };
 
-void AttributesOnRealPlayers::applyAttributes(TKelnoVar* object, const char* data, int length) {
-    if (!object) return;
-    auto* player = dynamic_cast<TServerPlayer*>(object);
-    if (player && player->name.isEmpty())
-        player->name = TString(("player" + std::to_string(player->id)).c_str());
-    WorldActors::applyAttributes(object, data, length);
+void AttributesOnRealPlayers::applyAttributes(TServerPlayer* player, const char* data, int length) {
     if (!player) return;
+    if (player->name.isEmpty()) player->name = TString(("player" + std::to_string(player->id)).c_str());
+    WorldActors::applyAttributes(player, data, length);
     std::istringstream pairs(std::string(data, static_cast<size_t>(length)));
     std::string pair;
     while (std::getline(pairs, pair, ';')) {
@@ -271,7 +274,8 @@ public:
     // state of each goes with it, so a player made later at the same address starts clean.
     void dropKnownPlayers() {
         while (knownPlayers().count() > 0) {
-            auto* entry = static_cast<TKelnoVar*>(knownPlayers().get(0));
+            // The list holds players (and the world's stand-ins for them).
+            auto* entry = static_cast<TServerPlayer*>(knownPlayers().get(0));
             knownPlayers().remove(entry);
             netActors().deletePlayer(entry);
         }
@@ -717,10 +721,9 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true},
         RuleCase{{"Waiting"}, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
-        RuleCase{
-            {"CannotBeHurt"},
-            [](PlayerHits& f) { netLocalPlayer().applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
-            false},
+        RuleCase{{"CannotBeHurt"},
+                 [](PlayerHits& f) { netLocalPlayer().applyOwnAttributes(&f.player, "canbehurt=0"); },
+                 false},
         RuleCase{{"NoLevel"}, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         RuleCase{{"SenderNotOnTheLevel"}, [](PlayerHits& f) { f.levelPlayers.clear(); }, false}),
     rowName<RuleCase>);
@@ -750,7 +753,7 @@ TEST_F(PlayerHits, AnNpcsHitNeedsTheNpcWithinReachOfTheCentre) {
     fields.id = 1200;
     fields.x = 18;
     fields.y = 12;
-    TKelnoVar* guard = npc("guard", fields);
+    TServerNPC* guard = npc("guard", fields);
     attributes(guard, "width=3;height=4");
     // NPC centre (19.5, 14), player centre (11.5, 12).
     const TString fromGuard = t(chars({96, 96, 40}) + id3(1200));
@@ -785,7 +788,7 @@ TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
 
     worldCalls().clear();
     testSwordHitByPlayer(*client, nullptr);
-    testSwordHitByPlayer(*client, world.localPlayer);
+    testSwordHitByPlayer(*client, &player);
     EXPECT_TRUE(calls({"testSwordHit"}).empty());
 }
 
@@ -827,12 +830,11 @@ INSTANTIATE_TEST_SUITE_P(
         SwordCase{{"SameGuild"}, 4, 1, [](PlayerHits& f) { f.player.guild = "red"; }, false},
         SwordCase{{"NoLevel"}, 4, 1, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         SwordCase{{"Waiting"}, 4, 1, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
-        SwordCase{
-            {"CannotBeHurt"},
-            4,
-            1,
-            [](PlayerHits& f) { netLocalPlayer().applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
-            false}),
+        SwordCase{{"CannotBeHurt"},
+                  4,
+                  1,
+                  [](PlayerHits& f) { netLocalPlayer().applyOwnAttributes(&f.player, "canbehurt=0"); },
+                  false}),
     rowName<SwordCase>);
 
 // --- shots ---------------------------------------------------------------------------------------------
@@ -1136,7 +1138,7 @@ protected:
         EXPECT_TRUE(connectClient("Main", "127.0.0.1", peer.port()));
         client = currentClient();
         g_levelPlayers = &levelPlayers;
-        TKelnoVar* level = &levelObject;
+        TServerLevel* level = &levelObject;
         fakeFields(world.localPlayer)->level = level;
         client->currentLevel = level;
         FakeActor fields;
@@ -1197,7 +1199,9 @@ TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
     // An NPC's hit names nobody.
     FakeActor guard;
     guard.id = 1200;
-    currentUniverse->npcs->add(world.makeObject("guard", guard));
+    TServerNPC guardNpc(guard.id);
+    world.addGivenObject(&guardNpc, guard);
+    currentUniverse->npcs->add(&guardNpc);
     applyHit(*client, nullptr, t(chars({96, 96, 34}) + id3(1200)), 0);
     EXPECT_EQ(calls("hurt"), 3u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
@@ -1209,7 +1213,7 @@ TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     play(bob, 4, 1);
     testSwordHitByPlayer(*client, &bob);
     // Dead already, and this sword misses.
-    netLocalPlayer().applyOwnAttributes(world.localPlayer, "swordreach=0");
+    netLocalPlayer().applyOwnAttributes(&player, "swordreach=0");
     testSwordHitByPlayer(*client, &bob);
     EXPECT_EQ(calls("testSwordHit"), 2u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));

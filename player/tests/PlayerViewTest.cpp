@@ -411,7 +411,7 @@ TEST_F(PlayerView, OfflineNeighboursComeFromTheFileIndexWhenTheLoaderWouldTakeTh
 // A client without a connection that keeps what it would send.
 class RecordingClient : public TClient {
 public:
-    RecordingClient() : TClient(nullptr) {}
+    RecordingClient() : TClient(nullptr, nullptr) {}
     void sendPacket(int id, const TString& data) override {
         packets.emplace_back(id, std::string(data.text()));
     }
@@ -711,7 +711,7 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     player->updateMapMembership();
     player->updateNeighbourLevels();
     EXPECT_EQ(netLocalPlayer().neighbourLevelName(player, 1), TString("h0.kelno"));
-    EXPECT_EQ(netLocalPlayer().neighbourLevel(player, 1), static_cast<TKelnoVar*>(h0));
+    EXPECT_EQ(netLocalPlayer().neighbourLevel(player, 1), h0);
     EXPECT_TRUE(netLocalPlayer().neighbourLevelName(player, 9).isEmpty());
 
     // A new layout: the area is read again and the whole buffer area repainted.

@@ -63,7 +63,7 @@ inline TString boardText(const std::string& text) {
 
 class RecordingClient : public TClient {
 public:
-    explicit RecordingClient(TKelnoVar* player) : TClient(player) {}
+    explicit RecordingClient(TPlayer* player) : TClient(player) {}
     void sendPacket(int id, const TString& data) override { packets.emplace_back(id, boardBytes(data)); }
     // The data of the packets of that id, in order.
     std::vector<std::string> sent(int id) const {

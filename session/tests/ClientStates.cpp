@@ -11,13 +11,14 @@
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
+#include "player/TPlayer.h"
 
 namespace client_test {
 
 namespace {
 
 // A client of the target host and port, which are put back afterwards.
-TClient* openClient(TKelnoVar* player, const char* host, int port) {
+TClient* openClient(TPlayer* player, const char* host, int port) {
     server_change::targetHost = host;
     server_change::targetPort = port;
     auto* client = new TClient(player);
@@ -45,11 +46,11 @@ testing_support::PeerOptions closingOptions() {
 
 }  // namespace
 
-TClient* openFailedClient(TKelnoVar* player) {
+TClient* openFailedClient(TPlayer* player) {
     return openClient(player, "", 0);
 }
 
-TClient* openRefusedClient(TKelnoVar* player) {
+TClient* openRefusedClient(TPlayer* player) {
     testing_support::PeerOptions options;
     options.timeoutSeconds = 20;
     testing_support::ProtocolPeer peer(options);
@@ -84,7 +85,7 @@ PendingListener::~PendingListener() {
     if (listener_ >= 0) ::close(listener_);
 }
 
-TClient* PendingListener::open(TKelnoVar* player) {
+TClient* PendingListener::open(TPlayer* player) {
     return port_ > 0 ? openClient(player, "127.0.0.1", port_) : nullptr;
 }
 
@@ -92,7 +93,7 @@ ClosingPeer::ClosingPeer() : peer_(closingOptions()) {
     peer_.expectPackets(2).close();
 }
 
-TClient* ClosingPeer::open(TKelnoVar* player) {
+TClient* ClosingPeer::open(TPlayer* player) {
     if (!listening_ && !peer_.listen()) return nullptr;
     listening_ = true;
     TClient* client = openClient(player, "127.0.0.1", peer_.port());

@@ -10,15 +10,15 @@
 #include "testing/peer/ProtocolPeer.h"
 
 class TClient;
-class TKelnoVar;
+class TPlayer;
 
 namespace client_test {
 
 // A client whose connect could not start (no host): failed, state 2, nothing sent.
-TClient* openFailedClient(TKelnoVar* player);
+TClient* openFailedClient(TPlayer* player);
 // A client whose connect to a port of 127.0.0.1 where nothing listens was refused: failed,
 // state 2. Null when no such port could be had or the refusal did not arrive within 20 s.
-TClient* openRefusedClient(TKelnoVar* player);
+TClient* openRefusedClient(TPlayer* player);
 
 // A listener whose connects stay pending while it lives.
 class PendingListener {
@@ -29,7 +29,7 @@ public:
     PendingListener& operator=(const PendingListener&) = delete;
 
     // A client connecting to it (state 4); null when the listener could not be made.
-    TClient* open(TKelnoVar* player);
+    TClient* open(TPlayer* player);
 
 private:
     int listener_ = -1;
@@ -46,7 +46,7 @@ public:
 
     // A client whose connection the peer has closed (failed, state 7); null when the peer could
     // not listen or the close did not arrive within 20 s.
-    TClient* open(TKelnoVar* player);
+    TClient* open(TPlayer* player);
 
 private:
     testing_support::ProtocolPeer peer_;

@@ -163,7 +163,7 @@ TEST_F(Game, TheWebPageOpensAtOnceOffline) {
 TEST_F(Game, OnlineTheServerGetsARandomCookieFirst) {
     TGame* game = createGame();
     client_test::PeerClient server;
-    ASSERT_NE(server.open(localPlayer(), 1), nullptr);
+    ASSERT_NE(server.open(asLocalPlayer(localPlayer()), 1), nullptr);
     connection().exists = true;
     calls().clear();
     clock.setAbsoluteTime(7000.5);
@@ -212,11 +212,11 @@ private:
     }
     TKelnoVar neighbour_{TString("neighbour")};
     struct NeighbourMap : NetLocalPlayer {
-        TList* mapPlayers(TKelnoVar* player) override { return player ? &neighbours() : nullptr; }
+        TList* mapPlayers(TPlayer* player) override { return player ? &neighbours() : nullptr; }
     } localPlayer_;
     ScopedSeam<NetLocalPlayer> localPlayerSeam_{localPlayer_};
     struct AnnouncedPorts : NetActors {
-        int datagramPort(TKelnoVar* player) override { return player ? 14900 : 0; }
+        int datagramPort(TServerPlayer* player) override { return player ? 14900 : 0; }
     } actors_;
     ScopedSeam<NetActors> actorSeam_{actors_};
 };
@@ -283,7 +283,7 @@ TEST_F(GameTimer, StepsInOrder) {
     ASSERT_TRUE(probe.registered());
     clientOptions().noUdp = false;
     client_test::PeerClient server;
-    FlushRecordingClient* client = server.open<FlushRecordingClient>(localPlayer(), 0);
+    FlushRecordingClient* client = server.open<FlushRecordingClient>(asLocalPlayer(localPlayer()), 0);
     ASSERT_NE(client, nullptr);
     server.peer().send(client_test::PacketProbe::id, "hello").sendFrame();
     ASSERT_TRUE(client_test::waitForReceivedPackets(1));
@@ -484,7 +484,7 @@ TEST_F(NetworkStep, UpdatedFlagsAreClearedBeforeDispatch) {
     client_test::PacketProbe probe(recordClearedFlags);
     ASSERT_TRUE(probe.registered());
     client_test::PeerClient server;
-    ASSERT_NE(server.open(localPlayer(), 0), nullptr);
+    ASSERT_NE(server.open(asLocalPlayer(localPlayer()), 0), nullptr);
     server.peer().send(client_test::PacketProbe::id, "x").sendFrame();
     ASSERT_TRUE(client_test::waitForReceivedPackets(1));
     TServerPlayer* other = addRemotePlayer("other", 5, true);
@@ -503,7 +503,7 @@ TEST_F(NetworkStep, TheConnectTimeOutIsFiveSeconds) {
     // A real connect that the listener never answers, started at 100.
     client_test::PendingListener listener;
     clock.setAbsoluteTime(100.0);
-    TClient* client = listener.open(localPlayer());
+    TClient* client = listener.open(asLocalPlayer(localPlayer()));
     ASSERT_NE(client, nullptr);
     ASSERT_EQ(client->socketState(), 4);
     EXPECT_EQ(client->connectStartTime, 100.0);
@@ -528,7 +528,7 @@ TEST_F(NetworkStep, TheUdpWarningComesOnce) {
     // A real client with its datagram socket (its port stays -1 here: nothing is polled).
     clientOptions().noUdp = false;
     client_test::PeerClient server;
-    TClient* client = server.open(localPlayer(), 0);
+    TClient* client = server.open(asLocalPlayer(localPlayer()), 0);
     ASSERT_NE(client, nullptr);
     ASSERT_NE(client->udpSocket, nullptr);
     client->udpSilentPolls = 1199;

@@ -11,7 +11,7 @@
 #include "net/TClient.h"
 #include "testing/peer/ProtocolPeer.h"
 
-class TKelnoVar;
+class TPlayer;
 
 namespace client_test {
 
@@ -25,7 +25,7 @@ public:
     // Connects a client (a TClient, or a test's kind of one) for the player; the peer waits for
     // `expected` packets after the login and the language. Null when the peer could not listen.
     template <typename Client = TClient>
-    Client* open(TKelnoVar* player, int expected) {
+    Client* open(TPlayer* player, int expected) {
         peer_.expectPackets(2 + expected);
         if (!peer_.listen()) return nullptr;
         server_change::targetHost = "127.0.0.1";

@@ -242,7 +242,7 @@ TServerLevel* arrivedLevel() {
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     const TClient* client = currentClient();
     if (!client || !player || !player->level || player->levelLoading) return nullptr;
-    if (static_cast<TKelnoVar*>(player->level) != client->currentLevel) return nullptr;
+    if (player->level != client->currentLevel) return nullptr;
     return player->level;
 }
 

@@ -140,7 +140,7 @@ TEST_F(Login, NoHostOrNoPortSendsNothingAndStartsNoThread) {
     for (int port : {0, -5}) {
         server_change::targetHost = "127.0.0.1";
         server_change::targetPort = port;
-        TClient client(world.localPlayer);
+        TClient client(asLocalPlayer(world.localPlayer), asPlayer(world.localPlayer));
         EXPECT_TRUE(client.hasFailedFlag());
         EXPECT_EQ(str(client.disconnectMessage), "The connection could not be established.");
         EXPECT_FALSE(isNetworkThreadRunning());
@@ -148,7 +148,7 @@ TEST_F(Login, NoHostOrNoPortSendsNothingAndStartsNoThread) {
     }
     server_change::targetHost = "";
     server_change::targetPort = 14900;
-    TClient client(world.localPlayer);
+    TClient client(asLocalPlayer(world.localPlayer), asPlayer(world.localPlayer));
     EXPECT_TRUE(client.hasFailedFlag());
     EXPECT_EQ(client.getSocket(), nullptr);
     for (const std::string& line : log.texts("net")) EXPECT_NE(line, "Connecting to the game server...");

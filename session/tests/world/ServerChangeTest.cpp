@@ -294,7 +294,7 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     ASSERT_TRUE(setStandardAniReplacement(0, TString("myidle")));
     tiledefs::groundHeights[0] = -7;
     // A client that could not connect (no host): current all the same, it holds the state.
-    TClient* client = new TClient(world.localPlayer);
+    TClient* client = new TClient(&player);
     client->currentLevel = level;
     client->currentLevelName = "level.nw";
     client->packetLevel = level;
