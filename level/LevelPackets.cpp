@@ -79,7 +79,8 @@ void onLevelName(TClient& client, const TString& data) {
     if (!acceptLevelName(data, "packet 6")) return;
     client.currentLevelName = getLowerFileName(data);
     if (isMapName(client.currentLevelName)) {
-        TServerLevel* map = localPlayerWorld().currentMap(client.localPlayer);
+        TServerLevel* map =
+            localPlayerWorld().currentMap(localPlayerWorld().asLocalPlayer(client.localPlayer));
         if (map && getLowerFileName(map->fileName) == client.currentLevelName) {
             client.currentLevel = levelOfPlayer(client.localPlayer);
         }
