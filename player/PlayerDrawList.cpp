@@ -98,10 +98,9 @@ bool TPlayer::pushTransform(const TTransform2D& transform) {
     return true;
 }
 
-bool TPlayer::pushObjectTransform(TKelnoVar* object, float sx, float sy, float angle) {
-    auto* drawable = dynamic_cast<TDrawableObject*>(object);
-    if (!drawable) return false;
-    const Point2I centre = drawable->getScreenCenter(this);
+bool TPlayer::pushObjectTransform(TDrawableObject* object, float sx, float sy, float angle) {
+    if (!object) return false;
+    const Point2I centre = object->getScreenCenter(this);
     const double px = centre.x, py = centre.y;
     TTransform2D turn;
     turn.setRotationScale(sx, sy, -static_cast<double>(angle));

@@ -320,7 +320,7 @@ public:
     // false).
     bool pushTransform(const TTransform2D& transform);
     // Scales and turns about the object's screen centre; false for a null object or a full stack.
-    bool pushObjectTransform(TKelnoVar* object, float sx, float sy, float angle);
+    bool pushObjectTransform(TDrawableObject* object, float sx, float sy, float angle);
     void popTransform();
     bool pushColorTransform(const TColorTransform& transform);
     void popColorTransform();
