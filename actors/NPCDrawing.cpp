@@ -42,7 +42,7 @@ constexpr int kShadowColor = 18;
 
 // While an inner level lists its objects, every object it lists is moved to the layer above the
 // NPC; a nested inner level moves its own objects above its own NPC.
-void listInnerLevel(TServerLevel* inner, TKelnoVar* viewer, int32_t layer) {
+void listInnerLevel(TServerLevel* inner, TPlayer* viewer, int32_t layer) {
     const int32_t* const outerLayer = TKaniObject::innerListingLayer;
     TKaniObject::innerListingLayer = &layer;
     inner->addDrawObjects(viewer);
@@ -71,7 +71,7 @@ const TString& shieldImage() {
 
 // --- the draw list -------------------------------------------------------------------------------
 
-void TServerNPC::addDrawObjects(TKelnoVar* viewer) {
+void TServerNPC::addDrawObjects(TPlayer* viewer) {
     if (!viewer) return;
     // Show-images are the script's own drawings: hiding the NPC leaves them on screen.
     for (int i = 0; i < showImgs.count(); ++i) {
@@ -94,13 +94,15 @@ void TServerNPC::addDrawObjects(TKelnoVar* viewer) {
     const int32_t aboveLayer = layer + 1;
     if (innerLevel) listInnerLevel(innerLevel, viewer, aboveLayer);
     const bool showsPlayers = (localPlayerWorld().viewFlags(viewer) & kViewShowsPlayers) != 0;
+    // The viewer lists itself.
+    const TKaniObject* const viewerObject = localPlayerWorld().playerObject(viewer);
     for (int i = 0; i < attachedPlayers.count(); ++i) {
         auto* passenger = dynamic_cast<TLevelObject*>(static_cast<TKelnoVar*>(attachedPlayers.get(i)));
         if (!passenger) continue;
         passenger->layer = aboveLayer;
         passenger->mapX = mapX;
         passenger->mapY = mapY;
-        if (passenger != viewer && showsPlayers) passenger->addDrawObjects(viewer);
+        if (passenger != viewerObject && showsPlayers) passenger->addDrawObjects(viewer);
     }
     if (pushedColor) localPlayerWorld().popObjectColorTransform(viewer);
     if (pushedTransform) localPlayerWorld().popObjectTransform(viewer);
@@ -108,7 +110,7 @@ void TServerNPC::addDrawObjects(TKelnoVar* viewer) {
 
 // --- painting ------------------------------------------------------------------------------------
 
-void TServerNPC::draw(TKelnoVar* viewer) {
+void TServerNPC::draw(TPlayer* viewer) {
     // An animation's script object is drawn by the animation.
     if (aniOwner || !viewer) return;
     PROFILE_SECTION("Game_Draw_NPC");
@@ -150,7 +152,7 @@ void TServerNPC::draw(TKelnoVar* viewer) {
         drawLabel(viewer, top, timeoutShown);
 }
 
-void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {
+void TServerNPC::drawLabel(TPlayer* viewer, double top, bool timeoutShown) {
     const double labelX = getOrderPoint().x;
     if (counterFrames > 0) {
         if (counterKind >= 0 && counterKind <= CounterKind::hearts) {
@@ -171,7 +173,8 @@ void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {
             timeoutLabelSeconds = seconds;
         }
         localPlayerWorld().drawWorldText(viewer, timeoutLabel, labelX, top - 1, kWhite, true);
-    } else if (!isCharacter && !chat.isEmpty() && (scriptActors().enabledFeatures(viewer) & kFeatureChat)) {
+    } else if (!isCharacter && !chat.isEmpty() &&
+               (scriptActors().enabledFeatures(localPlayerWorld().playerObject(viewer)) & kFeatureChat)) {
         localPlayerWorld().drawWorldText(viewer, chat, labelX, top - 1, kWhite, true);
     }
 }

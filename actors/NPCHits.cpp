@@ -224,7 +224,7 @@ void TServerNPC::hit(double power, double x, double y) {
     receiveEvent(TString("washitnpc"));
 }
 
-bool TServerNPC::isOnWall(TKelnoVar* viewer, double x, double y, double width, double height) {
+bool TServerNPC::isOnWall(TPlayer* viewer, double x, double y, double width, double height) {
     TServerLevel* testLevel = nullptr;
     TKelnoVar* local = scriptLocalPlayers().localPlayer();
     auto* localPlayer = dynamic_cast<TServerPlayer*>(local);
@@ -260,7 +260,7 @@ bool TServerNPC::isOnWall(TKelnoVar* viewer, double x, double y, double width, d
         blocked = wallIn(testLevel);
     }
     if (!blocked && isCharacter) {
-        auto* viewerObject = dynamic_cast<TLevelObject*>(viewer);
+        const TKaniObject* viewerObject = localPlayerWorld().playerObject(viewer);
         if (viewerObject && viewerObject->layer == layer) {
             blocked = rectangle ? localPlayerWorld().testBodyRect(viewer, x, y, width, height)
                                 : localPlayerWorld().testBodyRect(viewer, x, y, 0, 0);

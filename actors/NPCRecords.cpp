@@ -440,7 +440,8 @@ void TServerNPC::applyAttributes(TString& record) {
     // dropped with the record.
     record.clear();
 
-    if (localRiderMoved) localPlayerWorld().checkMapLevel(localPlayer(), true);
+    if (localRiderMoved)
+        localPlayerWorld().checkMapLevel(localPlayerWorld().asLocalPlayer(localPlayer()), true);
     attributesReceived = true;
     if (outerRecord) {
         if (bspPending && !isWeapon) updateBSPPosition();

@@ -82,9 +82,10 @@ void dropCarried(TKelnoVar* object, TServerNPC& npc) {
     auto* player = dynamic_cast<TServerPlayer*>(object);
     if (!player) return;
     // The local player keeps its carrying flag beside the field: its own entry clears both.
-    const bool carries = player->carriedNPC == &npc || localPlayerWorld().carriedNPC(object) == &npc;
+    TPlayer* local = localPlayerWorld().asLocalPlayer(object);
+    const bool carries = player->carriedNPC == &npc || localPlayerWorld().carriedNPC(local) == &npc;
     if (!carries) return;
-    localPlayerWorld().setCarriedNPC(object, nullptr);
+    localPlayerWorld().setCarriedNPC(local, nullptr);
     player->carriedNPC = nullptr;
     player->setCarrySprite(-1);
     player->setAni(standardAniReplacement(standard_ani::idle));

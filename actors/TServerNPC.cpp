@@ -114,8 +114,10 @@ TServerNPC::~TServerNPC() {
     // player's selected weapon and sword stay inside the list.
     if (isWeapon) {
         if (TList* locals = scriptLocalPlayers().localPlayerList()) {
-            for (int i = 0; i < locals->count(); ++i)
-                localPlayerWorld().removeWeapon(static_cast<TKelnoVar*>(locals->get(i)), this);
+            for (int i = 0; i < locals->count(); ++i) {
+                TPlayer* local = localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(locals->get(i)));
+                localPlayerWorld().removeWeapon(local, this);
+            }
         }
     }
 
@@ -129,9 +131,10 @@ TServerNPC::~TServerNPC() {
 
     TList* locals = scriptLocalPlayers().localPlayerList();
     for (int i = 0; locals && i < locals->count(); ++i) {
-        auto* local = static_cast<TKelnoVar*>(locals->get(i));
+        auto* localObject = static_cast<TKelnoVar*>(locals->get(i));
+        TPlayer* local = localPlayerWorld().asLocalPlayer(localObject);
         if (localPlayerWorld().carriedNPC(local) == this) localPlayerWorld().setCarriedNPC(local, nullptr);
-        if (TServerPlayer* p = asPlayer(local); p && p->carriedNPC == this) p->carriedNPC = nullptr;
+        if (TServerPlayer* p = asPlayer(localObject); p && p->carriedNPC == this) p->carriedNPC = nullptr;
     }
     if (universe && universe->allPlayers) {
         for (int i = 0; i < universe->allPlayers->count(); ++i) {
@@ -320,7 +323,7 @@ Point2F TServerNPC::getOrderPoint() {
             static_cast<float>(getlocaly() + mapY * kLevelSize + size.y)};
 }
 
-Point2I TServerNPC::getScreenCenter(TKelnoVar* viewer) {
+Point2I TServerNPC::getScreenCenter(TPlayer* viewer) {
     const Point2I pos = getScreenPos(viewer);
     const Point2I size = getPixelSize();
     return {pos.x + size.x / 2, pos.y + size.y / 2};
@@ -404,7 +407,7 @@ void TServerNPC::receiveEvent(script_event event) {
         TServerPlayer* local = asPlayer(localObject);
         if (local && local->level && local->level->isSparringZone) {
             local->ratingShowFrames = 60;
-            localPlayerWorld().setSparringStart(localObject);
+            localPlayerWorld().setSparringStart(localPlayerWorld().asLocalPlayer(localObject));
         }
     }
     receiveEvent(TString(), event, nullptr);

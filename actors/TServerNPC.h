@@ -19,6 +19,7 @@
 
 class THashList;
 class TKelnoAni;
+class TPlayer;
 class TProperties;
 class TServerLevel;
 class TTexture;
@@ -68,7 +69,7 @@ public:
     void receiveEvent(const TString& event) override;
     void receiveEvent(script_event event) override;
     Point2F getOrderPoint() override;
-    Point2I getScreenCenter(TKelnoVar* viewer) override;
+    Point2I getScreenCenter(TPlayer* viewer) override;
     void playAnimation() override;
     void setActive(bool on) override;
     bool isActive() override;
@@ -128,17 +129,17 @@ public:
     void hit(double power, double x, double y);
     // Whether the point (unless width and height are both above 0) or rectangle is blocked for
     // this NPC, seen by the viewer; the NPC itself never counts.
-    bool isOnWall(TKelnoVar* viewer, double x, double y, double width, double height);
+    bool isOnWall(TPlayer* viewer, double x, double y, double width, double height);
     // The script's hurt: power half hearts to the local player, pushed away from the NPC.
     void hurtPlayer(int32_t power);
 
     // --- drawing (NPCDrawing.cpp) -----------------------------------------------------------------
     // Show-images always; the NPC and its animation's objects when visible; then what stands on
     // it (inner level, attached players) one layer above it under its transform.
-    void addDrawObjects(TKelnoVar* viewer) override;
+    void addDrawObjects(TPlayer* viewer) override;
     // Advances the animation, draws the body (player figure, animation or image) and one label
     // above it: the counter pop-up, the script timeout or the chat.
-    void draw(TKelnoVar* viewer) override;
+    void draw(TPlayer* viewer) override;
     RectF getVisibleRectangle() override;
     // The look an NPC takes when it becomes a character: swimming or idle, the default images
     // and colours.
@@ -147,7 +148,7 @@ public:
     static constexpr int kItemSpriteCount = 24;
     static const int kItemSprites[kItemSpriteCount];
     // The one label above the NPC at the top y of its body (draw's step after the body).
-    void drawLabel(TKelnoVar* viewer, double top, bool timeoutShown);
+    void drawLabel(TPlayer* viewer, double top, bool timeoutShown);
 
     // --- attribute records (NPCRecords.cpp) ---------------------------------------------------
     // Applies one attribute record from the server and consumes it (the caller's text is emptied;

@@ -59,7 +59,7 @@ TServerPlayer::~TServerPlayer() {
     if (mapLevel) mapLevel->players.remove(this);
     TList* locals = scriptLocalPlayers().localPlayerList();
     for (int i = 0; i < locals->count(); ++i) {
-        auto* local = static_cast<TKelnoVar*>(locals->get(i));
+        TPlayer* local = localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(locals->get(i)));
         if (TList* known = localPlayerWorld().knownPlayers(local)) known->remove(this);
     }
     // The voice stream would be released here; this platform has none.

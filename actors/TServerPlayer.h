@@ -17,6 +17,7 @@
 #include "base/TList.h"
 #include "base/TString.h"
 
+class TPlayer;
 class TStringList;
 class TServerLevel;
 class TServerNPC;
@@ -126,14 +127,14 @@ public:
 
     // The body with its attachments, then the show-images while their pixels stay few (when the
     // viewer shows other players' show-images).
-    void addDrawObjects(TKelnoVar* viewer) override;
+    void addDrawObjects(TPlayer* viewer) override;
     // Ground effect, hop shadow, body, carried object and labels, for one viewing local player.
     // The player is drawn at (drawX, drawY) and its position is back afterwards.
-    void draw(TKelnoVar* viewer) override;
+    void draw(TPlayer* viewer) override;
     // The carried NPC or built-in object above the head (or lifted in the lifting pose). Carried
     // bombs come from the client's bomb images: sprites 65, 66 and 321 from bombImage1, 347 and
     // 348 from bombImage2 (client/SessionState.h).
-    void drawCarriedObject(TKelnoVar* viewer);
+    void drawCarriedObject(TPlayer* viewer);
     // One footstep sound at the player's feet: "water" on every other step in water, "steps" on
     // land (not while riding).
     void playStepSound();

@@ -89,14 +89,10 @@ int normalDirection(int dir) {
     return d < 0 ? d + 4 : d;
 }
 
-int32_t viewerFeatures(TKelnoVar* viewer) {
-    if (auto* player = dynamic_cast<TServerPlayer*>(viewer)) return player->getEnabledFeatures();
-    return static_cast<int32_t>(scriptActors().enabledFeatures(viewer));
-}
-
-int32_t viewerFrame(TKelnoVar* viewer) {
-    if (auto* player = dynamic_cast<TServerPlayer*>(viewer)) return player->frameCounter;
-    return localPlayerWorld().frameCounter(viewer);
+int32_t viewerFeatures(TPlayer* viewer) {
+    TKaniObject* object = localPlayerWorld().playerObject(viewer);
+    if (auto* player = dynamic_cast<TServerPlayer*>(object)) return player->getEnabledFeatures();
+    return static_cast<int32_t>(scriptActors().enabledFeatures(object));
 }
 
 const TString& textPaused() {
@@ -113,7 +109,7 @@ const TString& textUnknown() {
 
 // --- the draw list -------------------------------------------------------------------------------
 
-void TServerPlayer::addDrawObjects(TKelnoVar* viewer) {
+void TServerPlayer::addDrawObjects(TPlayer* viewer) {
     if (!viewer) return;
     TKaniObject::addDrawObjects(viewer);
     if (!(localPlayerWorld().displayOptions(viewer) & kDisplayShowImages)) return;
@@ -137,7 +133,7 @@ void TServerPlayer::addDrawObjects(TKelnoVar* viewer) {
 
 // --- painting ------------------------------------------------------------------------------------
 
-void TServerPlayer::draw(TKelnoVar* viewer) {
+void TServerPlayer::draw(TPlayer* viewer) {
     if (!viewer) return;
     // Drawn at the draw position. The fields are set directly, not through setlocalx/setlocaly:
     // a move would carry the passengers along, mark a local player's position for sending and
@@ -188,7 +184,7 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
                 groundProbeY = ry;
             }
             // Every other pair of frames, also for a negative counter.
-            const int32_t blink = (viewerFrame(viewer) >> 1) & 1;
+            const int32_t blink = (localPlayerWorld().frameCounter(viewer) >> 1) & 1;
             switch (groundKind) {
                 case 3:
                     effect = kSpriteGroundFlowing + blink;
@@ -223,7 +219,7 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
                 localPlayerWorld().drawSpriteAt(viewer, kSpriteHopShadow, localx + columnX + 1.0,
                                                 groundY + rowY - z + 2.0 + drop);
             }
-            if (this != viewer) classicSprite39 = sprite == kSprite39;
+            if (this != localPlayerWorld().playerObject(viewer)) classicSprite39 = sprite == kSprite39;
             drawFrame(viewer);
         }
         if (effect >= 0)
@@ -304,7 +300,7 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
     localy = y0;
 }
 
-void TServerPlayer::drawCarriedObject(TKelnoVar* viewer) {
+void TServerPlayer::drawCarriedObject(TPlayer* viewer) {
     if (!viewer || builtInRulesOff()) return;
     const int sprite = getSpriteNumber();
     const bool carrying = sprite >= kFirstCarryPose && sprite <= kLastCarryPose;

@@ -14,7 +14,8 @@ void TAniProperty::writeString(TKelnoVar* obj, const TString& value) {
     if (!object) return;
     object->setAni(value, TString(), false);
     TKelnoAni* ani = object->getAni();
-    if (ani && !ani->continuous && object->isLocalPlayer) localPlayerWorld().markNewAnimation(object);
+    if (ani && !ani->continuous && object->isLocalPlayer)
+        localPlayerWorld().markNewAnimation(localPlayerWorld().asLocalPlayer(object));
 }
 
 void TAniProperty::writeObject(TKelnoVar* obj, TKelnoVar* value) {

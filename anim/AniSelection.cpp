@@ -67,7 +67,8 @@ void takePlaceOf(TKaniObject& to, TKaniObject& from) {
 void removeFromLocalPlayerLevels(TKelnoVar* npc) {
     TList* players = scriptLocalPlayers().localPlayerList();
     for (int i = 0; i < players->count(); ++i)
-        localPlayerWorld().removeNPCFromLevel(static_cast<TKelnoVar*>(players->get(i)), npc);
+        localPlayerWorld().removeNPCFromLevel(
+            localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(players->get(i))), npc);
 }
 
 // The object that runs the animation's script, set up anew for the current animation: without a

@@ -135,7 +135,7 @@ bool colorStackHasRoom() {
 
 // The viewer's pixel of a position on a layer: through the view transform on world layers,
 // floored after the small bias, without the view origin.
-Point2I viewPixel(TKelnoVar* viewer, double x, double y, bool worldLayer) {
+Point2I viewPixel(TPlayer* viewer, double x, double y, bool worldLayer) {
     if (worldLayer) viewContextOf(viewer).viewTransform.transformPoint(x, y);
     return {scriptNumberToInt(x), scriptNumberToInt(y)};
 }
@@ -224,7 +224,7 @@ bool opaqueAt(const HitSprite& hit, int64_t x, int64_t y, int& imageX, int& imag
 
 // --- listing ------------------------------------------------------------------------------------
 
-void TKaniObject::addDrawObjects(TKelnoVar* viewer) {
+void TKaniObject::addDrawObjects(TPlayer* viewer) {
     if (!viewer) return;
     Nested nested(this);
     if (!nested.ok()) return;
@@ -265,7 +265,7 @@ void TKaniObject::addDrawObjects(TKelnoVar* viewer) {
 
 // --- drawing ------------------------------------------------------------------------------------
 
-void TKaniObject::draw(TKelnoVar* viewer) {
+void TKaniObject::draw(TPlayer* viewer) {
     if (!actorRecord) {
         drawFrame(viewer);
         return;
@@ -278,7 +278,8 @@ void TKaniObject::draw(TKelnoVar* viewer) {
             drawFrame(viewer);
             TKelnoAni* animation = getAni();
             if ((!animation || !animation->movie) && !nickname.isEmpty() &&
-                (scriptActors().enabledFeatures(viewer) & kEnabledFeatureNicknames)) {
+                (scriptActors().enabledFeatures(localPlayerWorld().playerObject(viewer)) &
+                 kEnabledFeatureNicknames)) {
                 localPlayerWorld().drawWorldText(viewer, nickname, x + 1.5, y - 1 - getz(), kWhite, true);
             }
             break;
@@ -312,7 +313,7 @@ void TKaniObject::draw(TKelnoVar* viewer) {
     }
 }
 
-void TKaniObject::drawFrame(TKelnoVar* viewer) {
+void TKaniObject::drawFrame(TPlayer* viewer) {
     TKelnoAni* animation = getAni();
     TKelnoAniDirection* placements = currentPlacements(this, animation);
     if (!placements) return;
@@ -357,7 +358,7 @@ void TKaniObject::drawFrame(TKelnoVar* viewer) {
     antialiasSwitch = savedSmoothing;
 }
 
-void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TKelnoVar* viewer) {
+void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TPlayer* viewer) {
     if (!sprite) return;
     // Hurt objects blink every other frame, all but their shadow.
     if (sprite->spriteindex != 0 && hurtBlink && (localPlayerWorld().frameCounter(viewer) & 1)) return;

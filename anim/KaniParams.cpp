@@ -220,13 +220,13 @@ int TKaniObject::getColorValue(int n) {
 
 // Both effects are pushed by the viewer onto its own stacks; what it refuses (no viewer, a full
 // stack) is reported as not pushed, so that the drawing code pops exactly what was pushed.
-bool TKaniObject::applyTransformEffect(TKelnoVar* viewer) {
+bool TKaniObject::applyTransformEffect(TPlayer* viewer) {
     if (rotation == 0 && zoom == 1 && stretchx == 1 && stretchy == 1) return false;
     return localPlayerWorld().pushObjectTransform(viewer, this, static_cast<double>(zoom) * stretchx,
                                                   static_cast<double>(zoom) * stretchy, rotation);
 }
 
-bool TKaniObject::applyColorEffect(TKelnoVar* viewer) {
+bool TKaniObject::applyColorEffect(TPlayer* viewer) {
     const bool tinted = colorEffect.r != 1 || colorEffect.g != 1 || colorEffect.b != 1 || colorEffect.a != 1;
     if (!tinted && mode != 2 && mode != 3) return false;
     TColorTransform effect;

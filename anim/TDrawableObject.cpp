@@ -35,9 +35,9 @@ Point2F TDrawableObject::getOrderPoint() {
     return {};
 }
 
-void TDrawableObject::addDrawObjects(TKelnoVar*) {}
+void TDrawableObject::addDrawObjects(TPlayer*) {}
 
-void TDrawableObject::draw(TKelnoVar*) {}
+void TDrawableObject::draw(TPlayer*) {}
 
 double TDrawableObject::getlocalx() {
     return localx;
@@ -72,11 +72,11 @@ void TDrawableObject::setz(double value) {
     repaint();
 }
 
-Point2I TDrawableObject::getScreenPos(TKelnoVar* viewer) {
+Point2I TDrawableObject::getScreenPos(TPlayer* viewer) {
     return viewerScreenPos(viewer, this, getlocalx(), getlocaly(), true);
 }
 
-Point2I TDrawableObject::getScreenCenter(TKelnoVar* viewer) {
+Point2I TDrawableObject::getScreenCenter(TPlayer* viewer) {
     return getScreenPos(viewer);
 }
 
@@ -92,7 +92,7 @@ void TDrawableObject::repaint() {
 }
 
 void TDrawableObject::repaintArea(const RectF& visible) {
-    TKelnoVar* local = scriptLocalPlayers().localPlayer();
+    TPlayer* local = ownLocalPlayer();
     if (!local) return;
     double x = visible.x;
     double y = visible.y;
@@ -135,7 +135,7 @@ void TDrawableObject::updateSortKey() {
     sortKeyZ = getz();
 }
 
-void TDrawableObject::drawTransformed(TKelnoVar* viewer) {
+void TDrawableObject::drawTransformed(TPlayer* viewer) {
     // A full stack refuses a push; popping then would take the caller's entry instead.
     const bool pushedTransform = ownTransform && pushTransform(*ownTransform);
     const bool pushedColor = ownColorTransform && pushColorTransform(*ownColorTransform);
@@ -195,14 +195,14 @@ void TDrawableObject::setScriptLayer(int32_t scriptLayer) {
 
 // --- the viewer ------------------------------------------------------------------------------
 
-TViewContext viewContextOf(TKelnoVar* viewer) {
+TViewContext viewContextOf(TPlayer* viewer) {
     TViewContext context;
     context.layerBase = 0;
     localPlayerWorld().viewContext(viewer, context.layerBase, context.viewTransform);
     return context;
 }
 
-Point2I viewerScreenPos(TKelnoVar* viewer, TDrawableObject* object, double x, double y, bool subtractZ) {
+Point2I viewerScreenPos(TPlayer* viewer, TDrawableObject* object, double x, double y, bool subtractZ) {
     if (!viewer || !object) return {};
     if (object->isWorldLayer()) {
         if (subtractZ) y -= object->getz();

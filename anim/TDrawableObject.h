@@ -23,6 +23,7 @@
 #include "scriptlib/TTransform2D.h"
 
 class TColorTransform;
+class TPlayer;
 class TProperties;
 
 // Float rectangle {x, y, width, height}: visible and shape rectangles of drawables.
@@ -58,8 +59,8 @@ public:
     // The point whose y orders the object within its layer (also where the ground is sampled).
     virtual Point2F getOrderPoint();
     // Puts the object (and what it draws with it) on the viewer's draw list.
-    virtual void addDrawObjects(TKelnoVar* viewer);
-    virtual void draw(TKelnoVar* viewer);
+    virtual void addDrawObjects(TPlayer* viewer);
+    virtual void draw(TPlayer* viewer);
     virtual double getlocalx();
     // A changed value repaints the old and the new area; the same value costs nothing.
     virtual void setlocalx(double value);
@@ -68,8 +69,8 @@ public:
     virtual double getz();
     virtual void setz(double value);
     // The viewer's pixel of (getlocalx(), getlocaly()), lifted by the height.
-    virtual Point2I getScreenPos(TKelnoVar* viewer);
-    virtual Point2I getScreenCenter(TKelnoVar* viewer);
+    virtual Point2I getScreenPos(TPlayer* viewer);
+    virtual Point2I getScreenCenter(TPlayer* viewer);
     virtual void checkFreeResources();
     virtual RectF getVisibleRectangle();
     // Marks the visible rectangle dirty in the local player's view (screen or level region).
@@ -82,7 +83,7 @@ public:
     void updateSortKey();
     // Draws under the own transforms, stamping lastDrawTime with frameTime; pops exactly what it
     // pushed (a push refused by a full stack is not popped).
-    void drawTransformed(TKelnoVar* viewer);
+    void drawTransformed(TPlayer* viewer);
     // Copies the transform into the own record (made on first use); null changes nothing.
     void setOwnTransform(const TTransform2D* transform);
     void setOwnColorTransform(const TColorTransform* transform);
@@ -134,7 +135,7 @@ private:
 // world layer the height is subtracted from y when asked and the viewer's view transform
 // applies; the result is floored after adding 0.0001 and offset by the viewer's view origin.
 // (0, 0) for a null viewer or object.
-Point2I viewerScreenPos(TKelnoVar* viewer, TDrawableObject* object, double x, double y, bool subtractZ);
+Point2I viewerScreenPos(TPlayer* viewer, TDrawableObject* object, double x, double y, bool subtractZ);
 
 // The object as a drawable, or null (also for null). Frames ask this for every object they list:
 // the few most derived types already found to be drawables are matched by identity before the
@@ -143,4 +144,4 @@ TDrawableObject* asDrawableObject(TKelnoVar* object);
 
 // The viewer's view context (LocalPlayerWorld::viewContext); the identity with layer base 0 when
 // the viewer gives none.
-TViewContext viewContextOf(TKelnoVar* viewer);
+TViewContext viewContextOf(TPlayer* viewer);

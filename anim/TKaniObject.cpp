@@ -260,7 +260,8 @@ void TKaniObject::onDeactivate() {
     if (scriptNPC) {
         TList* players = scriptLocalPlayers().localPlayerList();
         for (int i = 0; i < players->count(); ++i) {
-            localPlayerWorld().removeNPCFromLevel(static_cast<TKelnoVar*>(players->get(i)), scriptNPC);
+            TPlayer* player = localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(players->get(i)));
+            localPlayerWorld().removeNPCFromLevel(player, scriptNPC);
         }
         if (TKaniObject* script = asKaniObject(scriptNPC)) script->setActive(false);
     }
@@ -360,11 +361,11 @@ void TKaniObject::setlocaly(double value) {
     bspPending = true;
 }
 
-Point2I TKaniObject::getScreenPos(TKelnoVar* viewer) {
+Point2I TKaniObject::getScreenPos(TPlayer* viewer) {
     return viewerScreenPos(viewer, this, getWorldX(), getWorldY(), true);
 }
 
-Point2I TKaniObject::getScreenCenter(TKelnoVar* viewer) {
+Point2I TKaniObject::getScreenCenter(TPlayer* viewer) {
     const Point2I pos = getScreenPos(viewer);
     return {pos.x + 24, pos.y + 32};
 }

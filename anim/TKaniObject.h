@@ -27,6 +27,7 @@ class TKelnoAni;
 class TKelnoAniActor;
 class TKelnoAniPart;
 class TKelnoAniSprite;
+class TPlayer;
 
 // The text style switches of a TEXT actor.
 struct KaniTextStyle {
@@ -66,12 +67,12 @@ public:
     void receiveEvent(script_event event) override;
     using TKelnoVar::receiveEvent;
     Point2F getOrderPoint() override;
-    void addDrawObjects(TKelnoVar* viewer) override;
-    void draw(TKelnoVar* viewer) override;
+    void addDrawObjects(TPlayer* viewer) override;
+    void draw(TPlayer* viewer) override;
     void setlocalx(double value) override;
     void setlocaly(double value) override;
-    Point2I getScreenPos(TKelnoVar* viewer) override;
-    Point2I getScreenCenter(TKelnoVar* viewer) override;
+    Point2I getScreenPos(TPlayer* viewer) override;
+    Point2I getScreenCenter(TPlayer* viewer) override;
     RectF getVisibleRectangle() override;
     // The per-frame advance (KaniPlayback.cpp).
     void playAnimation() override;
@@ -133,8 +134,8 @@ public:
     void setColorValue(int n, int value);
     int getColorValue(int n);
     // Push the object's transform and colour effects for drawing; true when pushed.
-    bool applyTransformEffect(TKelnoVar* viewer);
-    bool applyColorEffect(TKelnoVar* viewer);
+    bool applyTransformEffect(TPlayer* viewer);
+    bool applyColorEffect(TPlayer* viewer);
 
     // --- animation selection (AniSelection.cpp) -------------------------------------------------
     // Objects made for an animation (attribute sub-objects, movie actors) hang below the object
@@ -174,8 +175,8 @@ public:
     // While an NPC's inner level lists its objects: the layer every object listed takes (the one
     // above the NPC), else null. The NPC drawing sets it for that listing only.
     static inline const int32_t* innerListingLayer = nullptr;
-    void drawFrame(TKelnoVar* viewer);
-    void drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TKelnoVar* viewer);
+    void drawFrame(TPlayer* viewer);
+    void drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TPlayer* viewer);
     TKelnoAniSprite* getSpriteForPart(TKelnoAniPart* part);
     TKelnoAniSprite* getSpriteByName(const TString& name);
     TKelnoAniSprite* getActorSprite();

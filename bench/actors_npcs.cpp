@@ -28,7 +28,6 @@
 #include "CountingPanel.h"
 #include "actors/TServerNPC.h"
 #include "client/hooks.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TPanelInterface.h"
@@ -36,6 +35,7 @@
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 
 namespace {
@@ -68,18 +68,18 @@ CountingPanel* panel = nullptr;
 TKelnoVar* localViewer = nullptr;
 std::vector<TDrawableObject*>* drawList = nullptr;
 
-void listObject(TKelnoVar*, TDrawableObject* object) {
+void listObject(TPlayer*, TDrawableObject* object) {
     drawList->push_back(object);
 }
 
-void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy,
-                    int width, int height, double zoom) {
+void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool world, int sx, int sy, int width,
+                    int height, double zoom) {
     const double px = world ? x * 16 : x, py = world ? y * 16 : y;
     Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom, height * zoom,
                sx, sy, width, height);
 }
 
-void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int, bool) {
+void drawWorldText(TPlayer*, const TString& text, double x, double y, int, bool) {
     ++panel->texts;
     panel->sum += x + y + text.length();
 }
@@ -116,6 +116,8 @@ struct Scene {
     std::vector<std::unique_ptr<TServerNPC>> npcs;
     std::vector<TDrawableObject*> list;
     TLevelObject viewer;
+    // The viewer as the drawing takes it; never looked into: the hooks below answer for it.
+    TPlayer* viewerToken = testing_support::playerToken(0);
     int found = 0;
 };
 
@@ -131,10 +133,10 @@ void runFrame(Scene& scene, int phases = kWholeFrame) {
     }
     if (phases & kPhaseListing) {
         scene.list.clear();
-        for (auto& npc : scene.npcs) npc->addDrawObjects(&scene.viewer);
+        for (auto& npc : scene.npcs) npc->addDrawObjects(scene.viewerToken);
     }
     if (phases & kPhaseDrawing) {
-        for (TDrawableObject* object : scene.list) object->draw(&scene.viewer);
+        for (TDrawableObject* object : scene.list) object->draw(scene.viewerToken);
     }
     if (phases & kPhaseQueries) {
         for (int q = 0; q < kQueries; ++q) {
@@ -159,15 +161,15 @@ public:
     CountingPanel counting;
 
 private:
-    struct Viewer final : ForwardingPlayerWorld {
-        void addDrawObject(TKelnoVar* player, TDrawableObject* object) override {
-            listObject(player, object);
-        }
-        void drawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool world, int sx,
+    // Everything else answers as the installed provider does for a viewer that is none of its
+    // players: with the defaults.
+    struct Viewer final : LocalPlayerWorld {
+        void addDrawObject(TPlayer* player, TDrawableObject* object) override { listObject(player, object); }
+        void drawWorldImage(TPlayer* player, const TString& image, double x, double y, bool world, int sx,
                             int sy, int width, int height, double zoom) override {
             ::drawWorldImage(player, image, x, y, world, sx, sy, width, height, zoom);
         }
-        void drawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
+        void drawWorldText(TPlayer* player, const TString& text, double x, double y, int colour,
                            bool deferred) override {
             ::drawWorldText(player, text, x, y, colour, deferred);
         }

@@ -30,6 +30,7 @@
 #include "graphics/DrawOperations.h"
 #include "graphics/TPanelInterface.h"
 #include "scriptlib/TTransform2D.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 
 namespace {
@@ -39,11 +40,11 @@ constexpr int kSpritesPerObject = 6;
 // The world view's part: the frame's draw list and the image hook.
 std::vector<TDrawableObject*>* drawList = nullptr;
 
-void listObject(TKelnoVar*, TDrawableObject* object) {
+void listObject(TPlayer*, TDrawableObject* object) {
     drawList->push_back(static_cast<TDrawableObject*>(object));
 }
 
-bool worldView(TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
+bool worldView(TPlayer*, int32_t& layerBase, TTransform2D& transform) {
     layerBase = 0;
     transform.setIdentity();
     transform.scale(16);
@@ -51,8 +52,8 @@ bool worldView(TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
     return true;
 }
 
-void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy,
-                    int width, int height, double zoom) {
+void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool world, int sx, int sy, int width,
+                    int height, double zoom) {
     const double px = world ? x * 16 : x, py = world ? y * 16 : y;
     Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom, height * zoom,
                sx, sy, width, height);
@@ -100,7 +101,8 @@ struct Scene {
     std::unique_ptr<TKelnoAni> animation;
     std::vector<std::unique_ptr<TKaniObject>> objects;
     std::vector<TDrawableObject*> list;
-    TKelnoVar viewer{"viewer"};
+    // Never looked into: the hooks below answer for it.
+    TPlayer* viewer = testing_support::playerToken(0);
 };
 
 bool drawOrder(const TDrawableObject* a, const TDrawableObject* b) {
@@ -113,10 +115,10 @@ bool drawOrder(const TDrawableObject* a, const TDrawableObject* b) {
 void runFrame(Scene& scene) {
     for (auto& object : scene.objects) object->playAnimation();
     scene.list.clear();
-    for (auto& object : scene.objects) object->addDrawObjects(&scene.viewer);
+    for (auto& object : scene.objects) object->addDrawObjects(scene.viewer);
     for (TDrawableObject* object : scene.list) object->updateSortKey();
     std::sort(scene.list.begin(), scene.list.end(), drawOrder);
-    for (TDrawableObject* object : scene.list) object->drawTransformed(&scene.viewer);
+    for (TDrawableObject* object : scene.list) object->drawTransformed(scene.viewer);
 }
 
 class Hooks {
@@ -127,13 +129,11 @@ public:
 
 private:
     struct Viewer final : ForwardingPlayerWorld {
-        void addDrawObject(TKelnoVar* player, TDrawableObject* object) override {
-            listObject(player, object);
-        }
-        bool viewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& transform) override {
+        void addDrawObject(TPlayer* player, TDrawableObject* object) override { listObject(player, object); }
+        bool viewContext(TPlayer* player, int32_t& layerBase, TTransform2D& transform) override {
             return worldView(player, layerBase, transform);
         }
-        void drawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool world, int sx,
+        void drawWorldImage(TPlayer* player, const TString& image, double x, double y, bool world, int sx,
                             int sy, int width, int height, double zoom) override {
             ::drawWorldImage(player, image, x, y, world, sx, sy, width, height, zoom);
         }

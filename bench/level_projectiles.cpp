@@ -86,11 +86,11 @@ struct World {
         player->localx = 32;
         player->localy = 32;
         static struct Neighbourhood final : ForwardingPlayerWorld {
-            bool neighbourhoodLevel(TKelnoVar*, int column, int row, TServerLevel*& level) override {
+            bool neighbourhoodLevel(TPlayer*, int column, int row, TServerLevel*& level) override {
                 level = current->levels[column][row].get();
                 return true;
             }
-            bool neighbourhoodInUse(TKelnoVar*) override { return true; }
+            bool neighbourhoodInUse(TPlayer*) override { return true; }
         } neighbourhood;
         Seam<LocalPlayerWorld>::install(&neighbourhood);
         static BenchLocalPlayer localPlayer;

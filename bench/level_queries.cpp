@@ -78,7 +78,7 @@ struct World {
         player->mapX = 1;
         player->mapY = 1;
         static struct Neighbourhood final : ForwardingPlayerWorld {
-            bool neighbourhoodLevel(TKelnoVar*, int column, int row, TServerLevel*& level) override {
+            bool neighbourhoodLevel(TPlayer*, int column, int row, TServerLevel*& level) override {
                 level = world().levels[column][row].get();
                 return true;
             }

@@ -177,7 +177,7 @@ void wordWrapText(TStringList* lines, const TString& text, const TString& fontNa
     }
 }
 
-void drawScreenEffect(TKelnoVar* player) {
+void drawScreenEffect(TPlayer* player) {
     const ColorF& c = screenEffectColour;
     if (!player || (c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0)) return;
     RectI view;

@@ -6,7 +6,7 @@
 #include "base/ColorF.h"
 #include "base/TString.h"
 
-class TKelnoVar;
+class TPlayer;
 class TStringList;
 
 // A font text: "name@style@text", "name@text" or the text alone. Takes the name and the style
@@ -32,4 +32,4 @@ void wordWrapText(TStringList* lines, const TString& text, const TString& fontNa
 extern ColorF screenEffectColour;
 // Offsets the colours of the player's whole view by the effect colour; nothing without a
 // player or while every component is 0.
-void drawScreenEffect(TKelnoVar* player);
+void drawScreenEffect(TPlayer* player);

@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "base/TList.h"
+#include "script/hooks.h"
 
 // --- the session steps -----------------------------------------------------------------------
 
@@ -23,4 +24,10 @@ TList* ClientNetwork::allPlayersList() {
 void PlatformShell::showNoInternetAlert() {
     logMessage("No internet connection and no offline content: the program ends.", 1, 0, 0, "net");
     std::exit(1);
+}
+
+// --- the local player and the world view -----------------------------------------------------
+
+TPlayer* ownLocalPlayer() {
+    return localPlayerWorld().asLocalPlayer(scriptLocalPlayers().localPlayer());
 }

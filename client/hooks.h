@@ -26,6 +26,7 @@ class TKaniObject;
 class TKelnoAni;
 class TKelnoVar;
 class TList;
+class TPlayer;
 class TServerLevel;
 class TServerNPC;
 class TServerPlayer;
@@ -265,149 +266,160 @@ inline ClientActors& clientActors() {
 }
 
 // --- the local player and the world view (installPlayer) -------------------------------------
-// Until they land no local player is made. The player argument is the script object the caller
-// holds (a viewer, the local player, an entry of the local players' list; may be null): anything
-// that is not a local player gets the default answer and changes nothing.
+// Until they land no local player is made. The player argument is the local player the caller
+// holds (the viewer of a drawing, the user's own player, an entry of the local players' list);
+// a null player gets the default answer and changes nothing. The folders below see the local
+// players of script/hooks.h as script values: asLocalPlayer turns one into the player these
+// entries take, and playerObject gives a player's kani object back.
 
 class LocalPlayerWorld {
 public:
     virtual ~LocalPlayerWorld() = default;
 
+    // --- the local player as a script object ---
+    // The object (a script value that may be a local player: the user's own player, an entry of
+    // the local players' list, a kani object marked as one; may be null) as that local player;
+    // null for anything else. Default: null.
+    virtual TPlayer* asLocalPlayer(TKelnoVar* object) { return nullptr; }
+    // The player (may be null) as the kani object it is: its layer and features, and its identity
+    // among the objects of a level or of a carrier. Default: null.
+    virtual TKaniObject* playerObject(TPlayer* player) { return nullptr; }
+
     // The player's view area in panel pixels. Default: false (viewArea untouched).
-    virtual bool viewArea(TKelnoVar* player, RectI& viewArea) { return false; }
+    virtual bool viewArea(TPlayer* player, RectI& viewArea) { return false; }
     // Sets the width and height of the player's view area (a scaled container widens it while
     // its children draw, then puts it back). Default: nothing.
-    virtual void setViewSize(TKelnoVar* player, int width, int height) {}
+    virtual void setViewSize(TPlayer* player, int width, int height) {}
 
     // --- input routing ---
     // Updates the view area, resizes the tile buffers and asks for a full redraw. Default: nothing.
-    virtual void resizeTileBuffers(TKelnoVar* player) {}
+    virtual void resizeTileBuffers(TPlayer* player) {}
 
     // --- drawable objects ---
     // The viewer's view context: the layer of its draw context (0 for the world view) and the
     // transform from level positions (tiles) to screen pixels. Default: false (both untouched;
     // callers start from the identity).
-    virtual bool viewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) {
+    virtual bool viewContext(TPlayer* player, int32_t& layerBase, TTransform2D& viewTransform) {
         return false;
     }
     // The top-left screen pixel of the viewer's view (split-screen views differ). Default: (0, 0).
-    virtual Point2I viewOrigin(TKelnoVar* player) { return {}; }
+    virtual Point2I viewOrigin(TPlayer* player) { return {}; }
     // Adds a rectangle in screen pixels to the player's dirty region. Default: nothing.
-    virtual void repaintScreenRect(TKelnoVar* player, RectD rect) {}
+    virtual void repaintScreenRect(TPlayer* player, RectD rect) {}
     // Adds a rectangle in level tiles, clipped to the player's view area, to its dirty region.
     // Default: nothing.
-    virtual void repaintLevelRect(TKelnoVar* player, RectD rect) {}
+    virtual void repaintLevelRect(TPlayer* player, RectD rect) {}
 
     // --- levels ---
     // Sets level to the level in slot (column, row), 0 to 2 each, of the player's 3 x 3
     // neighbourhood (its own level at 1, 1), null where none is loaded; whether neighbourhoods
     // are kept at all. Default: false (level untouched; the level code then lets the player's own
     // level answer for slot 1, 1).
-    virtual bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) {
+    virtual bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) {
         return false;
     }
     // The world map the player is on, or null. Default: null.
-    virtual TServerLevel* currentMap(TKelnoVar* player) { return nullptr; }
+    virtual TServerLevel* currentMap(TPlayer* player) { return nullptr; }
     // The players the local player knows of while on a map (TKelnoVar*). Default: null.
-    virtual TList* knownPlayers(TKelnoVar* player) { return nullptr; }
+    virtual TList* knownPlayers(TPlayer* player) { return nullptr; }
     // Redraws a tile area of a layer of the neighbourhood (map tiles) and, online, sends the
     // area's tiles of every level it touches to the server. Default: nothing.
-    virtual void updateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height) {}
+    virtual void updateBoard(TPlayer* player, int layer, int x, int y, int width, int height) {}
     // Whether the player's 3 x 3 neighbourhood of world-map levels is in use (level flight then
     // spans -64..128 around its level). Default: false.
-    virtual bool neighbourhoodInUse(TKelnoVar* player) { return false; }
+    virtual bool neighbourhoodInUse(TPlayer* player) { return false; }
     // The view flags of the player's draw list: 2 shows players, 4 shows NPCs. Default: 0.
-    virtual uint32_t viewFlags(TKelnoVar* player) { return 0; }
+    virtual uint32_t viewFlags(TPlayer* player) { return 0; }
     // Asks for a full redraw of the player's tile buffers (a single tile goes through
     // net/hooks.h's redrawTilesArea). Default: nothing.
-    virtual void invalidateTileBuffers(TKelnoVar* player) {}
+    virtual void invalidateTileBuffers(TPlayer* player) {}
 
     // --- kani objects: model ---
-    // Takes an NPC (may be null: nothing) out of the local player's level (its lists of NPCs),
-    // without deleting it. Default: nothing.
-    virtual void removeNPCFromLevel(TKelnoVar* player, TKelnoVar* npc) {}
+    // Takes an NPC (a script value, the script NPC of a kani object; may be null: nothing) out of
+    // the local player's level (its lists of NPCs), without deleting it. Default: nothing.
+    virtual void removeNPCFromLevel(TPlayer* player, TKelnoVar* npc) {}
     // Raises the local player's new-animation mark (a script selected a new animation that is
     // not continuous). Default: nothing.
-    virtual void markNewAnimation(TKelnoVar* player) {}
+    virtual void markNewAnimation(TPlayer* player) {}
 
     // --- kani objects: drawing ---
     // Lists the object (may be null: nothing) on the player's draw list of the frame, copying the
     // player's view context and the tops of its drawing stacks into it. Default: nothing (the
     // object is not drawn).
-    virtual void addDrawObject(TKelnoVar* player, TDrawableObject* object) {}
+    virtual void addDrawObject(TPlayer* player, TDrawableObject* object) {}
     // While objects are listed: pushes onto the player's own drawing-transform stack scale(sx, sy)
     // and a rotation by -angle about the object's screen centre, and onto its colour-transform
     // stack the given transform, each combined with the top; whether an entry was pushed (a full
     // stack refuses). The pops remove the top entries. Defaults: false, false, nothing, nothing.
-    virtual bool pushObjectTransform(TKelnoVar* player, TDrawableObject* object, double sx, double sy,
+    virtual bool pushObjectTransform(TPlayer* player, TDrawableObject* object, double sx, double sy,
                                      double angle) {
         return false;
     }
-    virtual bool pushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform) {
-        return false;
-    }
-    virtual void popObjectTransform(TKelnoVar* player) {}
-    virtual void popObjectColorTransform(TKelnoVar* player) {}
+    virtual bool pushObjectColorTransform(TPlayer* player, const TColorTransform& transform) { return false; }
+    virtual void popObjectTransform(TPlayer* player) {}
+    virtual void popObjectColorTransform(TPlayer* player) {}
     // The player's frame counter (odd frames hide the sprites of blinking objects). Default: 0.
-    virtual int frameCounter(TKelnoVar* player) { return 0; }
+    virtual int frameCounter(TPlayer* player) { return 0; }
     // The size of the player's view in pixels. Default: (0, 0).
-    virtual Point2I viewSize(TKelnoVar* player) { return {}; }
+    virtual Point2I viewSize(TPlayer* player) { return {}; }
     // Whether the player is in a level (the ground under objects then counts). Default: false.
-    virtual bool hasLevel(TKelnoVar* player) { return false; }
+    virtual bool hasLevel(TPlayer* player) { return false; }
     // Draws the part (sx, sy, width, height) of an image at a position (tiles through the view
     // transform on world layers, view pixels on screen layers), zoomed about its centre, with
     // Draw_Image under the current stacks. Default: nothing.
-    virtual void drawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
+    virtual void drawWorldImage(TPlayer* player, const TString& image, double x, double y, bool worldLayer,
                                 int sx, int sy, int width, int height, double zoom) {}
     // Draws the part of an image at a pixel of the view, clipped to the view and to the image;
     // with a body-colour owner (may be null) the image is coloured with its body colours.
     // Default: nothing.
-    virtual void drawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy,
-                               int width, int height, TKaniObject* bodyColorOwner) {}
+    virtual void drawImagePart(TPlayer* player, const TString& image, int x, int y, int sx, int sy, int width,
+                               int height, TKaniObject* bodyColorOwner) {}
     // Draws a text centred at a world position (tiles, through the view transform), or queues it
     // to be drawn after the world when deferred is set; colour 0xRRGGBB. Default: nothing.
-    virtual void drawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
+    virtual void drawWorldText(TPlayer* player, const TString& text, double x, double y, int colour,
                                bool deferred) {}
 
     // --- players: drawing ---
     // Draws built-in sprite number n of the sprite sheet with its top-left corner (drawSpriteAt)
     // or its centre (drawSpriteCentered) at a map position (tiles). Default: nothing.
-    virtual void drawSpriteAt(TKelnoVar* player, int sprite, double x, double y) {}
-    virtual void drawSpriteCentered(TKelnoVar* player, int sprite, double x, double y) {}
+    virtual void drawSpriteAt(TPlayer* player, int sprite, double x, double y) {}
+    virtual void drawSpriteCentered(TPlayer* player, int sprite, double x, double y) {}
     // The sheet the next built-in sprite is taken from, once ("" for the sprite sheet).
     // Default: nothing.
     virtual void setSpriteSheetOverride(const TString& image) {}
     // The viewer's display options (bit 0x10 shows other players' show-images) and its switch
     // that shows every player's rating. Defaults: 0x10, false.
-    virtual uint32_t displayOptions(TKelnoVar* player) { return 0x10; }
-    virtual bool ratingDisplayOn(TKelnoVar* player) { return false; }
+    virtual uint32_t displayOptions(TPlayer* player) { return 0x10; }
+    virtual bool ratingDisplayOn(TPlayer* player) { return false; }
 
     // --- NPCs ---
     // Moves the NPC into the local player's level and activates it. Default: nothing.
-    virtual void putNPCInLevel(TKelnoVar* player, TServerNPC* npc) {}
+    virtual void putNPCInLevel(TPlayer* player, TServerNPC* npc) {}
     // Whether the rectangle (tiles; a point has width and height 0) touches the player's body box
     // (x + 0.5 to x + 2.5, y + 1 to y + 3). Default: false.
-    virtual bool testBodyRect(TKelnoVar* player, double x, double y, double width, double height) {
+    virtual bool testBodyRect(TPlayer* player, double x, double y, double width, double height) {
         return false;
     }
     // When the player's level column and row point at another level of its world map, moves it
     // there (keeping its world position when asked). Default: nothing.
-    virtual void checkMapLevel(TKelnoVar* player, bool keepPosition) {}
-    // The object the player carries (its carriedNPC property; null: none), and setting the NPC it
-    // carries (null: none) with the carrying flag. Defaults: null, nothing.
-    virtual TKelnoVar* carriedNPC(TKelnoVar* player) { return nullptr; }
-    virtual void setCarriedNPC(TKelnoVar* player, TServerNPC* npc) {}
+    virtual void checkMapLevel(TPlayer* player, bool keepPosition) {}
+    // The object the player carries (its carriedNPC property, a script value; null: none), and
+    // setting the NPC it carries (null: none) with the carrying flag. Defaults: null, nothing.
+    virtual TKelnoVar* carriedNPC(TPlayer* player) { return nullptr; }
+    virtual void setCarriedNPC(TPlayer* player, TServerNPC* npc) {}
     // Records the player's level name, position and direction as its sparring start point.
     // Default: nothing.
-    virtual void setSparringStart(TKelnoVar* player) {}
+    virtual void setSparringStart(TPlayer* player) {}
     // Takes a weapon (may be null: nothing) that is going away out of the player's weapon list,
     // keeping its selected weapon and sword inside the list. Default: nothing.
-    virtual void removeWeapon(TKelnoVar* player, TServerNPC* weapon) {}
+    virtual void removeWeapon(TPlayer* player, TServerNPC* weapon) {}
 };
 
 inline LocalPlayerWorld& localPlayerWorld() {
     return Seam<LocalPlayerWorld>::get();
 }
+// The user's own player (script/hooks.h's localPlayer) as a local player; null without one.
+TPlayer* ownLocalPlayer();
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A

@@ -1,6 +1,6 @@
 // Key and pointer records, rebinding calls and options lines with any values, through the input
 // entries onto a real main canvas (whose focused control takes what the input says) and a real
-// local player, with recording hooks for the focus that moves and the player's view area; the
+// local player whose view area the input sets, with recording hooks for the focus that moves; the
 // screen-to-level lift reads the player's view place and real levels of its neighbourhood whose
 // coverage and corner heights the input sets: nothing crashes, and afterwards no two bindings
 // share a key code and none has a negative one.
@@ -28,7 +28,6 @@
 #include "client/settings/KeyNames.h"
 #include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "fuzz/FuzzSupport.h"
 #include "graphics/hooks.h"
 #include "gui/GuiCanvas.h"
@@ -87,25 +86,20 @@ public:
 };
 
 void installRecordingHooks() {
-    // The view area the records set; the rest as the player answers it.
-    static struct ViewArea final : ForwardingPlayerWorld {
-        bool viewArea(TKelnoVar* player, RectI& area) override {
-            if (!player) return false;
-            area = RectI{world.pointer.y, world.pointer.x, 320, 240};
-            return true;
-        }
-    } viewArea;
-    Seam<LocalPlayerWorld>::install(&viewArea);
-
     static RecordingFocus focus;
     Seam<SettingsGui>::install(&focus);
     Seam<SettingsWorldView>::install(&focus);
 }
 
-// The canvas and the player take what the records set.
+// The canvas and the player take what the records set; the player's view area lies where the
+// pointer's coordinates, swapped, say.
 void applyWorld() {
     canvas->cursorOn = world.cursorOn;
     canvas->setPointerPosition(0, world.pointer);
+    player->viewX = world.pointer.y;
+    player->viewY = world.pointer.x;
+    player->viewWidth = 320;
+    player->viewHeight = 240;
     player->playState = world.menuState;
     player->menuPage = world.menuPage;
 }

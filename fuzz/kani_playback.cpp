@@ -22,6 +22,7 @@
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
+#include "testing/PlayerTokens.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ void addActors(TKaniObject& owner, TKelnoAni& ani, std::vector<TKaniObject*>& ma
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = [] {
         installEngine();
+        // The viewer below is a token, none of the player's own: the local player's entries give
+        // their defaults, as the player's provider answers a viewer that is not one of its players.
+        Seam<LocalPlayerWorld>::install(nullptr);
         static FuzzLocalPlayer players;
         Seam<ScriptLocalPlayers>::install(&players);
         static CountedSounds sounds;
@@ -128,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (i + 1 < chain.size()) chain[i].paramObjects.add(&chain[i + 1]);
         }
 
-        TKelnoVar viewer("viewer");
+        TPlayer* const viewer = testing_support::playerToken(0);
         // What the viewer's drawing reaches ends in a panel that only records.
         RecordingPanel panel;
         TPanelInterface* savedPanel = currentDrawingPanel();
@@ -146,14 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (tick % 25 == 0) {
                 panel.calls.clear();
                 for (TKaniObject* object : drawn) {
-                    object->draw(&viewer);
+                    object->draw(viewer);
                     object->isTransparentAt(tick % 48, last % 48);
                     object->isRectTransparent(-4, -4, 60, 60);
                     object->isRectTransparent(0, 0, 0, 0);
                     object->getPixelAt(8, 8);
                     for (int i = 0; i < object->actorObjects.count(); ++i) {
                         auto* actor = static_cast<TKaniObject*>(object->actorObjects.get(i));
-                        actor->draw(&viewer);
+                        actor->draw(viewer);
                         actor->isTransparentAt(0, 0);
                     }
                 }

@@ -31,7 +31,7 @@ constexpr int kMaxFixedSteps = 20;
 // is on (or, off any map, to its level): a member level of that map does not do it again.
 bool localPlayerMapAllows(const TServerLevel* level) {
     if (!gameServer().hasClient()) return true;
-    TServerLevel* currentMap = localPlayerWorld().currentMap(scriptLocalPlayers().localPlayer());
+    TServerLevel* currentMap = localPlayerWorld().currentMap(ownLocalPlayer());
     return !currentMap || currentMap == level;
 }
 
@@ -44,7 +44,7 @@ void removeEntry(TList& list, int index, void* entry) {
     }
 }
 
-void addOwnDrawObjects(TKelnoVar* object, TKelnoVar* viewer) {
+void addOwnDrawObjects(TKelnoVar* object, TPlayer* viewer) {
     if (auto* drawable = asDrawableObject(object)) drawable->addDrawObjects(viewer);
 }
 
@@ -128,7 +128,7 @@ void TServerLevel::deleteProjectilesAndEffects() {
 
 // --- drawing ----------------------------------------------------------------------------------
 
-void TServerLevel::addDrawObjects(TKelnoVar* viewer) {
+void TServerLevel::addDrawObjects(TPlayer* viewer) {
     if (!viewer) return;
     addEffectDrawObjects(viewer, false);
     // On a map the world view gathers the NPCs and players of all its levels itself.
@@ -139,11 +139,12 @@ void TServerLevel::addDrawObjects(TKelnoVar* viewer) {
             addOwnDrawObjects(static_cast<TKelnoVar*>(npcs.get(i)), viewer);
     }
     if (flags & kViewShowsPlayers) {
+        // The viewer lists itself right after its level (its own view flag decides), so its place
+        // in its level's players must not list it a second time.
+        const TKelnoVar* const viewerObject = localPlayerWorld().playerObject(viewer);
         for (int i = 0; i < players.count(); ++i) {
             auto* player = static_cast<TKelnoVar*>(players.get(i));
-            // The viewer lists itself right after its level (its own view flag decides), so its
-            // place in its level's players must not list it a second time.
-            if (player == viewer) continue;
+            if (player == viewerObject) continue;
             // A player standing on an object is drawn with that object.
             auto* object = dynamic_cast<TLevelObject*>(player);
             if (object && object->getAttachedTo()) continue;
@@ -152,7 +153,7 @@ void TServerLevel::addDrawObjects(TKelnoVar* viewer) {
     }
 }
 
-void TServerLevel::addEffectDrawObjects(TKelnoVar* viewer, bool skip) {
+void TServerLevel::addEffectDrawObjects(TPlayer* viewer, bool skip) {
     if (skip) return;
     for (int i = 0; i < projectiles.count(); ++i) {
         addOwnDrawObjects(static_cast<TKelnoVar*>(projectiles.get(i)), viewer);

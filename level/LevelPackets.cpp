@@ -5,6 +5,7 @@
 
 #include "base/FileSystem.h"
 #include "base/Log.h"
+#include "client/hooks.h"
 #include "level/LevelHooks.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
@@ -72,7 +73,7 @@ void onLevelName(TClient& client, const TString& data) {
     if (!acceptLevelName(data, "packet 6")) return;
     client.currentLevelName = getLowerFileName(data);
     if (isMapName(client.currentLevelName)) {
-        TServerLevel* map = netLocalPlayer().currentMap(client.localPlayer);
+        TServerLevel* map = localPlayerWorld().currentMap(client.localPlayer);
         if (map && getLowerFileName(map->fileName) == client.currentLevelName) {
             client.currentLevel = netActors().level(client.localAsPlayer);
         }

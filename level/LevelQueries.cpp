@@ -499,7 +499,7 @@ float getGroundHeight(double x, double y) {
     return groundHeight(currentView(storage), x, y);
 }
 
-double getPlayerMapHeightAt(TKelnoVar* player, double x, double y) {
+double getPlayerMapHeightAt(TPlayer* player, double x, double y) {
     TServerLevel* map = player ? localPlayerWorld().currentMap(player) : nullptr;
     return map ? map->getMapHeightAt(x, y) : 0.0;
 }

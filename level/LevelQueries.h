@@ -7,7 +7,7 @@
 // Game thread only.
 #pragma once
 
-class TKelnoVar;
+class TPlayer;
 
 // The four corner heights of a map tile: top-left, top-right, bottom-left, bottom-right. All 0
 // unless the local player's level uses heights and a level with heights holds the tile. A level's
@@ -28,4 +28,4 @@ enum class LocalGround { noLevel, flat, shaped };
 LocalGround localGround();
 
 // The ground height of the player's world map at a map position (map tiles); 0 without a map.
-double getPlayerMapHeightAt(TKelnoVar* player, double x, double y);
+double getPlayerMapHeightAt(TPlayer* player, double x, double y);

@@ -40,7 +40,7 @@ bool localView(LocalView& view) {
     TKelnoVar* player = scriptLocalPlayers().localPlayer();
     TLevelObject* object = asLevelObject(player);
     if (!object) return false;
-    view.player = player;
+    view.player = localPlayerWorld().asLocalPlayer(player);
     view.object = object;
     view.level = object->level;
     view.gridColumn = object->mapX;
@@ -49,7 +49,7 @@ bool localView(LocalView& view) {
 }
 
 TServerLevel* neighbourhoodLevelAt(const LocalView& view, int64_t relativeX, int64_t relativeY) {
-    if (!view.player) return nullptr;
+    if (!view.object) return nullptr;
     int64_t column = levelSlot(relativeX) + 1;
     int64_t row = levelSlot(relativeY) + 1;
     if (column < 0 || column > 2 || row < 0 || row > 2) return nullptr;

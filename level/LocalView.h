@@ -1,19 +1,21 @@
 // What the level code sees of the local player: its level object, level, grid cell in its map
 // and the levels of its 3 x 3 neighbourhood. The player lies above this folder; its level and
 // position come from scriptLocalPlayers().localPlayer() (a TLevelObject), the neighbourhood and
-// map through LocalPlayerWorld.
+// map through LocalPlayerWorld, which takes it as the local player asLocalPlayer makes of it.
 //
 // Game thread only.
 #pragma once
 
 #include <cstdint>
 
-class TKelnoVar;
 class TLevelObject;
+class TPlayer;
 class TServerLevel;
 
 struct LocalView {
-    TKelnoVar* player = nullptr;
+    // The player as LocalPlayerWorld takes it: null for a level object that is no local player
+    // (which then has no neighbourhood and no map).
+    TPlayer* player = nullptr;
     TLevelObject* object = nullptr;
     // The player's level, or null.
     TServerLevel* level = nullptr;

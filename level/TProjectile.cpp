@@ -143,7 +143,7 @@ bool TProjectile::step() {
         zspeed = 0;
         double low = 0;
         double high = kLevelTiles;
-        if (localPlayerWorld().neighbourhoodInUse(scriptLocalPlayers().localPlayer())) {
+        if (localPlayerWorld().neighbourhoodInUse(ownLocalPlayer())) {
             low = -kLevelTiles;
             high = 2 * kLevelTiles;
         }

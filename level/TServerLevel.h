@@ -31,6 +31,7 @@ class TByteBuffer;
 class TKaniObject;
 class TLevelObject;
 class TPanelInterface;
+class TPlayer;
 class TProjectile;
 class TServerLevelLink;
 class TStringList;
@@ -216,9 +217,9 @@ public:
     // Deletes every projectile (last to first) and every fading show-image (first to last).
     void deleteProjectilesAndEffects();
     // Lets the level's objects add themselves to the viewer's draw list.
-    void addDrawObjects(TKelnoVar* viewer);
+    void addDrawObjects(TPlayer* viewer);
     // The projectiles and fading show-images, unless skip is set.
-    void addEffectDrawObjects(TKelnoVar* viewer, bool skip);
+    void addEffectDrawObjects(TPlayer* viewer, bool skip);
     // Sends "playerenters" to the objects that came into range when the local player arrived
     // from oldName at (oldColumn, oldRow) to (newColumn, newRow) of this level or map: on a map
     // an object is in range within one cell of the player's cell, on a level always. Online only

@@ -29,7 +29,7 @@ int32_t intArg(std::span<const TNativeValue> args, size_t index) {
 
 TNativeValue updateboardMethod(std::span<const TNativeValue> args) {
     TTilesLayer* layer = args.empty() ? nullptr : layerOf(args[0].asObject());
-    TKelnoVar* player = scriptLocalPlayers().localPlayer();
+    TPlayer* player = ownLocalPlayer();
     if (layer && player) {
         localPlayerWorld().updateBoard(player, layer->layerindex, intArg(args, 1), intArg(args, 2),
                                        intArg(args, 3), intArg(args, 4));

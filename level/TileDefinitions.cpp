@@ -101,7 +101,7 @@ TString localLevelName() {
 
 // The level in a slot (0..2 each) of the player's neighbourhood. Without a neighbourhood
 // provider the player's own level stands in the middle alone.
-TServerLevel* neighbourhoodSlot(TKelnoVar* player, TServerLevel* ownLevel, int column, int row) {
+TServerLevel* neighbourhoodSlot(TPlayer* player, TServerLevel* ownLevel, int column, int row) {
     TServerLevel* level = nullptr;
     if (!localPlayerWorld().neighbourhoodLevel(player, column, row, level))
         return column == 1 && row == 1 ? ownLevel : nullptr;
@@ -167,7 +167,7 @@ bool updateTileset() {
         changed = true;
     }
     if (updateTileOverlays(levelName)) changed = true;
-    if (changed) localPlayerWorld().invalidateTileBuffers(scriptLocalPlayers().localPlayer());
+    if (changed) localPlayerWorld().invalidateTileBuffers(ownLocalPlayer());
     return changed;
 }
 
@@ -237,7 +237,8 @@ void redrawTilesUsingImage(TKelnoVar* player, const TString& image) {
     TServerLevel* level = object->level;
     // Height-mapped maps draw terrain tiles, not the tileset.
     if (level->usesHeightMap()) return;
-    if (TServerLevel* map = localPlayerWorld().currentMap(player); map && map->usesHeightMap()) return;
+    TPlayer* const local = localPlayerWorld().asLocalPlayer(player);
+    if (TServerLevel* map = localPlayerWorld().currentMap(local); map && map->usesHeightMap()) return;
 
     const TString lower = getLowerFileNameOrUrl(image);
     // The image may have arrived after the tileset was chosen: its overlays take their size now.
@@ -254,7 +255,7 @@ void redrawTilesUsingImage(TKelnoVar* player, const TString& image) {
 
     for (int column = 0; column < 3; ++column) {
         for (int row = 0; row < 3; ++row) {
-            TServerLevel* slot = neighbourhoodSlot(player, level, column, row);
+            TServerLevel* slot = neighbourhoodSlot(local, level, column, row);
             TTilesLayer* board = slot ? slot->layerAt(0) : nullptr;
             if (!board) continue;
             for (int i = 0; i < TServerLevel::kTileCount; ++i) {

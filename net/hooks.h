@@ -142,10 +142,8 @@ inline NetActors& netActors() {
 class NetLocalPlayer {
 public:
     virtual ~NetLocalPlayer() = default;
-    // The player list of the map the player is on, and that map; null while it is on no map.
-    // Defaults: null.
+    // The player list of the map the player is on; null while it is on no map. Default: null.
     virtual TList* mapPlayers(TPlayer* player) { return nullptr; }
-    virtual TServerLevel* currentMap(TPlayer* player) { return nullptr; }
     // The player's weapon of that name: a script value, which the caller sends events to.
     // Default: null.
     virtual TKelnoVar* findWeapon(TPlayer* player, const TString& name) { return nullptr; }

@@ -19,185 +19,143 @@ TPlayer* asPlayer(TKelnoVar* o) {
     return dynamic_cast<TPlayer*>(o);
 }
 
-// What the world code asks of the local player. The player argument is the script object the
-// caller holds; one that is not a TPlayer (or null) gets the interface's default answer.
+// What the world code asks of the local player. A null player gets the interface's default
+// answer.
 class PlayerWorld final : public LocalPlayerWorld {
 public:
-    bool viewArea(TKelnoVar* player, RectI& area) override {
-        TPlayer* p = asPlayer(player);
+    // A type test: the object may be any script value. Every tile query and repaint asks, with the
+    // same object again and again.
+    TPlayer* asLocalPlayer(TKelnoVar* object) override { return cachedDowncast<TPlayer>(object); }
+    TKaniObject* playerObject(TPlayer* p) override { return p; }
+
+    bool viewArea(TPlayer* p, RectI& area) override {
         if (!p) return false;
-        area = RectI{p->viewX, p->viewY, p->viewWidth, p->viewHeight};
+        area = p->viewArea();
         return true;
     }
-    void setViewSize(TKelnoVar* player, int width, int height) override {
-        if (TPlayer* p = asPlayer(player)) {
+    void setViewSize(TPlayer* p, int width, int height) override {
+        if (p) {
             p->viewWidth = width;
             p->viewHeight = height;
         }
     }
-    void resizeTileBuffers(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        if (!p) return;
-        p->updateViewArea();
-        p->resizeTileBuffers();
-        p->invalidateView();
+    void resizeTileBuffers(TPlayer* p) override {
+        if (p) p->resizeView();
     }
 
     // drawable objects: the view context and repaints
-    bool viewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) override {
-        TPlayer* p = asPlayer(player);
+    bool viewContext(TPlayer* p, int32_t& layerBase, TTransform2D& viewTransform) override {
         if (!p) return false;
         layerBase = p->viewLayerBase;
         viewTransform = p->viewTransform;
         return true;
     }
-    Point2I viewOrigin(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        return p ? Point2I{p->viewX, p->viewY} : Point2I();
+    Point2I viewOrigin(TPlayer* p) override { return p ? Point2I{p->viewX, p->viewY} : Point2I(); }
+    void repaintScreenRect(TPlayer* p, RectD rect) override {
+        if (p) p->addScreenDirtyRect(rect);
     }
-    void repaintScreenRect(TKelnoVar* player, RectD rect) override {
-        if (TPlayer* p = asPlayer(player)) p->addScreenDirtyRect(rect);
-    }
-    void repaintLevelRect(TKelnoVar* player, RectD rect) override {
-        if (TPlayer* p = asPlayer(player)) p->addWorldDirtyRect(rect);
+    void repaintLevelRect(TPlayer* p, RectD rect) override {
+        if (p) p->addWorldDirtyRect(rect);
     }
 
     // levels
-    bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
-        TPlayer* p = asPlayer(player);
+    bool neighbourhoodLevel(TPlayer* p, int column, int row, TServerLevel*& level) override {
         const bool inGrid = column >= 0 && column <= 2 && row >= 0 && row <= 2;
         level = p && inGrid ? p->levelGrid[static_cast<size_t>(column * 3 + row)] : nullptr;
         return true;
     }
-    TServerLevel* currentMap(TKelnoVar* player) override {
-        // Asked by every NPC search and tile query, with the same object again and again.
-        TPlayer* p = cachedDowncast<TPlayer>(player);
-        return p ? p->currentMap : nullptr;
+    TServerLevel* currentMap(TPlayer* p) override { return p ? p->currentMap : nullptr; }
+    TList* knownPlayers(TPlayer* p) override { return p ? p->mapPlayers : nullptr; }
+    void updateBoard(TPlayer* p, int layer, int x, int y, int width, int height) override {
+        if (p) p->updateBoard(layer, x, y, width, height);
     }
-    TList* knownPlayers(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        return p ? p->mapPlayers : nullptr;
-    }
-    void updateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height) override {
-        if (TPlayer* p = asPlayer(player)) p->updateBoard(layer, x, y, width, height);
-    }
-    bool neighbourhoodInUse(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        return p && p->levelGridSet;
-    }
-    uint32_t viewFlags(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        return p ? static_cast<uint32_t>(p->drawFlags) : 0u;
-    }
-    void invalidateTileBuffers(TKelnoVar* player) override {
-        if (TPlayer* p = asPlayer(player)) p->invalidateTileBuffers();
+    bool neighbourhoodInUse(TPlayer* p) override { return p && p->levelGridSet; }
+    uint32_t viewFlags(TPlayer* p) override { return p ? static_cast<uint32_t>(p->drawFlags) : 0u; }
+    void invalidateTileBuffers(TPlayer* p) override {
+        if (p) p->invalidateTileBuffers();
     }
 
     // kani objects: model
-    void removeNPCFromLevel(TKelnoVar* player, TKelnoVar* npc) override {
-        TPlayer* p = asPlayer(player);
+    void removeNPCFromLevel(TPlayer* p, TKelnoVar* npc) override {
         if (p && npc) p->removeNPCFromLevel(npc);
     }
     // A new animation chosen by a script goes to the others like one the engine chose.
-    void markNewAnimation(TKelnoVar* player) override {
-        if (TPlayer* p = asPlayer(player)) p->markChanged(10);
+    void markNewAnimation(TPlayer* p) override {
+        if (p) p->markChanged(10);
     }
 
     // kani objects: drawing
-    void addDrawObject(TKelnoVar* player, TDrawableObject* object) override {
-        // Every object of a collection asks: the collecting player answers without a type test.
-        TPlayer* p = TPlayer::listingViewer(player);
+    void addDrawObject(TPlayer* p, TDrawableObject* object) override {
         if (p && object) p->addDrawObject(object);
     }
-    bool pushObjectTransform(TKelnoVar* player, TDrawableObject* object, double sx, double sy,
+    bool pushObjectTransform(TPlayer* p, TDrawableObject* object, double sx, double sy,
                              double angle) override {
-        TPlayer* p = asPlayer(player);
         return p && p->pushObjectTransform(object, static_cast<float>(sx), static_cast<float>(sy),
                                            static_cast<float>(angle));
     }
-    bool pushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform) override {
-        TPlayer* p = asPlayer(player);
+    bool pushObjectColorTransform(TPlayer* p, const TColorTransform& transform) override {
         return p && p->pushColorTransform(transform);
     }
-    void popObjectTransform(TKelnoVar* player) override {
-        if (TPlayer* p = asPlayer(player)) p->popTransform();
+    void popObjectTransform(TPlayer* p) override {
+        if (p) p->popTransform();
     }
-    void popObjectColorTransform(TKelnoVar* player) override {
-        if (TPlayer* p = asPlayer(player)) p->popColorTransform();
+    void popObjectColorTransform(TPlayer* p) override {
+        if (p) p->popColorTransform();
     }
-    int frameCounter(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        return p ? p->frameCounter : 0;
-    }
-    Point2I viewSize(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        return p ? Point2I{p->viewWidth, p->viewHeight} : Point2I();
-    }
-    void drawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
-                        int sy, int width, int height, double zoom) override {
-        if (TPlayer* p = asPlayer(player))
-            p->drawWorldImage(image, x, y, !worldLayer, sx, sy, width, height, zoom);
+    int frameCounter(TPlayer* p) override { return p ? p->frameCounter : 0; }
+    Point2I viewSize(TPlayer* p) override { return p ? Point2I{p->viewWidth, p->viewHeight} : Point2I(); }
+    void drawWorldImage(TPlayer* p, const TString& image, double x, double y, bool worldLayer, int sx, int sy,
+                        int width, int height, double zoom) override {
+        if (p) p->drawWorldImage(image, x, y, !worldLayer, sx, sy, width, height, zoom);
     }
     // The body colours have no recolouring service in the graphics layer yet: the part is drawn
     // as the image holds it.
-    void drawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
-                       int height, TKaniObject*) override {
-        if (TPlayer* p = asPlayer(player)) p->drawImagePart(image, x, y, sx, sy, width, height);
+    void drawImagePart(TPlayer* p, const TString& image, int x, int y, int sx, int sy, int width, int height,
+                       TKaniObject*) override {
+        if (p) p->drawImagePart(image, x, y, sx, sy, width, height);
     }
     // The colour comes as 0xRRGGBB (as the alignment ramp gives it); the world texts take
     // 0xBBGGRR.
-    void drawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour,
+    void drawWorldText(TPlayer* p, const TString& text, double x, double y, int colour,
                        bool deferred) override {
-        if (TPlayer* p = asPlayer(player)) {
+        if (p) {
             const int32_t bgr = ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff);
             p->drawWorldText(text, x, y, bgr, deferred);
         }
     }
 
     // players: drawing
-    void drawSpriteAt(TKelnoVar* player, int sprite, double x, double y) override {
-        if (TPlayer* p = asPlayer(player)) p->drawSpriteAt(sprite, x, y);
+    void drawSpriteAt(TPlayer* p, int sprite, double x, double y) override {
+        if (p) p->drawSpriteAt(sprite, x, y);
     }
-    void drawSpriteCentered(TKelnoVar* player, int sprite, double x, double y) override {
-        if (TPlayer* p = asPlayer(player)) p->drawSpriteCentered(sprite, x, y);
+    void drawSpriteCentered(TPlayer* p, int sprite, double x, double y) override {
+        if (p) p->drawSpriteCentered(sprite, x, y);
     }
     void setSpriteSheetOverride(const TString& image) override { spriteSheetOverride = image; }
-    uint32_t displayOptions(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        return p ? p->displayOptions : 0x10u;
-    }
-    bool ratingDisplayOn(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        return p && p->showRatings;
-    }
+    uint32_t displayOptions(TPlayer* p) override { return p ? p->displayOptions : 0x10u; }
+    bool ratingDisplayOn(TPlayer* p) override { return p && p->showRatings; }
 
     // NPCs
-    void putNPCInLevel(TKelnoVar* player, TServerNPC* npc) override {
-        if (TPlayer* p = asPlayer(player)) p->putNPCInLevel(npc);
+    void putNPCInLevel(TPlayer* p, TServerNPC* npc) override {
+        if (p) p->putNPCInLevel(npc);
     }
-    bool testBodyRect(TKelnoVar* player, double x, double y, double width, double height) override {
-        TPlayer* p = asPlayer(player);
+    bool testBodyRect(TPlayer* p, double x, double y, double width, double height) override {
         return p && p->testBodyRect(x, y, width, height);
     }
-    void checkMapLevel(TKelnoVar* player, bool keepPosition) override {
-        if (TPlayer* p = asPlayer(player)) p->checkMapLevel(keepPosition);
+    void checkMapLevel(TPlayer* p, bool keepPosition) override {
+        if (p) p->checkMapLevel(keepPosition);
     }
-    TKelnoVar* carriedNPC(TKelnoVar* player) override {
-        TPlayer* p = asPlayer(player);
-        return p ? p->carriedNPC : nullptr;
-    }
+    TKelnoVar* carriedNPC(TPlayer* p) override { return p ? p->carriedNPC : nullptr; }
     // The carrying flag follows: an NPC taken up is carried, dropping it carries nothing.
-    void setCarriedNPC(TKelnoVar* player, TServerNPC* npc) override {
-        TPlayer* p = asPlayer(player);
+    void setCarriedNPC(TPlayer* p, TServerNPC* npc) override {
         if (!p) return;
         p->setCarriedNPC(npc);
         p->setCarrying(npc != nullptr);
     }
-    void setSparringStart(TKelnoVar* player) override {
-        if (TPlayer* p = asPlayer(player)) p->setSparringStart();
+    void setSparringStart(TPlayer* p) override {
+        if (p) p->setSparringStart();
     }
-    void removeWeapon(TKelnoVar* player, TServerNPC* weapon) override {
-        TPlayer* p = asPlayer(player);
+    void removeWeapon(TPlayer* p, TServerNPC* weapon) override {
         if (p && weapon) p->removeWeapon(weapon);
     }
 };
@@ -220,10 +178,6 @@ public:
 }  // namespace
 
 // --- the network client's seam -----------------------------------------------------------------
-
-TServerLevel* PlayerForNet::currentMap(TPlayer* player) {
-    return player ? player->currentMap : nullptr;
-}
 
 TKelnoVar* PlayerForNet::findWeapon(TPlayer* player, const TString& name) {
     return player ? player->findWeapon(name) : nullptr;

@@ -26,10 +26,6 @@ namespace {
 
 constexpr int32_t kWhite = 0xffffff;
 
-TPlayer* asPlayer(TKelnoVar* o) {
-    return dynamic_cast<TPlayer*>(o);
-}
-
 // The world texts take 0xBBGGRR; the alignment ramp gives 0xRRGGBB.
 int32_t swapRedBlue(int32_t rgb) {
     return ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
@@ -112,7 +108,7 @@ void TPlayer::drawWorldImage(const TString& image, double x, double y, bool scre
     Draw_Image(image, destX, destY, destW, destH, sx, sy, width, height);
 }
 
-void TPlayer::draw(TKelnoVar* viewer) {
+void TPlayer::draw(TPlayer* viewer) {
     if (!viewer) return;
     PROFILE_SECTION("Game_Draw_Player");
 
@@ -126,16 +122,13 @@ void TPlayer::draw(TKelnoVar* viewer) {
     // drawing yet; it shows them through the animation.
     TServerPlayer::draw(viewer);
 
-    TPlayer* view = asPlayer(viewer);
-    if (!view) return;
-
     const Point2D anchor = labelAnchor();
     const double textX = anchor.x + 1.5;
     const double mapY = anchor.y;
     const int32_t features = getEnabledFeatures();
     // Where the labels land in the player's own view, for the repaint of a move.
     RectD labels;
-    RectD* covered = view == this ? &labels : nullptr;
+    RectD* covered = viewer == this ? &labels : nullptr;
 
     if (apFrames >= 0 && (features & 0x200)) {
         const ClientOptions& options = clientOptions();
@@ -143,8 +136,8 @@ void TPlayer::draw(TKelnoVar* viewer) {
         if (options.limitNicknames && shown.length() > std::max(options.nicknameLimit, 0)) {
             shown = shown.subString(0, std::max(options.nicknameLimit, 0));
         }
-        view->drawWorldText(shown, textX, mapY + 2.5, swapRedBlue(getAlignmentColor(getAlignment())), false,
-                            covered);
+        viewer->drawWorldText(shown, textX, mapY + 2.5, swapRedBlue(getAlignmentColor(getAlignment())), false,
+                              covered);
     }
 
     if ((showRatings || ratingShowFrames >= 0) && (features & 8)) {
@@ -155,7 +148,7 @@ void TPlayer::draw(TKelnoVar* viewer) {
             ratingLabelRating = rating;
             ratingLabelDeviation = ratingDeviation;
         }
-        view->drawWorldText(ratingLabel, textX, mapY - 1, kWhite, true, covered);
+        viewer->drawWorldText(ratingLabel, textX, mapY - 1, kWhite, true, covered);
         if (ratingShowFrames >= 0) {
             --ratingShowFrames;
             // The next frame shows the rating gone, also where nothing else moves (this frame
@@ -166,7 +159,7 @@ void TPlayer::draw(TKelnoVar* viewer) {
         if (drawHint >= 0 && drawHint < kItemKindCount) {
             const int32_t sprite = drawHint == kItemShield ? 3 : kItemSprites[drawHint];
             if (drawHint == kItemShield) spriteSheetOverride = shield;
-            view->drawSpriteCentered(sprite, textX, mapY);
+            viewer->drawSpriteCentered(sprite, textX, mapY);
             if (covered) {
                 const SpriteRect& r = builtInSprite(sprite);
                 uniteArea(labels, RectD{textX - r.width / 32.0, mapY - r.height / 32.0, r.width / 16.0,
@@ -174,9 +167,9 @@ void TPlayer::draw(TKelnoVar* viewer) {
             }
         }
     } else if (chat == showApText()) {
-        view->drawWorldText(numberText(getAlignment()), textX, mapY - 1, kWhite, true, covered);
+        viewer->drawWorldText(numberText(getAlignment()), textX, mapY - 1, kWhite, true, covered);
     } else if (!chat.isEmpty() && (features & 0x80)) {
-        view->drawWorldText(chat, textX, mapY - 1, kWhite, true, covered);
+        viewer->drawWorldText(chat, textX, mapY - 1, kWhite, true, covered);
     }
 
     if (covered) {

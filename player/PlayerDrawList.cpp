@@ -77,13 +77,6 @@ std::vector<SortRecord>& sortRecords() {
     return records;
 }
 
-TPlayer* asPlayer(TKelnoVar* object) {
-    return dynamic_cast<TPlayer*>(object);
-}
-
-// The player whose collection is running (alive for as long as it is set), or null.
-TPlayer* collectingPlayer = nullptr;
-
 // Copies the entry's stamped view record back into the viewer and draws the entry.
 void drawEntry(TPlayer* viewer, TDrawableObject* entry) {
     viewer->viewLayerBase = entry->viewContext.layerBase;
@@ -105,10 +98,9 @@ bool TPlayer::pushTransform(const TTransform2D& transform) {
     return true;
 }
 
-bool TPlayer::pushObjectTransform(TKelnoVar* object, float sx, float sy, float angle) {
-    auto* drawable = dynamic_cast<TDrawableObject*>(object);
-    if (!drawable) return false;
-    const Point2I centre = drawable->getScreenCenter(this);
+bool TPlayer::pushObjectTransform(TDrawableObject* object, float sx, float sy, float angle) {
+    if (!object) return false;
+    const Point2I centre = object->getScreenCenter(this);
     const double px = centre.x, py = centre.y;
     TTransform2D turn;
     turn.setRotationScale(sx, sy, -static_cast<double>(angle));
@@ -242,8 +234,6 @@ void TPlayer::addDrawObject(TKelnoVar* object) {
 }
 
 void TPlayer::collectDrawObjects() {
-    TPlayer* const outerCollector = collectingPlayer;
-    collectingPlayer = this;
     setViewTransform();
     if (hostedMode()) {
         // The world itself is shown by the 3D view; only the viewer's own objects are listed.
@@ -286,7 +276,6 @@ void TPlayer::collectDrawObjects() {
     drawList = nullptr;
     // An unbalanced push never outlives the collection.
     clearTransformStacks();
-    collectingPlayer = outerCollector;
 }
 
 TList* TPlayer::getDrawObjects() {
@@ -324,15 +313,12 @@ void TPlayer::drawFrameBand(double from, double to) {
 
 // --- the local player as a drawable ---------------------------------------------------------------
 
-void TPlayer::addDrawObjects(TKelnoVar* viewer) {
+void TPlayer::addDrawObjects(TPlayer* viewer) {
     if (!viewer) return;
     const int mode = serverMode();
     if (mode != 2) TServerPlayer::addDrawObjects(viewer);
 
-    TPlayer* viewing = asPlayer(viewer);
-    const int32_t flags =
-        viewing ? viewing->drawFlags : static_cast<int32_t>(localPlayerWorld().viewFlags(viewer));
-    if ((flags & 16) && weapons) {
+    if ((viewer->drawFlags & 16) && weapons) {
         for (int i = 0; i < weapons->getArraySize(); ++i) {
             TKelnoVar* weapon = weapons->getArrayCellObject(i);
             if (!weapon) continue;
@@ -402,8 +388,4 @@ void TPlayer::clampMapScroll() {
     };
     clampAxis(mapScrollX, mapWidth, viewWidth);
     clampAxis(mapScrollY, mapHeight, viewHeight);
-}
-
-TPlayer* TPlayer::listingViewer(TKelnoVar* viewer) {
-    return viewer && viewer == collectingPlayer ? collectingPlayer : asPlayer(viewer);
 }

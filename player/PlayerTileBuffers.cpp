@@ -122,6 +122,12 @@ void TPlayer::resizeTileBuffers() {
     redrawPending = true;
 }
 
+void TPlayer::resizeView() {
+    updateViewArea();
+    resizeTileBuffers();
+    invalidateView();
+}
+
 void TPlayer::invalidateTileBuffers() {
     redrawPending = true;
 }

@@ -246,6 +246,8 @@ public:
     // --- view areas, coordinates and the neighbourhood (PlayerView.cpp)
     // --------------------------------------------
     void updateViewArea();
+    // The view area in panel pixels.
+    RectI viewArea() const { return RectI{viewX, viewY, viewWidth, viewHeight}; }
     // The level holding a tile (level tiles relative to the current level), or null.
     TServerLevel* getLevelAtTile(int32_t x, int32_t y);
     // side 0 above, 1 left, 2 below, 3 right, anything else the centre.
@@ -275,6 +277,9 @@ public:
     TTilesBuffer* getTileBuffer(int32_t layer);
     void initTileBuffers();
     void resizeTileBuffers();
+    // After a change of the window: the view area anew, the tile buffers resized and a full
+    // redraw.
+    void resizeView();
     void invalidateTileBuffers();
     void freeTileBuffers();
     // The complete repaint (nothing, redrawPending kept, without a current level).
@@ -315,7 +320,7 @@ public:
     // false).
     bool pushTransform(const TTransform2D& transform);
     // Scales and turns about the object's screen centre; false for a null object or a full stack.
-    bool pushObjectTransform(TKelnoVar* object, float sx, float sy, float angle);
+    bool pushObjectTransform(TDrawableObject* object, float sx, float sy, float angle);
     void popTransform();
     bool pushColorTransform(const TColorTransform& transform);
     void popColorTransform();
@@ -332,13 +337,10 @@ public:
     // The frame's sorted list; the caller deletes the list, not the objects.
     TList* getDrawObjects();
     // The local player as a drawable: itself, its weapons' objects, its emoticon.
-    void addDrawObjects(TKelnoVar* viewer) override;
+    void addDrawObjects(TPlayer* viewer) override;
     // One object with everything it adds, into the control being rendered.
     void drawSingleObject(TKelnoVar* object);
     void clampMapScroll();
-    // The local player behind a viewer that lists an object: the collecting player answers
-    // without a type test (every object of a collection asks); null for anything but a TPlayer.
-    static TPlayer* listingViewer(TKelnoVar* viewer);
     // The frame's list for the world pass: collected, keyed and sorted into frameDrawList (kept
     // from frame to frame, so a warm frame allocates nothing); its first frameDrawCount entries.
     void collectFrameDrawObjects();
@@ -384,7 +386,7 @@ public:
     void drawWorldImage(const TString& image, double x, double y, bool screenPosition, int32_t sx, int32_t sy,
                         int32_t width, int32_t height, double zoom);
     // The local player drawn for a viewer: its look flags, the shared player drawing, its labels.
-    void draw(TKelnoVar* viewer) override;
+    void draw(TPlayer* viewer) override;
     // The body's area as the base repaints it, and the labels drawn beside it (name, rating,
     // chat, item) where they stood and where they go: they reach past the visible rectangle, and
     // a view that redraws only what changed would keep them behind a moving player.

@@ -127,6 +127,10 @@ inline ScriptActors& scriptActors() {
 }
 
 // --- the local player(s) (client/) ---------------------------------------------------------
+// The local players as script values: what scripts see of them, what the machine keeps as its
+// current player, what the players' searches hand back. The provider (client/) lies below the
+// players' own class; the world code turns one into its local player with client/hooks.h's
+// LocalPlayerWorld::asLocalPlayer (ownLocalPlayer for the user's own).
 
 class ScriptLocalPlayers {
 public:
@@ -135,10 +139,10 @@ public:
     static constexpr bool kInstallTakesStamp = true;
 
     virtual ~ScriptLocalPlayers() = default;
-    // The user's own player (the script object), or null. Default: null.
+    // The user's own player (a script value), or null. Default: null.
     virtual TKelnoVar* localPlayer() { return nullptr; }
-    // Every local player (TKelnoVar* items, not owned by the caller), in creation order; never
-    // null. Default: an empty list nobody adds to.
+    // Every local player (TKelnoVar* items, script values, not owned by the caller), in creation
+    // order; never null. Default: an empty list nobody adds to.
     virtual TList* localPlayerList();
 };
 inline ScriptLocalPlayers& scriptLocalPlayers() {

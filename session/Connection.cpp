@@ -176,7 +176,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
 void runPacedRelogin() {
     // A login that reaches a level ends the run of re-logins.
     if (gameServer().hasClient() && isOfflineOrLoginServer() == 0 &&
-        localPlayerWorld().hasLevel(localPlayer())) {
+        localPlayerWorld().hasLevel(asLocalPlayer(localPlayer()))) {
         reloginRun = 0;
         reloginNotice.clear();
     }

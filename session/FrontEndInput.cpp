@@ -8,6 +8,7 @@
 #include "client/settings/InputEvent.h"
 #include "graphics/TWindow.h"
 #include "gui/GuiCanvas.h"
+#include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "session/Session.h"
 #include "session/WindowKeys.h"
@@ -106,8 +107,9 @@ void onWindowResized(TWindow* window, int width, int height) {
     }
     graphicsResetTime = getAbsoluteTime();
     const TList& players = localPlayers();
-    for (int i = 0; i < players.count(); ++i)
-        localPlayerWorld().resizeTileBuffers(static_cast<TKelnoVar*>(players.get(i)));
+    for (int i = 0; i < players.count(); ++i) {
+        if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(players.get(i)))) player->resizeView();
+    }
 }
 
 double getWaterHeight() {

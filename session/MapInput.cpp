@@ -99,7 +99,7 @@ bool hiddenWithoutImages(TKelnoVar* player) {
 }
 
 // The icon point of a player on the shown map, or false when the player has no place there.
-bool iconPoint(TKelnoVar* local, TServerPlayer* player, const PlayerMapView& map, const RectI& view, int& ix,
+bool iconPoint(TPlayer* local, TServerPlayer* player, const PlayerMapView& map, const RectI& view, int& ix,
                int& iy) {
     RemotePlayerMapPlace place;
     if (!clientActors().mapPlace(player, place) || place.hiddenOnMap) return false;
@@ -132,21 +132,20 @@ bool iconPoint(TKelnoVar* local, TServerPlayer* player, const PlayerMapView& map
 }
 
 // The map shown now: the big map, else the minimap of a level map with a size.
-bool shownMap(TKelnoVar* local, PlayerMapView& map) {
-    if (!mapViewOf(asLocalPlayer(local), map)) return false;
+bool shownMap(const TPlayer* local, PlayerMapView& map) {
+    if (!mapViewOf(local, map)) return false;
     return map.bigMapShown || (map.minimapColumns > 0 && map.minimapRows > 0);
 }
 
 }  // namespace
 
 TList* Game_findPlayersAtMapPoint(int x, int y) {
-    TKelnoVar* local = localPlayer();
+    TPlayer* local = asLocalPlayer(localPlayer());
     // The game universe's players are the players the world shows.
     TList* players = currentUniverse ? currentUniverse->players : nullptr;
     PlayerMapView map;
     if (!local || !players || !shownMap(local, map)) return nullptr;
-    RectI view;
-    localPlayerWorld().viewArea(local, view);
+    const RectI view = local->viewArea();
     auto* found = new TList();
     int nearest = -1;
     int nearestDistance = nearby;

@@ -50,8 +50,8 @@ Point2I mousePointer() {
 
 // A screen point relative to the player's view area.
 Point2I inView(TKelnoVar* player, Point2I point) {
-    RectI view;
-    localPlayerWorld().viewArea(player, view);
+    const TPlayer* local = asLocalPlayer(player);
+    const RectI view = local ? local->viewArea() : RectI{};
     return Point2I{clampedInt(static_cast<int64_t>(point.x) - view.x),
                    clampedInt(static_cast<int64_t>(point.y) - view.y)};
 }

@@ -13,6 +13,7 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -39,10 +40,17 @@ std::vector<Call>*& calls() {
     return instance;
 }
 
+// The viewing local player: the drawing takes its token, the seam gives its object back.
+TPlayer* const viewerToken = testing_support::playerToken(1);
+TKaniObject*& viewerObject() {
+    static TKaniObject* instance = nullptr;
+    return instance;
+}
+
 // Shows it was listed.
 class FakeShowImg : public TDrawableObject {
 public:
-    void addDrawObjects(TKelnoVar*) override { ++listed; }
+    void addDrawObjects(TPlayer*) override { ++listed; }
     int listed = 0;
 };
 
@@ -55,18 +63,25 @@ protected:
         world.images.add("sign.png", MemoryBitmaps::solid(32, 16, 0xff0000ffu));
         viewer.isLocalPlayer = true;
         viewer.enabledFeatures = 0x80;
+        viewerObject() = &viewer;
     }
-    ~NpcDrawing() override { calls() = nullptr; }
+    ~NpcDrawing() override {
+        viewerObject() = nullptr;
+        calls() = nullptr;
+    }
 
     // The viewer's listing and drawing, recorded.
     struct RecordingViewer : ForwardingPlayerWorld {
-        void addDrawObject(TKelnoVar*, TDrawableObject* object) override {
+        TKaniObject* playerObject(TPlayer* player) override {
+            return player && player == viewerToken ? viewerObject() : nullptr;
+        }
+        void addDrawObject(TPlayer*, TDrawableObject* object) override {
             Call call;
             call.kind = "listed";
             call.object = object;
             calls()->push_back(call);
         }
-        void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool, int sx, int sy,
+        void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool, int sx, int sy,
                             int width, int height, double zoom) override {
             Call call;
             call.kind = "image";
@@ -80,7 +95,7 @@ protected:
             call.zoom = zoom;
             calls()->push_back(call);
         }
-        void drawSpriteCentered(TKelnoVar*, int sprite, double x, double y) override {
+        void drawSpriteCentered(TPlayer*, int sprite, double x, double y) override {
             Call call;
             call.kind = "centered";
             call.sprite = sprite;
@@ -88,7 +103,7 @@ protected:
             call.y = y;
             calls()->push_back(call);
         }
-        void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int, bool deferred) override {
+        void drawWorldText(TPlayer*, const TString& text, double x, double y, int, bool deferred) override {
             Call call;
             call.kind = "text";
             call.text = text.text();
@@ -102,7 +117,7 @@ protected:
     // One frame of the NPC for the viewer, recorded afresh.
     void drawNpc(TServerNPC& npc) {
         recorded.clear();
-        npc.draw(&viewer);
+        npc.draw(viewerToken);
     }
 
     std::vector<Call> callsOf(const std::string& kind) const {
@@ -133,7 +148,7 @@ TEST_F(NpcDrawing, AnInvisibleNpcListsOnlyItsShowImages) {
         recorded.clear();
         showImg.listed = 0;
         npc.visible = visible;
-        npc.addDrawObjects(&viewer);
+        npc.addDrawObjects(viewerToken);
         EXPECT_EQ(showImg.listed, 1) << "visible " << visible;
         EXPECT_EQ(callsOf("listed").size(), visible ? 1u : 0u);
     }
@@ -142,7 +157,7 @@ TEST_F(NpcDrawing, AnInvisibleNpcListsOnlyItsShowImages) {
 
 TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
     struct ShowsPlayersAndNpcs final : ForwardingPlayerWorld {
-        uint32_t viewFlags(TKelnoVar*) override { return 2 | 4; }
+        uint32_t viewFlags(TPlayer*) override { return 2 | 4; }
     } flags;
     ScopedSeam<LocalPlayerWorld> showing(flags);
     RecordingNpc& raft = world.npcAt(10, 20);
@@ -157,7 +172,7 @@ TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
     raft.attachedPlayers.add(static_cast<TKelnoVar*>(&rider));
     raft.attachedPlayers.add(static_cast<TKelnoVar*>(&viewer));
 
-    raft.addDrawObjects(&viewer);
+    raft.addDrawObjects(viewerToken);
     std::vector<TKelnoVar*> listed;
     for (const Call& call : callsOf("listed")) listed.push_back(call.object);
     EXPECT_EQ(listed, (std::vector<TKelnoVar*>{&raft, &crate, &rider})) << "the viewer lists itself";
@@ -169,7 +184,7 @@ TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
     recorded.clear();
     raft.innerLevel = nullptr;
     raft.attachedPlayers.clear();
-    crate.addDrawObjects(&viewer);
+    crate.addDrawObjects(viewerToken);
     ASSERT_EQ(callsOf("listed").size(), 1u);
     inner.npcs.clear();
 }
@@ -266,7 +281,7 @@ TEST_F(NpcDrawing, ACarriedNpcIsDrawnByItsImageOrAsACharacterAndOtherwiseNotAtAl
     sign.image = "sign.png";  // 2 x 1 tiles
     carrier.carriedNPC = &sign;
     recorded.clear();
-    carrier.drawCarriedObject(&viewer);
+    carrier.drawCarriedObject(viewerToken);
     // Above the carrier's head: (x + 0.5 + 1 - w / 2, y - 1.375 + 2 - h).
     EXPECT_DOUBLE_EQ(sign.localx, 10.5);
     EXPECT_DOUBLE_EQ(sign.localy, 19.625);
@@ -276,14 +291,14 @@ TEST_F(NpcDrawing, ACarriedNpcIsDrawnByItsImageOrAsACharacterAndOtherwiseNotAtAl
     RecordingNpc& figure = world.npcAt(30, 30, 8);
     figure.isCharacter = true;
     carrier.carriedNPC = &figure;
-    carrier.drawCarriedObject(&viewer);
+    carrier.drawCarriedObject(viewerToken);
     EXPECT_DOUBLE_EQ(figure.localx, 10);
     EXPECT_DOUBLE_EQ(figure.localy, 18.625);
 
     RecordingNpc& plain = world.npcAt(30, 30, 9);
     carrier.carriedNPC = &plain;
     recorded.clear();
-    carrier.drawCarriedObject(&viewer);
+    carrier.drawCarriedObject(viewerToken);
     EXPECT_TRUE(recorded.empty());
     EXPECT_DOUBLE_EQ(plain.localx, 30);
     carrier.carriedNPC = nullptr;

@@ -321,7 +321,11 @@ TEST_F(NpcHits, NothingHappensWhileTheServerRunsTheRules) {
 // --- the NPC's own wall test ------------------------------------------------------------------------
 
 struct BodyTest {
+    // The viewer: the wall test takes its token, the seam gives its object back.
+    TPlayer* viewerToken = nullptr;
+    TKaniObject* viewer = nullptr;
     int calls = 0;
+    TPlayer* player = nullptr;
     bool answer = false;
     double x = 0, y = 0, width = -1, height = -1;
 };
@@ -335,6 +339,8 @@ class NpcWall : public NpcHits {
 protected:
     NpcWall() {
         bodyTest() = &body;
+        body.viewerToken = world.localToken;
+        body.viewer = &viewer;
         // The level searches look from the local player's level.
         world.localPlayer = &viewer;
         viewer.level = &world.openLevel;
@@ -346,9 +352,13 @@ protected:
 
     BodyTest body;
     struct RecordingBody final : ForwardingPlayerWorld {
-        bool testBodyRect(TKelnoVar*, double x, double y, double width, double height) override {
+        TKaniObject* playerObject(TPlayer* player) override {
+            return player && player == bodyTest()->viewerToken ? bodyTest()->viewer : nullptr;
+        }
+        bool testBodyRect(TPlayer* player, double x, double y, double width, double height) override {
             BodyTest& b = *bodyTest();
             ++b.calls;
+            b.player = player;
             b.x = x;
             b.y = y;
             b.width = width;
@@ -368,8 +378,8 @@ TEST_F(NpcWall, TheNpcIsNeverItsOwnWallAndGetsItsBlockingBack) {
     ASSERT_TRUE(world.openLevel.isWallAt(11, 22, false)) << "the level finds the NPC itself";
     for (bool dontBlock : {false, true}) {
         npc.dontBlock = dontBlock;
-        EXPECT_FALSE(npc.isOnWall(&viewer, 11, 22, 0, 0));
-        EXPECT_FALSE(npc.isOnWall(&viewer, 10.8, 21.8, 0.5, 0.5));
+        EXPECT_FALSE(npc.isOnWall(world.localToken, 11, 22, 0, 0));
+        EXPECT_FALSE(npc.isOnWall(world.localToken, 10.8, 21.8, 0.5, 0.5));
         EXPECT_EQ(npc.dontBlock, dontBlock);
     }
 
@@ -377,7 +387,7 @@ TEST_F(NpcWall, TheNpcIsNeverItsOwnWallAndGetsItsBlockingBack) {
     other.isCharacter = true;
     other.updateBSPPosition();
     npc.dontBlock = false;
-    EXPECT_TRUE(npc.isOnWall(&viewer, 11, 22, 0, 0)) << "another NPC there is a wall";
+    EXPECT_TRUE(npc.isOnWall(world.localToken, 11, 22, 0, 0)) << "another NPC there is a wall";
     EXPECT_FALSE(npc.dontBlock) << "restored after a blocked answer too";
     EXPECT_FALSE(npc.isOnWall(nullptr, 11, 22, 0, 0)) << "no viewer";
 }
@@ -386,18 +396,19 @@ TEST_F(NpcWall, ACharacterOnTheViewersLayerMeetsItsBody) {
     RecordingNpc& npc = world.npcAt(10, 20);
     npc.isCharacter = true;
     body.answer = true;
-    EXPECT_TRUE(npc.isOnWall(&viewer, 30, 30, 2, 0));
+    EXPECT_TRUE(npc.isOnWall(world.localToken, 30, 30, 2, 0));
+    EXPECT_EQ(body.player, world.localToken) << "the viewer's body";
     EXPECT_EQ(body.width, 0) << "a zero height makes it a point";
     EXPECT_EQ(body.height, 0);
-    EXPECT_TRUE(npc.isOnWall(&viewer, 30, 30, 2, 1));
+    EXPECT_TRUE(npc.isOnWall(world.localToken, 30, 30, 2, 1));
     EXPECT_EQ(body.width, 2);
 
     const int calls = body.calls;
     npc.layer = 1;
-    EXPECT_FALSE(npc.isOnWall(&viewer, 30, 30, 0, 0)) << "another layer";
+    EXPECT_FALSE(npc.isOnWall(world.localToken, 30, 30, 0, 0)) << "another layer";
     npc.layer = 0;
     npc.isCharacter = false;
-    EXPECT_FALSE(npc.isOnWall(&viewer, 30, 30, 0, 0)) << "not a character";
+    EXPECT_FALSE(npc.isOnWall(world.localToken, 30, 30, 0, 0)) << "not a character";
     EXPECT_EQ(body.calls, calls);
 }
 

@@ -594,7 +594,7 @@ TEST_F(NpcModelTest, PlayerEntersInASparringZoneRecordsTheStart) {
     EXPECT_TRUE(world_.sparringStarts.empty());
     npc.receiveEvent(static_cast<script_event>(0));
     ASSERT_EQ(world_.sparringStarts.size(), 1u);
-    EXPECT_EQ(world_.sparringStarts[0], &local);
+    EXPECT_EQ(world_.sparringStarts[0], world_.localToken);
     EXPECT_EQ(local.ratingShowFrames, 60);
     local.level = nullptr;
 }

@@ -105,7 +105,9 @@ protected:
     TServerLevel& level = world_.level("start.lvl");
     TServerPlayer& localPlayer = world_.player(1);
     CountingNpc& npc = world_.npc<CountingNpc>(7);
-    std::vector<std::pair<TKelnoVar*, bool>> mapChecks;
+    // The player the local player stands for at the local player's seam.
+    TPlayer* const localToken = testing_support::playerToken(2);
+    std::vector<std::pair<TPlayer*, bool>> mapChecks;
 
 private:
     static NpcRecords*& current() {
@@ -114,7 +116,11 @@ private:
     }
 
     struct MapChecks final : ForwardingPlayerWorld {
-        void checkMapLevel(TKelnoVar* player, bool keepPosition) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            if (object && object == &current()->localPlayer) return current()->localToken;
+            return next().asLocalPlayer(object);
+        }
+        void checkMapLevel(TPlayer* player, bool keepPosition) override {
             current()->mapChecks.push_back({player, keepPosition});
         }
     } mapCheckRecorder_;
@@ -434,7 +440,7 @@ TEST_F(NpcRecords, ALocalRiderMakesTheLocalPlayerCheckItsMapLevelOnce) {
     npc.attachedPlayers.add(&localPlayer);
     apply(entry(41, std::string(1, num(2))) + entry(42, std::string(1, num(3))));
     ASSERT_EQ(mapChecks.size(), 1u);
-    EXPECT_EQ(mapChecks[0].first, &localPlayer);
+    EXPECT_EQ(mapChecks[0].first, localToken);
     EXPECT_TRUE(mapChecks[0].second);
     writeSeed("map_cell", entry(41, std::string(1, num(2))) + entry(42, std::string(1, num(3))));
 }
@@ -561,8 +567,8 @@ protected:
 
 private:
     struct Repaints final : ForwardingPlayerWorld {
-        void repaintLevelRect(TKelnoVar*, RectD rect) override { repainted->push_back(rect); }
-        void repaintScreenRect(TKelnoVar*, RectD rect) override { repainted->push_back(rect); }
+        void repaintLevelRect(TPlayer*, RectD rect) override { repainted->push_back(rect); }
+        void repaintScreenRect(TPlayer*, RectD rect) override { repainted->push_back(rect); }
     } repaints_;
     ScopedSeam<LocalPlayerWorld> players_{repaints_};
 };

@@ -26,6 +26,7 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -196,8 +197,10 @@ public:
     testing_support::MemoryBitmaps images;
 
     TKelnoVar* localPlayer = nullptr;
+    // The player the local player's object stands for at the local player's seam.
+    TPlayer* const localToken = testing_support::playerToken(0);
     TKelnoVar* localCarries = nullptr;
-    std::vector<TKelnoVar*> sparringStarts;
+    std::vector<TPlayer*> sparringStarts;
 
 private:
     static NpcWorld*& current() {
@@ -208,19 +211,22 @@ private:
     // The local player's carried NPC and sparring starts; its NPC removal and new-animation mark
     // as the installs answer them.
     struct LocalPlayer final : ForwardingPlayerWorld {
-        void removeNPCFromLevel(TKelnoVar* player, TKelnoVar* npc) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == current()->localPlayer ? current()->localToken : nullptr;
+        }
+        void removeNPCFromLevel(TPlayer* player, TKelnoVar* npc) override {
             current()->installedLocal_.removeNPCFromLevel(player, npc);
         }
-        void markNewAnimation(TKelnoVar* player) override {
+        void markNewAnimation(TPlayer* player) override {
             current()->installedLocal_.markNewAnimation(player);
         }
-        TKelnoVar* carriedNPC(TKelnoVar* player) override {
-            return player == current()->localPlayer ? current()->localCarries : nullptr;
+        TKelnoVar* carriedNPC(TPlayer* player) override {
+            return player && player == current()->localToken ? current()->localCarries : nullptr;
         }
-        void setCarriedNPC(TKelnoVar* player, TServerNPC* npc) override {
-            if (player == current()->localPlayer) current()->localCarries = npc;
+        void setCarriedNPC(TPlayer* player, TServerNPC* npc) override {
+            if (player && player == current()->localToken) current()->localCarries = npc;
         }
-        void setSparringStart(TKelnoVar* player) override { current()->sparringStarts.push_back(player); }
+        void setSparringStart(TPlayer* player) override { current()->sparringStarts.push_back(player); }
     } localRecorder_;
     ScopedSeam<LocalPlayerWorld> local_{localRecorder_};
     // The world's local player, the only one in the list.

@@ -19,6 +19,7 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 
 namespace player_drawing_test {
@@ -40,7 +41,11 @@ struct Sound {
     double y = 0;
 };
 
+// The viewing local player as the drawing takes it; the seam gives back Recorder::viewer for it.
+TPlayer* const viewerToken = testing_support::playerToken(1);
+
 struct Recorder {
+    TServerPlayer* viewer = nullptr;
     std::vector<Call> calls;
     std::vector<Sound> sounds;
     std::vector<int> actionStates;
@@ -88,7 +93,7 @@ public:
 class FakeShowImg : public TDrawableObject {
 public:
     FakeShowImg(int width, int height) : size{width, height} {}
-    void addDrawObjects(TKelnoVar*) override { ++listed; }
+    void addDrawObjects(TPlayer*) override { ++listed; }
     Point2I size;
     int listed = 0;
 };
@@ -113,6 +118,7 @@ protected:
     PlayerDrawing() {
         recorder() = &rec;
 
+        rec.viewer = &viewer;
         viewer.isLocalPlayer = true;
         other.setAniObject(idle.get());
         other.ratingShowFrames = -1;
@@ -135,7 +141,7 @@ protected:
     // Draws the other player once, recording afresh.
     void drawOther() {
         rec.calls.clear();
-        other.draw(&viewer);
+        other.draw(viewerToken);
     }
 
     std::vector<Call> callsOf(const std::string& kind) const {
@@ -170,26 +176,33 @@ protected:
     actors_test::PlayerWorld world;
     Recorder rec;
     struct RecordingViewer final : ForwardingPlayerWorld {
-        void drawSpriteAt(TKelnoVar*, int sprite, double x, double y) override {
+        TKaniObject* playerObject(TPlayer* player) override {
+            return player && player == viewerToken ? recorder()->viewer : nullptr;
+        }
+        int frameCounter(TPlayer* player) override {
+            TServerPlayer* viewer = player && player == viewerToken ? recorder()->viewer : nullptr;
+            return viewer ? viewer->frameCounter : 0;
+        }
+        void drawSpriteAt(TPlayer*, int sprite, double x, double y) override {
             recorder()->calls.push_back({"sprite", sprite, "", x, y});
         }
-        void drawSpriteCentered(TKelnoVar*, int sprite, double x, double y) override {
+        void drawSpriteCentered(TPlayer*, int sprite, double x, double y) override {
             recorder()->calls.push_back({"centered", sprite, "", x, y});
         }
         void setSpriteSheetOverride(const TString& image) override {
             recorder()->calls.push_back({"sheet", -1, image.text()});
         }
-        void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int colour,
+        void drawWorldText(TPlayer*, const TString& text, double x, double y, int colour,
                            bool deferred) override {
             recorder()->calls.push_back({"text", -1, text.text(), x, y, colour, deferred});
         }
-        void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool, int sx, int sy,
+        void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool, int sx, int sy,
                             int width, int height, double) override {
             // The talk mark's part rectangle rides in sprite/colour; the body has its own.
             recorder()->calls.push_back({"image", sx * 1000 + sy, image.text(), x, y, width * 1000 + height});
         }
-        uint32_t displayOptions(TKelnoVar*) override { return recorder()->displayOptions; }
-        bool ratingDisplayOn(TKelnoVar*) override { return recorder()->ratingDisplay; }
+        uint32_t displayOptions(TPlayer*) override { return recorder()->displayOptions; }
+        bool ratingDisplayOn(TPlayer*) override { return recorder()->ratingDisplay; }
     } recordingViewer_;
     ScopedSeam<LocalPlayerWorld> local_{recordingViewer_};
     struct RecordingActionStates : NetLocalPlayer {
@@ -438,7 +451,7 @@ TEST_F(PlayerDrawing, ClassicSprite39FlagFollowsOtherPlayersBodies) {
 
     // The viewer drawn for itself keeps its flag.
     viewer.setAniObject(sprite39.get());
-    viewer.draw(&viewer);
+    viewer.draw(viewerToken);
     EXPECT_FALSE(viewer.classicSprite39);
 }
 
@@ -613,10 +626,10 @@ TEST_F(PlayerDrawing, HidingRulesOfCharacterNpcsAndTheLocalPlayer) {
     Owned<FakeNpc> npc(7);
     npc.character = true;
     npc.setAniObject(hidden.get());
-    npc.draw(&viewer);
+    npc.draw(viewerToken);
     EXPECT_TRUE(npc.hidden);
     npc.setAniObject(walk.get());
-    npc.draw(&viewer);
+    npc.draw(viewerToken);
     EXPECT_FALSE(npc.hidden);
 
     // The local player shows again once its hide countdown ran out in action state 14, and only
@@ -644,7 +657,7 @@ TEST_F(PlayerDrawing, HidingRulesOfCharacterNpcsAndTheLocalPlayer) {
         me.state = c.state;
         me.carrySprite = c.carrySprite;
         rec.actionStates.clear();
-        me.draw(&viewer);
+        me.draw(viewerToken);
         EXPECT_EQ(me.hidden, !c.shows);
         EXPECT_EQ(rec.actionStates, c.shows ? std::vector<int>{0} : std::vector<int>{});
         if (c.shows) {
@@ -672,13 +685,13 @@ TEST_F(PlayerDrawing, ShowImagesListedWhileTheirPixelsStayUnderTheBudget) {
         return static_cast<FakeShowImg*>(showImg)->size;
     };
 
-    other.addDrawObjects(&viewer);
+    other.addDrawObjects(viewerToken);
     EXPECT_EQ(a.listed, 1);
     EXPECT_EQ(b.listed, 0);
     EXPECT_EQ(c.listed, 1);
 
     rec.displayOptions = 0;
-    other.addDrawObjects(&viewer);
+    other.addDrawObjects(viewerToken);
     EXPECT_EQ(a.listed + b.listed + c.listed, 2);
     other.showImgs.clear();
 }

@@ -17,6 +17,7 @@
 #include "net/NetClientNetwork.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 
 namespace actors_test {
@@ -63,13 +64,14 @@ public:
         return ani;
     }
 
-    // A local player (a plain script object, alive as long as the world) with its own list of
-    // known players.
+    // A local player (a plain script object, alive as long as the world, standing for the next
+    // player token) with its own list of known players.
     TList& addLocalPlayer() {
         locals_.push_back(std::make_unique<TKelnoVar>(TString("local")));
-        TKelnoVar* player = locals_.back().get();
-        kani_.state().localPlayers.push_back(player);
-        known_.emplace_back(player, std::make_unique<TList>());
+        std::vector<TKelnoVar*>& players = kani_.state().localPlayers;
+        players.push_back(locals_.back().get());
+        known_.emplace_back(testing_support::playerToken(static_cast<int>(players.size()) - 1),
+                            std::make_unique<TList>());
         return *known_.back().second;
     }
 
@@ -84,7 +86,7 @@ private:
     kani_test::KaniWorld kani_;
     // The players each local player knows of.
     struct KnownPlayers final : ForwardingPlayerWorld {
-        TList* knownPlayers(TKelnoVar* player) override {
+        TList* knownPlayers(TPlayer* player) override {
             for (auto& known : current()->known_) {
                 if (known.first == player) return known.second.get();
             }
@@ -98,7 +100,7 @@ private:
     } network_;
     ScopedSeam<ClientNetwork> networkSeam_{network_};
     std::vector<std::unique_ptr<TKelnoVar>> locals_;
-    std::vector<std::pair<TKelnoVar*, std::unique_ptr<TList>>> known_;
+    std::vector<std::pair<TPlayer*, std::unique_ptr<TList>>> known_;
     std::vector<TServerPlayer*> players_;
 };
 

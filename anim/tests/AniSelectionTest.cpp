@@ -219,6 +219,7 @@ TEST_F(AniSelectionTest, TheScriptNPCJoinsTheClassAndHearsThePlayerEnter) {
     object.setAni("plain", "3");
     EXPECT_EQ(object.scriptNPC, npc);
     EXPECT_EQ(npc->removals, 1);
+    EXPECT_EQ(world_.state().removedFrom, std::vector<TPlayer*>{testing_support::playerToken(0)});
     EXPECT_EQ(npc->animation, nullptr);
     EXPECT_FALSE(npc->isActive());
     EXPECT_EQ(npc->aniparams, "3");
@@ -423,12 +424,13 @@ TEST_F(AniSelectionTest, TheAniPropertySelectsTheWholeText) {
     EXPECT_EQ(object.getAniName(), "walk");
 
     // Only the local player is marked, and only for an animation that is not continuous.
+    world_.state().localPlayers = {&object};
     EXPECT_TRUE(world_.state().marked.empty());
     object.isLocalPlayer = true;
     entry->writeString(&object, "swim");
     EXPECT_TRUE(world_.state().marked.empty());
     entry->writeString(&object, "walk");
-    EXPECT_EQ(world_.state().marked, (std::vector<TKelnoVar*>{&object}));
+    EXPECT_EQ(world_.state().marked, std::vector<TPlayer*>{testing_support::playerToken(0)});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "graphics/FrameTime.h"
 #include "script/hooks.h"
 #include "scriptlib/TColorTransform.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 
@@ -23,12 +24,15 @@ namespace drawable_object_test {
 namespace {
 
 struct Repaint {
+    TPlayer* player;
     bool screen;
     RectD rect;
 };
 
-// What the recording viewer hands out and what it was asked.
+// What the recording viewer hands out and what it was asked. The drawing takes the player; the
+// object is what scripts see as the local player.
 struct Viewer {
+    TPlayer* const player = testing_support::playerToken(0);
     TKelnoVar object{"viewer"};
     bool hasContext = true;
     int32_t layerBase = 0;
@@ -53,7 +57,7 @@ public:
     RectF getVisibleRectangle() override {
         return {static_cast<float>(localx), static_cast<float>(localy), width, height};
     }
-    void draw(TKelnoVar*) override {
+    void draw(TPlayer*) override {
         ++drawCalls;
         transformsSeen = drawingTransformStack()->count();
         colorsSeen = colorTransformStack()->count();
@@ -82,15 +86,18 @@ protected:
     Viewer viewer_;
     // The viewer's context, origin and repaints.
     struct ViewerAnswers final : ForwardingPlayerWorld {
-        bool viewContext(TKelnoVar*, int32_t& base, TTransform2D& t) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == &viewer->object ? viewer->player : nullptr;
+        }
+        bool viewContext(TPlayer*, int32_t& base, TTransform2D& t) override {
             if (!viewer->hasContext) return false;
             base = viewer->layerBase;
             t = viewer->transform;
             return true;
         }
-        Point2I viewOrigin(TKelnoVar*) override { return viewer->origin; }
-        void repaintScreenRect(TKelnoVar*, RectD r) override { viewer->repaints.push_back({true, r}); }
-        void repaintLevelRect(TKelnoVar*, RectD r) override { viewer->repaints.push_back({false, r}); }
+        Point2I viewOrigin(TPlayer*) override { return viewer->origin; }
+        void repaintScreenRect(TPlayer* p, RectD r) override { viewer->repaints.push_back({p, true, r}); }
+        void repaintLevelRect(TPlayer* p, RectD r) override { viewer->repaints.push_back({p, false, r}); }
     } viewerAnswers_;
     ScopedSeam<LocalPlayerWorld> players_{viewerAnswers_};
     // The viewer is the local player; the list as before.
@@ -175,30 +182,42 @@ TEST_F(DrawableObjectTest, MovingRepaintsTheOldAndTheNewAreaOnly) {
 }
 
 TEST_F(DrawableObjectTest, RepaintGoesToTheRegionOfTheLayerAndContext) {
+    // The local player of the scripts: the viewer's object, none, or an object that is no player.
+    enum class Local { viewer, none, notAPlayer };
     struct Case {
         const char* name;
         int32_t layer;
         int32_t layerBase;
         bool listed;  // a viewer's context was copied in
         float width;
-        bool localPlayer;
+        Local local;
         int repaints;  // 0 or 1
         bool screen;
         RectD rect;
     };
     const Case cases[] = {
-        {"world layer, world context: level tiles", 0, 0, true, 2, true, 1, false, {1, 2, 2, 3}},
-        {"screen layer: pixels as they are", 10, 0, true, 2, true, 1, true, {1, 2, 2, 3}},
-        {"world layer in a screen context: transformed", 0, 10, true, 2, true, 1, true, {16, 32, 32, 48}},
+        {"world layer, world context: level tiles", 0, 0, true, 2, Local::viewer, 1, false, {1, 2, 2, 3}},
+        {"screen layer: pixels as they are", 10, 0, true, 2, Local::viewer, 1, true, {1, 2, 2, 3}},
+        {"world layer in a screen context: transformed",
+         0,
+         10,
+         true,
+         2,
+         Local::viewer,
+         1,
+         true,
+         {16, 32, 32, 48}},
         // A new object (a server's NPC just made) keeps the record's default context until it is
         // listed: its first repaint belongs to the world view all the same.
-        {"world layer never listed: level tiles", 0, 10, false, 2, true, 1, false, {1, 2, 2, 3}},
-        {"screen layer never listed: pixels", 10, 10, false, 2, true, 1, true, {1, 2, 2, 3}},
-        {"zero width", 0, 0, true, 0, true, 0, false, {}},
-        {"negative width", 10, 0, true, -1, true, 0, false, {}},
-        {"NaN width", 10, 0, true, NAN, true, 0, false, {}},
-        {"no local player", 0, 0, true, 2, false, 0, false, {}},
+        {"world layer never listed: level tiles", 0, 10, false, 2, Local::viewer, 1, false, {1, 2, 2, 3}},
+        {"screen layer never listed: pixels", 10, 10, false, 2, Local::viewer, 1, true, {1, 2, 2, 3}},
+        {"zero width", 0, 0, true, 0, Local::viewer, 0, false, {}},
+        {"negative width", 10, 0, true, -1, Local::viewer, 0, false, {}},
+        {"NaN width", 10, 0, true, NAN, Local::viewer, 0, false, {}},
+        {"no local player", 0, 0, true, 2, Local::none, 0, false, {}},
+        {"a local player that is no player: no view", 10, 0, true, 2, Local::notAPlayer, 0, false, {}},
     };
+    TKelnoVar stranger("stranger");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         viewer_.repaints.clear();
@@ -210,17 +229,20 @@ TEST_F(DrawableObjectTest, RepaintGoesToTheRegionOfTheLayerAndContext) {
         object.viewContext.layerBase = c.layerBase;
         object.viewContext.viewTransform = scaled(16);
         object.viewContextCopied = c.listed;
-        struct NoLocalPlayer : testing_support::ForwardingLocalPlayers {
-            TKelnoVar* localPlayer() override { return nullptr; }
-        } none;
+        struct OtherLocalPlayer : testing_support::ForwardingLocalPlayers {
+            explicit OtherLocalPlayer(TKelnoVar* object) : object(object) {}
+            TKelnoVar* localPlayer() override { return object; }
+            TKelnoVar* object;
+        } other(c.local == Local::none ? nullptr : &stranger);
         {
-            ScopedSeam<ScriptLocalPlayers> row(c.localPlayer ? static_cast<ScriptLocalPlayers&>(localPlayer_)
-                                                             : none);
+            ScopedSeam<ScriptLocalPlayers> row(
+                c.local == Local::viewer ? static_cast<ScriptLocalPlayers&>(localPlayer_) : other);
             object.repaint();
         }
         ASSERT_EQ(static_cast<int>(viewer_.repaints.size()), c.repaints);
         if (c.repaints == 0) continue;
         const Repaint& r = viewer_.repaints[0];
+        EXPECT_EQ(r.player, viewer_.player);
         EXPECT_EQ(r.screen, c.screen);
         EXPECT_EQ(r.rect.x, c.rect.x);
         EXPECT_EQ(r.rect.y, c.rect.y);
@@ -285,7 +307,7 @@ TEST_F(DrawableObjectTest, ScreenPositionOfTheViewer) {
         object.z = 2;
         viewer_.transform = scaled(c.scale);
         viewer_.origin = c.origin;
-        const Point2I p = viewerScreenPos(&viewer_.object, &object, c.x, c.y, c.subtractZ);
+        const Point2I p = viewerScreenPos(viewer_.player, &object, c.x, c.y, c.subtractZ);
         EXPECT_EQ(p.x, c.expected.x);
         EXPECT_EQ(p.y, c.expected.y);
     }
@@ -297,18 +319,18 @@ TEST_F(DrawableObjectTest, ScreenPositionDefaultsAndOwnPosition) {
     object.localy = 5;
     object.z = 1;
     EXPECT_EQ(viewerScreenPos(nullptr, &object, 1, 1, false).x, 0);
-    EXPECT_EQ(viewerScreenPos(&viewer_.object, nullptr, 1, 1, false).y, 0);
+    EXPECT_EQ(viewerScreenPos(viewer_.player, nullptr, 1, 1, false).y, 0);
 
     // The object's own position, lifted by its height; the centre is the same point.
     viewer_.transform = scaled(16);
-    EXPECT_EQ(object.getScreenPos(&viewer_.object).x, 32);
-    EXPECT_EQ(object.getScreenPos(&viewer_.object).y, 64);
-    EXPECT_EQ(object.getScreenCenter(&viewer_.object).y, 64);
+    EXPECT_EQ(object.getScreenPos(viewer_.player).x, 32);
+    EXPECT_EQ(object.getScreenPos(viewer_.player).y, 64);
+    EXPECT_EQ(object.getScreenCenter(viewer_.player).y, 64);
 
     // A viewer without a context maps through the identity.
     ScopedSeam<LocalPlayerWorld> bare;
-    EXPECT_EQ(object.getScreenPos(&viewer_.object).x, 2);
-    EXPECT_EQ(object.getScreenPos(&viewer_.object).y, 4);
+    EXPECT_EQ(object.getScreenPos(viewer_.player).x, 2);
+    EXPECT_EQ(object.getScreenPos(viewer_.player).y, 4);
 }
 
 TEST_F(DrawableObjectTest, OwnTransformsAreCopiedAndCleared) {
@@ -377,7 +399,7 @@ TEST_F(DrawableObjectTest, DrawTransformedPopsWhatItPushedAndStampsTheFrame) {
         if (c.ownTransform) object.setOwnTransform(&own);
         if (c.ownColor) object.setOwnColorTransform(&tint);
         frameTime = 1234.5;
-        object.drawTransformed(&viewer_.object);
+        object.drawTransformed(viewer_.player);
 
         EXPECT_EQ(object.drawCalls, 1);
         EXPECT_EQ(object.lastDrawTime, 1234.5);
@@ -395,12 +417,12 @@ TEST_F(DrawableObjectTest, DrawTransformedPopsWhatItPushedAndStampsTheFrame) {
 TEST_F(DrawableObjectTest, ViewContextOfAViewer) {
     viewer_.layerBase = 10;
     viewer_.transform = scaled(4);
-    TViewContext context = viewContextOf(&viewer_.object);
+    TViewContext context = viewContextOf(viewer_.player);
     EXPECT_EQ(context.layerBase, 10);
     EXPECT_EQ(context.viewTransform.m00, 4);
 
     viewer_.hasContext = false;
-    context = viewContextOf(&viewer_.object);
+    context = viewContextOf(viewer_.player);
     EXPECT_EQ(context.layerBase, 0);
     EXPECT_TRUE(context.viewTransform.identity);
 }

@@ -23,6 +23,7 @@
 #include "graphics/hooks.h"
 #include "script/hooks.h"
 #include "scriptlib/TTransform2D.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "testing/script/ForwardingScriptActors.h"
@@ -54,9 +55,12 @@ struct DrawnText {
     bool deferred = false;
 };
 
-// The viewer: world positions are tiles of 16 pixels, the view starts at the panel's origin.
+// The viewer: world positions are tiles of 16 pixels, the view starts at the panel's origin. The
+// drawing takes the player token; the seams give the object back for it, and it is the local
+// player scripts see.
 struct Viewer {
-    TKelnoVar player{"viewer"};
+    TPlayer* const player = testing_support::playerToken(0);
+    TKaniObject object;
     TKelnoVar level{"level"};
     int frame = 0;
     bool hasLevel = false;
@@ -88,7 +92,7 @@ inline int depth(TList* stack) {
 class ViewerLevels : public VmLevels {
 public:
     TKelnoVar* levelOf(TKelnoVar* player) override {
-        return player == &current()->player && current()->hasLevel ? &current()->level : nullptr;
+        return player == &current()->object && current()->hasLevel ? &current()->level : nullptr;
     }
 };
 
@@ -110,20 +114,26 @@ private:
     ScopedSeam<ClientLevels> levelSeam_{levels_};
     // The viewer's context, frame, view and drawing, recorded.
     struct ViewerWorld final : ForwardingPlayerWorld {
-        bool viewContext(TKelnoVar*, int32_t& layerBase, TTransform2D& transform) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == &current()->object ? current()->player : nullptr;
+        }
+        TKaniObject* playerObject(TPlayer* player) override {
+            return player && player == current()->player ? &current()->object : nullptr;
+        }
+        bool viewContext(TPlayer*, int32_t& layerBase, TTransform2D& transform) override {
             layerBase = 0;
             transform.setIdentity();
             transform.scale(16);
             transform.identity = false;
             return true;
         }
-        int frameCounter(TKelnoVar*) override { return current()->frame; }
-        bool hasLevel(TKelnoVar*) override { return current()->hasLevel; }
-        Point2I viewSize(TKelnoVar*) override { return current()->viewSize; }
-        void addDrawObject(TKelnoVar*, TDrawableObject* object) override {
+        int frameCounter(TPlayer*) override { return current()->frame; }
+        bool hasLevel(TPlayer*) override { return current()->hasLevel; }
+        Point2I viewSize(TPlayer*) override { return current()->viewSize; }
+        void addDrawObject(TPlayer*, TDrawableObject* object) override {
             current()->listed.push_back(object);
         }
-        void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy,
+        void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool world, int sx, int sy,
                             int width, int height, double zoom) override {
             DrawnImage drawn{image.text(),
                              x,
@@ -142,11 +152,11 @@ private:
             Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom,
                        height * zoom, sx, sy, width, height);
         }
-        void drawImagePart(TKelnoVar*, const TString& image, int x, int y, int sx, int sy, int width,
+        void drawImagePart(TPlayer*, const TString& image, int x, int y, int sx, int sy, int width,
                            int height, TKaniObject* owner) override {
             current()->parts.push_back({image.text(), x, y, sx, sy, width, height, owner});
         }
-        void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int colour,
+        void drawWorldText(TPlayer*, const TString& text, double x, double y, int colour,
                            bool deferred) override {
             current()->texts.push_back({text.text(), x, y, colour, deferred});
         }
@@ -154,12 +164,14 @@ private:
     ScopedSeam<LocalPlayerWorld> player_{viewerWorld_};
     // The viewer's features; the rest as before.
     struct ViewerFeatures : testing_support::ForwardingScriptActors {
-        uint32_t enabledFeatures(TKelnoVar* viewer) override { return viewer ? current()->features : 0; }
+        uint32_t enabledFeatures(TKelnoVar* viewer) override {
+            return viewer == &current()->object ? current()->features : 0;
+        }
     } actors_;
     ScopedSeam<ScriptActors> actorSeam_{actors_};
     // The viewer is the local player; in a level the ground under objects counts.
     struct ViewerIsLocal : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return &current()->player; }
+        TKelnoVar* localPlayer() override { return &current()->object; }
     } localPlayer_;
     ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     // The water level is the viewer's.

@@ -18,6 +18,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "vm/tests/InterpTestSupport.h"
 
@@ -261,10 +262,15 @@ TEST(KaniObjectTable, WritesThatReachNoKaniObjectChangeNothing) {
 }
 
 TEST(KaniObjectTable, WritingAniMarksTheLocalPlayersNewAnimationUnlessItIsContinuous) {
-    static std::vector<TKelnoVar*> marked;
+    // The object of the row is the local player behind the token.
+    static TKelnoVar* local = nullptr;
+    static std::vector<TPlayer*> marked;
     marked.clear();
     struct Marks final : ForwardingPlayerWorld {
-        void markNewAnimation(TKelnoVar* p) override { marked.push_back(p); }
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == local ? testing_support::playerToken(0) : nullptr;
+        }
+        void markNewAnimation(TPlayer* p) override { marked.push_back(p); }
     } marks;
     ScopedSeam<LocalPlayerWorld> player(marks);
     TKelnoAni walk("walk");
@@ -285,15 +291,19 @@ TEST(KaniObjectTable, WritingAniMarksTheLocalPlayersNewAnimationUnlessItIsContin
         marked.clear();
         TKaniObject object;
         object.isLocalPlayer = row.localPlayer;
+        local = &object;
         object.setAniObject(row.playing);
         // Whatever the selection makes of the name, the mark follows the animation it leaves.
         entry("ani")->writeString(&object, TString("walk"));
-        EXPECT_EQ(marked.size(), row.marks ? 1u : 0u) << row.name;
+        EXPECT_EQ(marked, std::vector<TPlayer*>(row.marks ? 1 : 0, testing_support::playerToken(0)))
+            << row.name;
         TKelnoVar name("name");
         name.writeString(TString("walk"));
         entry("ani")->writeObject(&object, &name);
-        EXPECT_EQ(marked.size(), row.marks ? 2u : 0u) << row.name;
+        EXPECT_EQ(marked, std::vector<TPlayer*>(row.marks ? 2 : 0, testing_support::playerToken(0)))
+            << row.name;
     }
+    local = nullptr;
 }
 
 }  // namespace

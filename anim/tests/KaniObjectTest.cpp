@@ -17,6 +17,7 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "script/TProperties.h"
 #include "script/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 #include "vm/TVarHandle.h"
@@ -54,8 +55,15 @@ struct Display {
     std::vector<TKelnoVar*> particlesRunning;
     std::vector<TKelnoVar*> fadeStarted;
     std::vector<TKelnoVar*> moved;
-    std::vector<std::pair<TKelnoVar*, TKelnoVar*>> removedFromLevel;
+    std::vector<std::pair<TPlayer*, TKelnoVar*>> removedFromLevel;
     TList localPlayers;
+    // The local player each entry of the list stands for.
+    std::vector<std::pair<TKelnoVar*, TPlayer*>> players;
+
+    void addLocalPlayer(TKelnoVar* object, TPlayer* player) {
+        localPlayers.add(object);
+        players.emplace_back(object, player);
+    }
 };
 Display* display = nullptr;
 
@@ -126,7 +134,13 @@ protected:
     } levels_;
     ScopedSeam<ClientLevels> levelSeam_{levels_};
     struct LevelRemovals final : ForwardingPlayerWorld {
-        void removeNPCFromLevel(TKelnoVar* p, TKelnoVar* npc) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            for (const auto& [entry, player] : display->players) {
+                if (entry == object) return player;
+            }
+            return nullptr;
+        }
+        void removeNPCFromLevel(TPlayer* p, TKelnoVar* npc) override {
             if (p && npc) display->removedFromLevel.emplace_back(p, npc);
         }
     } levelRemovals_;
@@ -260,8 +274,8 @@ TEST_F(KaniObjectTest, DeactivationHidesALevelNpcsShowImagesAndDeletesAnyOthers)
 TEST_F(KaniObjectTest, DeactivationStopsTheScriptObjectAndTakesItOutOfEveryLocalPlayersLevel) {
     TKelnoVar playerA("a");
     TKelnoVar playerB("b");
-    display_.localPlayers.add(&playerA);
-    display_.localPlayers.add(&playerB);
+    display_.addLocalPlayer(&playerA, testing_support::playerToken(0));
+    display_.addLocalPlayer(&playerB, testing_support::playerToken(1));
     CountingObject object;
     auto* script = new CountingObject;
     object.scriptNPC = script;
@@ -272,7 +286,8 @@ TEST_F(KaniObjectTest, DeactivationStopsTheScriptObjectAndTakesItOutOfEveryLocal
     EXPECT_TRUE(script->isActive());
     object.setActive(false);
     EXPECT_FALSE(script->isActive());
-    const std::vector<std::pair<TKelnoVar*, TKelnoVar*>> removed = {{&playerA, script}, {&playerB, script}};
+    const std::vector<std::pair<TPlayer*, TKelnoVar*>> removed = {{testing_support::playerToken(0), script},
+                                                                  {testing_support::playerToken(1), script}};
     EXPECT_EQ(display_.removedFromLevel, removed);
     // The object releases its script object when it dies (the sanitizers see a leak otherwise).
 }
@@ -628,7 +643,7 @@ TEST_F(KaniObjectTest, WithoutTheLevelAndDisplayHooksNothingIsKeptOrEntered) {
     FakeLevel level;
     level.withTrees();
     TKelnoVar player("player");
-    display_.localPlayers.add(&player);
+    display_.addLocalPlayer(&player, testing_support::playerToken(0));
     TKaniObject object(asLevel(level));
     object.scriptNPC = new TKaniObject;
     object.setActive(true);

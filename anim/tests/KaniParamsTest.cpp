@@ -17,6 +17,7 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "scriptlib/TColorTransform.h"
 #include "testing/LogCapture.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -291,20 +292,20 @@ protected:
 
     Pushes pushes_;
     struct RecordingPushes final : ForwardingPlayerWorld {
-        bool pushObjectTransform(TKelnoVar* player, TDrawableObject*, double sx, double sy,
+        bool pushObjectTransform(TPlayer* player, TDrawableObject*, double sx, double sy,
                                  double angle) override {
             if (!player || pushes->full) return false;
             pushes->transforms.push_back({sx, sy, angle});
             return true;
         }
-        bool pushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform) override {
+        bool pushObjectColorTransform(TPlayer* player, const TColorTransform& transform) override {
             if (!player || pushes->full) return false;
             pushes->colors.push_back(transform);
             return true;
         }
     } recordingPushes_;
     ScopedSeam<LocalPlayerWorld> players_{recordingPushes_};
-    TKelnoVar viewer_{"viewer"};
+    TPlayer* const viewer_ = testing_support::playerToken(0);
 };
 
 TEST_F(KaniEffectsTest, AColourEffectIsPushedForATintOrModesTwoAndThree) {
@@ -325,7 +326,7 @@ TEST_F(KaniEffectsTest, AColourEffectIsPushedForATintOrModesTwoAndThree) {
         pushes_.colors.clear();
         object.colorEffect = row.color;
         object.mode = static_cast<uint8_t>(row.mode);
-        EXPECT_EQ(object.applyColorEffect(&viewer_), row.pushed);
+        EXPECT_EQ(object.applyColorEffect(viewer_), row.pushed);
         ASSERT_EQ(pushes_.colors.size(), row.pushed ? 1u : 0u);
         if (row.pushed) {
             TColorTransform expected;
@@ -336,20 +337,20 @@ TEST_F(KaniEffectsTest, AColourEffectIsPushedForATintOrModesTwoAndThree) {
     }
     // A viewer that takes nothing (a full stack, no viewer) leaves nothing to pop.
     pushes_.full = true;
-    EXPECT_FALSE(object.applyColorEffect(&viewer_));
+    EXPECT_FALSE(object.applyColorEffect(viewer_));
     pushes_.full = false;
     EXPECT_FALSE(object.applyColorEffect(nullptr));
 }
 
 TEST_F(KaniEffectsTest, ATransformIsPushedForZoomStretchOrRotation) {
     RecordingKani& object = world_.object();
-    EXPECT_FALSE(object.applyTransformEffect(&viewer_));
+    EXPECT_FALSE(object.applyTransformEffect(viewer_));
     EXPECT_TRUE(pushes_.transforms.empty());
 
     object.zoom = 2;
     object.stretchx = 1.5f;
     object.rotation = 0.5f;
-    EXPECT_TRUE(object.applyTransformEffect(&viewer_));
+    EXPECT_TRUE(object.applyTransformEffect(viewer_));
     ASSERT_EQ(pushes_.transforms.size(), 1u);
     EXPECT_EQ(pushes_.transforms[0], (std::vector<double>{3, 2, 0.5}));
 
@@ -357,9 +358,9 @@ TEST_F(KaniEffectsTest, ATransformIsPushedForZoomStretchOrRotation) {
     object.stretchx = 1;
     object.rotation = 0;
     object.stretchy = 0.5f;
-    EXPECT_TRUE(object.applyTransformEffect(&viewer_));
+    EXPECT_TRUE(object.applyTransformEffect(viewer_));
     pushes_.full = true;
-    EXPECT_FALSE(object.applyTransformEffect(&viewer_));
+    EXPECT_FALSE(object.applyTransformEffect(viewer_));
     EXPECT_EQ(pushes_.transforms.size(), 2u);
 }
 

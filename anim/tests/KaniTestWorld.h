@@ -17,6 +17,7 @@
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "script/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/client/ForwardingClientActors.h"
 
@@ -55,8 +56,11 @@ public:
 
 struct World {
     int npcsMade = 0;
+    // The local players as scripts see them; entry n stands for player token n.
     std::vector<TKelnoVar*> localPlayers;
-    std::vector<TKelnoVar*> marked;
+    std::vector<TPlayer*> marked;
+    // The players whose levels a script NPC was taken out of.
+    std::vector<TPlayer*> removedFrom;
     TList playerList;
 };
 
@@ -205,10 +209,19 @@ private:
     ScopedSeam<ClientActors> actorSeam_{actors_};
     // The script NPCs' removals from the local player's level and the new-animation marks.
     struct Players final : ForwardingPlayerWorld {
-        void removeNPCFromLevel(TKelnoVar*, TKelnoVar* npc) override {
-            if (npc) ++fake(npc)->removals;
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            const std::vector<TKelnoVar*>& players = world()->localPlayers;
+            for (size_t i = 0; i < players.size(); ++i) {
+                if (object && players[i] == object) return testing_support::playerToken(static_cast<int>(i));
+            }
+            return nullptr;
         }
-        void markNewAnimation(TKelnoVar* player) override { world()->marked.push_back(player); }
+        void removeNPCFromLevel(TPlayer* player, TKelnoVar* npc) override {
+            if (!npc) return;
+            ++fake(npc)->removals;
+            world()->removedFrom.push_back(player);
+        }
+        void markNewAnimation(TPlayer* player) override { world()->marked.push_back(player); }
     } playersRecorder_;
     ScopedSeam<LocalPlayerWorld> players_{playersRecorder_};
     // The world's local players, the first the user's own.

@@ -14,6 +14,7 @@
 #include "graphics/hooks.h"
 #include "script/TKelnoVar.h"
 #include "scriptlib/TColorTransform.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
@@ -205,7 +206,7 @@ protected:
         clearColorTransforms();
     }
     struct ViewArea final : ForwardingPlayerWorld {
-        bool viewArea(TKelnoVar* player, RectI& area) override {
+        bool viewArea(TPlayer* player, RectI& area) override {
             if (!player) return false;
             area = RectI{10, 20, 100, 50};
             return true;
@@ -213,11 +214,11 @@ protected:
     } viewArea_;
     ScopedSeam<LocalPlayerWorld> localPlayer_{viewArea_};
     RecordingPanel panel;
-    TKelnoVar player{TString("player1")};
+    TPlayer* const player = testing_support::playerToken(0);
 };
 
 TEST_F(ScreenEffect, AllZeroOrNoPlayerDrawsNothing) {
-    drawScreenEffect(&player);
+    drawScreenEffect(player);
     screenEffectColour = ColorF{0.5f, 0, 0, 0};
     drawScreenEffect(nullptr);
     EXPECT_TRUE(panel.polygons.empty());
@@ -225,7 +226,7 @@ TEST_F(ScreenEffect, AllZeroOrNoPlayerDrawsNothing) {
 
 TEST_F(ScreenEffect, OneOffsetFanOverTheViewThenTheStackIsAsBefore) {
     screenEffectColour = ColorF{0.5f, 0.25f, 0, 0};
-    drawScreenEffect(&player);
+    drawScreenEffect(player);
     ASSERT_EQ(panel.polygons.size(), 1u);
     EXPECT_EQ(panel.polygons[0].mode, 6);
     EXPECT_EQ(panel.polygons[0].vertices, (std::vector<float>{10, 20, 110, 20, 110, 70, 10, 70}));

@@ -42,7 +42,8 @@ void mouseWheel(bool up) {
 void resizeEveryLocalPlayersTileBuffers() {
     TList& players = localPlayers();
     for (int i = 0; i < players.count(); ++i)
-        localPlayerWorld().resizeTileBuffers(static_cast<TKelnoVar*>(players.get(i)));
+        localPlayerWorld().resizeTileBuffers(
+            localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(players.get(i))));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void GuiStretchCtrl::renderChildrenNormal(Point2I offset, double sx, double sy) 
 
     // A world view among the children draws the player's view area: widened to the virtual
     // size while they draw, so it fills what the scale shrinks.
-    TKelnoVar* player = localPlayer();
+    TPlayer* player = localPlayerWorld().asLocalPlayer(localPlayer());
     RectI view;
     const bool widened = localPlayerWorld().viewArea(player, view);
     if (widened) {

@@ -20,6 +20,7 @@
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/script/ForwardingScriptActors.h"
@@ -51,11 +52,17 @@ public:
              (function.isEmpty() ? "" : " fn") + (params ? " params" : ""));
     }
     void playAnimation() override { note("play " + label); }
-    void addDrawObjects(TKelnoVar* viewer) override {
+    void addDrawObjects(TPlayer* viewer) override {
         (void)viewer;
         note("draw " + label);
     }
     std::string label;
+};
+
+// The viewing local player's object, as the level finds it among its players.
+class ViewerActor : public TKaniObject {
+public:
+    void addDrawObjects(TPlayer*) override { note("draw viewer"); }
 };
 
 std::string labelOf(TKelnoVar* object) {
@@ -65,6 +72,9 @@ std::string labelOf(TKelnoVar* object) {
 
 struct World {
     TKelnoVar* localPlayer = nullptr;
+    // The drawing's viewer: its token and the object the seam gives back for it.
+    TPlayer* const viewerToken = testing_support::playerToken(1);
+    TKaniObject* viewerObject = nullptr;
     bool online = false;
     TServerLevel* currentMap = nullptr;
     uint32_t viewFlags = 0;
@@ -119,10 +129,16 @@ protected:
         }
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
-    // The viewer's map and view flags.
+    // The viewer's map and view flags; the local player stands for player token 0.
     struct ViewerMap final : ForwardingPlayerWorld {
-        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
-        uint32_t viewFlags(TKelnoVar* player) override { return player ? world->viewFlags : 0; }
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == world->localPlayer ? testing_support::playerToken(0) : nullptr;
+        }
+        TKaniObject* playerObject(TPlayer* player) override {
+            return player && player == world->viewerToken ? world->viewerObject : nullptr;
+        }
+        TServerLevel* currentMap(TPlayer* player) override { return player ? world->currentMap : nullptr; }
+        uint32_t viewFlags(TPlayer* player) override { return player ? world->viewFlags : 0; }
     } viewerMap_;
     ScopedSeam<LocalPlayerWorld> local_{viewerMap_};
     ScopedValue<TString> network_;
@@ -421,7 +437,10 @@ TEST_F(LevelAnimation, ObjectsAddThemselvesToTheDrawListAsTheViewerSeesThem) {
     rider.setAttachedTo(&horse);
     level.players.add(&walker);
     level.players.add(&rider);
-    Actor viewer("viewer");
+    // The viewer stands in the level too: it lists itself, never through its level.
+    ViewerActor viewer;
+    world_.viewerObject = &viewer;
+    level.players.add(static_cast<TKelnoVar*>(&viewer));
     TServerLevel map("world.kmap");
     map.isMap = true;
 
@@ -442,15 +461,16 @@ TEST_F(LevelAnimation, ObjectsAddThemselvesToTheDrawListAsTheViewerSeesThem) {
         world_.viewFlags = c.flags;
         world_.currentMap = c.viewerMap;
         journal_.clear();
-        level.addDrawObjects(&viewer);
+        level.addDrawObjects(world_.viewerToken);
         EXPECT_EQ(journal_, c.drawn) << c.name;
     }
     journal_.clear();
     level.addDrawObjects(nullptr);
-    level.addEffectDrawObjects(&viewer, true);
+    level.addEffectDrawObjects(world_.viewerToken, true);
     EXPECT_TRUE(journal_.empty());
     rider.setAttachedTo(nullptr);
     level.players.clear();
+    world_.viewerObject = nullptr;
 }
 
 TEST_F(LevelAnimation, ProjectilesGoLastToFirstAndEffectsFirstToLastAlsoWithTheLevel) {

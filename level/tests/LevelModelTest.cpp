@@ -18,6 +18,7 @@
 #include "level/TTilesLayer.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/script/ForwardingScriptActors.h"
@@ -95,13 +96,16 @@ protected:
         }
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
-    // The neighbourhood and the map.
+    // The neighbourhood and the map, of the local player's token.
     struct Neighbourhood final : ForwardingPlayerWorld {
-        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == &world->localPlayer ? testing_support::playerToken(0) : nullptr;
+        }
+        bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
             level = player ? world->neighbours[column * 3 + row] : nullptr;
             return true;
         }
-        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
+        TServerLevel* currentMap(TPlayer* player) override { return player ? world->currentMap : nullptr; }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
     ScopedValue<TString> network_;

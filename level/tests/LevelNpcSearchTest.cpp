@@ -17,6 +17,7 @@
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 
@@ -112,9 +113,12 @@ protected:
         }
     } actors_;
     ScopedSeam<ClientActors> actorSeam_{actors_};
-    // The local player's map.
+    // The local player's map; the local player stands for player token 0.
     struct PlayerMap final : ForwardingPlayerWorld {
-        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->map : nullptr; }
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == world->localPlayer ? testing_support::playerToken(0) : nullptr;
+        }
+        TServerLevel* currentMap(TPlayer* player) override { return player ? world->map : nullptr; }
     } playerMap_;
     ScopedSeam<LocalPlayerWorld> player_{playerMap_};
     // The fixture's local player; the list as before.

@@ -22,6 +22,7 @@
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
 #include "script/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 
@@ -40,6 +41,8 @@ constexpr int16_t kType5 = 724;
 
 struct World {
     TKelnoVar* localPlayer = nullptr;
+    // The player the local player stands for at the local player's seam.
+    TPlayer* const localToken = testing_support::playerToken(0);
     // The local player's neighbourhood, [column][row]; its own level at [1][1].
     TServerLevel* slots[3][3] = {};
     TServerLevel* currentMap = nullptr;
@@ -135,12 +138,15 @@ protected:
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
     // The neighbourhood, the map and the players known there.
     struct Neighbourhood final : ForwardingPlayerWorld {
-        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == world->localPlayer ? world->localToken : nullptr;
+        }
+        bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
             level = player ? world->slots[column][row] : nullptr;
             return true;
         }
-        TServerLevel* currentMap(TKelnoVar* player) override { return player ? world->currentMap : nullptr; }
-        TList* knownPlayers(TKelnoVar* player) override { return player ? world->knownPlayers : nullptr; }
+        TServerLevel* currentMap(TPlayer* player) override { return player ? world->currentMap : nullptr; }
+        TList* knownPlayers(TPlayer* player) override { return player ? world->knownPlayers : nullptr; }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> localHooks_{neighbourhood_};
     // The fixture's local player; the list as before.
@@ -695,7 +701,7 @@ TEST_F(LevelHeightsTest, CornerAndMapHeightsFitTheInputsHookEntries) {
     float h[4];
     clientLevels().tileCornerHeights(3, 64 + 5, h);
     EXPECT_EQ((std::vector<float>{h[0], h[1], h[2], h[3]}), (std::vector<float>{503, 504, 603, 604}));
-    EXPECT_EQ(getPlayerMapHeightAt(world_.localPlayer, 10, 10), 0) << "the player is on no map";
+    EXPECT_EQ(getPlayerMapHeightAt(world_.localToken, 10, 10), 0) << "the player is on no map";
 }
 
 TEST_F(LevelHeightsTest, GroundHeightInterpolatesAndGradientsSpanTwoRows) {
@@ -757,7 +763,7 @@ TEST_F(LevelHeightsTest, MapHeightReadsItsLevelCornerGridOrRowHeights) {
     }
 
     world_.currentMap = &map;
-    EXPECT_NEAR(getPlayerMapHeightAt(world_.localPlayer, 96, 32), 99.2, 1e-4);
+    EXPECT_NEAR(getPlayerMapHeightAt(world_.localToken, 96, 32), 99.2, 1e-4);
     EXPECT_EQ(getPlayerMapHeightAt(nullptr, 96, 32), 0);
 
     // Row heights: 3 values per tile row, 65 rows; row r holds r, r + 1, r + 2.

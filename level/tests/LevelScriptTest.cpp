@@ -25,6 +25,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "vm/tests/InterpTestSupport.h"
 
@@ -127,9 +128,12 @@ protected:
         }
     } clientActors_;
     ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
-    // The neighbourhood.
+    // The neighbourhood of whatever local player asks (its token).
     struct Neighbourhood final : ForwardingPlayerWorld {
-        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object ? testing_support::playerToken(0) : nullptr;
+        }
+        bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
             level = player ? neighbours[column * 3 + row] : nullptr;
             return true;
         }

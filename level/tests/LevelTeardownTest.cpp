@@ -12,6 +12,7 @@
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 
@@ -41,12 +42,15 @@ protected:
     }
 
     World world_;
-    // The repaints, counted.
+    // The repaints, counted; the local player stands for player token 0.
     struct Repaints final : ForwardingPlayerWorld {
-        void repaintLevelRect(TKelnoVar* player, RectD) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == world->localPlayer ? testing_support::playerToken(0) : nullptr;
+        }
+        void repaintLevelRect(TPlayer* player, RectD) override {
             if (player) ++world->repaints;
         }
-        void repaintScreenRect(TKelnoVar* player, RectD) override {
+        void repaintScreenRect(TPlayer* player, RectD) override {
             if (player) ++world->repaints;
         }
     } repaints_;

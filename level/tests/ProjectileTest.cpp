@@ -30,6 +30,7 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 #include "testing/vm/ForwardingLevels.h"
@@ -155,9 +156,12 @@ protected:
         }
     } netActors_;
     ScopedSeam<NetActors> netActorSeam_{netActors_};
-    // Whether the neighbourhood is in use.
+    // Whether the neighbourhood is in use; the local player stands for player token 0.
     struct Neighbourhood final : ForwardingPlayerWorld {
-        bool neighbourhoodInUse(TKelnoVar* player) override { return player && world->neighbourhoodInUse; }
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == world->localPlayer ? testing_support::playerToken(0) : nullptr;
+        }
+        bool neighbourhoodInUse(TPlayer* player) override { return player && world->neighbourhoodInUse; }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> localHooks_{neighbourhood_};
     double savedGravity_;
@@ -410,10 +414,10 @@ TEST_F(ProjectileTest, AStepRepaintsTheOldAndTheNewArea) {
     repainted = &rects;
     // (An object not yet listed in a view repaints through the screen entry, untransformed.)
     struct Repaints final : ForwardingPlayerWorld {
-        void repaintLevelRect(TKelnoVar* player, RectD rect) override {
+        void repaintLevelRect(TPlayer* player, RectD rect) override {
             if (player && repainted) repainted->push_back(rect);
         }
-        void repaintScreenRect(TKelnoVar* player, RectD rect) override {
+        void repaintScreenRect(TPlayer* player, RectD rect) override {
             if (player && repainted) repainted->push_back(rect);
         }
     } repaints;

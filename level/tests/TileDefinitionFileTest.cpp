@@ -244,7 +244,7 @@ TEST_F(TileDefinitionFileTest, HostileFilesReadSafely) {
 }
 
 TEST_F(TileDefinitionFileTest, ATenthOfAMillionRulesLoadWithOneChoiceOfTileset) {
-    TLevelObject* local = placePlayer("abc.lvl");
+    placePlayer("abc.lvl");
     images_.add("o.png", testing_support::MemoryBitmaps::solid(16, 16, 0xff0000ffu));
     std::string content;
     constexpr int kRules = 100000;
@@ -264,7 +264,7 @@ TEST_F(TileDefinitionFileTest, ATenthOfAMillionRulesLoadWithOneChoiceOfTileset) 
     EXPECT_EQ(rules[1], "o.png|ab|4|16|0");
     EXPECT_EQ(bytes(tiledefs::mainTileset), "main.png");
     EXPECT_EQ(tiledefs::tileOverlays.size(), static_cast<size_t>(kRules / 2));
-    EXPECT_EQ(invalidations, std::vector<TKelnoVar*>{local});
+    EXPECT_EQ(invalidations, std::vector<TPlayer*>{localToken});
     EXPECT_EQ(imageAt(16 * 99, 0), "o.png@0,0");
 }
 

@@ -220,10 +220,10 @@ TEST_F(TileDefinitionsTest, RemovingTakesEveryPrefixBeginningWithTheGivenOne) {
 }
 
 TEST_F(TileDefinitionsTest, ChangesRedrawTheLocalPlayersTilesOnce) {
-    TLevelObject* local = placePlayer("abc.lvl");
+    placePlayer("abc.lvl");
     images_.add("o.png", testing_support::MemoryBitmaps::solid(32, 32, 0xff0000ffu));
     EXPECT_TRUE(tiledefs::updateTileset());  // pics1.png chosen
-    EXPECT_EQ(invalidations, std::vector<TKelnoVar*>{local});
+    EXPECT_EQ(invalidations, std::vector<TPlayer*>{localToken});
     EXPECT_FALSE(tiledefs::updateTileset());
     EXPECT_EQ(invalidations.size(), 1u);
     addTileDefinition("o.png", "ab", 4, 0, 0);  // an overlay arrives

@@ -24,6 +24,7 @@
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
@@ -144,7 +145,9 @@ protected:
     TServerLevel* slots[3][3] = {};
     TServerLevel* currentMap = nullptr;
     std::unique_ptr<TLevelObject> player;
-    std::vector<TKelnoVar*> invalidations;
+    // What the player stands for at the local player's seam.
+    TPlayer* const localToken = testing_support::playerToken(0);
+    std::vector<TPlayer*> invalidations;
     std::vector<Redraw> redraws;
     std::vector<std::string> requested;
 
@@ -157,14 +160,17 @@ private:
     ScopedSeam<NetLocalPlayer> netLocalSeam_{netLocal_};
     // The neighbourhood, the map and the tile buffers' redraws.
     struct Neighbourhood final : ForwardingPlayerWorld {
-        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == current()->player.get() ? current()->localToken : nullptr;
+        }
+        bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
             level = player ? current()->slots[column][row] : nullptr;
             return true;
         }
-        TServerLevel* currentMap(TKelnoVar* player) override {
+        TServerLevel* currentMap(TPlayer* player) override {
             return player ? current()->currentMap : nullptr;
         }
-        void invalidateTileBuffers(TKelnoVar* player) override {
+        void invalidateTileBuffers(TPlayer* player) override {
             if (player) current()->invalidations.push_back(player);
         }
     } neighbourhood_;

@@ -24,6 +24,7 @@
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
+#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
 
@@ -46,7 +47,7 @@ int16_t& cell(TServerLevel& level, int layer, int x, int y) {
 }
 
 struct BoardUpdate {
-    TKelnoVar* player;
+    TPlayer* player;
     int layer, x, y, width, height;
     bool operator==(const BoardUpdate&) const = default;
 };
@@ -56,6 +57,8 @@ struct BoardUpdate {
 // asked for.
 struct World {
     TLevelObject* localPlayer = nullptr;
+    // The player the local player stands for at the local player's seam.
+    TPlayer* const localToken = testing_support::playerToken(0);
     TServerLevel* slots[3][3] = {};
     bool neighbourhood = true;
     std::vector<BoardUpdate> updates;
@@ -89,11 +92,14 @@ protected:
     TKelnoVar* savedScriptPlayer_ = nullptr;
     // The neighbourhood and the board updates.
     struct Neighbourhood final : ForwardingPlayerWorld {
-        bool neighbourhoodLevel(TKelnoVar* player, int column, int row, TServerLevel*& level) override {
+        TPlayer* asLocalPlayer(TKelnoVar* object) override {
+            return object && object == world->localPlayer ? world->localToken : nullptr;
+        }
+        bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
             level = player && world->neighbourhood ? world->slots[column][row] : nullptr;
             return true;
         }
-        void updateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height) override {
+        void updateBoard(TPlayer* player, int layer, int x, int y, int width, int height) override {
             if (player) world->updates.push_back({player, layer, x, y, width, height});
         }
     } neighbourhood_;
@@ -407,7 +413,7 @@ TEST_F(TilesLayerTest, CellWritesShowOnlyAfterUpdateboard) {
     boardArray(level)->setArrayCellFloat2(2, 3, 17);
     EXPECT_TRUE(world_.updates.empty()) << "writing a cell redraws nothing";
     call(layer);
-    const std::vector<BoardUpdate> expected = {{&player_, 2, 1, 2, 3, 4}};
+    const std::vector<BoardUpdate> expected = {{world_.localToken, 2, 1, 2, 3, 4}};
     EXPECT_EQ(world_.updates, expected);
 
     TKelnoVar notALayer("plain");

@@ -370,7 +370,7 @@ TEST_F(DrawList, ASingleObjectIsDrawnWithoutAKeyAndTheViewIsRestored) {
     Probe* lone = probe("lone", 12, 5, 5);
     lone->sortKeyY = 12345;
     std::vector<int> seenView;
-    lone->onDraw = [&](TKelnoVar*) { seenView = {p->viewX, p->viewY, p->viewWidth, p->viewHeight}; };
+    lone->onDraw = [&](TPlayer*) { seenView = {p->viewX, p->viewY, p->viewWidth, p->viewHeight}; };
     panel.clip = RectD{100, 100, 64, 48};
 
     p->drawSingleObject(lone);
@@ -391,7 +391,7 @@ TEST_F(DrawList, ASingleObjectWithChildrenDrawsThemInOrder) {
     class Parent : public Probe {
     public:
         using Probe::Probe;
-        void addDrawObjects(TKelnoVar* viewer) override {
+        void addDrawObjects(TPlayer* viewer) override {
             for (Probe* child : children) localPlayerWorld().addDrawObject(viewer, child);
             localPlayerWorld().addDrawObject(viewer, this);
         }

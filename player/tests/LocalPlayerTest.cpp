@@ -38,7 +38,7 @@ namespace local_player_test {
 namespace {
 
 // The level the local player's neighbourhood gives for a slot (null when it keeps none).
-TServerLevel* neighbourhoodSlot(TKelnoVar* player, int column, int row) {
+TServerLevel* neighbourhoodSlot(TPlayer* player, int column, int row) {
     TServerLevel* level = nullptr;
     localPlayerWorld().neighbourhoodLevel(player, column, row, level);
     return level;
@@ -439,14 +439,22 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     p->setMapLevelY(1);
     EXPECT_EQ(changedIds(*p), (std::set<int>{33, 43, 44, 52}));
 
-    // Any other object is not a local player: defaults, and nothing is written.
+    // The player as the script value the folders below hold, and back as its kani object.
+    EXPECT_EQ(localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(p)), p);
+    EXPECT_EQ(localPlayerWorld().playerObject(p), static_cast<TKaniObject*>(p));
+    EXPECT_EQ(localPlayerWorld().playerObject(nullptr), nullptr);
+
+    // Any other object is not a local player: no player, defaults, and nothing is written.
     TKelnoVar stranger(TString("stranger"));
-    EXPECT_EQ(neighbourhoodSlot(&stranger, 1, 1), nullptr);
-    EXPECT_FALSE(localPlayerWorld().neighbourhoodInUse(&stranger));
-    EXPECT_EQ(localPlayerWorld().knownPlayers(&stranger), nullptr);
-    EXPECT_EQ(localPlayerWorld().viewFlags(&stranger), 0u);
-    EXPECT_FALSE(localPlayerWorld().viewContext(&stranger, layer, transform));
-    EXPECT_FALSE(localPlayerWorld().viewArea(&stranger, area));
+    TPlayer* const none = localPlayerWorld().asLocalPlayer(&stranger);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(localPlayerWorld().asLocalPlayer(nullptr), nullptr);
+    EXPECT_EQ(neighbourhoodSlot(none, 1, 1), nullptr);
+    EXPECT_FALSE(localPlayerWorld().neighbourhoodInUse(none));
+    EXPECT_EQ(localPlayerWorld().knownPlayers(none), nullptr);
+    EXPECT_EQ(localPlayerWorld().viewFlags(none), 0u);
+    EXPECT_FALSE(localPlayerWorld().viewContext(none, layer, transform));
+    EXPECT_FALSE(localPlayerWorld().viewArea(none, area));
     localPlayers().insert(0, &stranger);
     settingsLocalPlayer().markOptionsChanged();
     settingsLocalPlayer().setAccountName(TString("stranger"));

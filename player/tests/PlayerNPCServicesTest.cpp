@@ -128,11 +128,13 @@ TEST_F(PlayerNPCServices, TheCarriedNPCAndTheCarryingFlag) {
     EXPECT_TRUE(player.isChanged(19));
     EXPECT_TRUE(player.isChanged(24));
 
-    // Neither hook reaches a player that is not the local one.
+    // A player that is not a local one is no local player: neither hook reaches it.
     TServerPlayer other(3);
-    localPlayerWorld().setCarriedNPC(&other, &npc);
+    TPlayer* const none = localPlayerWorld().asLocalPlayer(&other);
+    EXPECT_EQ(none, nullptr);
+    localPlayerWorld().setCarriedNPC(none, &npc);
     EXPECT_EQ(other.carriedNPC, nullptr);
-    EXPECT_EQ(localPlayerWorld().carriedNPC(&other), nullptr);
+    EXPECT_EQ(localPlayerWorld().carriedNPC(none), nullptr);
 }
 
 TEST_F(PlayerNPCServices, SparringStartsWhereThePlayerStands) {

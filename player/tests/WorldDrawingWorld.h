@@ -48,12 +48,12 @@ public:
         return Point2F{static_cast<float>(orderX), static_cast<float>(orderY)};
     }
     double getz() override { return height; }
-    Point2I getScreenCenter(TKelnoVar*) override { return centre; }
-    void addDrawObjects(TKelnoVar* viewer) override {
+    Point2I getScreenCenter(TPlayer*) override { return centre; }
+    void addDrawObjects(TPlayer* viewer) override {
         if (logAdds) eventLog().push_back("add " + label);
         localPlayerWorld().addDrawObject(viewer, this);
     }
-    void draw(TKelnoVar* viewer) override {
+    void draw(TPlayer* viewer) override {
         eventLog().push_back(label);
         if (onDraw) onDraw(viewer);
     }
@@ -62,7 +62,7 @@ public:
     double orderX, orderY, height;
     Point2I centre{0, 0};
     bool logAdds = false;
-    std::function<void(TKelnoVar*)> onDraw;
+    std::function<void(TPlayer*)> onDraw;
 };
 
 // Writes every operation into the event log; rectangles with the colour effect they were

@@ -50,7 +50,7 @@ TEST_F(WorldFrame, TheMapPageDrawsNoTilesObjectsStatusBarOrTexts) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
     TServerLevel* level = enterNewLevel(p);
     Probe* npc = probe("npc", 2, 1, 1);
-    npc->onDraw = [](TKelnoVar* viewer) {
+    npc->onDraw = [](TPlayer* viewer) {
         localPlayerWorld().drawWorldText(viewer, "Bob", 1, 1, 0xffffff, true);
     };
     level->npcs.add(static_cast<TKelnoVar*>(npc));
@@ -125,7 +125,7 @@ TEST_F(WorldFrame, ADeferredNameLandsBetweenLayerTwoAndLayerThree) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
     TServerLevel* level = enterNewLevel(p);
     Probe* named = probe("layer2", 2, 4, 4);
-    named->onDraw = [](TKelnoVar* viewer) {
+    named->onDraw = [](TPlayer* viewer) {
         localPlayerWorld().drawWorldText(viewer, "Bob", 4, 4, 0xffffff, true);
     };
     level->npcs.add(static_cast<TKelnoVar*>(named));
@@ -148,7 +148,7 @@ TEST_F(WorldFrame, TheLocalPlayerViewAnswersOnlyWhileAViewIsDrawn) {
     bool maskAnswered = false, areaAnswered = false;
     uint32_t mask = 0;
     RectI area;
-    asker->onDraw = [&](TKelnoVar*) {
+    asker->onDraw = [&](TPlayer*) {
         maskAnswered = localPlayerView().statisticsMask(mask);
         areaAnswered = localPlayerView().viewArea(area);
     };

@@ -1,6 +1,7 @@
-// The current-map entry is asked with all kinds of objects (the searches pass whatever the local
-// player hook gives) and keeps whether a dynamic type is a local player. These rows pass more
-// kinds than it keeps, in changing orders: each answer must be the object's own map.
+// The local player's conversion is asked with all kinds of objects (the searches pass whatever the
+// local player hook gives) and keeps whether a dynamic type is a local player. These rows pass
+// more kinds than it keeps, in changing orders: each object must come back as itself or as none,
+// and its current map must be its own.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -31,7 +32,7 @@ struct Row {
     TPlayer* player;  // the same object as a local player, null for other kinds
 };
 
-TEST(CurrentMapCast, EachObjectGetsItsOwnMapWhateverCameBefore) {
+TEST(LocalPlayerCast, EachObjectGetsItsOwnPlayerAndMapWhateverCameBefore) {
     TServerLevel mapA(TString("a.kmap"));
     TServerLevel mapB(TString("b.kmap"));
     TPlayer player(1);
@@ -56,9 +57,12 @@ TEST(CurrentMapCast, EachObjectGetsItsOwnMapWhateverCameBefore) {
             SCOPED_TRACE(testing::Message() << row.name << ", round " << round);
             TServerLevel* map = (round + k) % 3 == 0 ? nullptr : (round + k) % 3 == 1 ? &mapA : &mapB;
             if (row.player) row.player->currentMap = map;
-            EXPECT_EQ(localPlayerWorld().currentMap(row.object), row.player ? map : nullptr);
+            TPlayer* const local = localPlayerWorld().asLocalPlayer(row.object);
+            EXPECT_EQ(local, row.player);
+            EXPECT_EQ(localPlayerWorld().currentMap(local), row.player ? map : nullptr);
         }
     }
+    EXPECT_EQ(localPlayerWorld().asLocalPlayer(nullptr), nullptr);
     EXPECT_EQ(localPlayerWorld().currentMap(nullptr), nullptr);
 }
 

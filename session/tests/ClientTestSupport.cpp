@@ -110,7 +110,7 @@ public:
 
 }  // namespace
 
-bool ClientFixture::FakeLocalPlayer::viewArea(TKelnoVar* player, RectI& area) {
+bool ClientFixture::FakeLocalPlayer::viewArea(TPlayer* player, RectI& area) {
     if (!player) return false;
     area = RectI{10, 20, 100, 50};
     return true;

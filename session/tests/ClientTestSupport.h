@@ -147,7 +147,7 @@ protected:
     ScopedSeam<ClientActors> actors_;
     // The local player's view area; every other answer the defaults'.
     struct FakeLocalPlayer final : LocalPlayerWorld {
-        bool viewArea(TKelnoVar* player, RectI& area) override;
+        bool viewArea(TPlayer* player, RectI& area) override;
     } localPlayerFake_;
     ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerFake_};
     RecordingGuiCore guiCore_;

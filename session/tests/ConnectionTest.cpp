@@ -307,7 +307,7 @@ TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRu
     static bool inLevel = false;
     inLevel = false;
     struct InLevel final : ForwardingPlayerWorld {
-        bool hasLevel(TKelnoVar* player) override { return player && inLevel; }
+        bool hasLevel(TPlayer* player) override { return player && inLevel; }
     } levelAnswer;
     ScopedSeam<LocalPlayerWorld> levelSeam(levelAnswer);
     auto drop = [this] {

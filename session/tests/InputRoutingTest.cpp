@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "client/Host.h"
+#include "client/SessionState.h"
 #include "client/settings/ClientOptions.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "session/FrontEndInput.h"
 #include "session/WorldViewInput.h"
@@ -69,16 +72,26 @@ TEST_F(PointerRouting, WindowRequestsNeedAMainCanvas) {
     EXPECT_TRUE(canvas.cursorOn);
 }
 
-TEST_F(PointerRouting, ResizesOfTheMainWindowResizeThePlayersTileBuffers) {
+TEST_F(PointerRouting, ResizesOfTheMainWindowResizeThePlayersViewsAndTileBuffers) {
     // Secondary windows' canvases and the main canvas's extent: session_world.WindowResizes.
-    addLocalPlayer();
-    TKelnoVar second("player2");
-    localPlayers().add(&second);
+    // Two local players side by side: each takes its half of the screen anew and redraws in full.
+    TPlayer first(1);
+    TPlayer second(1);
+    for (TPlayer* player : {&first, &second}) {
+        localPlayers().add(static_cast<TKelnoVar*>(player));
+        player->redrawPending = false;
+        player->viewWidth = player->viewHeight = 999;
+    }
     clock.setAbsoluteTime(1234.5);
     graphicsSession().onWindowResized(nullptr, 640, 480);
-    localPlayers().remove(&second);
+    for (TPlayer* player : {&first, &second}) localPlayers().remove(static_cast<TKelnoVar*>(player));
     EXPECT_EQ(graphicsResetTime, 1234.5);
-    EXPECT_EQ(calls, (Texts{"resize tiles player1", "resize tiles player2"}));
+    for (TPlayer* player : {&first, &second}) {
+        EXPECT_TRUE(player->redrawPending);
+        EXPECT_EQ(player->viewWidth, getScreenWidth() / 2);
+        EXPECT_EQ(player->viewHeight, getScreenHeight());
+    }
+    EXPECT_EQ(second.viewX, getScreenWidth() / 2);
 }
 
 TEST_F(PointerRouting, WaterHeightThroughTheWindowHooks) {

@@ -35,16 +35,6 @@ uint32_t InputWorld::WorldFeatures::enabledFeatures(TKelnoVar* player) {
     return player ? current->features : 0;
 }
 
-bool InputWorld::LocalPlayerRecorder::viewArea(TKelnoVar* player, RectI& area) {
-    if (!player) return false;
-    area = current->viewArea;
-    return true;
-}
-
-void InputWorld::LocalPlayerRecorder::resizeTileBuffers(TKelnoVar* player) {
-    if (player) record("resize tiles " + str(player->name));
-}
-
 GuiCanvas* InputWorld::FakeGuiCore::mainCanvas() {
     for (auto& c : current->canvases) {
         if (!c->window) return asCanvas(c.get());

@@ -1,6 +1,6 @@
 // The world of the input-routing tests that still run on fakes: recording canvases behind the
-// GUI core's main-canvas and cursor slots, a plain script object as the local player behind the
-// view slots, fake world-view controls for the focus test, and one list of what each fake was
+// GUI core's main-canvas and cursor slots, a plain script object as the local player (no view of
+// its own), fake world-view controls for the focus test, and one list of what each fake was
 // asked to do. The keys, buttons, pointer and maps on real objects: tests/world/.
 #pragma once
 
@@ -18,7 +18,6 @@
 #include "client/settings/InputEvent.h"
 #include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/hooks.h"
 #include "gui/CanvasGuiCore.h"
 #include "script/TKelnoVar.h"
@@ -63,14 +62,13 @@ public:
     void focusInside(FakeControl& control);
 
     // What the fakes were asked, in order, e.g. "event 10 left", "action leftmouse 3.5 2",
-    // "send leftmouse 3.5 2", "resize tiles", "universe onOpenLogWindow".
+    // "send leftmouse 3.5 2", "universe onOpenLogWindow".
     std::vector<std::string> calls;
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
 
     std::vector<std::unique_ptr<FakeCanvas>> canvases;
     std::unique_ptr<TKelnoVar> player;
     uint32_t features = 0;
-    RectI viewArea{0, 0, 480, 320};
     bool connected = false;
     FakeControl worldView{"WorldView", "GuiKelnoCtrl"};
     FakeControl* view2D = nullptr;
@@ -85,12 +83,6 @@ private:
         void setCursorVisible(GuiCanvas* c, bool on) override;
     } gui_;
     ScopedSeam<GuiCore> guiSeam_{gui_};
-    // The view area the records set and the tile-buffer resizes, recorded.
-    struct LocalPlayerRecorder final : ForwardingPlayerWorld {
-        bool viewArea(TKelnoVar* player, RectI& area) override;
-        void resizeTileBuffers(TKelnoVar* player) override;
-    } localPlayerRecorder_;
-    ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerRecorder_};
     ScopedValue<TString> baseNetwork_{currentServerName()};
     ScopedValue<HostState> platform_{hostState()};
     struct FakeServer final : GameServer {

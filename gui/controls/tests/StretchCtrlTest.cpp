@@ -52,7 +52,7 @@ public:
         clipWhenDrawn = Draw_GetClip();
         panelClipWhenDrawn = currentDrawingPanel() ? currentDrawingPanel()->getClipRect() : RectD{};
         viewWhenDrawn = RectI{};
-        localPlayerWorld().viewArea(localPlayer(), viewWhenDrawn);
+        localPlayerWorld().viewArea(localPlayerWorld().asLocalPlayer(localPlayer()), viewWhenDrawn);
     }
     int renders = 0;
     Point2I drawnAt;

@@ -52,7 +52,7 @@ using namespace net_test;
 namespace {
 
 // The level the local player's neighbourhood gives for a slot (null when it keeps none).
-TServerLevel* neighbourhoodSlot(TKelnoVar* player, int column, int row) {
+TServerLevel* neighbourhoodSlot(TPlayer* player, int column, int row) {
     TServerLevel* level = nullptr;
     localPlayerWorld().neighbourhoodLevel(player, column, row, level);
     return level;

@@ -400,7 +400,7 @@ std::vector<TKelnoVar*>& resizedPlayers() {
 
 TEST_F(WorldViewControl, OnlyAChangeOfPlaceOrSizeResizesEveryPlayersTileBuffers) {
     struct Resizes final : ForwardingPlayerWorld {
-        void resizeTileBuffers(TKelnoVar* player) override {
+        void resizeTileBuffers(TPlayer* player) override {
             if (player) resizedPlayers().push_back(player);
         }
     } resizes;
