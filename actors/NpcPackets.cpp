@@ -58,15 +58,6 @@ TServerNPC* globalNpcById(int32_t id) {
     return dynamic_cast<TServerNPC*>(npcTable().findByHash(static_cast<uint32_t>(id)));
 }
 
-// Out of the registry first, so no lookup can meet the deleted NPC whatever its destructor
-// unhooks; the destructor takes it out of its level and every list that names it.
-void deleteNpc(TServerNPC* npc) {
-    if (!npc) return;
-    npcList().remove(npc);
-    npcTable().removeHashed(npc, static_cast<uint32_t>(npc->id));
-    delete npc;
-}
-
 // The image named again, so it is loaded by that name.
 void loadImage(TServerNPC& npc) {
     if (!npc.getImage().isEmpty()) npc.setImage(npc.getImage());
@@ -133,6 +124,15 @@ TServerNPC* findNpc(TServerLevel* packetLevel, int32_t id) {
 }
 
 }  // namespace
+
+// Out of the registry first, so no lookup can meet the deleted NPC whatever its destructor
+// unhooks; the destructor takes it out of its level and every list that names it.
+void deleteNpc(TServerNPC* npc) {
+    if (!npc) return;
+    npcList().remove(npc);
+    npcTable().removeHashed(npc, static_cast<uint32_t>(npc->id));
+    delete npc;
+}
 
 TServerNPC* findNPCById(int32_t id) {
     const TClient* client = currentClient();

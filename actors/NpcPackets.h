@@ -21,6 +21,10 @@ inline constexpr int32_t firstGlobalNpcId = 1000;
 // level (null while there is none), a world-wide one in the global NPC table.
 TServerNPC* findNPCById(int32_t id);
 
+// Deletes the NPC (null: nothing), out of the global list and table first; its destructor takes
+// it out of its level and every other list that names it.
+void deleteNpc(TServerNPC* npc);
+
 // Packet 3: finds or makes the NPC and applies its attribute record.
 void onNpcProperties(TClient& client, const TString& data);
 // Packet 24: moves the NPC to a level and position; with no level name (5 bytes or fewer) it

@@ -188,6 +188,10 @@ public:
     // The local user's mute switch for this player; online, packet 43 tells the server.
     void setMuted(bool flag);
 
+    // The reader of another player's attribute run (each attribute its id + 32, then its value),
+    // over that many bytes; the local player hands it the attributes it does not keep itself.
+    void applyAttributes(const char* data, int length);
+
     // --- nicknames and guilds (TServerPlayer.cpp) ------------------------------------------------
     // The nickname as sent, "name (guild)": plainNick is the trimmed text before the first "(",
     // guild what extractGuild finds; isStaff follows the guild unless the player is external.

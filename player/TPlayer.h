@@ -449,6 +449,19 @@ public:
     virtual bool selectWeaponAt(int32_t x, int32_t y);
     virtual void dropSelectedWeapon();
 
+    // --- own attributes from the server (PlayerOwnAttributes.cpp) --------------------------------
+    // A run of attributes (each its id + 32, then its value): those the local player keeps are
+    // applied, the others handed to the base reader; none of the run's ids is marked changed
+    // after it, and a map column or row warps once at the end. Reads only the length bytes given.
+    void applyAttributes(const char* data, int length);
+    void applyAttributes(const TString& run) { applyAttributes(run.text(), run.length()); }
+    // Hands one attribute cut out of a run (its id byte first) to TServerPlayer::applyAttributes.
+    // Virtual so that a test can see the pieces.
+    virtual void passAttributes(const char* data, int length);
+    // The server names the NPC the player carries: another one than it carries is put down (back
+    // into the level online, deleted offline) and the hands are empty.
+    void putDownCarriedNPC(int32_t npcId);
+
     // --- being hurt, hearts and the ground (PlayerHurt.cpp) ---------------------------------------
     // A hit: the hurt state for 40 frames, power hearts lost, a push along (dx, dy) made a unit
     // (none at all pushes right), "playerhurt". Nothing while the player may not be hurt.
