@@ -164,8 +164,6 @@ public:
     virtual TString neighbourLevelName(TPlayer* player, int index) { return {}; }
 
     // --- player packets ---
-    // The player's own attributes (TPlayer::applyAttributes). Default: nothing.
-    virtual void applyOwnAttributes(TPlayer* player, const TString& data) {}
     // 0 is the normal state. Any player that draws itself; a remote player is left alone.
     // Default: nothing.
     virtual void setActionState(TServerPlayer* player, int state) {}

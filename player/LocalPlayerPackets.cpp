@@ -422,7 +422,7 @@ void onClientMode(TClient& client, const TString& data) {
 
 void onOwnAttributes(TClient& client, const TString& data) {
     raiseLoginStage(client, 1);
-    netLocalPlayer().applyOwnAttributes(client.localPlayer, data);
+    if (TPlayer* player = client.localPlayer) player->applyAttributes(data);
     client.firstAttributesPending = false;
 }
 

@@ -4,10 +4,11 @@
 // "<entry> <object> <arguments>"; what later calls read back (the logged-off flag, waiting
 // messages, last hit seconds, the hit points) is kept per object.
 //
-// Both attribute parsers (remote and own) read "key=value" pairs separated by ";" and set the
-// object's fields: the shared ones of FakeActor (account, levelname, x, y, column, row,
-// alignment, hp) and this file's (loggedoff, pm, width, height, canbehurt, swordreach, nopk). So a test gives
-// a player its look the way the server would, through the attributes.
+// The attribute parser reads "key=value" pairs separated by ";" and sets the object's fields, of
+// remote players and of the local player alike: the shared ones of FakeActor (account, levelname,
+// x, y, column, row, alignment, hp) and this file's (loggedoff, pm, width, height, canbehurt,
+// swordreach, nopk). So a test gives a player its look the way the server would, through the
+// attributes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -159,13 +160,6 @@ TString WorldActors::encodedId(TServerPlayer* object) {
     TString out;
     if (FakeActor* fields = fakeFields(object)) wire::appendNumber(out, fields->id, 2);
     return out;
-}
-
-void WorldLocalPlayer::applyOwnAttributes(TPlayer* typed, const TString& data) {
-    TKelnoVar* player = objectOf(typed);
-    if (!player) return;
-    record("applyOwnAttributes " + nameOf(player) + " " + str(data));
-    applyPairs(player, str(data));
 }
 
 bool WorldLocalPlayer::canBeHurt(TServerPlayer* player) {

@@ -125,7 +125,6 @@ public:
                     double y) override;
     void redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) override;
     TString neighbourLevelName(TPlayer* player, int index) override;
-    void applyOwnAttributes(TPlayer* player, const TString& data) override;
     bool canBeHurt(TServerPlayer* player) override;
     void hurt(TServerPlayer* player, double power, double pushX, double pushY) override;
     bool testSwordHit(TPlayer* player, int sprite, int dir, double x, double y, double power,

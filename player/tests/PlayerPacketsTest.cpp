@@ -531,11 +531,12 @@ TEST_F(PlayerPackets, ShowImagesAndMutingNeedAPlayerOfTheLevel) {
 TEST_F(PlayerPackets, OwnAttributesRaiseTheLoginStageAndEndTheFirstAttributesWait) {
     client->loginStage = 0;
     ASSERT_TRUE(client->firstAttributesPending);
-    client->dispatch(9, "hp=2.5");
+    // Alignment 77 and magic points 12, applied by the local player itself.
+    client->dispatch(9, t(chars({32 + 32, 32 + 77, 32 + 26, 32 + 12})));
     EXPECT_EQ(client->loginStage, 1);
     EXPECT_FALSE(client->firstAttributesPending);
-    EXPECT_EQ(local()->hitPoints, 2.5);
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyOwnAttributes localplayer hp=2.5"}));
+    EXPECT_EQ(player.getAlignment(), 77);
+    EXPECT_EQ(player.getMagicPoints(), 12);
     client->loginStage = 4;
     client->dispatch(9, "");
     EXPECT_EQ(client->loginStage, 4);
@@ -721,9 +722,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true},
         RuleCase{{"Waiting"}, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
-        RuleCase{{"CannotBeHurt"},
-                 [](PlayerHits& f) { netLocalPlayer().applyOwnAttributes(&f.player, "canbehurt=0"); },
-                 false},
+        RuleCase{{"CannotBeHurt"}, [](PlayerHits& f) { f.attributes(&f.player, "canbehurt=0"); }, false},
         RuleCase{{"NoLevel"}, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         RuleCase{{"SenderNotOnTheLevel"}, [](PlayerHits& f) { f.levelPlayers.clear(); }, false}),
     rowName<RuleCase>);
@@ -830,11 +829,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwordCase{{"SameGuild"}, 4, 1, [](PlayerHits& f) { f.player.guild = "red"; }, false},
         SwordCase{{"NoLevel"}, 4, 1, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         SwordCase{{"Waiting"}, 4, 1, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
-        SwordCase{{"CannotBeHurt"},
-                  4,
-                  1,
-                  [](PlayerHits& f) { netLocalPlayer().applyOwnAttributes(&f.player, "canbehurt=0"); },
-                  false}),
+        SwordCase{
+            {"CannotBeHurt"}, 4, 1, [](PlayerHits& f) { f.attributes(&f.player, "canbehurt=0"); }, false}),
     rowName<SwordCase>);
 
 // --- shots ---------------------------------------------------------------------------------------------
@@ -1213,7 +1209,7 @@ TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     play(bob, 4, 1);
     testSwordHitByPlayer(*client, &bob);
     // Dead already, and this sword misses.
-    netLocalPlayer().applyOwnAttributes(&player, "swordreach=0");
+    netActors().applyAttributes(&player, "swordreach=0", 13);
     testSwordHitByPlayer(*client, &bob);
     EXPECT_EQ(calls("testSwordHit"), 2u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
