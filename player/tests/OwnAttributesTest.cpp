@@ -453,10 +453,17 @@ TEST_F(OwnAttributes, ARunCutInsideAValueReadsTheMissingBytesAsByteZeroAndEnds) 
     }
     // A foreign attribute cut off reaches the base reader as far as the run goes: a text, an
     // image name without its length byte, a head image, a fixed value.
-    for (const std::string& run : {std::string{b(10), b(30)} + "ab", std::string{b(8), b(20)},
-                                   std::string{b(11), b(110)} + "a", std::string{b(42), b(1), b(2)}}) {
+    const struct {
+        const char* name;
+        std::string run;
+    } foreign[] = {{"cut text", std::string{b(10), b(30)} + "ab"},
+                   {"cut sword image", {b(8), b(20)}},
+                   {"cut head image", std::string{b(11), b(110)} + "a"},
+                   {"cut fixed value", {b(42), b(1), b(2)}}};
+    for (const auto& [name, run] : foreign) {
+        SCOPED_TRACE(name);
         RecordingPlayer fresh;
-        applyRun(fresh, run, "cut foreign");
+        applyRun(fresh, run, name);
         EXPECT_EQ(fresh.passed, std::vector<std::string>{run});
     }
     // Every prefix of the every-id run: no read past its end.
