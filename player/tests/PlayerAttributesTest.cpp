@@ -18,8 +18,12 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "level/TServerLevel.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
+#include "net/TStreamSocket.h"
+#include "net/tests/FakeRequests.h"
+#include "net/tests/RecordingWorld.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerEnvironment.h"
 #include "testing/ScopedSeam.h"
@@ -603,6 +607,59 @@ TEST_F(PlayerAttributes, TheLookCarriesOneByteValuesAndTheShortAnimationName) {
     player.setMapLevelY(3);
     EXPECT_EQ(str(player.lookMessage(kind)), bytes({34, 35, 93, 112, 92, 34, 52, 31}) + "WP");
     EXPECT_EQ(kind, 27);
+}
+
+// The look as datagrams on the recording world: a working datagram port, as another platform
+// binds it, and a nearby player in the local player's level. The world's codec records each
+// datagram as "datagram <recipient> <message>".
+class LookDatagrams : public ::testing::Test {
+protected:
+    LookDatagrams() {
+        localPlayer.name = TString("localplayer");
+        world.useLocalPlayer(&localPlayer);
+        net_test::useFakeLevelPlayers();
+        EXPECT_TRUE(net_test::connectClient("Main", "127.0.0.1", 0));
+        TClient* client = currentClient();
+        client->udpSocket = new TStreamSocket;
+        client->udpPort = 14900;
+        net_test::fakeFields(world.localPlayer)->id = 1;
+        net_test::fakeFields(world.localPlayer)->level = &ownLevel;
+
+        net_test::FakeActor fields;
+        fields.id = 3;
+        fields.levelName = "own.kelno";
+        fields.level = &ownLevel;
+        fields.datagramPort = 7003;
+        peer.name = TString("peer");
+        world.addGivenOnlinePlayer(&peer, fields);
+        net_test::peerFields(&peer).address = 0x0100007F;
+        net_test::peerFields(&ownLevel).players.add(&peer);
+        net_test::worldCalls().clear();
+    }
+    std::vector<std::string> datagrams() { return net_test::worldCallsStartingWith({"datagram "}); }
+
+    // Declared before the world, which hands them back as it goes.
+    TPlayer localPlayer{1};
+    TServerPlayer peer{3};
+    net_test::RecordingWorld world;
+    TServerLevel ownLevel{TString("Own.Kelno")};
+};
+
+TEST_F(LookDatagrams, TheLookGoesToTheNearbyPlayersOrToOneWithItsKind) {
+    localPlayer.setlocaly(40);
+    int kind = -1;
+    const std::string payload = str(localPlayer.lookMessage(kind));
+    ASSERT_EQ(kind, 0);
+    localPlayer.sendLook(nullptr);
+    localPlayer.sendLook(&peer);
+    EXPECT_EQ(datagrams(), (std::vector<std::string>{"datagram peer " + bytes({32}) + payload,
+                                                     "datagram peer " + bytes({32}) + payload}));
+
+    // Offline nothing goes.
+    delete currentClient();
+    net_test::worldCalls().clear();
+    localPlayer.sendLook(&peer);
+    EXPECT_TRUE(datagrams().empty());
 }
 
 }  // namespace
