@@ -35,7 +35,7 @@ constexpr int kShownTextLimit = 200;
 // A head image sent by name: the length byte says so by carrying the length plus this.
 constexpr int kHeadNameMarker = 100;
 constexpr int kHeadNameLimit = 100;
-// The numbered heads and the classic sword and shield images, sent as their number alone.
+// The numbered heads, sent as their number alone.
 constexpr int kHeadNumberLimit = 99;
 // Positions rounded to whole units: a value just below a unit still counts as it.
 constexpr double kRoundingSlack = 0.0001;
