@@ -39,11 +39,6 @@ constexpr int chatKind = 22;
 constexpr int levelNameKind = 23;
 constexpr int moveKind = 24;
 
-// The attributes a look payload carries, one byte each, in order; the short animation name
-// follows them. TPlayer::sendLook builds the payloads from the same lists.
-constexpr int lookAttributes[] = {15, 16, 17, 18, 19};
-constexpr int mapLookAttributes[] = {43, 44, 15, 16, 45, 17, 18, 19};
-constexpr int aniNameAttribute = 10;
 constexpr int xAttribute = 15;
 constexpr int yAttribute = 16;
 constexpr int levelNameAttribute = 20;
@@ -163,7 +158,7 @@ TString lookRun(const int* ids, int count, const TString& payload) {
         run += static_cast<char>(ids[i] + wire::idOffset);
         run += payload.charAt(i);
     }
-    run += static_cast<char>(aniNameAttribute + wire::idOffset);
+    run += static_cast<char>(peer_look::aniNameAttribute + wire::idOffset);
     wire::appendShortString(run, ani_names::expandAniName(payload.subString(count)));
     return run;
 }
@@ -222,9 +217,9 @@ void onPlayerMuting(TClient& client, const TString& data) {
 // --- datagrams -------------------------------------------------------------------------------
 
 bool applyPeerLook(TServerPlayer* sender, const TString& payload, bool mapLook) {
-    const int* ids = mapLook ? mapLookAttributes : lookAttributes;
-    const int count = mapLook ? static_cast<int>(std::size(mapLookAttributes))
-                              : static_cast<int>(std::size(lookAttributes));
+    const int* ids = mapLook ? peer_look::mapAttributes : peer_look::attributes;
+    const int count = mapLook ? static_cast<int>(std::size(peer_look::mapAttributes))
+                              : static_cast<int>(std::size(peer_look::attributes));
     if (payload.length() < count) return false;
     const TString run = lookRun(ids, count, payload);
     netActors().applyAttributes(sender, run.text(), run.length());

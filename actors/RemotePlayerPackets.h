@@ -21,6 +21,18 @@ void onPlayerShowImgs(TClient& client, const TString& data);
 // Packet 181: the ismuting flag of a player of the local player's level.
 void onPlayerMuting(TClient& client, const TString& data);
 
+// The look a player sends to the players near by (datagram kinds 0 and 27): the one-byte values
+// of these attributes in order, then its animation name (attribute 10) in the short form of
+// ani_names. The map form leads with the map cell and carries the height. TPlayer::sendLook
+// writes it and applyPeerLook reads it.
+namespace peer_look {
+inline constexpr int kind = 0;
+inline constexpr int mapKind = 27;
+inline constexpr int attributes[] = {15, 16, 17, 18, 19};
+inline constexpr int mapAttributes[] = {43, 44, 15, 16, 45, 17, 18, 19};
+inline constexpr int aniNameAttribute = 10;
+}  // namespace peer_look
+
 // Datagram kinds 0 and 27: the look a nearby player sends (mapLook: the map form with its map
 // cell), as an attribute run applied to the sender. False when the payload is too short.
 bool applyPeerLook(TServerPlayer* sender, const TString& payload, bool mapLook);

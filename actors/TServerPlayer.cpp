@@ -290,10 +290,10 @@ void TServerPlayer::detach() {
     attachId = -1;
     if (!getAttachedTo()) return;
     leaveCarrier();
+    // The server and the players near by place the local player by its carrier.
+    if (isLocalPlayer) localPlayerWorld().sendAttachAttributes(localPlayerWorld().asLocalPlayer(this));
 }
 
-// The local player's attach attributes would go to the server here; that needs the local
-// player's attribute writer, which the actors do not reach yet.
 void TServerPlayer::leaveCarrier() {
     TLevelObject* carrier = getAttachedTo();
     if (!carrier) return;
@@ -339,9 +339,13 @@ void TServerPlayer::attachToObject(TServerNPC* npc) {
         npc->innerLevel->mapX = npc->mapX;
         npc->innerLevel->mapY = npc->mapY;
     }
-    // The local player would send its attach attributes and its look to the server here (see
-    // leaveCarrier); only a remote player joins the inner level.
-    if (!isLocalPlayer && npc->innerLevel->players.indexOf(this) < 0) npc->innerLevel->players.add(this);
+    // The local player tells the server where it stands now; only a remote player joins the
+    // inner level.
+    if (isLocalPlayer) {
+        localPlayerWorld().sendAttachAttributes(localPlayerWorld().asLocalPlayer(this));
+    } else if (npc->innerLevel->players.indexOf(this) < 0) {
+        npc->innerLevel->players.add(this);
+    }
 }
 
 void TServerPlayer::setAttachedToObject(TKelnoVar* object) {

@@ -413,6 +413,11 @@ public:
     // Takes a weapon (may be null: nothing) that is going away out of the player's weapon list,
     // keeping its selected weapon and sword inside the list. Default: nothing.
     virtual void removeWeapon(TPlayer* player, TServerNPC* weapon) {}
+
+    // --- players ---
+    // The player stood on an object or left it: online, the attachment and the position go to
+    // the server at once. Default: nothing.
+    virtual void sendAttachAttributes(TPlayer* player) {}
 };
 
 inline LocalPlayerWorld& localPlayerWorld() {

@@ -147,9 +147,6 @@ public:
     // The player's weapon of that name: a script value, which the caller sends events to.
     // Default: null.
     virtual TKelnoVar* findWeapon(TPlayer* player, const TString& name) { return nullptr; }
-    // Sends the player's look to one player by datagram, or (null) to the players near by.
-    // Default: nothing.
-    virtual void sendLook(TPlayer* player, TServerPlayer* recipient) {}
 
     // --- level and board packets, the level warp ---
     // Sets the minimap: its image, its text file and the position. Default: nothing.

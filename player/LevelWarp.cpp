@@ -123,7 +123,7 @@ void warpToLevel(TClient& client, TString& name, double x, double y) {
         client.lastOwnMapWarp += player->getlocalx() + tilesPerLevel * player->mapX;
         client.lastOwnMapWarp += ",";
         client.lastOwnMapWarp += player->getlocaly() + tilesPerLevel * player->mapY;
-        netLocalPlayer().sendLook(player, nullptr);
+        player->sendLook(nullptr);
         return;
     }
 

@@ -158,6 +158,11 @@ public:
     void removeWeapon(TPlayer* p, TServerNPC* weapon) override {
         if (p && weapon) p->removeWeapon(weapon);
     }
+
+    // Players
+    void sendAttachAttributes(TPlayer* p) override {
+        if (p) p->sendAttachAttributes();
+    }
 };
 
 // The settings' options and login data land on the local player; script/hooks.h's local player

@@ -32,12 +32,10 @@
 
 namespace {
 
-// The datagram kinds handled here.
-constexpr int lookKind = 0;
+// The datagram kinds handled here, besides the looks (peer_look).
 constexpr int hitKind = 21;
 constexpr int hitObjectsKind = 25;
 constexpr int triggerActionKind = 26;
-constexpr int mapLookKind = 27;
 constexpr int oldShotKind = 28;
 constexpr int shotKind = 30;
 // The server's freeze: 30 seconds at 20 frames a second.
@@ -394,8 +392,8 @@ void installLocalPlayerPackets() {
     setPacketHandler(ServerPacket::preciseShot, onPreciseShot);
     setPacketHandler(ServerPacket::levelFailed, onLevelFailed);
     setPacketHandler(ServerPacket::clientMode, onClientMode);
-    setDatagramHandler(lookKind, onPeerLook);
-    setDatagramHandler(mapLookKind, onPeerMapLook);
+    setDatagramHandler(peer_look::kind, onPeerLook);
+    setDatagramHandler(peer_look::mapKind, onPeerMapLook);
     setDatagramHandler(hitKind, onPeerHit);
     setDatagramHandler(hitObjectsKind, onPeerHitObjects);
     setDatagramHandler(triggerActionKind, onPeerTriggerAction);
@@ -447,7 +445,7 @@ void onFreeze(TClient& client, const TString&) {
     player->setActionState(ActionState::normal);
     if (player->frozenByServer) return;
     player->frozenByServer = true;
-    netLocalPlayer().sendLook(player, nullptr);
+    player->sendLook(nullptr);
 }
 
 void onUnfreeze(TClient& client, const TString&) {

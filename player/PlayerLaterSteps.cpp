@@ -1,7 +1,9 @@
 // Later steps. (Placeholder: its owner fills it.)
 #include "player/TPlayer.h"
 
-void TPlayer::sendChangedAttributes() {}
+bool TPlayer::sendShowImgChanges() {
+    return false;
+}
 
 void TPlayer::deliverClientSideActions() {}
 

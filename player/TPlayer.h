@@ -425,7 +425,8 @@ public:
     static const TString& numberText(int32_t value);
 
     // --- later steps (PlayerLaterSteps.cpp: empty until their parts land) -----------------------
-    void sendChangedAttributes();
+    // Sends the show-images that changed since the last call; whether it sent anything.
+    bool sendShowImgChanges();
     void deliverClientSideActions();
     void testTouchedNPCs();
     void runNPCHitTest();
@@ -461,6 +462,30 @@ public:
     // The server names the NPC the player carries: another one than it carries is put down (back
     // into the level online, deleted offline) and the hands are empty.
     void putDownCarriedNPC(int32_t npcId);
+
+    // --- attributes to the server and the look (PlayerAttributes.cpp) ---------------------------
+    // The wire value of attribute id 0..82 (empty for ids without one); appendAttribute appends
+    // it to a text being built.
+    TString encodeAttribute(int attribute);
+    void appendAttribute(TString& out, int attribute);
+    // The status attribute (18): paused 1, hidden 2, male 4, dead 8, weapons 16, sword hidden 32,
+    // the server's flag 64.
+    int32_t getStatusBits();
+    // The classic sprite code (attribute 17): 4 x the classic sprite of the "def" animation's
+    // sprite number plus the direction, or 128 plus the direction while hurt.
+    int32_t getSpriteCode();
+    // Once a frame online: every changed attribute in one packet 2 (the status first compared
+    // anew), the look to the players near by when it changed, then the show-images. Nothing
+    // while a level loads or before the server's first own attributes; the flags wait.
+    void sendChangedAttributes();
+    // Online: the attachment and the position (ids 42, 78, 79) at once, their flags cleared.
+    void sendAttachAttributes();
+    // Online: the look by datagram to one player, or (null) to the players near by. Virtual so
+    // that a test can see when it is sent.
+    virtual void sendLook(TServerPlayer* target);
+    // The look's payload and its datagram kind: the map form on a world map or with a height of
+    // its own.
+    TString lookMessage(int& kind);
 
     // --- being hurt, hearts and the ground (PlayerHurt.cpp) ---------------------------------------
     // A hit: the hurt state for 40 frames, power hearts lost, a push along (dx, dy) made a unit

@@ -186,10 +186,6 @@ TKelnoVar* WorldLocalPlayer::findWeapon(TPlayer* player, const TString& name) {
     return nullptr;
 }
 
-void WorldLocalPlayer::sendLook(TPlayer* player, TServerPlayer* recipient) {
-    if (player) record("sendLook " + nameOf(objectOf(player)) + " " + nameOf(objectOf(recipient)));
-}
-
 GuiCanvas* RecordingGuiCore::mainCanvas() {
     return g_world->hasCanvas ? fakeCanvas : nullptr;
 }

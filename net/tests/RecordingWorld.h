@@ -120,7 +120,6 @@ class WorldLocalPlayer : public NetLocalPlayer {
 public:
     TList* mapPlayers(TPlayer* player) override;
     TKelnoVar* findWeapon(TPlayer* player, const TString& name) override;
-    void sendLook(TPlayer* player, TServerPlayer* recipient) override;
     void setMinimap(TPlayer* player, const TString& image, const TString& textFile, double x,
                     double y) override;
     void redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) override;

@@ -60,7 +60,12 @@ public:
         areas.emplace_back(layer, x, y, width, height);
         TPlayer::redrawTilesArea(layer, x, y, width, height);
     }
+    // The looks sent: "to one" or "to the players near by".
+    void sendLook(TServerPlayer* target) override {
+        looks.push_back(target ? "to one" : "to the players near by");
+    }
     std::vector<Area> areas;
+    std::vector<std::string> looks;
 };
 
 class RecordingClient : public TClient {

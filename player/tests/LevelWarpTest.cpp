@@ -10,7 +10,6 @@
 #include "base/hooks.h"
 #include "level/LevelHooks.h"
 #include "net/hooks.h"
-#include "player/PlayerForNet.h"
 #include "player/PlayerLevelPackets.h"
 #include "player/tests/LevelPacketsWorld.h"
 #include "testing/ScopedSeam.h"
@@ -26,17 +25,9 @@ namespace {
 constexpr int levelWarpPacket = 0;
 constexpr int levelWarpWithTimePacket = 30;
 
-std::vector<std::string>& looks() {
-    static std::vector<std::string> sent;
-    return sent;
-}
-
 class LevelWarp : public LevelPacketsWorld {
 protected:
-    void SetUp() override {
-        LevelPacketsWorld::SetUp();
-        looks().clear();
-    }
+    void SetUp() override { LevelPacketsWorld::SetUp(); }
     void warp(const std::string& name, double x, double y) {
         TString given = text(name);
         warpToLevel(*client, given, x, y);
@@ -57,13 +48,6 @@ protected:
         return packets;
     }
     using Packets = std::vector<std::pair<int, std::string>>;
-
-    struct RecordingLooks : PlayerForNet {
-        void sendLook(TPlayer* player, TServerPlayer* recipient) override {
-            if (player) looks().push_back(recipient ? "to one" : "to the players near by");
-        }
-    } localHooks_;
-    ScopedSeam<NetLocalPlayer> localSeam_{localHooks_};
 };
 
 TEST_F(LevelWarp, PositionsAreRoundedHalfTilesClampedIntoOneByte) {
@@ -173,7 +157,7 @@ TEST_F(LevelWarp, InsideThePlayersMapNothingIsSentAndTheMoveIsKeyed) {
     key += ",";
     key += player.getlocaly() + 64.0 * player.mapY;
     EXPECT_EQ(str(client->lastOwnMapWarp), str(key));
-    EXPECT_EQ(looks(), std::vector<std::string>{"to the players near by"});
+    EXPECT_EQ(player.looks, std::vector<std::string>{"to the players near by"});
 
     // A level off the map is announced even from the map.
     addLevel("elsewhere.nw", 6);

@@ -124,6 +124,17 @@ std::string rowName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
+// A real local player whose looks are recorded in the world's calls: "sendLook <player> null" for
+// the players near by.
+class LookRecordingPlayer : public TPlayer {
+public:
+    using TPlayer::TPlayer;
+    void sendLook(TServerPlayer* target) override {
+        worldCalls().push_back("sendLook " + str(name) + " " +
+                               (target ? str(target->name) : std::string("null")));
+    }
+};
+
 // A client without socket, the local player (a real one, whose freeze, hurt direction and ghosts
 // the packets set) on the current level, a second's clock.
 class PlayerPackets : public ::testing::Test {
@@ -182,7 +193,7 @@ public:
     ScriptActors& actorEntries = scriptActors();
     ClientActors& clientActorEntries = clientActors();
     // Declared before the world, which hands them back as it goes.
-    TPlayer player{1};
+    LookRecordingPlayer player{1};
     std::vector<std::unique_ptr<TServerPlayer>> remotePlayers;
     std::vector<std::unique_ptr<TServerNPC>> npcs;
     RecordingWorld world;
