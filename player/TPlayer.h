@@ -19,6 +19,7 @@
 #include "actors/TServerPlayer.h"
 #include "base/TList.h"
 #include "base/TString.h"
+#include "player/TKelnoClientVar.h"
 #include "scriptlib/Geometry.h"
 #include "scriptlib/TColorTransform.h"
 #include "scriptlib/TTransform2D.h"
@@ -556,7 +557,7 @@ public:
     int32_t drawFlags = 63;
     TRegion* worldDirtyRegion = nullptr;
     TRegion* screenDirtyRegion = nullptr;
-    TKelnoVar* clientVars = nullptr;
+    TKelnoClientVar* clientVars = nullptr;
     TKelnoVar* clientrVars = nullptr;
     double focusOverrideX = -1001.0;
     double focusOverrideY = -1001.0;
