@@ -512,6 +512,12 @@ public:
     // Puts the weapon lists behind the script layer's LocalPlayerWeapons seam.
     static void installWeaponHooks();
 
+    // --- script variables (TPlayerProperties.cpp) ------------------------------------------------
+    // As the base, and "client" and "clientr" go along, emptied (the reset of the script
+    // variables keeps them so), as do the weapon list and the selected players, which the
+    // player's fields hold.
+    void moveObjectVarsTo(THashList* table) override;
+
     // --- fields (in the order the object describes them) ----------------------------------------
     TString signText;
     int32_t signLine = 1;
