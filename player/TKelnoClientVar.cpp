@@ -63,9 +63,9 @@ bool TKelnoClientVar::dottedName(TString& out) const {
 }
 
 void TKelnoClientVar::sendChange() {
-    const bool hosted = hostedMode();
     TClient* client = currentClient();
-    if ((!hosted && !client) || name.isEmpty()) return;
+    if (!client || name.isEmpty()) return;
+    const bool hosted = hostedMode();
     TString report;
     if (!dottedName(report)) {
         logError("A client variable nested too deep was not sent to the server", "net");

@@ -43,8 +43,8 @@ public:
     void writeFloatWithoutSend(double value) { TKelnoVar::writeFloat(value); }
     void writeStringWithoutSend(const TString& value) { TKelnoVar::writeString(value); }
 
-    // Reports the current value under the dotted name: nothing without a connection (outside
-    // hosted mode) or for an unnamed variable.
+    // Reports the current value under the dotted name: nothing without a connection or for an
+    // unnamed variable.
     void sendChange();
 
     // The client variable this one was made in; null for the root, and once that variable is gone
