@@ -1,7 +1,6 @@
 // Reset for a new world: the game world was cleared (a change of server or a new login) and the
 // local player stays, so it drops every pointer into the old world and starts as a fresh player
-// that keeps its nickname. Weapons, script variables and client-side actions are reset by their
-// own code.
+// that keeps its nickname. Weapons and client-side actions are reset by their own code.
 #include "base/TStringList.h"
 #include "client/settings/LoginInfo.h"
 #include "player/TPlayer.h"
@@ -33,6 +32,10 @@ void TPlayer::resetForNewWorld() {
     setDefaultMovement(true);
     showstats = 2047;
     setEnabledFeatures(65535);
+
+    // The old world's script variables go; "client" and "clientr" stay as empty trees that still
+    // report (see moveObjectVarsTo), and nothing is sent for the clearing.
+    clearScriptVars();
 
     letters = "letters.png";
     for (int n = 1; n <= TKaniObject::kAttributeCount; ++n) setParamOrAttr(false, true, n, TString());

@@ -30,5 +30,6 @@ inline int connectionClientType() {
     return client ? client->clientMode : 0;
 }
 constexpr int kGhostClient = 1;
+constexpr int kObserverClient = 2;
 
 }  // namespace player_rules

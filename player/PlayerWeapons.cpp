@@ -11,6 +11,7 @@
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "player/TKelnoClientVar.h"
 #include "player/TPlayer.h"
 #include "script/ScriptEvent.h"
 #include "script/TScriptUniverse.h"
@@ -52,6 +53,9 @@ public:
         TPlayer* p = weaponOwner();
         return p ? p->addWeapon(weaponName, data) : nullptr;
     }
+    // The server's variable setter stores past a client variable's report: the value came from
+    // the server.
+    bool isClientVar(TKelnoVar* object) override { return dynamic_cast<TKelnoClientVar*>(object) != nullptr; }
 };
 
 }  // namespace

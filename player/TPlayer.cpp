@@ -13,6 +13,7 @@
 #include "client/settings/LoginInfo.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "player/TKelnoClientVar.h"
 #include "scriptlib/TRegion.h"
 
 namespace {
@@ -32,11 +33,10 @@ TPlayer::TPlayer(int32_t playerId) : TServerPlayer(playerId) {
     classTable = table();
     changedFlags.fill(false);
 
-    // The client variables report their writes to the server once their own class lands; until
-    // then "client" is a plain variable, entered in the table like "clientr".
-    if (variables) {
-        clientVars = new TKelnoVar(TString("client"));
-        ownVariables()->add(clientVars);
+    // "client" reports every write to the server; "clientr" is the server's and stays plain.
+    if (THashList* table = ownVariables()) {
+        clientVars = new TKelnoClientVar(TString("client"));
+        table->add(clientVars);
     }
     clientrVars = createVar(TString("clientr"));
     clientSideActions = new TList;

@@ -19,6 +19,7 @@
 #include "actors/TServerPlayer.h"
 #include "base/TList.h"
 #include "base/TString.h"
+#include "player/TKelnoClientVar.h"
 #include "scriptlib/Geometry.h"
 #include "scriptlib/TColorTransform.h"
 #include "scriptlib/TTransform2D.h"
@@ -549,6 +550,12 @@ public:
     // Puts the weapon lists behind the script layer's LocalPlayerWeapons seam.
     static void installWeaponHooks();
 
+    // --- script variables (TPlayerProperties.cpp) ------------------------------------------------
+    // As the base, and "client" and "clientr" go along, emptied (the reset of the script
+    // variables keeps them so), as do the weapon list and the selected players, which the
+    // player's fields hold.
+    void moveObjectVarsTo(THashList* table) override;
+
     // --- fields (in the order the object describes them) ----------------------------------------
     TString signText;
     int32_t signLine = 1;
@@ -594,7 +601,7 @@ public:
     int32_t drawFlags = 63;
     TRegion* worldDirtyRegion = nullptr;
     TRegion* screenDirtyRegion = nullptr;
-    TKelnoVar* clientVars = nullptr;
+    TKelnoClientVar* clientVars = nullptr;
     TKelnoVar* clientrVars = nullptr;
     double focusOverrideX = -1001.0;
     double focusOverrideY = -1001.0;

@@ -3,12 +3,20 @@
 // offline level change that shipped weapons call.
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "base/Log.h"
+#include "base/TList.h"
 #include "client/hooks.h"
+#include "level/TServerLevel.h"
+#include "net/TClient.h"
+#include "player/PlayerRules.h"
+#include "player/TKelnoClientVar.h"
 #include "player/TPlayer.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
+#include "script/TScriptProperty.h"
+#include "script/hooks.h"
 
 namespace {
 
@@ -91,6 +99,66 @@ int readSprite(TKelnoVar* o) {
     return p->getSpriteNumber();
 }
 
+#define PLAYER_NUMBER(expression)    \
+    [](TKelnoVar* o) -> double {     \
+        TPlayer* p = playerOf(o);    \
+        return p ? (expression) : 0; \
+    }
+
+#define PLAYER_FLAG(expression)              \
+    [](TKelnoVar* o) -> bool {               \
+        TPlayer* p = playerOf(o);            \
+        return p != nullptr && (expression); \
+    }
+
+bool menuPageOpen(const TPlayer& p, int32_t page) {
+    return p.playState == PlayState::menuOpen && p.menuPage == page;
+}
+
+// The pause menu stops the game only where the server does not move the player and the level
+// allows pausing.
+bool readPaused(TKelnoVar* o) {
+    TPlayer* p = playerOf(o);
+    return p && p->playState == PlayState::menuOpen &&
+           (p->enabledFeatures & player_rules::kFeaturePause) != 0 &&
+           !clientNetwork().serverControlsMovement() && !(p->level && p->level->noPause);
+}
+
+TKelnoVar* readWeapon(TKelnoVar* o) {
+    TPlayer* p = playerOf(o);
+    TList* list = p && p->weapons ? p->weapons->elementList() : nullptr;
+    if (!list || p->selectedWeapon < 0 || p->selectedWeapon >= list->count()) return nullptr;
+    return static_cast<TKelnoVar*>(list->get(p->selectedWeapon));
+}
+
+// The current local player's chosen players; a script may hand any array, of which only the
+// players are kept (the list is read as players elsewhere).
+TKelnoVar* readSelectedListPlayers(TKelnoVar*) {
+    auto* p = dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    return p ? p->selectedlistplayers : nullptr;
+}
+
+void writeSelectedListPlayers(TKelnoVar*, TKelnoVar* value) {
+    auto* p = dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    TKelnoVar* list = p ? p->selectedlistplayers : nullptr;
+    if (!list) return;
+    // A script may assign the list to itself: its players are taken before it is emptied.
+    std::vector<TKelnoVar*> players;
+    TKelnoVar* source = value ? value->readObject() : nullptr;
+    const int count = source && source->hasElementList() ? source->getArraySize() : 0;
+    for (int i = 0; i < count; ++i) {
+        TKelnoVar* element = source->getArrayCellObject(i);
+        if (dynamic_cast<TServerPlayer*>(element)) players.push_back(element);
+    }
+    list->clearArray();
+    list->invalidateString();
+    for (TKelnoVar* player : players) {
+        // The array refers to the players; they stay the world's.
+        list->insertArrayCellObject(-1, player);
+        list->invalidateString();
+    }
+}
+
 bool readHurt(TKelnoVar* o) {
     TPlayer* p = playerOf(o);
     return p && p->actionState == ActionState::hurt && p->actionCounter >= 30;
@@ -128,7 +196,16 @@ TProperties* makeTable() {
     t->addProperty("hearts", 'd', readHearts, writeHearts);
     t->addProperty("hp", 'd', readHearts, writeHearts);
     t->addProperty("hurt", 'b', readHurt, nullptr);
+    t->addProperty("hurtdx", 'd', PLAYER_NUMBER(p->hurtdx), nullptr);
+    t->addProperty("hurtdy", 'd', PLAYER_NUMBER(p->hurtdy), nullptr);
     t->addProperty("hurted", 'b', readHurt, nullptr);
+    t->addProperty("hurtpower", 'd', PLAYER_NUMBER(p->hurtpower), nullptr);
+    t->addProperty(
+        "isobserver", 'b',
+        [](TKelnoVar*) -> bool {
+            return player_rules::connectionClientType() == player_rules::kObserverClient;
+        },
+        nullptr);
     t->addProperty(
         "letters", 's',
         [](TKelnoVar* o) -> TString {
@@ -138,7 +215,12 @@ TProperties* makeTable() {
         [](TKelnoVar* o, const TString& value) {
             if (TPlayer* p = playerOf(o)) p->letters = value;
         });
+    t->addProperty("map", 'b', PLAYER_FLAG(menuPageOpen(*p, MenuPage::map)), nullptr);
     t->addProperty("maxhp", 'i', PLAYER_INT(p->getMaxHP()), PLAYER_SET_INT(p->setMaxHP(value)));
+    t->addProperty(
+        "online", 'b', [](TKelnoVar*) -> bool { return currentClient() != nullptr; }, nullptr);
+    t->addProperty("paused", 'b', readPaused, nullptr);
+    t->addProperty("reading", 'b', PLAYER_FLAG(menuPageOpen(*p, MenuPage::reading)), nullptr);
     t->addProperty("selectedweapon", 'i', PLAYER_INT(p->selectedWeapon), nullptr);
     t->addProperty("showstats", 'i', PLAYER_INT(p->showstats), nullptr);
     t->addProperty("sprite", 'i', readSprite, PLAYER_SET_INT(p->setSpriteNumber(value)));
@@ -149,6 +231,7 @@ TProperties* makeTable() {
             return p && p->actionState == ActionState::swimming;
         },
         nullptr);
+    t->addProperty("weapon", 'o', readWeapon, nullptr);
     t->addProperty(
         "weapons", 'o',
         [](TKelnoVar* o) -> TKelnoVar* {
@@ -162,6 +245,8 @@ TProperties* makeTable() {
 
 #undef PLAYER_INT
 #undef PLAYER_SET_INT
+#undef PLAYER_NUMBER
+#undef PLAYER_FLAG
 
 }  // namespace
 
@@ -174,4 +259,24 @@ TProperties* TPlayer::table() {
 void registerPlayers() {
     TServerPlayer::table();
     TPlayer::table()->resolveParent();
+    new TScriptProperty("selectedlistplayers", 'o', readSelectedListPlayers, writeSelectedListPlayers);
+}
+
+void TPlayer::moveObjectVarsTo(THashList* table) {
+    TServerPlayer::moveObjectVarsTo(table);
+    THashList* own = ownVariablesIfMade();
+    if (!table || !own || table == own) return;
+    // The client trees go along emptied: a reset of the script variables leaves them as new. The
+    // weapon list and the chosen players go along as they are: the player's fields hold them.
+    for (TKelnoVar* kept : {static_cast<TKelnoVar*>(clientVars), clientrVars}) {
+        if (!kept || own->find(kept->name) != kept) continue;
+        kept->clear();
+        own->remove(kept);
+        table->add(kept);
+    }
+    for (TKelnoVar* kept : {weapons, selectedlistplayers}) {
+        if (!kept || own->find(kept->name) != kept) continue;
+        own->remove(kept);
+        table->add(kept);
+    }
 }

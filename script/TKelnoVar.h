@@ -297,8 +297,8 @@ public:
     // writes the numbers of one array many times in a row while nothing else can change its
     // elements (any insert, removal or request for the element objects may replace the buffer).
     TNumberCells* numberBuffer() const { return elementStore.cells(); }
-    // Inserts a number before index (out of range appends). A plain or temporary object without
-    // element objects keeps it in the number buffer; other objects go through
+    // Inserts a number before index (out of range appends). A plain or temporary object of this
+    // class without element objects keeps it in the number buffer; other objects go through
     // insertArrayCellFloat. False when the object takes no elements (read-only).
     bool insertNumber(int index, double value);
     // Appends count copies of value, as count insertNumber(-1, value) would. With count 0, an
@@ -316,10 +316,11 @@ public:
     // setArrayCellFloat for an element in the number buffer of an object of the engine's own
     // kind, without the call: the number stored and the texts above invalidated. False (nothing
     // stored) when the elements are not in a number buffer, index lies outside it or the object is
-    // native (its class may keep its elements elsewhere): then setArrayCellFloat decides.
+    // native (its class may keep its elements elsewhere) or of a derived class (its store may do
+    // more): then setArrayCellFloat decides.
     bool setNumberCellAt(int index, double value) {
         TNumberCells* cells = elementStore.cells();
-        if (!cells || objectKind == objectNative ||
+        if (!cells || objectKind == objectNative || !isPlainClass() ||
             static_cast<uint32_t>(index) >= static_cast<uint32_t>(cells->count))
             return false;
         cells->values()[index] = value;

@@ -182,8 +182,9 @@ bool TKelnoVar::reserveNumberCell() {
 }
 
 bool TKelnoVar::insertNumber(int index, double value) {
-    // Native objects keep their own elements, and element objects once made stay objects.
-    if (objectKind == objectNative || elementStore.list())
+    // Native objects keep their own elements, a derived class's insert may do more than store,
+    // and element objects once made stay objects.
+    if (objectKind == objectNative || !isPlainClass() || elementStore.list())
         return insertArrayCellFloat(index, value) != nullptr;
     if (isReadOnly() || !reserveNumberCell()) return false;
     valueKind = valueObject;
@@ -200,7 +201,7 @@ bool TKelnoVar::insertNumber(int index, double value) {
 }
 
 bool TKelnoVar::appendNumbers(int count, double value) {
-    const bool buffered = objectKind != objectNative && !elementStore.list();
+    const bool buffered = objectKind != objectNative && isPlainClass() && !elementStore.list();
     TNumberCells* cells = elementStore.cells();
     if (count <= 0) {
         if (buffered && !cells && !isReadOnly()) elementStore.setCells(TNumberCells::empty());

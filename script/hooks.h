@@ -97,9 +97,6 @@ public:
     virtual bool isServerNPC(TKelnoVar* object) { return false; }
     // A weapon NPC (an NPC whose weapon flag is set). Default: false.
     virtual bool isServerWeapon(TKelnoVar* object) { return false; }
-    // Whether the object holds a player's client variables (its own writers report changes to
-    // the server). Default: false.
-    virtual bool isClientVar(TKelnoVar* object) { return false; }
     // The class table that weapon script objects carry; objects are compared with it by
     // identity. Default: null (no object is a weapon).
     virtual TProperties* weaponClassTable() { return nullptr; }
@@ -149,7 +146,7 @@ inline ScriptLocalPlayers& scriptLocalPlayers() {
     return Seam<ScriptLocalPlayers>::get();
 }
 
-// --- the local player's weapons (player/) --------------------------------------------------
+// --- the local player's weapons and client variables (player/) -----------------------------
 // The local player is the one ScriptLocalPlayers gives (every caller asks about that one, so the
 // provider takes it there); without one the list is empty and no weapon is given.
 
@@ -164,6 +161,9 @@ public:
     // player's weapon list and selected. The weapon given (a script value: the caller loads and
     // runs its code), or null. Default: null.
     virtual TKelnoVar* addWeapon(const TString& name, const TString& attributes) { return nullptr; }
+    // Whether the object is one of a local player's client variables, whose own writes report to
+    // the server (a value the server set is stored past them). Default: false.
+    virtual bool isClientVar(TKelnoVar* object) { return false; }
 };
 inline LocalPlayerWeapons& localPlayerWeapons() {
     return Seam<LocalPlayerWeapons>::get();

@@ -972,7 +972,7 @@ void setFlagVar(const TString& text, bool on) {
     TKelnoVar* target = makevar(name);
     if (!target || target->objectKind != TKelnoVar::objectPlain) return;
     // A client-variable holder reports its own writes to the server; a flag came from there.
-    const bool quiet = scriptActors().isClientVar(target);
+    const bool quiet = localPlayerWeapons().isClientVar(target);
     if (value == "1") {
         if (quiet) {
             target->TKelnoVar::writeFloat(1);

@@ -13,7 +13,6 @@ public:
     bool isServerPlayer(TKelnoVar* object) override { return previous_.isServerPlayer(object); }
     bool isServerNPC(TKelnoVar* object) override { return previous_.isServerNPC(object); }
     bool isServerWeapon(TKelnoVar* object) override { return previous_.isServerWeapon(object); }
-    bool isClientVar(TKelnoVar* object) override { return previous_.isClientVar(object); }
     TProperties* weaponClassTable() override { return previous_.weaponClassTable(); }
     int32_t playerId(TKelnoVar* player) override { return previous_.playerId(player); }
     TString playerAccount(TKelnoVar* player) override { return previous_.playerAccount(player); }

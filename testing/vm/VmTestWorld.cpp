@@ -109,8 +109,8 @@ TKelnoVar* WorldLocalPlayers::localPlayer() {
     return VmTestWorld::active_ ? VmTestWorld::active_->localPlayer_ : nullptr;
 }
 
-bool WorldActors::isClientVar(TKelnoVar* object) {
-    return dynamic_cast<RecordingClientVar*>(object) != nullptr;
+bool WorldClientVars::isClientVar(TKelnoVar* object) {
+    return dynamic_cast<RecordingClientVar*>(object) != nullptr || previous_.isClientVar(object);
 }
 
 RunningMachine::RunningMachine(TScriptMachine* machine) {

@@ -53,14 +53,28 @@ public:
     void scriptDebugMessage(TScriptState* state, const TString& text) override;
 };
 
-// The living world's players, NPCs, weapon NPCs and client-variable holders; the rest answer as
+// The living world's players, NPCs and weapon NPCs; the rest answer as
 // before the world. A test that fakes more actor answers derives from it.
 class WorldActors : public ForwardingScriptActors {
 public:
     bool isServerPlayer(TKelnoVar* object) override;
     bool isServerNPC(TKelnoVar* object) override;
     bool isServerWeapon(TKelnoVar* object) override;
+};
+
+// The living world's client-variable holders besides those answered before the world; the weapon
+// lists answer as before the world.
+class WorldClientVars : public LocalPlayerWeapons {
+public:
+    explicit WorldClientVars(LocalPlayerWeapons& previous) : previous_(previous) {}
+    TList* playerWeapons() override { return previous_.playerWeapons(); }
+    TKelnoVar* addWeapon(const TString& name, const TString& attributes) override {
+        return previous_.addWeapon(name, attributes);
+    }
     bool isClientVar(TKelnoVar* object) override;
+
+private:
+    LocalPlayerWeapons& previous_;
 };
 
 // The living world's local player; the list answers as before the world.
@@ -122,6 +136,8 @@ private:
     ScopedSeam<MachineServices> servicesSeam_{services_};
     WorldActors worldActors_;
     ScopedSeam<ScriptActors> actorSeam_{worldActors_};
+    WorldClientVars worldClientVars_{localPlayerWeapons()};
+    ScopedSeam<LocalPlayerWeapons> clientVarSeam_{worldClientVars_};
     WorldLocalPlayers worldLocalPlayers_;
     ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{worldLocalPlayers_};
     WorldLevels worldLevels_;
