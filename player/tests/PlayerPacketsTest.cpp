@@ -130,8 +130,12 @@ class LookRecordingPlayer : public TPlayer {
 public:
     using TPlayer::TPlayer;
     void sendLook(TServerPlayer* target) override {
-        worldCalls().push_back("sendLook " + str(name) + " " +
-                               (target ? str(target->name) : std::string("null")));
+        // Spelled out: the unity batches put other test files' str() helpers beside this one.
+        const auto text = [](const TString& t) {
+            return std::string(t.text(), static_cast<size_t>(t.length()));
+        };
+        worldCalls().push_back("sendLook " + text(name) + " " +
+                               (target ? text(target->name) : std::string("null")));
     }
 };
 
