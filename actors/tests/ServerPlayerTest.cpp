@@ -15,6 +15,7 @@
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
+#include "net/tests/RecordingClient.h"
 #include "net/tests/ServerControlledNetwork.h"
 #include "testing/StringHelpers.h"
 
@@ -245,12 +246,7 @@ TEST_F(ServerPlayerTest, DetachOnAPlayerAttachedToNothingOnlyClearsTheAttachId) 
 }
 
 // A client without a connection that keeps what it would send.
-class RecordingClient : public TClient {
-public:
-    RecordingClient() : TClient(nullptr, nullptr) {}
-    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, bytes(data)); }
-    std::vector<std::pair<int, std::string>> packets;
-};
+using net_test::RecordingClient;
 
 TEST_F(ServerPlayerTest, MutingTellsTheServerOnlyOfAChangeOfAnotherPlayer) {
     TServerPlayer& other = world_.player(200);

@@ -33,6 +33,7 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
+#include "net/tests/RecordingClient.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
@@ -89,13 +90,9 @@ std::vector<TKaniObject*>& reloadedUsers() {
     return users;
 }
 
-// A game-server client whose connect could not start (no target host): current all the same,
-// so the engine is online, and every packet it would send is kept here.
-class RecordingClient : public TClient {
+// The game server's connection, which reads the kani requests out of what it kept.
+class KaniClient : public net_test::RecordingClient {
 public:
-    RecordingClient() : TClient(nullptr, nullptr) {}
-    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, bytes(data)); }
-
     // The kani requests as (name, checksum).
     std::vector<std::pair<std::string, uint32_t>> kaniRequests() const {
         std::vector<std::pair<std::string, uint32_t>> out;
@@ -106,8 +103,6 @@ public:
         }
         return out;
     }
-
-    std::vector<std::pair<int, std::string>> packets;
 };
 
 class KaniLoaderTest : public ::testing::Test {
@@ -134,7 +129,7 @@ protected:
         setDataFolders(savedBase_, savedUser_);
     }
 
-    void goOnline() { client = std::make_unique<RecordingClient>(); }
+    void goOnline() { client = std::make_unique<KaniClient>(); }
 
     // Writes user/kanis/<name> and enters it into the index with that time; the full path.
     std::string kani(const std::string& name, const std::string& content, uint32_t time = 1000) {
@@ -183,7 +178,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::LogCapture log;
-    std::unique_ptr<RecordingClient> client;
+    std::unique_ptr<KaniClient> client;
     ScopedValue<TString> network_{currentServerName()};
     // The connection is the recording client's; the requests are recorded.
     struct RecordingServer : NetGameServer {

@@ -16,6 +16,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
+#include "net/tests/RecordingClient.h"
 #include "script/TScriptMachine.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -27,14 +28,7 @@ constexpr double pi = std::numbers::pi;
 constexpr int kShootPacket = 48;
 
 // A client without a connection that keeps what it would send.
-class RecordingClient : public TClient {
-public:
-    RecordingClient() : TClient(nullptr, nullptr) {}
-    void sendPacket(int id, const TString& data) override {
-        packets.emplace_back(id, std::string(data.text(), static_cast<size_t>(data.length())));
-    }
-    std::vector<std::pair<int, std::string>> packets;
-};
+using net_test::RecordingClient;
 
 class ProjectileReport : public ::testing::Test {
 protected:

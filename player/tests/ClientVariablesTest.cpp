@@ -14,6 +14,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
+#include "net/tests/RecordingClient.h"
 #include "player/TKelnoClientVar.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerEnvironment.h"
@@ -36,14 +37,7 @@ TString str(const std::string& text) {
 }
 
 // A client without a connection that keeps what it would send.
-class RecordingClient : public TClient {
-public:
-    explicit RecordingClient(TPlayer* player) : TClient(player) {}
-    void sendPacket(int id, const TString& data) override {
-        packets.emplace_back(id, std::string(data.text(), static_cast<size_t>(data.length())));
-    }
-    Packets packets;
-};
+using net_test::RecordingClient;
 
 class RecordingHost : public HostProgram {
 public:

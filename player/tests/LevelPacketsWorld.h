@@ -26,6 +26,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
+#include "net/tests/RecordingClient.h"
 #include "player/TPlayer.h"
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
@@ -68,12 +69,7 @@ public:
     std::vector<std::string> looks;
 };
 
-class RecordingClient : public TClient {
-public:
-    explicit RecordingClient(TPlayer* player) : TClient(player) {}
-    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, str(data)); }
-    std::vector<std::pair<int, std::string>> packets;
-};
+using net_test::RecordingClient;
 
 // (layer, x, y, value) of a tile that differs from a snapshot.
 using TileChange = std::tuple<int, int, int, int>;

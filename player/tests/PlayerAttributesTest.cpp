@@ -23,6 +23,7 @@
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "net/tests/FakeRequests.h"
+#include "net/tests/RecordingClient.h"
 #include "net/tests/RecordingWorld.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerEnvironment.h"
@@ -66,12 +67,7 @@ public:
 };
 
 // A client without a socket that keeps what it would send.
-class RecordingClient : public TClient {
-public:
-    explicit RecordingClient(TPlayer* player) : TClient(player) {}
-    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, str(data)); }
-    std::vector<std::pair<int, std::string>> packets;
-};
+using net_test::RecordingClient;
 
 using Packets = std::vector<std::pair<int, std::string>>;
 constexpr int kPlayerPropsPacket = 2;

@@ -17,6 +17,7 @@
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
+#include "net/tests/RecordingClient.h"
 #include "player/TPlayer.h"
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
@@ -38,12 +39,7 @@ inline std::string textLevel(const std::vector<std::string>& lines, const std::s
 }
 
 // A client without a connection that keeps what it would send.
-class RecordingClient : public TClient {
-public:
-    explicit RecordingClient(TPlayer* player) : TClient(player) {}
-    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, bytes(data)); }
-    std::vector<std::pair<int, std::string>> packets;
-};
+using net_test::RecordingClient;
 
 class OfflineWorld : public ::testing::Test {
 protected:

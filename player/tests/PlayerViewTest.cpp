@@ -25,6 +25,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
+#include "net/tests/RecordingClient.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TRegion.h"
 #include "testing/LogCapture.h"
@@ -409,14 +410,7 @@ TEST_F(PlayerView, OfflineNeighboursComeFromTheFileIndexWhenTheLoaderWouldTakeTh
 }
 
 // A client without a connection that keeps what it would send.
-class RecordingClient : public TClient {
-public:
-    RecordingClient() : TClient(nullptr, nullptr) {}
-    void sendPacket(int id, const TString& data) override {
-        packets.emplace_back(id, std::string(data.text()));
-    }
-    std::vector<std::pair<int, std::string>> packets;
-};
+using net_test::RecordingClient;
 
 TEST_F(PlayerView, OnlineNeighboursAreMadeFromTheCacheAndAskedForAfresh) {
     testing_support::TempDir user;

@@ -17,6 +17,7 @@
 #include "level/TTilesLayer.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
+#include "net/tests/RecordingClient.h"
 #include "player/TPlayer.h"
 #include "testing/LogCapture.h"
 
@@ -61,20 +62,7 @@ inline TString boardText(const std::string& text) {
     return TString(text.c_str(), static_cast<int>(text.size()));
 }
 
-class RecordingClient : public TClient {
-public:
-    explicit RecordingClient(TPlayer* player) : TClient(player) {}
-    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, boardBytes(data)); }
-    // The data of the packets of that id, in order.
-    std::vector<std::string> sent(int id) const {
-        std::vector<std::string> out;
-        for (const auto& [packet, data] : packets) {
-            if (packet == id) out.push_back(data);
-        }
-        return out;
-    }
-    std::vector<std::pair<int, std::string>> packets;
-};
+using net_test::RecordingClient;
 
 // Packet ids of the two board-change requests.
 constexpr int kBoardModifyPacket = 1;
