@@ -77,6 +77,9 @@ public:
     virtual void* createShapeObject() { return nullptr; }
     // Null: the engine's own object is used.
     virtual void* getHostObject() { return nullptr; }
+    // The host's script object that stands for an engine player in hosted mode. Null: the player
+    // stands for itself.
+    virtual void* hostObjectForPlayer(void* player) { return nullptr; }
     // Nothing.
     virtual void sendRequest(const TString& command, const TString& parameters) {}
     // Called by the script universe at every tick, for a host program that embeds the client.

@@ -555,6 +555,9 @@ public:
     // variables keeps them so), as do the weapon list and the selected players, which the
     // player's fields hold.
     void moveObjectVarsTo(THashList* table) override;
+    // In hosted mode the host's own object for this player, when the host has one: scripts that
+    // take the player as a value then reach what the host program keeps. Otherwise the player.
+    TKelnoVar* readObject() override;
 
     // --- fields (in the order the object describes them) ----------------------------------------
     TString signText;

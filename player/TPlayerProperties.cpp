@@ -7,6 +7,7 @@
 
 #include "base/Log.h"
 #include "base/TList.h"
+#include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
@@ -260,6 +261,13 @@ void registerPlayers() {
     TServerPlayer::table();
     TPlayer::table()->resolveParent();
     new TScriptProperty("selectedlistplayers", 'o', readSelectedListPlayers, writeSelectedListPlayers);
+}
+
+TKelnoVar* TPlayer::readObject() {
+    if (hostedMode()) {
+        if (void* hosted = hostProgram().hostObjectForPlayer(this)) return static_cast<TKelnoVar*>(hosted);
+    }
+    return TServerPlayer::readObject();
 }
 
 void TPlayer::moveObjectVarsTo(THashList* table) {

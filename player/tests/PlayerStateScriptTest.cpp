@@ -13,6 +13,7 @@
 #include "client/hooks.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
+#include "net/tests/RecordingClient.h"
 #include "player/TKelnoClientVar.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerEnvironment.h"
@@ -21,6 +22,7 @@
 #include "script/TScriptUniverseProperties.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/vm/VmTestWorld.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -30,14 +32,7 @@ namespace {
 
 using Packets = std::vector<std::pair<int, std::string>>;
 
-class RecordingClient : public TClient {
-public:
-    explicit RecordingClient(TPlayer* player) : TClient(player) {}
-    void sendPacket(int id, const TString& data) override {
-        packets.emplace_back(id, std::string(data.text(), static_cast<size_t>(data.length())));
-    }
-    Packets packets;
-};
+using net_test::RecordingClient;
 
 class ServerControl : public ClientNetwork {
 public:
@@ -180,6 +175,37 @@ TEST_F(PlayerStateScript, SelectedListPlayersKeepsOnlyThePlayersOfAnArray) {
     EXPECT_EQ(entry->readObject(nullptr), nullptr);
     entry->writeObject(nullptr, array.get());
     EXPECT_EQ(list->getArraySize(), 0);
+}
+
+// A host program that keeps script objects of its own for the players it knows.
+class PlayerObjectsHost : public HostProgram {
+public:
+    TKelnoVar* object = nullptr;
+    void* hostObjectForPlayer(void* player) override { return player == known ? object : nullptr; }
+    void* known = nullptr;
+};
+
+TEST_F(PlayerStateScript, InHostedModeTheHostsObjectStandsForThePlayer) {
+    PlayerObjectsHost host;
+    ScopedSeam<HostProgram> seam(host);
+    ScopedValue<HostState> saved(hostState());
+    std::unique_ptr<TKelnoVar> hosted(TKelnoVar::create(TString("hostplayer")));
+    std::unique_ptr<TKelnoVar> value(TKelnoVar::create(TString("who")));
+    value->writeObject(&player);
+    host.object = hosted.get();
+    host.known = &player;
+
+    // Outside hosted mode the host is not asked.
+    EXPECT_EQ(player.readObject(), &player);
+    EXPECT_EQ(value->readObject(), &player);
+
+    hostState().hostedMode = true;
+    EXPECT_EQ(player.readObject(), hosted.get());
+    EXPECT_EQ(value->readObject(), hosted.get()) << "a value holding the player reads the host's object";
+
+    // A player the host has no object for stands for itself.
+    host.known = nullptr;
+    EXPECT_EQ(player.readObject(), &player);
 }
 
 TEST_F(PlayerStateScript, AResetClearsTheScriptVariablesAndKeepsTheClientTrees) {
