@@ -369,7 +369,10 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
 
     std::string text =
         "# The online demo: a login server that sends the client on to a game server, and the game\n"
-        "# server, which puts the player at (" +
+        "# server, which names the player " +
+        std::string(demoNickname) + " with " + std::to_string(demoHearts) +
+        " full hearts (packet 9: nickname, full hearts,\n"
+        "# hearts in halves), puts the player at (" +
         oneDecimal(demoStartX) + ", " + oneDecimal(demoStartY) +
         ") of\n"
         "# " +
@@ -388,7 +391,11 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
         "send login 25 1\n"
         "send login 190\n"
         "send login 178 x,Demo,127.0.0.1,\\p{game}\n"
-        "send game 9\n"
+        "send game 9 " +
+        escapedByte(0 + 32) + escapedByte(static_cast<int>(std::string(demoNickname).size()) + 32) +
+        escapeScenarioText(demoNickname) + escapedByte(1 + 32) + escapedByte(demoHearts + 32) +
+        escapedByte(2 + 32) + escapedByte(2 * demoHearts + 32) +
+        "\n"
         "send game 14 " +
         position(demoStartX) + position(demoStartY) + escapeScenarioText(level.name) +
         "\n"

@@ -112,6 +112,10 @@ std::string levelFileText(const LevelSource& level);
 inline constexpr double demoStartX = 30.5;
 inline constexpr double demoStartY = 40.0;
 inline constexpr uint64_t demoLevelTime = 1765000000;
+// What the online demo's game server tells the player of itself (packet 9) once it is logged in:
+// its nickname and its hearts, all of them full.
+inline constexpr const char* demoNickname = "Demo";
+inline constexpr int demoHearts = 5;
 
 // The scripted NPC that the online demo's game server puts in the level: a level NPC (ids 1 to
 // 999 belong to the level the server names with packet 156) drawn with the sign image, at a

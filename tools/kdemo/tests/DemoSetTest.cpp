@@ -156,9 +156,10 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
             game.push_back(testing_support::unescapeScenarioText(line.substr(10)));
     }
     EXPECT_EQ(login, (std::vector<std::string>{"25 1", "190", "178 x,Demo,127.0.0.1,\\p{game}"}));
-    // The warp to (30.5, 40) in half tiles + 32, then the level's name, its links and its time as
-    // a five-character number.
-    std::vector<std::string> expected = {"9", "14 ]p" + levelName, "6 " + levelName};
+    // The player's own attributes: nickname (id 0) "Demo", 5 full hearts (id 1) and 10 half hearts
+    // (id 2), every byte + 32. Then the warp to (30.5, 40) in half tiles + 32, the level's name,
+    // its links and its time as a five-character number.
+    std::vector<std::string> expected = {"9  $Demo!%\"*", "14 ]p" + levelName, "6 " + levelName};
     for (const std::string& link : level.links) expected.push_back("1 " + link);
     ASSERT_EQ(game.size(), expected.size() + 4);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
