@@ -15,6 +15,7 @@
 #include "net/PrivateMessages.h"
 #include "net/TClient.h"
 #include "testing/StringHelpers.h"
+#include "tools/kasm/Kasm.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace chat_packets_test {
@@ -321,6 +322,77 @@ TEST_F(PrivateMessageSending, PendingMessagesOpenByPriority) {
     EXPECT_EQ(chosen, &second);
     findPlayerWithPendingPM(nullptr, &chosen, &priority);
     EXPECT_EQ(chosen, &second) << "no list: outputs untouched";
+}
+
+// --- the player list's windows ------------------------------------------------------------
+
+// "-Playerlist"'s two functions note what they were given: the number of players (or the
+// player's account) and the flag.
+const char* const kPlayerListScript = R"(
+        pushn 0
+        ret
+   pm:  .proc players flag
+        this
+        name "players"
+        member
+        name "players"
+        obj
+        size
+        assign
+        this
+        name "flag"
+        member
+        name "flag"
+        num
+        assign
+        pushn 0
+        ret
+   hist: this
+        name "account"
+        member
+        params
+        pushn 0
+        elem
+        name "account"
+        member
+        str
+        assign
+        pushn 0
+        ret
+   .func "public.openPMWindow" pm
+   .func "public.openHistoryWindow" hist
+)";
+
+TEST_F(PrivateMessageSending, ThePlayerListOpensItsWindows) {
+    TServerPlayer& ann = world.online(7, "ann");
+    TServerPlayer& bob = world.online(8, "bob");
+    TList players;
+    players.add(&ann);
+    players.add(&bob);
+    // Without the object nothing happens.
+    openPlayerListPMWindow(&players, true);
+    openPlayerListHistoryWindow(&ann);
+
+    TKelnoVar* list = world.addObject("-Playerlist");
+    list->createScriptState();
+    const kasm::AssembleResult code = kasm::assemble(kPlayerListScript);
+    ASSERT_TRUE(code.ok) << code.error;
+    list->loadCompiledScript(code.code());
+    auto noted = [list](const char* name) {
+        TKelnoVar* var = list->findVar(TString(name));
+        return var ? bytes(var->readString()) : std::string("(none)");
+    };
+    openPlayerListPMWindow(nullptr, true);
+    EXPECT_EQ(noted("players"), "(none)");
+    openPlayerListPMWindow(&players, true);
+    EXPECT_EQ(noted("players"), "2");
+    EXPECT_EQ(noted("flag"), "1");
+    openPlayerListPMWindow(&players, false);
+    EXPECT_EQ(noted("flag"), "0");
+    openPlayerListHistoryWindow(nullptr);
+    EXPECT_EQ(noted("account"), "(none)");
+    openPlayerListHistoryWindow(&bob);
+    EXPECT_EQ(noted("account"), "bob");
 }
 
 }  // namespace

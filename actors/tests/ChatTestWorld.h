@@ -58,6 +58,8 @@ public:
     ChatWorld& operator=(const ChatWorld&) = delete;
 
     TScriptUniverse* universe() const { return vm_.universe(); }
+    // A named object of the universe (the universe owns it).
+    TKelnoVar* addObject(const char* name) { return vm_.addObject(name); }
 
     // A player online (in "allplayers") with that id, account and nickname.
     TServerPlayer& online(int32_t id, const char* account, const char* nick = "") {

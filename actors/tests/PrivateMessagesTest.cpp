@@ -12,6 +12,7 @@
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
 #include "client/settings/ClientOptions.h"
+#include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
@@ -125,6 +126,17 @@ TEST_F(PrivateMessages, PeerMessagesCarryASequenceAndAreScrambledByBothIds) {
     EXPECT_EQ(five.peerReceiveSequence, 255);
     EXPECT_EQ(bytes(five.decodePeerMessage("")), "") << "empty data";
     EXPECT_EQ(five.peerReceiveSequence, 255);
+
+    // The network client's datagram exchange reaches the same coding.
+    TString datagram = "hi";
+    netActors().encodePeerMessage(&five, datagram);
+    EXPECT_EQ(bytes(datagram), (std::string{char(1 ^ key), char('h' ^ key), char('i' ^ key)}));
+    netActors().decodePeerMessage(&five, datagram);
+    EXPECT_EQ(bytes(datagram), "hi");
+    netActors().decodePeerMessage(&five, datagram = str(std::string{char(1 ^ key), 'x'}));
+    EXPECT_EQ(bytes(datagram), "") << "the same sequence again";
+    netActors().encodePeerMessage(nullptr, datagram = "hi");
+    EXPECT_EQ(bytes(datagram), "");
 }
 
 TEST_F(PrivateMessages, PeerMessagesNeedALocalPlayer) {
