@@ -11,6 +11,7 @@
 #include "actors/TServerPlayer.h"
 #include "base/Clock.h"
 #include "base/FileSystem.h"
+#include "base/Log.h"
 #include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "client/settings/ClientOptions.h"
@@ -178,7 +179,11 @@ void TServerPlayer::savePMToHistory(const TString& heading, const TString& messa
     TString file = accountFile;
     if (historyUnderCommunityName(*this)) {
         file = pmHistoryFile(communityName);
-        if (!isRegularFile(file) && isRegularFile(accountFile)) std::rename(accountFile.text(), file.text());
+        if (!isRegularFile(file) && isRegularFile(accountFile) &&
+            std::rename(accountFile.text(), file.text()) != 0) {
+            // The record still goes to the community-name file; the old history stays where it is.
+            logFailure("Couldn't move the message history " + accountFile + " to " + file, "files");
+        }
     }
 
     TStringList lines(message);
