@@ -224,9 +224,16 @@ TStringList* TServerPlayer::readPMHistory() {
     const int size = getFileSize(file);
     const int offset = std::max(0, size - kPMHistoryReadLimit);
     TByteBuffer buffer;
-    buffer.loadFromFilePart(file, offset, kPMHistoryReadLimit);
-    if (offset > 0) {
-        buffer.readLine();  // the line the cut went through
+    if (offset == 0) {
+        buffer.loadFromFile(file);
+    } else {
+        // One byte before the cut tells whether a line starts right at it.
+        buffer.loadFromFilePart(file, offset - 1, kPMHistoryReadLimit + 1);
+        if (buffer.data.charAt(0) == '\n') {
+            buffer.position = 1;
+        } else {
+            buffer.readLine();  // the rest of the line the cut went through
+        }
         while (buffer.position < buffer.size && buffer.readLine() != recordEnd()) {
         }
     }

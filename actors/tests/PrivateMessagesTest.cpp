@@ -228,6 +228,17 @@ TEST_F(PrivateMessages, OnlyTheTailOfAHugeHistoryIsRead) {
     file += "H1\n\nm1\n\n---\nH2\n\nm2\n\n---\n";
     world.userFolder().write("pms/messages_ann.txt", file);
     EXPECT_EQ(readBack(ann), (std::vector<std::string>{"H2", "m2", "H1", "m1"}));
+
+    // A cut right before a record's end: the record after it is whole and read.
+    const std::string last = "H2\n\nm2\n\n---\n";
+    const std::string filler =
+        "H1\n\n" + std::string(TServerPlayer::kPMHistoryReadLimit - 4 - last.size() - 10, 'b') + "\n\n---\n";
+    ASSERT_EQ(("---\n" + filler + last).size(), static_cast<size_t>(TServerPlayer::kPMHistoryReadLimit));
+    world.userFolder().write("pms/messages_ann.txt", "Old (x):\n\nold\n\n---\n" + filler + last);
+    const std::vector<std::string> entries = readBack(ann);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0], "H2");
+    EXPECT_EQ(entries[2], "H1");
 }
 
 TEST_F(PrivateMessages, TheCommunityNameTakesTheHistoryOverUnlessItIsAGuest) {
