@@ -1,5 +1,6 @@
 #include "actors/Install.h"
 
+#include "actors/ChatPackets.h"
 #include "actors/NpcNetHooks.h"
 #include "actors/NpcPackets.h"
 #include "actors/RemotePlayerPackets.h"
@@ -166,6 +167,7 @@ void installActors() {
     Seam<ClientActors>::install(&clientActorAnswers);
     // the other players' packets and datagrams
     installRemotePlayerPackets();
+    installChatPackets();
 
     // the NPC model, its registry and the level entries
     installNPCModel();

@@ -22,7 +22,9 @@
 // sends: 82 asking for statistics and 82 to a weapon, 178 naming a server, 108 of sub-kinds 0
 // and 1, 84 with five characters, 170 in turn, 42, a login sequence and a raw block; NPC
 // sequences (npc_*: properties, moves, deletions, script code, kani code and files, names past
-// the end).
+// the end); chat (chat_*: a player arriving, then its messages to everybody and private
+// messages, short and quoted forms among them, and the server's chat, message-box, log and
+// flag packets).
 //
 // The NPC and kani packets' handlers are the real ones their folders register (actors/, anim/,
 // player/: NPCs, their registry and the animation cache); the packet level stays the world's

@@ -129,6 +129,18 @@ public:
     virtual void decodePeerMessage(TServerPlayer* player, TString& datagram) { datagram.clear(); }
     // The player's 10-frame indicator counter (a nearby peer's data arrived). Default: nothing.
     virtual void setIndicatorCounter(TServerPlayer* player, int frames) {}
+
+    // --- private messages ---
+    // The account and the nickname as sent. Defaults: empty.
+    virtual TString account(TServerPlayer* player) { return {}; }
+    virtual TString nickname(TServerPlayer* player) { return {}; }
+    // The player's guild is a staff guild. Default: false.
+    virtual bool isStaff(TServerPlayer* player) { return false; }
+    // Messages the player wrote to everybody wait to be read. Default: false.
+    virtual bool hasToallMessages(TServerPlayer* player) { return false; }
+    // Appends a record (the label "You" or "Opposite", the message's token-list text) to the
+    // player's message history. Default: nothing.
+    virtual void savePMToHistory(TServerPlayer* player, const TString& label, const TString& message) {}
 };
 inline NetActors& netActors() {
     return Seam<NetActors>::get();
