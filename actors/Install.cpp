@@ -2,6 +2,7 @@
 
 #include "actors/NpcNetHooks.h"
 #include "actors/NpcPackets.h"
+#include "actors/PlayerSocialLists.h"
 #include "actors/RemotePlayerPackets.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
@@ -160,6 +161,7 @@ void installActors() {
 
     // the player model and its script table
     registerServerPlayers();
+    registerPlayerSocialFunctions();
     static ActorsForScript scriptActors;
     Seam<ScriptActors>::install(&scriptActors);
     static ActorsForClient clientActorAnswers;

@@ -3,6 +3,7 @@
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "actors/TServerWeapon.h"
+#include "net/SocialLists.h"
 #include "net/hooks.h"
 
 namespace {
@@ -48,6 +49,15 @@ public:
     bool isMuting(TServerPlayer* p) override { return p && p->muting; }
     void setIndicatorCounter(TServerPlayer* p, int frames) override {
         if (p) p->talkFrames = frames;
+    }
+    TString account(TServerPlayer* p) override { return p ? p->account : TString(); }
+    void setBuddy(TServerPlayer* p, bool buddy) override {
+        if (p) p->buddy = buddy;
+    }
+    // The local player's choice is the process-wide one, which it sends as attribute 53.
+    int playerListIcon(TServerPlayer* p) override {
+        if (!p) return 0;
+        return p->isLocalPlayer ? chosenPlayerListIcon() : p->playerListIcon;
     }
 };
 
