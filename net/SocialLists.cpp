@@ -236,8 +236,8 @@ void setPlayerListIcon(int32_t index) {
 }
 
 void drawPlayerListIcon(int x, int y, TServerPlayer* player, bool small, bool showMessages) {
-    if (!player || netActors().playerId(player) <= 0) return;
     NetActors& actors = netActors();
+    if (!player || actors.playerId(player) <= 0) return;
     if (showMessages && !statusimage.isEmpty()) {
         int markerX = 0;
         int markerY = 0;
