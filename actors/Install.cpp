@@ -3,6 +3,7 @@
 #include "actors/ChatPackets.h"
 #include "actors/NpcNetHooks.h"
 #include "actors/NpcPackets.h"
+#include "actors/PlayerSocialLists.h"
 #include "actors/RemotePlayerPackets.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
@@ -161,6 +162,7 @@ void installActors() {
 
     // the player model and its script table
     registerServerPlayers();
+    registerPlayerSocialFunctions();
     static ActorsForScript scriptActors;
     Seam<ScriptActors>::install(&scriptActors);
     static ActorsForClient clientActorAnswers;

@@ -4,6 +4,7 @@
 #include "actors/TServerPlayer.h"
 #include "actors/TServerWeapon.h"
 #include "base/TStringList.h"
+#include "net/SocialLists.h"
 #include "net/hooks.h"
 
 namespace {
@@ -64,6 +65,23 @@ public:
     }
     void savePMToHistory(TServerPlayer* p, const TString& label, const TString& message) override {
         if (p) p->savePMToHistory(label, message);
+    }
+    void setBuddy(TServerPlayer* p, bool buddy) override {
+        if (p) p->buddy = buddy;
+    }
+    // The local player's choice is the process-wide one, which it sends as attribute 53.
+    int playerListIcon(TServerPlayer* p) override {
+        if (!p) return 0;
+        return p->isLocalPlayer ? chosenPlayerListIcon() : p->playerListIcon;
+    }
+    bool pmWaitingMarker(TServerPlayer* p, int& x, int& y) override {
+        if (!p) return false;
+        int32_t sprite = -1;
+        int32_t offset = 0;
+        p->getPMWaitingSprite(sprite, offset);
+        x = sprite;
+        y = offset;
+        return sprite >= 0;
     }
 };
 

@@ -9,6 +9,7 @@
 #include "base/hooks.h"
 #include "net/PacketIds.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
@@ -137,8 +138,8 @@ constexpr Table makeTable() {
     set(105, "onUpdatePackageSize");
     set(106, "onUpdatePackageDownloaded");
     // Social lists.
-    set(47, "onStaffTags");
-    set(180, "onPlayerListIcons");
+    set(47, "onStaffTags", onStaffTagsPacket);
+    set(180, "onPlayerListIcons", onPlayerListIconsPacket);
     // The small cases.
     set(server(ServerPacket::levelFailed), "onLevelFailed");
     set(server(ServerPacket::largeFileSize), "onLargeFileSize", onLargeFileSize);
