@@ -427,6 +427,31 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
     text += "send game 131 " + npcId;
     for (char byte : npcScript) text += escapedByte(static_cast<unsigned char>(byte));
     text += "\n";
+
+    // The second player's records: an id character, then the value; texts with a length
+    // character; x and y in half tiles; the sprite code 3 faces right.
+    auto record = [&escapedByte](int id) { return escapedByte(id + 32); };
+    auto shortText = [&escapedByte](const std::string& value) {
+        return escapedByte(static_cast<int>(value.size()) + 32) + escapeScenarioText(value);
+    };
+    const std::string friendId = number(demoFriendId, 2);
+    text +=
+        "# A second player comes into the level, walks, says hello to everybody and writes to the\n"
+        "# player.\n";
+    text += "wait game " + oneDecimal(demoFriendDelay) + "\n";
+    text += "send game 8 " + friendId + record(0) + shortText(demoFriendNick) + record(34) +
+            shortText(demoFriendAccount) + record(11) + escapedByte(demoFriendHead + 32) + record(35) +
+            shortText("body.png") + record(13);
+    for (int colour : {2, 4, 8, 10, 1}) text += escapedByte(colour + 32);
+    text += record(20) + shortText(level.name) + record(15) + position(demoFriendX) + record(16) +
+            position(demoFriendY) + record(17) + escapedByte(3 + 32) + record(10) + shortText("idle") + "\n";
+    for (int step = 1; step <= demoFriendSteps; ++step) {
+        text += "wait game " + oneDecimal(demoFriendStepSeconds) + "\n";
+        text += "send game 8 " + friendId + record(10) + shortText(step < demoFriendSteps ? "walk" : "idle") +
+                record(15) + position(demoFriendX + 0.5 * step) + "\n";
+    }
+    text += "send game 13 " + friendId + shortText(demoFriendToall) + "\n";
+    text += "send game 37 " + friendId + escapeScenarioText(demoFriendMessage) + "\n";
     return text;
 }
 

@@ -125,6 +125,22 @@ inline constexpr const char* demoNpcImage = "sign.png";
 inline constexpr double demoNpcX = 30;
 inline constexpr double demoNpcY = 32;
 
+// A second player in the online demo: a while after the level, the game server brings it into
+// the level beside the player (packet 8: its id, then its records), walks it a few steps to the
+// right, and it says hello to everybody (packet 13) and sends the player a private message
+// (packet 37).
+inline constexpr int demoFriendId = 7;
+inline constexpr const char* demoFriendNick = "Ann";
+inline constexpr const char* demoFriendAccount = "ann";
+inline constexpr int demoFriendHead = 26;
+inline constexpr double demoFriendX = 34;
+inline constexpr double demoFriendY = 40;
+inline constexpr int demoFriendSteps = 8;
+inline constexpr double demoFriendDelay = 1.5;
+inline constexpr double demoFriendStepSeconds = 0.2;
+inline constexpr const char* demoFriendToall = "Hello, everybody!";
+inline constexpr const char* demoFriendMessage = "Welcome to the demo!";
+
 // The online demo as the loopback peer's scenario (testing/peer/PeerScenario.h): a "login"
 // listener that answers the login (packets 25 and 190) and sends the client on to the "game"
 // listener (packet 178 with its port), which sends the player's attributes (9), the warp to the
@@ -132,7 +148,7 @@ inline constexpr double demoNpcY = 32;
 // 4096 codes of two bytes, low byte first), each LINK record (1) and its modification time (39).
 // Then the level's NPC: the level as the packet level (156), the NPC's attributes (3: its id,
 // then the records image, x and y) and its compiled script (131: the id, then npcScript's bytes,
-// each written as an escape, so any byte passes).
+// each written as an escape, so any byte passes). Then, after a pause, the second player above.
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript);
 
 }  // namespace kdemo

@@ -32,6 +32,7 @@
 #include "testing/peer/PeerScenario.h"
 #include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
+#include "tools/kdemo/DemoSources.h"
 #include "vm/OfflineScripts.h"
 
 namespace {
@@ -161,7 +162,10 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // its links and its time as a five-character number.
     std::vector<std::string> expected = {"9  $Demo!%\"*", "14 ]p" + levelName, "6 " + levelName};
     for (const std::string& link : level.links) expected.push_back("1 " + link);
-    ASSERT_EQ(game.size(), expected.size() + 4);
+    // After the level's time and its NPC's three packets, the second player's: its arrival, a
+    // packet a step and its two messages.
+    const size_t friendPackets = 1 + size_t(kdemo::demoFriendSteps) + 2;
+    ASSERT_EQ(game.size(), expected.size() + 4 + friendPackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
     const std::string& time = game[expected.size()];
@@ -175,9 +179,25 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     ASSERT_TRUE(script.ok) << script.error;
     EXPECT_FALSE(script.bytes.empty());
     const std::string npc = "  %";
-    EXPECT_EQ(std::vector<std::string>(game.end() - 3, game.end()),
+    const auto npcEnd = game.end() - std::ptrdiff_t(friendPackets);
+    EXPECT_EQ(std::vector<std::string>(npcEnd - 3, npcEnd),
               (std::vector<std::string>{"156 " + levelName, "3 " + npc + " (sign.png\"\\#`",
                                         "131 " + npc + script.bytes}));
+
+    // Player 7 (two characters) arrives with its records: nick "Ann" (0), account "ann" (34), head
+    // 26 (11), body "body.png" (35), colours 2, 4, 8, 10, 1 (13), the level (20), x 34 (15) and y
+    // 40 (16) in half tiles, facing right (17), idle (10); then a step of half a tile a packet,
+    // walking, idle again at the last; then its message to everybody (13: id, length, text) and to
+    // the player (37: id, text).
+    const std::string ann = " '";
+    const std::string levelRecord = "4" + std::string(1, char(levelName.size() + 32)) + levelName;
+    EXPECT_EQ(game[game.size() - friendPackets],
+              "8 " + ann + " #AnnB#ann+:C(body.png-\"$(*!" + levelRecord + "/d0p1#*$idle");
+    EXPECT_EQ(game[game.size() - friendPackets + 1], "8 " + ann + "*$walk/e");
+    EXPECT_EQ(game[game.size() - 3], "8 " + ann + "*$idle/l");
+    EXPECT_EQ(
+        std::vector<std::string>(game.end() - 2, game.end()),
+        (std::vector<std::string>{"13 " + ann + "1Hello, everybody!", "37 " + ann + "Welcome to the demo!"}));
 
     // A raw board: 4096 codes of two bytes, low byte first, row by row.
     ASSERT_EQ(board.size(), 8192u);
