@@ -1,7 +1,7 @@
 // Test support for private messages and chat: a script world whose universe's events are caught
 // ("onToall", "onPM", "onPlayerChanges"), real players online in its "allplayers", a local
 // player with id 3, a user folder of the test's own, the log captured, and a recording client
-// that keeps the packets it would send.
+// that keeps the packets it would send (unless the test connects a real one).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,7 +30,8 @@ class ChatWorld {
 public:
     static constexpr int32_t localId = 3;
 
-    ChatWorld() : savedBase_(getBaseFolder()), savedUser_(getUserFolder()) {
+    explicit ChatWorld(bool recordingClient = true)
+        : savedBase_(getBaseFolder()), savedUser_(getUserFolder()) {
         setDataFolders(savedBase_, testing_support::str(user_.path()));
         catcher_ = vm_.addObject("catcher");
         catcher_->createScriptState();
@@ -42,7 +43,7 @@ public:
         vm_.setLocalPlayer(&local_);
         resetClientOptions();
         // Made once the user folder is the test's: a client makes folders in it.
-        client_ = std::make_unique<net_test::RecordingClient>();
+        if (recordingClient) client_ = std::make_unique<net_test::RecordingClient>();
         log.clear();
     }
 

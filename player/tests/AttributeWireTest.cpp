@@ -10,14 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "base/FileIndex.h"
-#include "base/FileSystem.h"
-#include "base/FolderScan.h"
 #include "base/hooks.h"
 #include "client/SessionState.h"
 #include "client/settings/GameKeys.h"
 #include "client/settings/TControlBinding.h"
-#include "client/settings/hooks.h"
+#include "client/settings/tests/FocusedWorldView.h"
 #include "level/TServerLevel.h"
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
@@ -25,9 +22,8 @@
 #include "net/tests/NetTestSupport.h"
 #include "net/tests/RecordingWorld.h"
 #include "player/TPlayer.h"
+#include "player/tests/PlayerLevelsTestWorld.h"
 #include "script/TScriptUniverse.h"
-#include "testing/ScopedSeam.h"
-#include "testing/TempDir.h"
 #include "testing/peer/PlayerProps.h"
 #include "testing/peer/ProtocolPeer.h"
 #include "vm/tests/InterpTestSupport.h"
@@ -40,10 +36,6 @@ namespace {
 using testing_support::PeerPacket;
 using testing_support::PlayerProp;
 
-TString wireText(const std::string& text) {
-    return TString(text.c_str(), static_cast<int>(text.size()));
-}
-
 constexpr int kRightArrow = 39;
 constexpr int kPlayerPropsPacket = 2;
 
@@ -51,22 +43,14 @@ class AttributeWire : public vm_test::InterpFixture {
 protected:
     void SetUp() override {
         InterpFixture::SetUp();
-        savedBase_ = getBaseFolder();
-        savedUser_ = getUserFolder();
         savedHost_ = server_change::targetHost;
-        setDataFolders(wireText(dir.file("base/")), wireText(dir.file("user/")));
-        createFoldersForFile(wireText(dir.file("user/x")));
-        clearFileIndex();
-        const std::string level = "KLEVNW01\n";
-        dir.write("base/levels/wire.kelno", level);
-        registerFile(nullptr, wireText(dir.file("base/levels/")), wireText("wire.kelno"),
-                     static_cast<int32_t>(level.size()), 1000, true);
+        folder_.emplace();
+        folder_->addLevel("wire.kelno", "KLEVNW01\n");
         player.name = TString("p");
         world.universe()->addObject(&player);
         world.setLocalPlayer(&player);
         // The keys reach the player only while the world view holds the keyboard.
-        gui_.emplace(focusedView_);
-        view_.emplace(focusedView_);
+        focus_.emplace();
         removeAllControlBindings();
         initDefaultControlBindings();
         clearKeyAndActionStates();
@@ -76,8 +60,7 @@ protected:
         localPlayers().remove(&player);
         clearKeyAndActionStates();
         removeAllControlBindings();
-        view_.reset();
-        gui_.reset();
+        focus_.reset();
         InterpFixture::TearDown();
         world.setLocalPlayer(nullptr);
         world.universe()->removeObject(&player);
@@ -85,10 +68,9 @@ protected:
         setNetworkThreadEnabled(true);
         player.setLevel(nullptr);
         clearLevelLists();
-        clearFileIndex();
         server_change::targetHost = savedHost_;
         server_change::targetPort = 0;
-        setDataFolders(savedBase_, savedUser_);
+        folder_.reset();
     }
 
     // Connects to the peer, which takes the login and the language packet first. Without the
@@ -142,30 +124,19 @@ protected:
         return nullptr;
     }
 
-    testing_support::TempDir dir;
     testing_support::ProtocolPeer peer{net_test::peerOptions()};
     TPlayer player{1};
 
 private:
-    static int& fakeView() {
-        static int view = 0;
-        return view;
-    }
-    struct FocusedView final : SettingsWorldView, SettingsGui {
-        GuiControl* worldView2D() override { return reinterpret_cast<GuiControl*>(&fakeView()); }
-        bool isFirstResponder(GuiControl*) override { return true; }
-    } focusedView_;
-    std::optional<ScopedSeam<SettingsGui>> gui_;
-    std::optional<ScopedSeam<SettingsWorldView>> view_;
+    std::optional<FocusedWorldView> focus_;
+    std::optional<player_levels_test::LevelFolder> folder_;
     size_t seen_ = 0;
-    TString savedBase_;
-    TString savedUser_;
     TString savedHost_;
 };
 
 TEST_F(AttributeWire, TheWalkAndAClientVariableReachTheServerInTheirWireForms) {
     // The player stands in its level facing down before the server is reached.
-    player.loadLevelLocally(wireText("wire.kelno"), 30.0, 40.0);
+    player.loadLevelLocally(TString("wire.kelno"), 30.0, 40.0);
     ASSERT_NE(player.level, nullptr);
     player.setdir(2);
 

@@ -3,20 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "base/FileIndex.h"
-#include "base/FileSystem.h"
-#include "base/FolderScan.h"
 #include "base/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
+#include "player/tests/PlayerLevelsTestWorld.h"
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
-#include "testing/TempDir.h"
 #include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -28,26 +26,13 @@ TString str(const std::string& text) {
     return TString(text.c_str(), static_cast<int>(text.size()));
 }
 
-class SilentClient : public TClient {
-public:
-    explicit SilentClient(TPlayer* player) : TClient(player) {}
-    void sendPacket(int, const TString&) override {}
-};
-
 class PlayerLevelsScript : public vm_test::InterpFixture {
 protected:
     void SetUp() override {
         InterpFixture::SetUp();
-        savedBase_ = getBaseFolder();
-        savedUser_ = getUserFolder();
         savedHost_ = server_change::targetHost;
-        setDataFolders(str(dir.file("base/")), str(dir.file("user/")));
-        createFoldersForFile(str(dir.file("user/x")));
-        clearFileIndex();
-        const std::string level = "KLEVNW01\nLINK home.kelno 0 0 1 64\n";
-        dir.write("base/levels/b.kelno", level);
-        registerFile(nullptr, str(dir.file("base/levels/")), str("b.kelno"),
-                     static_cast<int32_t>(level.size()), 1000, true);
+        folder_.emplace();
+        folder_->addLevel("b.kelno", "KLEVNW01\nLINK home.kelno 0 0 1 64\n");
         player.name = TString("p");
         world.universe()->addObject(&player);
     }
@@ -57,9 +42,8 @@ protected:
         client.reset();
         player.setLevel(nullptr);
         clearLevelLists();
-        clearFileIndex();
         server_change::targetHost = savedHost_;
-        setDataFolders(savedBase_, savedUser_);
+        folder_.reset();
     }
 
     // What the shipped weapon runs, with this level and position.
@@ -68,14 +52,12 @@ protected:
             "0\nret");
     }
 
-    testing_support::TempDir dir;
     testing_support::LogCapture log;
     TPlayer player{1};
-    std::unique_ptr<SilentClient> client;
+    std::unique_ptr<player_levels_test::RecordingClient> client;
+    std::optional<player_levels_test::LevelFolder> folder_;
 
 private:
-    TString savedBase_;
-    TString savedUser_;
     TString savedHost_;
 };
 
@@ -84,7 +66,7 @@ TEST_F(PlayerLevelsScript, SetLevel2LoadsTheLevelOfflineOnly) {
         GTEST_SKIP() << "no setlevel2 in the player's table";
 
     server_change::targetHost = TString();
-    client = std::make_unique<SilentClient>(&player);
+    client = std::make_unique<player_levels_test::RecordingClient>(&player);
     setlevel2();
     EXPECT_EQ(player.level, nullptr);
     EXPECT_EQ(findLevel(str("b.kelno")), nullptr);
@@ -93,7 +75,7 @@ TEST_F(PlayerLevelsScript, SetLevel2LoadsTheLevelOfflineOnly) {
     setlevel2();
     ASSERT_NE(player.level, nullptr);
     EXPECT_EQ(player.level, findLevel(str("b.kelno")));
-    EXPECT_EQ(player.levelName, str(dir.file("base/levels/b.kelno")));
+    EXPECT_EQ(player.levelName, str(folder_->dir.file("base/levels/b.kelno")));
     EXPECT_DOUBLE_EQ(player.getlocalx(), 20.5);
     EXPECT_DOUBLE_EQ(player.getlocaly(), 10.0);
 }

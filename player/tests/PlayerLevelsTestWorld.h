@@ -38,6 +38,36 @@ inline std::string textLevel(const std::vector<std::string>& lines, const std::s
     return out;
 }
 
+// A temporary data folder for levels, for fixtures that are not an OfflineWorld: its "base/" and
+// "user/" are the data folders and the file index starts empty; all put back at the end.
+class LevelFolder {
+public:
+    LevelFolder() : savedBase_(getBaseFolder()), savedUser_(getUserFolder()) {
+        setDataFolders(str(dir.file("base/")), str(dir.file("user/")));
+        createFoldersForFile(str(dir.file("user/x")));
+        clearFileIndex();
+    }
+    ~LevelFolder() {
+        clearFileIndex();
+        setDataFolders(savedBase_, savedUser_);
+    }
+    LevelFolder(const LevelFolder&) = delete;
+    LevelFolder& operator=(const LevelFolder&) = delete;
+
+    // Writes base/levels/<name> and enters it into the index.
+    void addLevel(const std::string& name, const std::string& content) {
+        dir.write("base/levels/" + name, content);
+        registerFile(nullptr, str(dir.file("base/levels/")), str(name), static_cast<int32_t>(content.size()),
+                     1000, true);
+    }
+
+    testing_support::TempDir dir;
+
+private:
+    TString savedBase_;
+    TString savedUser_;
+};
+
 // A client without a connection that keeps what it would send.
 using net_test::RecordingClient;
 

@@ -18,6 +18,7 @@
 #include "client/settings/GameKeys.h"
 #include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
+#include "client/settings/tests/FocusedWorldView.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
@@ -197,17 +198,7 @@ private:
         int slot;
         int keycode;
     };
-    static int& fakeView() {
-        static int view = 0;
-        return view;
-    }
-    // A world view that holds the keyboard.
-    struct FocusedView final : SettingsWorldView, SettingsGui {
-        GuiControl* worldView2D() override { return reinterpret_cast<GuiControl*>(&fakeView()); }
-        bool isFirstResponder(GuiControl*) override { return true; }
-    } focusedView_;
-    ScopedSeam<SettingsGui> gui_{focusedView_};
-    ScopedSeam<SettingsWorldView> view_{focusedView_};
+    FocusedWorldView focusedView_;
     std::vector<Saved> saved_;
 };
 

@@ -14,6 +14,7 @@
 #include "client/settings/InputEvent.h"
 #include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
+#include "client/settings/tests/FocusedWorldView.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerLevelsTestWorld.h"
@@ -44,8 +45,7 @@ protected:
     void SetUp() override {
         OfflineWorld::SetUp();
         // The keys reach the game only while the world view has the focus.
-        gui_.emplace(focusedView_);
-        view_.emplace(focusedView_);
+        focus_.emplace();
         removeAllControlBindings();
         initDefaultControlBindings();
         clearKeyAndActionStates();
@@ -72,17 +72,7 @@ protected:
     std::vector<Frame> log;
 
 private:
-    static int& fakeView() {
-        static int view = 0;
-        return view;
-    }
-    // A world view that holds the keyboard.
-    struct FocusedView final : SettingsWorldView, SettingsGui {
-        GuiControl* worldView2D() override { return reinterpret_cast<GuiControl*>(&fakeView()); }
-        bool isFirstResponder(GuiControl*) override { return true; }
-    } focusedView_;
-    std::optional<ScopedSeam<SettingsGui>> gui_;
-    std::optional<ScopedSeam<SettingsWorldView>> view_;
+    std::optional<FocusedWorldView> focus_;
 };
 
 TEST_F(OfflineWalk, TheRightArrowCrossesTheLinkAndTheLeftArrowComesBack) {
