@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "testing/LogCapture.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
+#include "testing/WithoutPermissionOverride.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace registry_test {
@@ -22,30 +21,7 @@ namespace {
 using testing_support::bytes;
 using testing_support::str;
 
-// Puts aside, for this thread and while it lives, the superuser's power to read and write past
-// file permissions, so that an unreadable file is unreadable for the tests run as root too (as
-// in CI). For other users it changes nothing. active() is false when that could not be done.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride() {
-        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutPermissionOverride() {
-        if (active_) ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
-    bool active() const { return active_; }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] = {};
-    bool active_ = false;
-};
+using testing_support::WithoutPermissionOverride;
 
 // The application folder is dir/app/, the user folder dir/user/; the fallback file then lies
 // in dir/tmp/.

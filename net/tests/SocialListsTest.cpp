@@ -1,9 +1,7 @@
 // The social lists: the account files and their writes, the list server's buddy list, the staff
 // tags, the player-list icons and the drawing decisions of a player's icon.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,6 +32,7 @@
 #include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
+#include "testing/WithoutPermissionOverride.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -47,30 +46,7 @@ using net_test::RecordingClient;
 using testing_support::bytes;
 using testing_support::str;
 
-// Puts aside, for this thread and while it lives, the superuser's power to write past file
-// permissions, so that a read-only folder is read-only for tests run as root too. active() is
-// false when that could not be done.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride() {
-        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutPermissionOverride() {
-        if (active_) ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
-    bool active() const { return active_; }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] = {};
-    bool active_ = false;
-};
+using testing_support::WithoutPermissionOverride;
 
 std::vector<std::string>& calls() {
     static std::vector<std::string> list;
