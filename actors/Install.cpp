@@ -1,5 +1,6 @@
 #include "actors/Install.h"
 
+#include "actors/MessageCodes.h"
 #include "actors/NpcNetHooks.h"
 #include "actors/NpcPackets.h"
 #include "actors/RemotePlayerPackets.h"
@@ -149,6 +150,9 @@ public:
         if (!npc || (onlyWhenNone && npc->aniOwner)) return;
         npc->aniOwner = owner;
     }
+
+    // The movie actors' texts speak of the user's own player.
+    TString expandMessageCodes(const TString& text) override { return ::expandMessageCodes(text); }
 };
 
 }  // namespace
