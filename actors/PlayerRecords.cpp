@@ -9,7 +9,6 @@
 #include <array>
 #include <iterator>
 
-#include "actors/NpcPackets.h"
 #include "actors/RecordReader.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
@@ -188,6 +187,12 @@ int32_t carrySpriteOf(int code) {
 TServerLevel* innerLevelOf(TServerPlayer* player) {
     auto* carrier = dynamic_cast<TServerNPC*>(player->getAttachedTo());
     return carrier ? carrier->innerLevel : nullptr;
+}
+
+// The NPC of that id among the server's NPCs (npcTable), or null.
+TServerNPC* tableNpc(int32_t id) {
+    return dynamic_cast<TServerNPC*>(
+        static_cast<TKelnoVar*>(npcTable().findByHash(static_cast<uint32_t>(id))));
 }
 
 bool listsAccount(const TStringList& accounts, const TString& lowerAccount) {
@@ -546,7 +551,7 @@ void TServerPlayer::carryNpcOfRecord(int32_t npcId) {
     auto* carried = dynamic_cast<TServerNPC*>(carriedNPC);
     if (carriedNPC && (!carried || carried->id != npcId)) carriedNPC = nullptr;
     if (npcId <= 0) return;
-    TServerNPC* npc = findNPCById(npcId);
+    TServerNPC* npc = tableNpc(npcId);
     carriedNPC = npc;
     if (!npc) return;
     TList& levels = levelList();
@@ -556,9 +561,8 @@ void TServerPlayer::carryNpcOfRecord(int32_t npcId) {
         each->npcs.remove(npc);
         each->npcsById.removeHashed(npc, static_cast<uint32_t>(npc->id));
     }
-    if (!currentClient()) return;
     TPlayer* local = localTPlayer();
-    localPlayerWorld().removeNPCFromLevel(local, npc);
+    if (currentClient()) localPlayerWorld().removeNPCFromLevel(local, npc);
     // Nobody else holds what this player now carries.
     if (local && localPlayerWorld().carriedNPC(local) == npc) {
         localPlayerWorld().setCarriedNPC(local, nullptr);
@@ -605,7 +609,7 @@ void TServerPlayer::attachOfRecord(int kind, int32_t npcId) {
         return;
     }
     if (kind != 0) return;
-    TServerNPC* npc = findNPCById(npcId);
+    TServerNPC* npc = tableNpc(npcId);
     if (!npc) {
         if (getAttachedTo()) return;
         TServerPlayer* local = localServerPlayer();
@@ -613,8 +617,8 @@ void TServerPlayer::attachOfRecord(int kind, int32_t npcId) {
             npc = dynamic_cast<TServerNPC*>(
                 static_cast<TKelnoVar*>(local->level->npcsById.findByHash(static_cast<uint32_t>(npcId))));
     }
-    if (!npc) return;
-    attachToObject(npc);
+    if (npc) attachToObject(npc);
+    // Remembered while the NPC is missing or refused: it places the player when it comes.
     if (!getAttachedTo()) attachId = npcId;
 }
 
@@ -635,11 +639,11 @@ void TServerPlayer::presenceOfRecord(int value) {
     chat.clear();
     if (!localMap) {
         if (ownLevel->players.indexOf(this) < 0) {
-            levelName = ownLevel->fileName;
+            levelName = getLowerFileName(ownLevel->fileName);
             updateLevel();
         }
     } else {
-        levelName = localMap->fileName;
+        levelName = getLowerFileName(localMap->fileName);
         updateLevel();
         if (mapPlayers && mapPlayers->indexOf(this) < 0) mapPlayers->add(this);
         localPlayerWorld().sendLook(local, this);

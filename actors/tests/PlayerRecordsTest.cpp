@@ -557,6 +557,83 @@ TEST_F(PlayerRecords, AccountSetsTheTextValueAndTheBuddyFlag) {
     EXPECT_EQ(bytes(bob.pmText), "");
 }
 
+// --- carried NPCs, attachments and presence --------------------------------------------------------
+
+TEST_F(PlayerRecords, ACarriedNpcLeavesTheLevelsAndEveryOtherCarrier) {
+    TServerNPC& pot = world_.npc(1001);
+    npcTable().addHashed(&pot, 1001);
+    pot.setLevel(&start);
+    TServerPlayer& ann = world_.player(8);
+    currentUniverse->allPlayers->add(static_cast<TKelnoVar*>(&ann));
+    ann.carriedNPC = &pot;
+    ann.setCarrySprite(261);
+    world_.localCarries = &pot;
+    makeClient();
+
+    const std::string record = entry(24, number3(1001));
+    writeSeed("carried npc", record);
+    apply(record);
+    EXPECT_EQ(bob.carriedNPC, &pot);
+    EXPECT_LT(start.npcs.indexOf(&pot), 0);
+    EXPECT_EQ(start.npcsById.findByHash(1001), nullptr);
+    EXPECT_EQ(ann.carriedNPC, nullptr);
+    EXPECT_EQ(ann.getCarrySprite(), -1);
+    EXPECT_EQ(world_.localCarries, nullptr);
+    EXPECT_EQ(localCalls, (std::vector<std::string>{"carrying 0"}));
+
+    // Another id that is no NPC: nothing carried.
+    apply(entry(24, number3(1002)));
+    EXPECT_EQ(bob.carriedNPC, nullptr);
+
+    // Leaving puts a carried NPC back a little lower.
+    bob.carriedNPC = &pot;
+    const double y = pot.getlocaly();
+    apply(entry(51));
+    EXPECT_EQ(bob.carriedNPC, nullptr);
+    EXPECT_EQ(pot.getlocaly(), y + 2);
+    npcTable().removeHashed(&pot, 1001);
+    currentUniverse->allPlayers->remove(static_cast<TKelnoVar*>(&ann));
+}
+
+TEST_F(PlayerRecords, AnAttachmentWaitsForItsNpcAndIdZeroDetaches) {
+    // The NPC is not there yet: its id is kept.
+    apply(entry(42, std::string(1, num(0)) + number3(1200)));
+    EXPECT_EQ(bob.getAttachedTo(), nullptr);
+    EXPECT_EQ(bob.attachId, 1200);
+
+    // A level NPC of the local player's level.
+    TServerNPC& raft = world_.npc(1200);
+    raft.setLevel(&start);
+    apply(entry(42, std::string(1, num(0)) + number3(1200)));
+    EXPECT_EQ(bob.getAttachedTo(), &raft);
+
+    // Another kind changes nothing; id 0 detaches.
+    apply(entry(42, std::string(1, num(1)) + number3(5)));
+    EXPECT_EQ(bob.getAttachedTo(), &raft);
+    apply(entry(42, std::string(1, num(0)) + number3(0)));
+    EXPECT_EQ(bob.getAttachedTo(), nullptr);
+    EXPECT_EQ(bob.attachId, -1);
+}
+
+TEST_F(PlayerRecords, PresenceOnTheLocalPlayersLevelPlacesThePlayerThere) {
+    makeClient();
+    bob.chat = "old";
+    // The last level the server spoke of is another: nothing.
+    apply(entry(50, std::string(1, num(1))));
+    EXPECT_EQ(bob.level, nullptr);
+    EXPECT_EQ(bytes(bob.chat), "old");
+
+    currentClient()->currentLevel = &start;
+    apply(entry(50, std::string(1, num(1))));
+    EXPECT_EQ(bob.level, &start);
+    EXPECT_EQ(bytes(bob.levelName), "start.kelno");
+    EXPECT_EQ(bytes(bob.chat), "");
+    EXPECT_TRUE(bob.isActive());
+
+    apply(entry(50, std::string(1, num(0))));
+    EXPECT_FALSE(bob.isActive());
+}
+
 // --- levels and maps ---------------------------------------------------------------------------------
 
 TEST_F(PlayerRecords, ALevelNameMovesThePlayerBetweenLoadedLevelsOnce) {
