@@ -253,12 +253,12 @@ void TServerPlayer::applyAttributes(const char* data, int length) {
                 break;
             }
             case kAnimation: {
-                const TString text = in.text();
-                const int comma = text.indexOf(',');
+                const TString line = in.text();
+                const int comma = line.indexOf(',');
                 if (comma < 0) {
-                    setAni(text, TString());
+                    setAni(line, TString());
                 } else {
-                    setAni(text.subString(0, comma), text.subString(comma + 1));
+                    setAni(line.subString(0, comma), line.subString(comma + 1));
                 }
                 idleTime = 0;
                 if (!isLocalPlayer) swordTest = true;
@@ -267,7 +267,8 @@ void TServerPlayer::applyAttributes(const char* data, int length) {
             case kHead: {
                 const int p = in.byte();
                 if (p < 0) {
-                    setHeadImage(TString("head0.png"));
+                    static const TString& noHead = *new TString("head0.png");
+                    setHeadImage(noHead);
                 } else if (p < kHeadNameOffset) {
                     setHeadImage(numberedImage("head", p));
                 } else {
@@ -277,8 +278,8 @@ void TServerPlayer::applyAttributes(const char* data, int length) {
                 break;
             }
             case kChat: {
-                const TString text = in.text();
-                if (text.isEmpty()) {
+                const TString line = in.text();
+                if (line.isEmpty()) {
                     // An empty chat repeats the last one for as long as it was held.
                     if (chatHold < 1) {
                         chat.clear();
@@ -287,12 +288,12 @@ void TServerPlayer::applyAttributes(const char* data, int length) {
                     }
                     break;
                 }
-                if (text != chat && !isNPC) {
+                if (line != chat && !isNPC) {
                     if (TScriptUniverse* universe = currentUniverse)
                         universe->triggerEvent("onRemotePlayerChats", "os", static_cast<TKelnoVar*>(this),
-                                               text.text());
+                                               line.text());
                 }
-                chat = text;
+                chat = line;
                 chatCountdown = kChatFrames;
                 chatHold = kShowFrames;
                 break;
