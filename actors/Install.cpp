@@ -1,8 +1,10 @@
 #include "actors/Install.h"
 
+#include "actors/ChatPackets.h"
 #include "actors/MessageCodes.h"
 #include "actors/NpcNetHooks.h"
 #include "actors/NpcPackets.h"
+#include "actors/PlayerSocialLists.h"
 #include "actors/RemotePlayerPackets.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
@@ -164,12 +166,14 @@ void installActors() {
 
     // the player model and its script table
     registerServerPlayers();
+    registerPlayerSocialFunctions();
     static ActorsForScript scriptActors;
     Seam<ScriptActors>::install(&scriptActors);
     static ActorsForClient clientActorAnswers;
     Seam<ClientActors>::install(&clientActorAnswers);
     // the other players' packets and datagrams
     installRemotePlayerPackets();
+    installChatPackets();
 
     // the NPC model, its registry and the level entries
     installNPCModel();

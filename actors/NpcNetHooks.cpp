@@ -3,6 +3,8 @@
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "actors/TServerWeapon.h"
+#include "base/TStringList.h"
+#include "net/SocialLists.h"
 #include "net/hooks.h"
 
 namespace {
@@ -48,6 +50,38 @@ public:
     bool isMuting(TServerPlayer* p) override { return p && p->muting; }
     void setIndicatorCounter(TServerPlayer* p, int frames) override {
         if (p) p->talkFrames = frames;
+    }
+    void encodePeerMessage(TServerPlayer* p, TString& message) override {
+        message = p ? p->encodePeerMessage(message) : TString();
+    }
+    void decodePeerMessage(TServerPlayer* p, TString& datagram) override {
+        datagram = p ? p->decodePeerMessage(datagram) : TString();
+    }
+    TString account(TServerPlayer* p) override { return p ? p->account : TString(); }
+    TString nickname(TServerPlayer* p) override { return p ? p->nick : TString(); }
+    bool isStaff(TServerPlayer* p) override { return p && p->isStaff; }
+    bool hasToallMessages(TServerPlayer* p) override {
+        return p && p->toallMessages && p->toallMessages->count() > 0;
+    }
+    void savePMToHistory(TServerPlayer* p, const TString& label, const TString& message) override {
+        if (p) p->savePMToHistory(label, message);
+    }
+    void setBuddy(TServerPlayer* p, bool buddy) override {
+        if (p) p->buddy = buddy;
+    }
+    // The local player's choice is the process-wide one, which it sends as attribute 53.
+    int playerListIcon(TServerPlayer* p) override {
+        if (!p) return 0;
+        return p->isLocalPlayer ? chosenPlayerListIcon() : p->playerListIcon;
+    }
+    bool pmWaitingMarker(TServerPlayer* p, int& x, int& y) override {
+        if (!p) return false;
+        int32_t sprite = -1;
+        int32_t offset = 0;
+        p->getPMWaitingSprite(sprite, offset);
+        x = sprite;
+        y = offset;
+        return sprite >= 0;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <iterator>
 
+#include "actors/PlayerSocialLists.h"
 #include "actors/RecordReader.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
@@ -18,7 +19,6 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
-#include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "script/TScriptUniverse.h"
@@ -193,13 +193,6 @@ TServerLevel* innerLevelOf(TServerPlayer* player) {
 TServerNPC* tableNpc(int32_t id) {
     return dynamic_cast<TServerNPC*>(
         static_cast<TKelnoVar*>(npcTable().findByHash(static_cast<uint32_t>(id))));
-}
-
-bool listsAccount(const TStringList& accounts, const TString& lowerAccount) {
-    for (int i = 0; i < accounts.count(); ++i) {
-        if (accounts.get(i).toLower() == lowerAccount) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -587,21 +580,9 @@ void TServerPlayer::carryNpcOfRecord(int32_t npcId) {
 
 void TServerPlayer::setAccountOfRecord(const TString& name) {
     account = name;
+    // Scripts that read the player as a text read its account.
     text = name;
-    if (account.isEmpty()) return;
-    // The ignored and muted accounts are the user's lists of the social step; until they come,
-    // the flags stay as they are and only the server's buddy list answers.
-    const TString lower = account.toLower();
-    if (listsAccount(buddyAccounts(), lower)) {
-        buddy = true;
-        ignored = false;
-    } else if (!ignored) {
-        buddy = false;
-    }
-    if (ignored) {
-        if (toallMessages) toallMessages->clear();
-        pmText.clear();
-    }
+    applyAccountLists(*this);
 }
 
 void TServerPlayer::attachOfRecord(int kind, int32_t npcId) {

@@ -13,6 +13,7 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
@@ -388,17 +389,6 @@ void TServerPlayer::setMuted(bool flag) {
 }
 
 // --- nicknames and guilds ----------------------------------------------------------------------
-
-namespace {
-
-// The server's staff tags are not kept by the client yet (its tag packet is not handled), so no
-// guild is a staff guild.
-bool isStaffGuild(const TString& guild) {
-    (void)guild;
-    return false;
-}
-
-}  // namespace
 
 TString extractGuild(const TString& text) {
     const int open = text.indexOf('(');

@@ -220,6 +220,31 @@ public:
     int32_t getMessageBubble();
     // --- end of nicknames and guilds -------------------------------------------------------------
 
+    // --- private messages and their history (PrivateMessages.cpp) --------------------------------
+    // The user read the waiting message: it empties, its time is now, an offline player may go
+    // (leaveTime), and scripts hear "onPlayerChanges" (not for an NPC). Nothing when none waits.
+    void clearPMWaiting();
+    // The message mark: sprite -1 without one; the offset is written only when there is a mark.
+    void getPMWaitingSprite(int32_t& sprite, int32_t& offset);
+    // A direct datagram to or from this player: the send sequence byte in front, every byte
+    // XORed with the low byte of this player's id XOR the local player's. Decoding gives "" for
+    // empty data and for a repeat of the last sequence byte. Without a local player both give "".
+    TString encodePeerMessage(const TString& text);
+    TString decodePeerMessage(const TString& data);
+    // Appends one record (heading, blank, the message's tokens, blank, "---") to the player's
+    // history file in the user folder's "pms/" (a file only its owner reads).
+    void savePMToHistory(const TString& heading, const TString& message);
+    // The newest records of the history, heading and message alternating, newest first, at most
+    // kPMHistoryEntries entries; the caller deletes the list. Only the last kPMHistoryReadLimit
+    // bytes of a file are read.
+    TStringList* readPMHistory();
+    // The history file of a name (account or community name): empty without a user folder.
+    static TString pmHistoryFile(const TString& name);
+    static constexpr int kPMHistoryEntries = 100;
+    static constexpr int kPMHistoryReadLimit = 4 * 1024 * 1024;
+    // The history of the server's own account starts again once it is this long.
+    static constexpr int kNpcServerHistoryLimit = 100000;
+
     // The script table "TServerPlayer" (TServerPlayerProperties.cpp); made on first use, lives as
     // long as the process.
     static TProperties* table();

@@ -49,10 +49,10 @@ struct RemotePlayerMapPlace {
 };
 
 // --- the session steps -----------------------------------------------------------------------
-// Steps that sessionInit, the TGame and Game_Timer run and that the languages, the URL cache and
-// the account lists are to provide, and the few steps of the session (session/) that folders
-// below it call. Provided by installClient() (ClientSessionSteps, client/MessageBox.h: the
-// message box) and then installSession() (its steps on top of the client's).
+// Steps that sessionInit, the TGame and Game_Timer run and that the languages and the URL cache
+// are to provide, and the few steps of the session (session/) that folders below it call. Provided by
+// installClient() (ClientSessionSteps, client/MessageBox.h: the message box) and then installSession() (its
+// steps on top of the client's).
 
 class SessionSteps {
 public:
@@ -62,16 +62,12 @@ public:
     // Chooses the language and loads its catalogues. Default: nothing.
     virtual void loadLanguage() {}
 
-    // --- URL cache and account lists ---
+    // --- URL cache ---
     // Reads "URLCACHE.txt" of the user folder. Default: nothing.
     virtual void loadURLCache() {}
     // Writes the URL cache when a save is pending and due (force: even when none is pending;
     // now: without waiting for the due time). Default: nothing.
     virtual void saveURLCache(bool force, bool now) {}
-    // Read the muted, buddy and ignored account lists. Default: nothing.
-    virtual void loadMutedAccounts() {}
-    virtual void loadBuddyAccounts() {}
-    virtual void loadIgnoredAccounts() {}
 
     // --- messages (installClient) ---
     // Shows a message box (title, text; quit: the program ends when it is closed).
@@ -107,8 +103,6 @@ public:
     virtual TString lastServerName() { return {}; }
     virtual TString lastServerHost() { return {}; }
     virtual int lastServerPort() { return 0; }
-    // The player-list icon names (comma list). Default: nothing.
-    virtual void setPlayerListIcons(const TString& names) {}
 
     // Retries the file requests of the connection. Default: nothing.
     virtual void retryFileRequests() {}

@@ -22,8 +22,9 @@
 // "Changes nothing" means no line in the world's record.
 //
 // Seeds (corpus/net_datagrams/): the datagram tests' rows: every kind of the kind table with
-// short and full payloads, the sequence steps of the per-peer form (0, 0 again, 1), sources
-// nobody announced, and the same messages given undecoded.
+// short and full payloads, the sequence steps of the per-peer form (0, 0 again, 1; 254 and 255
+// wrapping to 0; empty datagrams and a bare sequence byte), sources nobody announced, and the
+// same messages given undecoded.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,9 @@
 // recording world: the client is made by connectClient("Main", "127.0.0.1", 0) as every change
 // of server makes it (current, failed for want of a socket, no network thread, so each packet is
 // dispatched at once), and every table it calls above itself has a recording fake. Each input
-// gets a fresh world and client, and the buddy list (the one thing a packet fills that the world
-// does not put back) is emptied, so nothing one input sets reaches the next.
+// gets a fresh world and client, and the social lists a packet fills (buddies, staff tags, list
+// icons), which the world does not put back, are emptied, so nothing one input sets reaches the
+// next.
 //
 // Input: packets as the wire carries them, except that the id is the byte itself (0 to 255
 // rather than id + 32): an id byte, then the data up to a line feed or the end of the input.
@@ -20,9 +21,12 @@
 // Seeds (corpus/net_packets/): every id with empty and one-byte data (id_000 to id_255, the
 // hostile rows of the dispatch tests without their 100000-byte data), and packets a server
 // sends: 82 asking for statistics and 82 to a weapon, 178 naming a server, 108 of sub-kinds 0
-// and 1, 84 with five characters, 170 in turn, 42, a login sequence and a raw block; NPC
+// and 1, 84 with five characters, 170 in turn, 42, a login sequence and a raw block, 47 and 180
+// with quoted and empty lists (social_*); NPC
 // sequences (npc_*: properties, moves, deletions, script code, kani code and files, names past
-// the end).
+// the end); chat (chat_*: a player arriving, then its messages to everybody and private
+// messages, short and quoted forms among them, and the server's chat, message-box, log and
+// flag packets).
 //
 // The NPC and kani packets' handlers are the real ones their folders register (actors/, anim/,
 // player/: NPCs, their registry and the animation cache); the packet level stays the world's
@@ -43,6 +47,7 @@
 #include "net/NetworkThread.h"
 #include "net/PacketIds.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/RecordingWorld.h"
@@ -110,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The NPC packets run against the real NPCs and animations; what an input made of them
         // goes before the next.
         buddyAccounts().clear();
+        staffTags().clear();
+        clearPlayerListIcons();
         feed(*currentClient(), data, size);
         deleteAllNpcs();
         clearCachedAnimations();

@@ -9,6 +9,7 @@
 #include "base/hooks.h"
 #include "net/PacketIds.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
@@ -110,18 +111,18 @@ constexpr Table makeTable() {
     set(server(ServerPacket::playerMuting), "onPlayerMuting");
     set(server(ServerPacket::preciseShot), "onPreciseShot");
     // Chat, messages and server notices.
-    set(13, "onToall");
+    set(server(ServerPacket::toall), "onToall");
     set(server(ServerPacket::disconnectMessage), "onDisconnectMessage", call<&TClient::onDisconnectMessage>);
-    set(28, "onFlagSet");
-    set(31, "onFlagCleared");
-    set(35, "onAdminMessage");
-    set(37, "onPrivateMessage");
+    set(server(ServerPacket::flagSet), "onFlagSet", call<&TClient::onFlagSet>);
+    set(server(ServerPacket::flagCleared), "onFlagCleared", call<&TClient::onFlagCleared>);
+    set(server(ServerPacket::adminMessage), "onAdminMessage", call<&TClient::onAdminMessage>);
+    set(server(ServerPacket::privateMessage), "onPrivateMessage");
     set(server(ServerPacket::serverTime), "onServerTime", call<&TClient::onServerTime>);
-    set(67, "onFolderLog");
-    set(74, "onRCChat");
+    set(server(ServerPacket::folderLog), "onFolderLog", call<&TClient::onFolderLog>);
+    set(server(ServerPacket::rcChat), "onRCChat", call<&TClient::onRCChat>);
     set(109, "onWebFileDownload");
     set(server(ServerPacket::serverSwitch), "onServerSwitch", call<&TClient::onServerSwitch>);
-    set(179, "onServerLog");
+    set(server(ServerPacket::serverLog), "onServerLog", call<&TClient::onServerLog>);
     set(server(ServerPacket::serverListerConnect), "onServerListerConnect",
         call<&TClient::onServerListerConnect>);
     // Login and list servers.
@@ -137,8 +138,8 @@ constexpr Table makeTable() {
     set(105, "onUpdatePackageSize");
     set(106, "onUpdatePackageDownloaded");
     // Social lists.
-    set(47, "onStaffTags");
-    set(180, "onPlayerListIcons");
+    set(47, "onStaffTags", onStaffTagsPacket);
+    set(180, "onPlayerListIcons", onPlayerListIconsPacket);
     // The small cases.
     set(server(ServerPacket::levelFailed), "onLevelFailed");
     set(server(ServerPacket::largeFileSize), "onLargeFileSize", onLargeFileSize);

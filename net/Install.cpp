@@ -9,6 +9,7 @@
 #include "net/NetClientNetwork.h"
 #include "net/PingConnection.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "net/hooks.h"
@@ -103,4 +104,5 @@ void installNet() {
     installLookups();
     registerPingFunctions();
     registerServerFunctions();
+    registerSocialListFunctions();
 }

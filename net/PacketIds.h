@@ -22,6 +22,16 @@ enum class ServerPacket : int {
     serverListerConnect = 190,
     storedNumber = 198,
 
+    // chat, messages and server notices
+    toall = 13,
+    flagSet = 28,
+    flagCleared = 31,
+    adminMessage = 35,
+    privateMessage = 37,
+    folderLog = 67,
+    rcChat = 74,
+    serverLog = 179,
+
     // level and board packets
     levelBoard = 0,
     levelLink = 1,
@@ -93,6 +103,7 @@ enum class ClientPacket : int {
     killedBy = 14,
     clientVarSet = 18,
     clientVarDelete = 19,
+    privateMessage = 28,
     npcDeleted = 22,
     showImg = 24,
     hitPlayer = 26,

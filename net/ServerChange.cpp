@@ -67,11 +67,6 @@ void serverwarp(const TString& name) {
     client->lastServerWarpName = name;
 }
 
-TStringList& buddyAccounts() {
-    static TStringList* list = new TStringList;
-    return *list;
-}
-
 // --- script names --------------------------------------------------------------------------------
 
 namespace {

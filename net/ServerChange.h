@@ -8,8 +8,6 @@
 
 #include "base/TString.h"
 
-class TStringList;
-
 namespace server_change {
 
 // The host and port being connected to (stored before the client is made).
@@ -46,9 +44,6 @@ bool isLoginServer();
 // Packet 41 with the name, unless the last warp asked for the same name; nothing offline or for
 // an empty name.
 void serverwarp(const TString& name);
-
-// The buddy accounts the list server sent (packet 82 "lister" "buddylist").
-TStringList& buddyAccounts();
 
 // getServerName, servername, serverstartconnect, serverstartparams, serverwarp.
 void registerServerFunctions();

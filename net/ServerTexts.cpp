@@ -5,6 +5,7 @@
 #include "client/GameState.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
@@ -60,10 +61,9 @@ void TClient::onEngineText(const TString& data) {
     }
     if (type == "lister") {
         if (option == "buddylist") {
-            buddyAccounts().clear();
-            buddyAccounts().appendList(&lines);
+            setBuddyAccounts(&lines);
         } else if (option == "getbuddylist") {
-            sendText("KelnoEngine", "lister", "buddylist", buddyAccounts().joinTokens());
+            sendBuddyList();
         }
     } else if (type == "getstats") {
         TStringList report;

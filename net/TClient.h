@@ -67,6 +67,16 @@ public:
     void onServerTime(const TString& data);
     void onServerSwitch(const TString& data);
     void onServerListerConnect(const TString& data);
+    // Chat and server messages (ServerMessages.cpp): packet 74 raises "onRCChat" and 67
+    // "onFolderLog" with the text; 35 shows the text in a message box, a byte 0xA7 starting a new
+    // line; 179's tokens become console lines ("game"); 28 raises the login stage to 2 and sets
+    // a flag variable ("name" or "name=value"), 31 clears one.
+    void onRCChat(const TString& data);
+    void onFolderLog(const TString& data);
+    void onAdminMessage(const TString& data);
+    void onServerLog(const TString& data);
+    void onFlagSet(const TString& data);
+    void onFlagCleared(const TString& data);
 
     // The player with that id on the local player's map, else on its level; null for id 0.
     TServerPlayer* findLevelPlayerById(int32_t id) const;
@@ -126,6 +136,11 @@ public:
                    double gravity, const TString& kani, const TString& parameters);
     // Packet 35: a neighbouring level built from the web-level cache asks whether it is current.
     void requestLevelUpdate(TServerLevel* level);
+    // Packet 28 (PrivateMessages.cpp): a message to the recipients (players) still online: their
+    // count, their ids and the text. Each gets a history record with "You" (for several, the text
+    // behind the mass-message field), unless they are more than 50 or the text is the ignore
+    // answer; one console line names the first. Nothing without recipients, text or universe.
+    void sendPrivateMessage(TList* recipients, const TString& text);
     // Packet 43: the user muted or unmuted a player.
     void sendPlayerMuted(TServerPlayer* player, bool muted);
     // Packet 46: the local player's level was set up.

@@ -60,6 +60,9 @@ inline NetLevels& netLevels() {
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
 
+// A player's map icon: none, one that is still clear, or one that shows something.
+enum class MapIconState { none, clear, drawn };
+
 class NetActors {
 public:
     virtual ~NetActors() = default;
@@ -129,6 +132,30 @@ public:
     virtual void decodePeerMessage(TServerPlayer* player, TString& datagram) { datagram.clear(); }
     // The player's 10-frame indicator counter (a nearby peer's data arrived). Default: nothing.
     virtual void setIndicatorCounter(TServerPlayer* player, int frames) {}
+
+    // --- private messages ---
+    // The account and the nickname as sent. Defaults: empty.
+    virtual TString account(TServerPlayer* player) { return {}; }
+    virtual TString nickname(TServerPlayer* player) { return {}; }
+    // The player's guild is a staff guild. Default: false.
+    virtual bool isStaff(TServerPlayer* player) { return false; }
+    // Messages the player wrote to everybody wait to be read. Default: false.
+    virtual bool hasToallMessages(TServerPlayer* player) { return false; }
+    // Appends a record (the label "You" or "Opposite", the message's token-list text) to the
+    // player's message history. Default: nothing.
+    virtual void savePMToHistory(TServerPlayer* player, const TString& label, const TString& message) {}
+    // --- social lists ---
+    // The player's buddy flag (isbuddy). Default: nothing.
+    virtual void setBuddy(TServerPlayer* player, bool buddy) {}
+    // The player-list icon the player chose (playerlisticon). Default: 0.
+    virtual int playerListIcon(TServerPlayer* player) { return 0; }
+    // The source position in the status image of the player's waiting-message marker; false when
+    // no message waits. Default: false.
+    virtual bool pmWaitingMarker(TServerPlayer* player, int& x, int& y) { return false; }
+    // Whether the player has a map icon and whether it shows anything, and its drawing at a zoom
+    // (1: 16 x 16). Defaults: none, nothing.
+    virtual MapIconState mapIconState(TServerPlayer* player) { return MapIconState::none; }
+    virtual void drawMapIcon(TServerPlayer* player, double x, double y, double zoom) {}
 };
 inline NetActors& netActors() {
     return Seam<NetActors>::get();
@@ -191,6 +218,11 @@ public:
     // Marks the player's datagram port (attribute 31) changed, so the next attribute update
     // sends it. Default: nothing.
     virtual void markDatagramPortChanged(TPlayer* player) {}
+
+    // --- social lists ---
+    // Marks the current local player's player-list icon (attribute 53) changed, so the next
+    // attribute update sends it. Default: nothing.
+    virtual void markPlayerListIconChanged() {}
 };
 inline NetLocalPlayer& netLocalPlayer() {
     return Seam<NetLocalPlayer>::get();

@@ -12,6 +12,7 @@
 #include "net/hooks.h"
 #include "player/LocalPlayerPackets.h"
 #include "player/PlayerForNet.h"
+#include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 
@@ -231,6 +232,12 @@ void PlayerForNet::hurt(TServerPlayer* player, double power, double pushX, doubl
 
 TServerLevel* PlayerForNet::neighbourLevel(TPlayer* player, int index) {
     return player && index >= 0 && index < 9 ? player->levelGrid[static_cast<size_t>(index)] : nullptr;
+}
+
+// The chosen icon is the current local player's.
+void PlayerForNet::markPlayerListIconChanged() {
+    if (TPlayer* p = asPlayer(scriptLocalPlayers().localPlayer()))
+        p->markChanged(player_rules::kPlayerListIconAttribute);
 }
 
 void installPlayerHooks() {

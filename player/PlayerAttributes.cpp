@@ -19,6 +19,7 @@
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "level/TServerLevel.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "player/PlayerRules.h"
@@ -132,7 +133,7 @@ enum AttributeId : int {
     kMapRow = 44,
     kHeightByte = 45,
     kLanguage = 52,
-    kPlayerListIcon = 53,
+    kPlayerListIcon = player_rules::kPlayerListIconAttribute,
     kPlatform = 75,
     kPlatformNumber = 76,
     kPixelX = 78,
@@ -432,7 +433,7 @@ void TPlayer::appendAttribute(TString& out, int attribute) {
             appendText(out, language);
             return;
         case kPlayerListIcon:
-            appendByteValue(out, playerListIcon);
+            appendByteValue(out, chosenPlayerListIcon());
             return;
         case kPlatform:
             appendText(out, platform);

@@ -15,4 +15,5 @@ public:
     bool canBeHurt(TServerPlayer* player) override;
     void hurt(TServerPlayer* player, double power, double pushX, double pushY) override;
     TServerLevel* neighbourLevel(TPlayer* player, int index) override;
+    void markPlayerListIconChanged() override;
 };

@@ -1,5 +1,6 @@
-// What the local player's steps share: the feature bits they test, the attribute of actionState,
-// the unit steps of the four directions, and the kind of client the connection is.
+// What the local player's steps share: the feature bits they test, the attributes of actionState
+// and of the chosen player-list icon, the unit steps of the four directions, and the kind of
+// client the connection is.
 #pragma once
 
 #include <array>
@@ -16,6 +17,8 @@ constexpr int32_t kFeatureItemList = 4;
 
 // The attribute whose changed flag tells the server about actionState.
 constexpr int kActionStateAttribute = 17;
+// The attribute that tells the server the chosen player-list icon.
+constexpr int kPlayerListIconAttribute = 53;
 
 struct Offset {
     double x;

@@ -1,15 +1,18 @@
 // The script class "TPlayer": the local player's own values over the inherited "TServerPlayer"
 // entries (among them its look: sprite, hurt, swimming, and the chat write), and setlevel2, the
 // offline level change that shipped weapons call.
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
 
 #include "base/Log.h"
 #include "base/TList.h"
+#include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "player/PlayerRules.h"
 #include "player/TKelnoClientVar.h"
@@ -31,6 +34,13 @@ TPlayer* playerOf(TKelnoVar* o) {
 double boundedNumber(double value, double lo, double hi) {
     if (!(value >= lo)) return lo;
     return value > hi ? hi : value;
+}
+
+// A chosen player-list icon is one of the names the server gave: at most the last one (-1 without
+// any, as the names' own setter leaves it).
+int boundedListIcon(int value) {
+    const int last = playerListIconNames().count() - 1;
+    return value < 0 ? std::min(0, last) : std::min(value, last);
 }
 
 #define PLAYER_INT(expression)       \
@@ -221,6 +231,11 @@ TProperties* makeTable() {
     t->addProperty(
         "online", 'b', [](TKelnoVar*) -> bool { return currentClient() != nullptr; }, nullptr);
     t->addProperty("paused", 'b', readPaused, nullptr);
+    t->addProperty(
+        "playerlisticon", 'i', [](TKelnoVar*) -> int { return chosenPlayerListIcon(); },
+        [](TKelnoVar* o, int value) {
+            if (playerOf(o)) setPlayerListIcon(boundedListIcon(value));
+        });
     t->addProperty("reading", 'b', PLAYER_FLAG(menuPageOpen(*p, MenuPage::reading)), nullptr);
     t->addProperty("selectedweapon", 'i', PLAYER_INT(p->selectedWeapon), nullptr);
     t->addProperty("showstats", 'i', PLAYER_INT(p->showstats), nullptr);

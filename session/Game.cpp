@@ -24,6 +24,7 @@
 #include "level/TileDefinitions.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "player/TPlayer.h"
@@ -127,10 +128,12 @@ void removePlayersThatLeft() {
 TGame::TGame() {
     if (currentGame) rebuildPlayerViews(currentGame);
     forEachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
-    clientNetwork().setPlayerListIcons("Online,Away,DND");
+    setPlayerListIcons("Online,Away,DND");
     forEachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
     forEachLocalPlayer([](TPlayer& player) { player.respawn(true); });
     initGameDefaults();
+    initStaffTags();
+    loadAccountLists();
 }
 
 TGame::~TGame() {

@@ -18,6 +18,7 @@
 #include "level/TileDefinitions.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "player/TPlayer.h"
@@ -95,6 +96,7 @@ void clearGameWorld(bool disconnect) {
 
     clearCachedAnimations();
     restoreStandardAniNames();
+    initStaffTags();
 
     screenEffectColour = ColorF{0, 0, 0, 0};
     gravity = 2.0;

@@ -89,9 +89,6 @@ void initGameDefaults() {
     }
     restoreStandardAniNames();
     tiledefs::resetGroundHeights();
-    sessionSteps().loadMutedAccounts();
-    sessionSteps().loadBuddyAccounts();
-    sessionSteps().loadIgnoredAccounts();
 }
 
 void rebuildPlayerViews(TGame*) {

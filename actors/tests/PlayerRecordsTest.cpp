@@ -24,7 +24,9 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
+#include "net/tests/RecordingClient.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -140,7 +142,7 @@ protected:
     void makeClient() {
         const TString savedHost = server_change::targetHost;
         server_change::targetHost = TString();
-        client_ = std::make_unique<TClient>(nullptr, nullptr);
+        client_ = std::make_unique<net_test::RecordingClient>();
         server_change::targetHost = savedHost;
     }
 
@@ -189,7 +191,9 @@ private:
     } localRecorder_;
     ScopedSeam<LocalPlayerWorld> localSeam_{localRecorder_};
     ScopedSeam<PlatformShell> soundSeam_{sounds};
-    std::unique_ptr<TClient> client_;
+
+protected:
+    std::unique_ptr<net_test::RecordingClient> client_;
 };
 
 // --- the record's frame ---------------------------------------------------------------------------
@@ -538,23 +542,39 @@ TEST_F(PlayerRecords, PlayerChangesComesOnceARecordAndNeverForAnNpc) {
     EXPECT_TRUE(catcher.caught.empty());
 }
 
-TEST_F(PlayerRecords, AccountSetsTheTextValueAndTheBuddyFlag) {
-    buddyAccounts().add(TString("Bob"));
-    apply(entry(34, text("bob")));
-    EXPECT_EQ(bytes(bob.account), "bob");
-    EXPECT_EQ(bytes(bob.text), "bob");
-    EXPECT_TRUE(bob.buddy);
-    buddyAccounts().clear();
-    apply(entry(34, text("bob")));
-    EXPECT_FALSE(bob.buddy);
-
-    // An ignored player's messages are dropped.
-    bob.ignored = true;
-    bob.toallMessages->add(TString("hello all"));
-    bob.pmText = "hi";
-    apply(entry(34, text("bob")));
-    EXPECT_EQ(bob.toallMessages->count(), 0);
-    EXPECT_EQ(bytes(bob.pmText), "");
+TEST_F(PlayerRecords, AccountSetsTheTextValueAndTheListFlags) {
+    struct Row {
+        const char* name;
+        TStringList& list;
+        bool buddy, ignored, muted;
+        std::vector<std::string> sent;
+    } rows[] = {
+        {"buddy", buddyAccounts(), true, false, false, {}},
+        {"ignored", ignoredAccounts(), false, true, false, {}},
+        // A changed mute of another player goes to the server (packet 43: the id, then 1).
+        {"muted", mutedAccounts(), false, false, true, {std::string{num(0), num(7), num(1)}}},
+    };
+    makeClient();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TServerPlayer& p = world_.player(7);
+        p.toallMessages->add(TString("hello all"));
+        p.pmText = "hi";
+        // The lists keep their accounts in lower case; a record's account is compared so.
+        row.list.add(TString("bob"));
+        client_->packets.clear();
+        apply(p, entry(34, text("Bob")));
+        row.list.clear();
+        EXPECT_EQ(bytes(p.account), "Bob");
+        EXPECT_EQ(bytes(p.text), "Bob");
+        EXPECT_EQ(p.buddy, row.buddy);
+        EXPECT_EQ(p.ignored, row.ignored);
+        EXPECT_EQ(p.muted, row.muted);
+        // An ignored player's messages are dropped.
+        EXPECT_EQ(p.toallMessages->count(), row.ignored ? 0 : 1);
+        EXPECT_EQ(bytes(p.pmText), row.ignored ? "" : "hi");
+        EXPECT_EQ(client_->sent(43), row.sent);
+    }
 }
 
 // --- carried NPCs, attachments and presence --------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "client/hooks.h"
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/tests/NetTestSupport.h"
 #include "net/tests/RecordingWorld.h"

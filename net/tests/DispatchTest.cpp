@@ -14,6 +14,7 @@
 #include "net/Dispatch.h"
 #include "net/Install.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
 #include "script/TScriptUniverse.h"

@@ -21,6 +21,7 @@
 #include "client/settings/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "player/TPlayer.h"
@@ -331,6 +332,30 @@ TEST_F(LocalPlayerScript, WritesAreBoundedAsTheRulesSay) {
     // A fraction of a frame still freezes for one.
     EXPECT_EQ(results(writeRead("freezetime", "0.05") + "ret"), (std::vector<std::string>{"n:0.050000"}));
     EXPECT_EQ(player->freezetime, 1);
+}
+
+TEST_F(LocalPlayerScript, TheChosenListIconIsOneOfTheNamesAndGoesToTheServer) {
+    ASSERT_NE(player, nullptr);
+    world.setLocalPlayer(player);
+    setPlayerListIcons("Online,Away,DND");
+    setPlayerListIcon(0);
+    player->clearChanged(53);
+    // Past the last name is the last one; below the first is the first.
+    EXPECT_EQ(results(writeRead("playerlisticon", "5") + "ret"), (std::vector<std::string>{"n:2.000000"}));
+    EXPECT_TRUE(player->isChanged(53));
+    player->clearChanged(53);
+    EXPECT_EQ(results(writeRead("playerlisticon", "-4") + writeRead("playerlisticon", "0") + "ret"),
+              (std::vector<std::string>{"n:0.000000", "n:0.000000"}));
+    EXPECT_TRUE(player->isChanged(53));
+    player->clearChanged(53);
+    EXPECT_EQ(results(writeRead("playerlisticon", "1") + "ret"), (std::vector<std::string>{"n:1.000000"}));
+    // The attribute carries the process-wide choice as a small number.
+    EXPECT_EQ(player->encodeAttribute(53), TString("!"));
+    // Without names the choice is -1, whatever is written.
+    clearPlayerListIcons();
+    EXPECT_EQ(results(writeRead("playerlisticon", "3") + "ret"), (std::vector<std::string>{"n:-1.000000"}));
+    setPlayerListIcon(0);
+    world.setLocalPlayer(nullptr);
 }
 
 TEST_F(LocalPlayerScript, Setlevel2WarpsThePlayerOfflineByTheMapsRoad) {

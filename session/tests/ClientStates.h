@@ -60,7 +60,7 @@ bool waitForReceivedPackets(int count);
 // The handler of a server packet id that no folder below the session handles, while it lives.
 class PacketProbe {
 public:
-    static constexpr int id = 28;
+    static constexpr int id = 20;
     explicit PacketProbe(PacketHandler handler);
     ~PacketProbe();
     PacketProbe(const PacketProbe&) = delete;

@@ -153,18 +153,6 @@ void RecordingSessionSteps::saveURLCache(bool force, bool now) {
     record("saveURLCache " + std::to_string(force) + std::to_string(now));
 }
 
-void RecordingSessionSteps::loadMutedAccounts() {
-    record("loadMutedAccounts");
-}
-
-void RecordingSessionSteps::loadBuddyAccounts() {
-    record("loadBuddyAccounts");
-}
-
-void RecordingSessionSteps::loadIgnoredAccounts() {
-    record("loadIgnoredAccounts");
-}
-
 void RecordingSessionSteps::showMessageBox(const TString& title, const TString& message, bool quit) {
     record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
 }
@@ -187,10 +175,6 @@ TString RecordingNetwork::lastServerHost() {
 
 int RecordingNetwork::lastServerPort() {
     return connection().lastPort;
-}
-
-void RecordingNetwork::setPlayerListIcons(const TString& names) {
-    record("setPlayerListIcons " + text(names));
 }
 
 void RecordingNetwork::retryFileRequests() {

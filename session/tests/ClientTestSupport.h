@@ -60,22 +60,18 @@ public:
     void loadLanguage() override;
     void loadURLCache() override;
     void saveURLCache(bool force, bool now) override;
-    void loadMutedAccounts() override;
-    void loadBuddyAccounts() override;
-    void loadIgnoredAccounts() override;
     void showMessageBox(const TString& title, const TString& text, bool quit) override;
 };
 
 // The network client's fake: connects by recording ("connectToServer name|host|port"), gives the
-// fake connection's last server and the network client's own known list, and records the icons
-// and retries; the rest answers as without a network client.
+// fake connection's last server and the network client's own known list, and records the
+// retries; the rest answers as without a network client.
 class RecordingNetwork : public ClientNetwork {
 public:
     bool connectToServer(const TString& name, const TString& host, int port) override;
     TString lastServerName() override;
     TString lastServerHost() override;
     int lastServerPort() override;
-    void setPlayerListIcons(const TString& names) override;
     void retryFileRequests() override;
     TList* allPlayersList() override;
 };

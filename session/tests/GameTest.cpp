@@ -8,6 +8,7 @@
 
 #include "actors/TServerPlayer.h"
 #include "anim/StandardAnimations.h"
+#include "base/FileSystem.h"
 #include "base/LogForwarding.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
@@ -20,9 +21,11 @@
 #include "level/TileDefinitions.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "net/hooks.h"
+#include "player/PlayerForNet.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
@@ -56,6 +59,19 @@ protected:
         addLocalPlayer();
         calls().clear();
     }
+    void TearDown() override {
+        clearSocialLists();
+        ClientFixture::TearDown();
+    }
+    static void clearSocialLists() {
+        for (TStringList* list : {&buddyAccounts(), &mutedAccounts(), &ignoredAccounts()}) list->clear();
+        initStaffTags();
+        setPlayerListIcon(0);
+    }
+    void writeFile(const std::string& path, const std::string& text) {
+        createFoldersForFile(TString(path.c_str()));
+        ASSERT_TRUE(saveBytesToFile(TString(path.c_str()), text.data(), static_cast<int>(text.size()), 0));
+    }
 };
 
 // What the player and the world hold, as one line: its tile buffers and whether they wait for a
@@ -68,6 +84,14 @@ std::string gameState() {
            ", heights " + std::to_string(static_cast<int>(tiledefs::groundHeights[0]));
 }
 
+// The player's icon marks as the game is built: "player-list icon changed: " and the game state.
+struct IconMarks final : PlayerForNet {
+    void markPlayerListIconChanged() override {
+        client_test::record("player-list icon changed: " + gameState());
+        dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
+    }
+};
+
 TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
     tiledefs::mainTileset = TString();
     // Values none of the steps gives: no tile buffers, hearts no respawn sets (they are whole), a
@@ -77,33 +101,40 @@ TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
     player->setHP(1.5);
     setStandardAniReplacement(0, TString("stand"));
     tiledefs::groundHeights[0] = -7;
+    // Lists the game replaces: the account lists from their files, the staff tags.
+    writeFile(userFolder() + "buddyaccounts.txt", "Ann\n");
+    writeFile(userFolder() + "mutedaccounts.txt", "Bob\ncarl\n");
+    buddyAccounts().add("zoe");
+    setStaffTags("Mods)");
     // The icons come between the two tile-buffer steps: the second one asks for a redraw again.
-    struct IconsNetwork final : client_test::RecordingNetwork {
-        void setPlayerListIcons(const TString& names) override {
-            client_test::record("setPlayerListIcons " + bytes(names) + ": " + gameState());
-            dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
-        }
-    } icons;
-    ScopedSeam<ClientNetwork> iconsSeam(icons);
-    struct MutedSteps final : client_test::RecordingSessionSteps {
-        void loadMutedAccounts() override { client_test::record("loadMutedAccounts: " + gameState()); }
-    } muted;
-    ScopedSeam<SessionSteps> mutedSeam(muted);
+    // A chosen icon past the three names moves to the last one, which the player is told of.
+    setPlayerListIcon(5);
+    IconMarks icons;
+    ScopedSeam<NetLocalPlayer> iconsSeam(icons);
     TGame* game = createGame();
     // The tile buffers, the icons, the tile buffers again and the respawn in place, then the
     // standard animation names and the ground heights back to their defaults, then the lists.
     EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "setPlayerListIcons Online,Away,DND: tile buffers 1, redraw 1, hearts 1.500000, "
-                           "standard replaced 1, heights -7",
-                           "loadMutedAccounts: tile buffers 1, redraw 1, hearts 3.000000, standard "
-                           "replaced 0, heights 0",
-                           "loadBuddyAccounts", "loadIgnoredAccounts"}));
+                           "player-list icon changed: tile buffers 1, redraw 1, hearts 1.500000, "
+                           "standard replaced 1, heights -7"}));
+    EXPECT_EQ(player->tileBuffers.count(), 1);
+    EXPECT_TRUE(player->redrawPending);
+    EXPECT_EQ(chosenPlayerListIcon(), 2);
+    EXPECT_EQ(bytes(playerListIconNames().joinTokens()), "Online,Away,DND");
+    EXPECT_EQ(bytes(buddyAccounts().joinTokens()), "ann");
+    EXPECT_EQ(bytes(mutedAccounts().joinTokens()), "bob,carl");
+    EXPECT_EQ(ignoredAccounts().count(), 0);
+    EXPECT_TRUE(isStaffGuild("RC"));
+    EXPECT_FALSE(isStaffGuild("Mods"));
 
     // The game's defaults chose the main tileset of the player's level.
     EXPECT_EQ(bytes(tiledefs::mainTileset), bytes(tiledefs::defaultTileset()));
     calls().clear();
+    // The lists are read once: a second request keeps the game and what the lists hold.
+    buddyAccounts().add("yves");
     EXPECT_EQ(createGame(), game);
     EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(buddyAccounts().count(), 2);
 }
 
 TEST_F(Game, AGameMadeWhileOneExistsRebuildsTheViewsFirst) {
@@ -112,16 +143,13 @@ TEST_F(Game, AGameMadeWhileOneExistsRebuildsTheViewsFirst) {
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
     player->freeTileBuffers();
-    struct IconsNetwork final : client_test::RecordingNetwork {
-        void setPlayerListIcons(const TString&) override {
-            client_test::record("setPlayerListIcons: " + gameState());
-            dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
-        }
-    } icons;
-    ScopedSeam<ClientNetwork> iconsSeam(icons);
+    setPlayerListIcon(5);
+    IconMarks icons;
+    ScopedSeam<NetLocalPlayer> iconsSeam(icons);
     calls().clear();
     TGame second;
-    EXPECT_EQ(calls().front().rfind("setPlayerListIcons: tile buffers 1, redraw 1,", 0), 0u)
+    ASSERT_FALSE(calls().empty());
+    EXPECT_EQ(calls().front().rfind("player-list icon changed: tile buffers 1, redraw 1,", 0), 0u)
         << calls().front();
     // And after the icons the tile buffers once more.
     EXPECT_EQ(player->tileBuffers.count(), 1);

@@ -188,22 +188,9 @@ TEST_F(Session, CreatingTheLocalPlayerStampsTheFrameClockAndItsView) {
 TEST_F(Session, GameDefaults) {
     struct Case {
         bool hosted;
-        std::vector<std::string> calls;
         const char* bomb;
     };
-    // The standard animation names and the ground heights are back to their defaults before the
-    // lists load.
-    const std::vector<std::string> common = {"loadMutedAccounts: standard replaced 0, heights reset 1",
-                                             "loadBuddyAccounts", "loadIgnoredAccounts"};
-    struct MutedSteps final : client_test::RecordingSessionSteps {
-        void loadMutedAccounts() override {
-            client_test::record("loadMutedAccounts: standard replaced " +
-                                std::to_string(!(standardAniReplacement(0) == standardAniName(0))) +
-                                ", heights reset " + std::to_string(tiledefs::groundHeights[0] != -7));
-        }
-    } muted;
-    ScopedSeam<SessionSteps> mutedSeam(muted);
-    for (const Case& c : {Case{false, common, "bomb1.png"}, Case{true, common, ""}}) {
+    for (const Case& c : {Case{false, "bomb1.png"}, Case{true, ""}}) {
         SCOPED_TRACE(c.hosted);
         calls().clear();
         tiledefs::mainTileset = TString();
@@ -212,7 +199,9 @@ TEST_F(Session, GameDefaults) {
         tiledefs::groundHeights[0] = -7;
         hostState().hostedMode = c.hosted;
         initGameDefaults();
-        EXPECT_EQ(calls(), c.calls);
+        // The standard animation names and the ground heights are back to their defaults.
+        EXPECT_TRUE(standardAniReplacement(0) == standardAniName(0));
+        EXPECT_NE(tiledefs::groundHeights[0], -7);
         EXPECT_EQ(bytes(spritesimage), "sprites.png");
         EXPECT_EQ(bytes(statusimage), "state.png");
         EXPECT_EQ(bytes(bombImage1), c.bomb);

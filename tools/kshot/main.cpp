@@ -12,9 +12,9 @@
 // online start runs (the first GUI, the connect to the login server); frames run until the game
 // server's level has arrived (at most 10 s), then the N frames with the keys held. --until waits
 // for something else instead: a named level (after a warp), a new board of the level that
-// arrived, or offline play after a refused or lost connection. --frame-ms paces the N frames by
-// the real clock, for what the client does over time (re-logins); the peers' accepted clients are
-// printed at the end.
+// arrived, or offline play after a refused or lost connection (at most 30 s). --frame-ms paces the N frames
+// by the real clock, for what the client does over time (re-logins); the peers' accepted clients are printed
+// at the end.
 //
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
@@ -64,8 +64,11 @@ constexpr int kGameWidth = 480;
 constexpr int kGameHeight = 320;
 constexpr int kMaxFrames = 100000;
 
-// Seconds the online start may take to bring the game server's level.
+// Seconds the online start may take to bring the game server's level; the fallback to offline
+// play after a refused or lost connection goes through the connection's failure handling first,
+// which a loaded machine (a parallel test run) slows most.
 constexpr int kLevelWaitSeconds = 10;
+constexpr int kOfflineWaitSeconds = 30;
 
 // The pause between frames that --frame-ms may ask for, in milliseconds.
 constexpr int kMaxFrameMs = 1000;
@@ -88,7 +91,8 @@ int help() {
         "                    a digit or a virtual-key number, joined by '+' or ','\n"
         "  --software        draw in software instead of on the headless GLES context\n"
         "  --peer SCENARIO   play online against the scenario's loopback peers (see kpeer)\n"
-        "  --until WHAT      with --peer, what the start waits for (at most 10 s) before the frames:\n"
+        "  --until WHAT      with --peer, what the start waits for (at most 10 s; offline 30 s)\n"
+        "                    before the frames:\n"
         "                    level (the default: the game server's level has arrived),\n"
         "                    level:NAME (the level NAME has arrived, e.g. after a warp),\n"
         "                    board (the level arrived, then its board changed),\n"
@@ -266,8 +270,12 @@ std::vector<int32_t> boardOf(TServerLevel& level) {
 
 // Frames of the online start until what `until` names has come, a few milliseconds apart while
 // the peers answer; false after the wait. `what` says what came.
+int waitSeconds(const Until& until) {
+    return until.kind == Until::offline ? kOfflineWaitSeconds : kLevelWaitSeconds;
+}
+
 bool runUntil(const Until& until, int& frames, std::string& what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLevelWaitSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds(until));
     frames = 0;
     TServerLevel* boardLevel = nullptr;
     std::vector<int32_t> firstBoard;
@@ -409,7 +417,7 @@ int main(int argc, char** argv) {
         std::string what;
         if (!runUntil(until, waited, what)) {
             delete currentClient();
-            return failWith(awaited(until) + " within " + std::to_string(kLevelWaitSeconds) + " s");
+            return failWith(awaited(until) + " within " + std::to_string(waitSeconds(until)) + " s");
         }
         std::printf("kshot: %s after %d frames\n", what.c_str(), waited);
         std::fflush(stdout);

@@ -31,6 +31,7 @@
 #include "level/TileDefinitions.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
 #include "player/TPlayer.h"
@@ -305,6 +306,7 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     statusimage = "x.png";
     spritesimage = "y.png";
     currentServerName() = "Main";
+    setStaffTags("Mods)");
     struct SoundWithTheWorld final : RecordingSound {
         void stopAllSoundEffects() override { worldCalls().push_back(worldState("stopAllSoundEffects")); }
     } sound;
@@ -342,6 +344,9 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     EXPECT_EQ(str(statusimage), "state.png");
     EXPECT_EQ(str(spritesimage), "sprites.png");
     EXPECT_EQ(str(currentServerName()), "Offline");
+    // The server's staff tags give way to the defaults.
+    EXPECT_TRUE(isStaffGuild("RC"));
+    EXPECT_FALSE(isStaffGuild("Mods"));
 }
 
 // What a server said at login, its clock and the announced file size outlive its client, through
