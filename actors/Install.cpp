@@ -1,6 +1,7 @@
 #include "actors/Install.h"
 
 #include "actors/ChatPackets.h"
+#include "actors/MessageCodes.h"
 #include "actors/NpcNetHooks.h"
 #include "actors/NpcPackets.h"
 #include "actors/PlayerSocialLists.h"
@@ -151,6 +152,9 @@ public:
         if (!npc || (onlyWhenNone && npc->aniOwner)) return;
         npc->aniOwner = owner;
     }
+
+    // The movie actors' texts speak of the user's own player.
+    TString expandMessageCodes(const TString& text) override { return ::expandMessageCodes(text); }
 };
 
 }  // namespace

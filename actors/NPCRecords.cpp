@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/RecordReader.h"
 #include "actors/TServerNPC.h"
 #include "anim/TKelnoAni.h"
 #include "base/FileSystem.h"
@@ -19,6 +20,11 @@
 #include "script/TScriptState.h"
 
 namespace {
+
+using record_reading::numberedImage;
+using record_reading::readWeaponImage;
+using record_reading::RecordReader;
+using record_reading::withDefaultExtension;
 
 // Ids 48 to 52 mean nothing for NPCs; like an unknown id they end the record.
 constexpr int kLastId = 77;
@@ -33,85 +39,6 @@ constexpr int kHeightOffset = 50;
 constexpr double kMinHeight = -50;
 constexpr double kMaxHeight = 170;
 constexpr script_event kPlayerEntersEvent = static_cast<script_event>(0);
-
-// A cursor over the record's bytes. Reads past the end give code 0, so a value cut short by the
-// end of the record reads as -32 without touching memory beyond it.
-struct RecordReader {
-    const unsigned char* bytes;
-    int length;
-    int pos = 0;
-
-    int code(int at) const { return at < length ? bytes[at] : 0; }
-    // The next character as a number (code - 32), consumed.
-    int byte() { return code(pos++) - 32; }
-    int number2() {
-        const int high = byte();
-        return high * 128 + byte();
-    }
-    int number3() {
-        const int high = number2();
-        return high * 128 + byte();
-    }
-    double halfByte() { return byte() / 2.0; }
-    // (n >> 1) / 16 tiles, negative when bit 0 is set.
-    double pixelCoordinate() {
-        const int n = number2();
-        const double value = (n >> 1) / 16.0;
-        return (n & 1) ? -value : value;
-    }
-    // count characters (none for a count below 1), fewer when the record ends first.
-    TString chars(int count) {
-        if (count <= 0 || pos >= length) return {};
-        if (count > length - pos) count = length - pos;
-        TString text(reinterpret_cast<const char*>(bytes + pos), count);
-        pos += count;
-        return text;
-    }
-    bool charsEqual(int count, const TString& other) const {
-        if (count > length - pos) count = length - pos;
-        if (count < 0) count = 0;
-        return other.length() == count && (count == 0 || std::memcmp(other.text(), bytes + pos, count) == 0);
-    }
-    // A length character, then that many characters.
-    TString text() { return chars(byte()); }
-    // A two-character length (number2), then that many characters.
-    TString longText() { return chars(number2()); }
-    void skip(int count) {
-        if (count > 0 && pos < length) pos = count > length - pos ? length : pos + count;
-    }
-    // Skips a text without making it.
-    void skipText() { skip(byte()); }
-};
-
-// A name that is its own lower-case file title (no folder, no extension, no capitals) gets the
-// default extension.
-TString withDefaultExtension(const TString& name, const char* extension) {
-    if (name.isEmpty() || getLowerFileTitle(name) != name) return name;
-    TString result(name);
-    result += extension;
-    return result;
-}
-
-TString numberedImage(const char* stem, int n) {
-    TString name(stem);
-    name += TString(n);
-    name += ".png";
-    return name;
-}
-
-// The short form is a built-in image 1..last and the power; the long form a power offset by
-// longOffset and an image name.
-void readWeaponImage(RecordReader& in, const char* stem, int last, int longOffset, TString& image,
-                     int& power) {
-    const int p = in.byte();
-    if (p < 10) {
-        power = p;
-        image = (p >= 1 && p <= last) ? numberedImage(stem, p) : TString();
-        return;
-    }
-    power = p - longOffset;
-    image = withDefaultExtension(in.text(), ".gif");
-}
 
 TServerLevel* levelOf(TKelnoVar* object) {
     auto* levelObject = dynamic_cast<TLevelObject*>(object);

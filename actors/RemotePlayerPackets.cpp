@@ -128,8 +128,8 @@ void playerArrived(TScriptUniverse& universe, int32_t id, const char* attributes
     player->loggedIn = true;
     player->pmTime = static_cast<int32_t>(getUnixTime());
     universe.allPlayers->add(player);
-    netActors().applyAttributes(player, attributes, length);
-    if (netActors().loggedOff(player)) {
+    player->applyAttributes(attributes, length);
+    if (player->destroyed) {
         universe.allPlayers->remove(player);
         netActors().deletePlayer(player);
         return;
@@ -195,8 +195,8 @@ void onPlayerProperties(TClient& client, const TString& data) {
         // The lists hold only players; anything else is left where it is.
         auto* player = dynamic_cast<TServerPlayer*>(found);
         if (!player) return;
-        netActors().applyAttributes(player, attributes, length);
-        if (netActors().loggedOff(player)) playerLeft(*universe, player);
+        player->applyAttributes(attributes, length);
+        if (player->destroyed) playerLeft(*universe, player);
         return;
     }
     playerArrived(*universe, id, attributes, length);
@@ -222,7 +222,7 @@ bool applyPeerLook(TServerPlayer* sender, const TString& payload, bool mapLook) 
                               : static_cast<int>(std::size(peer_look::attributes));
     if (payload.length() < count) return false;
     const TString run = lookRun(ids, count, payload);
-    netActors().applyAttributes(sender, run.text(), run.length());
+    if (sender) sender->applyAttributes(run.text(), run.length());
     return true;
 }
 
@@ -249,7 +249,7 @@ void onPeerLevelName(TClient&, TServerPlayer* sender, const TString& payload) {
     TString run;
     run += static_cast<char>(levelNameAttribute + wire::idOffset);
     wire::appendShortString(run, payload);
-    netActors().applyAttributes(sender, run.text(), run.length());
+    if (sender) sender->applyAttributes(run.text(), run.length());
 }
 
 void onPeerMove(TClient&, TServerPlayer* sender, const TString& payload) {
@@ -261,5 +261,5 @@ void onPeerMove(TClient&, TServerPlayer* sender, const TString& payload) {
     run += payload.charAt(1);
     run += static_cast<char>(levelNameAttribute + wire::idOffset);
     wire::appendShortString(run, payload.subString(2));
-    netActors().applyAttributes(sender, run.text(), run.length());
+    if (sender) sender->applyAttributes(run.text(), run.length());
 }

@@ -428,7 +428,3 @@ void TServerPlayer::setNick(const TString& text) {
 }
 
 // --- end of nicknames and guilds ---------------------------------------------------------------
-
-// Filled with the other players' attributes; until then the attributes it is handed change
-// nothing.
-void TServerPlayer::applyAttributes(const char* data, int length) {}

@@ -189,8 +189,25 @@ public:
     void setMuted(bool flag);
 
     // The reader of another player's attribute run (each attribute its id + 32, then its value),
-    // over that many bytes; the local player hands it the attributes it does not keep itself.
+    // over that many bytes; the local player hands it the attributes it does not keep itself
+    // (PlayerRecords.cpp). Reads nothing outside the bytes given; an id it does not handle ends
+    // the run. "onPlayerChanges" follows at most once a run (a head, the first attribute, the
+    // flags or a changed list icon), never for an NPC; a changed chat raises
+    // "onRemotePlayerChats" at once. A lone 51 (or one ending the run) makes the player leave:
+    // the destroyed flag tells the caller.
     void applyAttributes(const char* data, int length);
+    // After the server moved the player: alive, its map places anew, a step (and its sound on
+    // the local player's level while it walks in "def").
+    void onServerMove();
+
+    // --- level placement (PlayerPlacement.cpp) --------------------------------------------------
+    // Enters the level or world map (".kmap") named by levelName: leaves the old lists, joins the
+    // loaded level's and map's players (once each), and works out whether the local player's
+    // maps show it. A loaded level next to the local player's gets the local player's look.
+    void updateLevel();
+    // Where the viewer's world map (big) or minimap shows the player, in map tiles: (-1, -1)
+    // when it is not on it; nothing without a viewer or while the player is off that map.
+    void updateMapPosition(TPlayer* viewer, bool big);
 
     // --- nicknames and guilds (TServerPlayer.cpp) ------------------------------------------------
     // The nickname as sent, "name (guild)": plainNick is the trimmed text before the first "(",
@@ -329,6 +346,14 @@ public:
     TServerLevel* mapLevel = nullptr;
 
 private:
+    // The longer entries of a record (PlayerRecords.cpp).
+    void setHeightOfRecord(double z);
+    void carryNpcOfRecord(int32_t npcId);
+    void setAccountOfRecord(const TString& name);
+    void attachOfRecord(int kind, int32_t npcId);
+    void presenceOfRecord(int value);
+    void leaveByRecord();
+
     // The animation owner that takes this player's lookups, or null (see findProperty).
     TKelnoVar* lookupDelegate();
     // Leaves the present carrier: its attachedPlayers, its inner level's players, then the

@@ -30,6 +30,7 @@ class TPlayer;
 class TServerLevel;
 class TServerNPC;
 class TServerPlayer;
+class TStringList;
 class TTransform2D;
 
 // --- records the input-routing slots pass ----------------------------------------------------
@@ -412,6 +413,20 @@ public:
     // The player stood on an object or left it: online, the attachment and the position go to
     // the server at once. Default: nothing.
     virtual void sendAttachAttributes(TPlayer* player) {}
+    // Online, the player's look goes to one other player directly (receiver null: to the
+    // players near by). Default: nothing.
+    virtual void sendLook(TPlayer* player, TServerPlayer* receiver) {}
+    // The player's carrying flag, marked for sending. Default: nothing.
+    virtual void setCarrying(TPlayer* player, bool carrying) {}
+    // The server shows the player hurt: the hurt reaction without losing hearts, pushed the way
+    // the last hit pushed. Default: nothing.
+    virtual void hurtByServer(TPlayer* player) {}
+    // Another player's sword, as its record last showed it, against the player. Default: nothing.
+    virtual void testSwordHitBy(TPlayer* player, TServerPlayer* attacker) {}
+    // The level names of the player's minimap (null: none) and the minimap's width in levels.
+    // Defaults: null, 0.
+    virtual const TStringList* minimapLevelNames(TPlayer* player) { return nullptr; }
+    virtual int minimapWidth(TPlayer* player) { return 0; }
 };
 
 inline LocalPlayerWorld& localPlayerWorld() {

@@ -8,7 +8,9 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/TClient.h"
 #include "net/hooks.h"
+#include "player/LocalPlayerPackets.h"
 #include "player/PlayerForNet.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
@@ -164,6 +166,21 @@ public:
     void sendAttachAttributes(TPlayer* p) override {
         if (p) p->sendAttachAttributes();
     }
+    void sendLook(TPlayer* p, TServerPlayer* receiver) override {
+        if (p) p->sendLook(receiver);
+    }
+    void setCarrying(TPlayer* p, bool carrying) override {
+        if (p) p->setCarrying(carrying);
+    }
+    void hurtByServer(TPlayer* p) override {
+        if (p) p->hurt(0, p->hurtdx, p->hurtdy);
+    }
+    void testSwordHitBy(TPlayer* p, TServerPlayer* attacker) override {
+        TClient* client = currentClient();
+        if (p && client && client->localPlayer == p) testSwordHitByPlayer(*client, attacker);
+    }
+    const TStringList* minimapLevelNames(TPlayer* p) override { return p ? p->minimapLevels : nullptr; }
+    int minimapWidth(TPlayer* p) override { return p ? p->minimapColumns : 0; }
 };
 
 // The settings' options and login data land on the local player; script/hooks.h's local player

@@ -362,14 +362,10 @@ bool inOwnLevel(TClient& client, TServerPlayer* sender) {
     return map && map->indexOf(sender) >= 0;
 }
 
-// A look changes the sender; its sword may then reach the local player when both stand in the
-// same inner level of the local player's level.
-void lookFrom(TClient& client, TServerPlayer* sender, const TString& payload, bool mapLook) {
-    if (!applyPeerLook(sender, payload, mapLook)) return;
-    if (inOwnLevel(client, sender) &&
-        netActors().innerLevel(sender) == netActors().innerLevel(client.localPlayer)) {
-        testSwordHitByPlayer(client, sender);
-    }
+// A look changes the sender; the attribute reader then tests its sword against the local player
+// (both on the level, on one layer, in the same inner level).
+void lookFrom(TClient&, TServerPlayer* sender, const TString& payload, bool mapLook) {
+    applyPeerLook(sender, payload, mapLook);
 }
 
 }  // namespace

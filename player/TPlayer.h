@@ -432,6 +432,8 @@ public:
     void testTouchedNPCs();
     void runNPCHitTest();
     void updateMapPosition(bool minimap);
+    // Where another viewer's maps show this player, as for any player.
+    using TServerPlayer::updateMapPosition;
     void playShowImages();
     void setSignText(const TString& text);
     // The pages and boxes of the menus, the map exploration and the weapon list page.

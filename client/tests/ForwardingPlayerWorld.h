@@ -88,6 +88,14 @@ public:
     void setCarriedNPC(TPlayer* player, TServerNPC* npc) override { next_.setCarriedNPC(player, npc); }
     void setSparringStart(TPlayer* player) override { next_.setSparringStart(player); }
     void removeWeapon(TPlayer* player, TServerNPC* weapon) override { next_.removeWeapon(player, weapon); }
+    void sendLook(TPlayer* player, TServerPlayer* receiver) override { next_.sendLook(player, receiver); }
+    void setCarrying(TPlayer* player, bool carrying) override { next_.setCarrying(player, carrying); }
+    void hurtByServer(TPlayer* player) override { next_.hurtByServer(player); }
+    void testSwordHitBy(TPlayer* player, TServerPlayer* attacker) override {
+        next_.testSwordHitBy(player, attacker);
+    }
+    const TStringList* minimapLevelNames(TPlayer* player) override { return next_.minimapLevelNames(player); }
+    int minimapWidth(TPlayer* player) override { return next_.minimapWidth(player); }
 
 private:
     LocalPlayerWorld& next_;

@@ -77,24 +77,16 @@ TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
         std::string message;
         std::vector<std::string> calls;
     } rows[] = {
+        // The look, level name and move kinds apply what they carry to the sender itself (see the
+        // test below); short ones change nothing.
         {"look with 4 bytes", chars({32}) + "ABCD", {}},
-        // The animation name comes abbreviated and is applied in full.
-        {"look",
-         chars({32}) + look5 + "CN",
-         {"applyAttributes sender " + chars({47, 'A', 48, 'B', 49, 'C', 50, 'D', 51, 'E', 42, 42}) +
-          "carrystill"}},
+        {"look", chars({32}) + look5 + "CN", {}},
         {"map look with 7 bytes", chars({27 + 32}) + "ABCDEFG", {}},
-        {"map look",
-         chars({27 + 32}) + look8 + "WP",
-         {"applyAttributes sender " +
-          chars({75, 'A', 76, 'B', 47, 'C', 48, 'D', 77, 'E', 49, 'F', 50, 'G', 51, 'H', 42, 40}) +
-          "walk.png"}},
+        {"map look", chars({27 + 32}) + look8 + "WP", {}},
         {"show-image", chars({15 + 32}) + "img", {"applyShowImgAttributes sender img"}},
-        {"level name", chars({23 + 32}) + "lvl", {"applyAttributes sender " + chars({52, 35}) + "lvl"}},
+        {"level name", chars({23 + 32}) + "lvl", {}},
         {"move with 1 byte", chars({24 + 32}) + "A", {}},
-        {"move",
-         chars({24 + 32}) + "AB" + "x.kelno",
-         {"applyAttributes sender " + chars({47, 'A', 48, 'B', 52, 39}) + "x.kelno"}},
+        {"move", chars({24 + 32}) + "AB" + "x.kelno", {}},
         // Chat changes the sender's own fields (see the chat test below).
         {"chat", chars({22 + 32}) + "hello", {}},
         // Kinds without a handler, and kind 29, whose sound entry is empty here.
@@ -124,6 +116,41 @@ TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
     worldCalls().clear();
     client->handleUDPMessage(nullptr, text(chars({23 + 32}) + "lvl"));
     EXPECT_TRUE(worldCalls().empty());
+}
+
+TEST_F(Datagrams, LookLevelNameAndMoveReachTheSendersAttributes) {
+    // Each byte is the attribute's value + 32: "A" (33) is x 16.5, "B" y 17, "C" (35) direction 3,
+    // "D" (36) the male and sword-hidden status bits, "E" (37) carry code 37, not an allowed
+    // sprite: the bush.
+    struct Row {
+        const char* name;
+        std::string message;
+        double x, y;
+        int dir;
+        int carrySprite;
+        int mapColumn;
+        const char* levelName;
+    } rows[] = {
+        {"look", chars({32}) + "ABCDE" + "CN", 16.5, 17, 3, 261, 0, ""},
+        // The map form leads with the map cell and the height: "F" (38) is direction 2.
+        {"map look", chars({27 + 32}) + "ABCDEFGH" + "WP", 17.5, 18, 2, 261, 33, ""},
+        // A new player faces down (2).
+        {"too short", chars({32}) + "ABCD", 30.5, 30, 2, -1, 0, ""},
+        {"level name", chars({23 + 32}) + "Lvl.kelno", 30.5, 30, 2, -1, 0, "lvl.kelno"},
+        {"move", chars({24 + 32}) + "AB" + "x.kelno", 16.5, 17, 2, -1, 0, "x.kelno"},
+    };
+    int id = 10;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TServerPlayer* sender = peer("sender", "own.kelno", ownLevel, ++id);
+        client->handleUDPMessage(sender, text(row.message));
+        EXPECT_EQ(sender->getlocalx(), row.x);
+        EXPECT_EQ(sender->getlocaly(), row.y);
+        EXPECT_EQ(sender->getdir(), row.dir);
+        EXPECT_EQ(sender->getCarrySprite(), row.carrySprite);
+        EXPECT_EQ(sender->mapX, row.mapColumn);
+        EXPECT_EQ(net_test::str(sender->levelName), row.levelName);
+    }
 }
 
 TEST_F(Datagrams, ChatSetsItsCountersAndAnEmptyOneRestartsOrClears) {

@@ -229,33 +229,16 @@ TEST_F(PlayerPackets, TableNamesTheHandlers) {
 
 // --- packet 8: players arrive, change and leave ---------------------------------------------------
 
-// The world's attribute fake (the remote attribute parser is not built yet), run on the real
-// players packet 8 makes: each is named after its id on its first attributes, and the account,
-// level name and x the lookups and these tests read are set on the player itself.
-class AttributesOnRealPlayers : public WorldActors {
-public:
-    void applyAttributes(TServerPlayer* player, const char* data, int length) override;
-};
-
-void AttributesOnRealPlayers::applyAttributes(TServerPlayer* player, const char* data, int length) {
-    if (!player) return;
-    if (player->name.isEmpty()) player->name = TString(("player" + std::to_string(player->id)).c_str());
-    WorldActors::applyAttributes(player, data, length);
-    std::istringstream pairs(std::string(data, static_cast<size_t>(length)));
-    std::string pair;
-    while (std::getline(pairs, pair, ';')) {
-        const size_t equals = pair.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = pair.substr(0, equals);
-        const TString value(pair.c_str() + equals + 1);
-        if (key == "account") {
-            player->account = value;
-        } else if (key == "levelname") {
-            player->levelName = value;
-        } else if (key == "x") {
-            player->setlocalx(std::atof(value.text()));
-        }
-    }
+// Player records as the server writes them: the account (id 34), x in half tiles (id 15) and the
+// lone id that says the player left (51).
+std::string account(const std::string& name) {
+    return chars({34 + 32, static_cast<int>(name.size()) + 32}) + name;
+}
+std::string xAt(double x) {
+    return chars({15 + 32, static_cast<int>(x * 2) + 32});
+}
+std::string leaves() {
+    return chars({51 + 32});
 }
 
 // Packet 8 makes real remote players and sets their ids, messages and times itself: the player
@@ -307,8 +290,6 @@ private:
         ClientActors& actors;
     } messages_{clientActorEntries};
     ScopedSeam<ClientActors> messageSeam_{messages_};
-    AttributesOnRealPlayers actors_;
-    ScopedSeam<NetActors> actorSeam_{actors_};
     // The actors' own player fields in place of the world's fakes.
     ScopedSeam<ScriptActors> scriptActorSeam_{actorEntries};
     // The actors' own player fields in place of the world's fakes.
@@ -316,50 +297,50 @@ private:
 
 TEST_F(PlayerArrivals, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
     client->loginStage = 0;
-    client->dispatch(8, t(id2(5) + "account=bob"));
+    client->dispatch(8, t(id2(5) + account("bob")));
     EXPECT_TRUE(worldCalls().empty());
     EXPECT_EQ(client->loginStage, 0);
 
     client->loginStage = 1;
     client->dispatch(8, t(chars({32})));
     EXPECT_EQ(client->loginStage, 1);
-    client->dispatch(8, t(id2(0) + "account=bob"));
+    client->dispatch(8, t(id2(0) + account("bob")));
     EXPECT_EQ(client->loginStage, 4);
     EXPECT_TRUE(worldCalls().empty());
     EXPECT_EQ(online().count(), 0);
 
     // Raised, never lowered.
     client->loginStage = 5;
-    client->dispatch(8, t(id2(5) + "account=bob"));
+    client->dispatch(8, t(id2(5) + account("bob")));
     EXPECT_EQ(client->loginStage, 5);
     EXPECT_EQ(online().count(), 1);
 }
 
 TEST_F(PlayerArrivals, ANewPlayerIsMadeOnlineListedAndAnnounced) {
-    client->dispatch(8, t(id2(300) + "account=bob;x=3"));
+    client->dispatch(8, t(id2(300) + account("bob") + xAt(3)));
     ASSERT_EQ(online().count(), 1);
     TServerPlayer* player = real(online().get(0));
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(scriptActors().playerId(player), 300);
     EXPECT_TRUE(player->loggedIn);
     EXPECT_EQ(player->pmTime, clock.unixTime());
-    EXPECT_EQ(calls({"applyAttributes", "event "}),
-              (std::vector<std::string>{"applyAttributes player300 account=bob;x=3",
-                                        "event onPlayerLogin(\"\",300)"}));
+    EXPECT_EQ(net_test::str(player->account), "bob");
+    EXPECT_EQ(player->getlocalx(), 3);
+    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogin(bob,300)"}));
 
     // The same id again only changes it.
     worldCalls().clear();
-    client->dispatch(8, t(id2(300) + "x=4"));
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyAttributes player300 x=4"}));
+    client->dispatch(8, t(id2(300) + xAt(4)));
+    EXPECT_TRUE(events().empty());
     EXPECT_EQ(online().count(), 1);
     EXPECT_EQ(player->getlocalx(), 4);
 }
 
 TEST_F(PlayerArrivals, APlayerThatArrivesLoggedOffIsDeletedUnannounced) {
-    client->dispatch(8, t(id2(7) + "account=bob;loggedoff"));
+    client->dispatch(8, t(id2(7) + account("bob") + leaves()));
     EXPECT_EQ(online().count(), 0);
     EXPECT_EQ(knownPlayers().count(), 0);
-    EXPECT_EQ(calls({"deletePlayer"}), (std::vector<std::string>{"deletePlayer player7"}));
+    EXPECT_EQ(calls({"deletePlayer"}).size(), 1u);
     EXPECT_TRUE(events().empty());
 }
 
@@ -370,7 +351,7 @@ TEST_F(PlayerArrivals, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEnt
     offline->leaveTime = 1234;
     second->pmText = "later";
 
-    client->dispatch(8, t(id2(9) + "account=bob"));
+    client->dispatch(8, t(id2(9) + account("bob")));
     ASSERT_EQ(online().count(), 1);
     TServerPlayer* player = real(online().get(0));
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(player)), "hello");
@@ -381,43 +362,43 @@ TEST_F(PlayerArrivals, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEnt
     // An entry without a message hands nothing over and keeps its time.
     TServerPlayer* quiet = addKnownPlayer("quiet", 0, "ann");
     quiet->leaveTime = 99;
-    client->dispatch(8, t(id2(10) + "account=ann"));
+    client->dispatch(8, t(id2(10) + account("ann")));
     EXPECT_EQ(quiet->leaveTime, 99);
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(real(online().get(1)))), "");
 }
 
 TEST_F(PlayerArrivals, ALeaverWithoutMessageStaysKnownUnderItsId) {
-    client->dispatch(8, t(id2(5) + "account=bob"));
+    client->dispatch(8, t(id2(5) + account("bob")));
     TServerPlayer* player = real(online().get(0));
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(player->loggedIn);
     worldCalls().clear();
-    client->dispatch(8, t(id2(5) + "loggedoff"));
+    client->dispatch(8, t(id2(5) + leaves()));
     EXPECT_EQ(online().count(), 0);
     ASSERT_EQ(knownPlayers().count(), 1);
     EXPECT_EQ(knownPlayers().get(0), player);
     EXPECT_EQ(scriptActors().playerId(player), 5);
     EXPECT_FALSE(player->loggedIn);
-    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(bob,5)"}));
 }
 
 TEST_F(PlayerArrivals, ALeaversMassMessageIsDroppedAndItsIdKept) {
-    client->dispatch(8, t(id2(5) + "account=bob"));
+    client->dispatch(8, t(id2(5) + account("bob")));
     TServerPlayer* player = real(online().get(0));
     ASSERT_NE(player, nullptr);
     player->pmText = "\"Mass message:\" come to the arena";
     worldCalls().clear();
-    client->dispatch(8, t(id2(5) + "loggedoff"));
+    client->dispatch(8, t(id2(5) + leaves()));
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(player)), "");
     EXPECT_EQ(scriptActors().playerId(player), 5);
-    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(bob,5)"}));
 
     // Without the quotes it is an ordinary message.
-    client->dispatch(8, t(id2(6) + "account=ann"));
+    client->dispatch(8, t(id2(6) + account("ann")));
     TServerPlayer* ann = real(online().get(0));
     ASSERT_NE(ann, nullptr);
     ann->pmText = "Mass message: hi";
-    client->dispatch(8, t(id2(6) + "loggedoff"));
+    client->dispatch(8, t(id2(6) + leaves()));
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(ann)), "Mass message: hi");
     EXPECT_EQ(scriptActors().playerId(ann), 100006);
 }
@@ -428,28 +409,28 @@ TEST_F(PlayerArrivals, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
     addOnlinePlayer("absent2", 22, "bob");
     present->pmText = "first";
 
-    client->dispatch(8, t(id2(5) + "account=bob"));
+    client->dispatch(8, t(id2(5) + account("bob")));
     TServerPlayer* leaver = real(online().get(3));
     ASSERT_NE(leaver, nullptr);
     leaver->pmText = "second";
     worldCalls().clear();
-    client->dispatch(8, t(id2(5) + "loggedoff"));
+    client->dispatch(8, t(id2(5) + leaves()));
     // The present one is taken at once; its text gets the leaver's after a comma.
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(present)), "first,second");
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(absent)), "");
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(leaver)), "");
     EXPECT_EQ(scriptActors().playerId(leaver), 5);
-    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(bob,5)"}));
 }
 
 TEST_F(PlayerArrivals, WithNobodyPresentTheLastOnlinePlayerOfTheAccountTakesTheMessage) {
     TServerPlayer* first = addOnlinePlayer("first", 20, "bob");
     TServerPlayer* last = addOnlinePlayer("last", 21, "bob");
-    client->dispatch(8, t(id2(5) + "account=bob"));
+    client->dispatch(8, t(id2(5) + account("bob")));
     TServerPlayer* leaver = real(online().get(2));
     ASSERT_NE(leaver, nullptr);
     leaver->pmText = "note";
-    client->dispatch(8, t(id2(5) + "loggedoff"));
+    client->dispatch(8, t(id2(5) + leaves()));
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(last)), "note");
     EXPECT_EQ(net_test::str(clientActors().waitingPMText(first)), "");
 }
@@ -470,30 +451,30 @@ TEST_F(PlayerArrivals, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId
         SCOPED_TRACE(c.name);
         dropKnownPlayers();
         for (int32_t id : c.knownIds) addKnownPlayer("entry" + std::to_string(id), id, "someone");
-        client->dispatch(8, t(id2(5) + "account=bob"));
+        client->dispatch(8, t(id2(5) + account("bob")));
         TServerPlayer* leaver = real(online().get(0));
         ASSERT_NE(leaver, nullptr);
         leaver->pmText = "unread";
         worldCalls().clear();
-        client->dispatch(8, t(id2(5) + "loggedoff"));
+        client->dispatch(8, t(id2(5) + leaves()));
         EXPECT_EQ(scriptActors().playerId(leaver), c.expected);
         EXPECT_EQ(knownPlayers().get(knownPlayers().count() - 1), leaver);
         EXPECT_EQ(net_test::str(clientActors().waitingPMText(leaver)), "unread");
         const std::string id = std::to_string(c.expected);
-        EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)",
-                                                      "event onPlayerLogin(\"\"," + id + ")"}));
+        EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(bob,5)",
+                                                      "event onPlayerLogin(bob," + id + ")"}));
     }
 }
 
 TEST_F(PlayerArrivals, AFullAllPlayersListDeletesTheLeaver) {
     for (int i = 0; i < 1000; ++i) knownPlayers().add(world.makeObject("filler"));
-    client->dispatch(8, t(id2(5) + "account=bob"));
+    client->dispatch(8, t(id2(5) + account("bob")));
     worldCalls().clear();
-    client->dispatch(8, t(id2(5) + "loggedoff"));
+    client->dispatch(8, t(id2(5) + leaves()));
     EXPECT_EQ(online().count(), 0);
     EXPECT_EQ(knownPlayers().count(), 1000);
-    EXPECT_EQ(worldCalls(),
-              (std::vector<std::string>{"applyAttributes player5 loggedoff", "deletePlayer player5"}));
+    EXPECT_EQ(calls({"deletePlayer"}).size(), 1u);
+    EXPECT_TRUE(events().empty());
 }
 
 TEST(PlayerPacketsWithoutUniverse, NobodyIsMadeThatNoListWouldHold) {
@@ -501,7 +482,7 @@ TEST(PlayerPacketsWithoutUniverse, NobodyIsMadeThatNoListWouldHold) {
     ASSERT_TRUE(connectClient("Main", "127.0.0.1", 0));
     currentClient()->loginStage = 1;
     worldCalls().clear();
-    currentClient()->dispatch(8, t(id2(5) + "account=bob"));
+    currentClient()->dispatch(8, t(id2(5) + account("bob")));
     EXPECT_EQ(currentClient()->loginStage, 4);
     EXPECT_TRUE(worldCalls().empty());
 }
