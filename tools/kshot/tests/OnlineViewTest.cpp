@@ -288,4 +288,46 @@ TEST_F(KshotOnline, NpcSentAfterTheLevelIsDrawn) {
 
 }  // namespace
 
+// The demo's second player with its packets sent at once (no pauses): it stands where its walk
+// ends, at x 38, drawn in its look with its name under it, on both panels. The GLES
+// picture goes under $KELNO_TEST_PNG_DIR as other_players.png.
+TEST_F(KshotOnline, AnotherPlayerIsDrawnInItsLookAndNamed) {
+    Board board;
+    double x = 0, y = 0;
+    std::string scenario = fileText(kDemoScenario);
+    ASSERT_TRUE(readScenarioLevel(scenario, board, x, y)) << kDemoScenario;
+    std::string withoutPauses;
+    size_t at = 0;
+    while (at < scenario.size()) {
+        size_t end = scenario.find('\n', at);
+        end = end == std::string::npos ? scenario.size() : end + 1;
+        if (scenario.compare(at, 10, "wait game ") != 0) withoutPauses += scenario.substr(at, end - at);
+        at = end;
+    }
+    ASSERT_NE(withoutPauses.find("send game 8 "), std::string::npos)
+        << "no second player in " << kDemoScenario;
+    std::vector<Rgb> sprite = imageColours("body.png");
+    for (const Rgb& colour : imageColours("head26.png")) sprite.push_back(colour);
+    ASSERT_FALSE(sprite.empty());
+
+    const Origin origin = viewOriginFor(x, y);
+    // The second player ends its walk at x 38, y 40.
+    const Rect stands = tileRect(origin, 38, 40);
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        const Picture picture =
+            shootScenario(panel.software ? "other_players_software" : "other_players", withoutPauses,
+                          {"--frames", "10", "--frame-ms", "25"}, panel.software);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_GE(countNear(picture, {stands.x - 8, stands.y - 8, 48, 64}, sprite), 150)
+            << "no second player at " << stands.x << "," << stands.y;
+        EXPECT_GE(countPixels(picture, {stands.x - 24, stands.y + 40, 80, 24},
+                              [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }),
+                  10)
+            << "no name under the second player";
+        EXPECT_GE(tileMatch(picture, board, tileset, origin, {stands.x + 64, stands.y, 32, 32}), 0.9)
+            << "the grass beside the second player is not the board's";
+    }
+}
+
 }  // namespace kshot_online_view_test
