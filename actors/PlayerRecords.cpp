@@ -11,6 +11,7 @@
 
 #include "actors/PlayerSocialLists.h"
 #include "actors/RecordReader.h"
+#include "actors/SpriteSteps.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "anim/StandardAnimations.h"
@@ -120,12 +121,9 @@ constexpr int kMaxShownDeviation = 349;
 // Sprite code 4 x 32 + direction shows the player hurt.
 constexpr int kDirections = 4;
 constexpr int kHurtSprite = 32;
-// The classic sprite each step of the "def" animation shows; the last entry is for the local
-// player's writer only, so the search stops before it.
-constexpr int32_t kSpriteSteps[] = {0,  4,  5,  4,  3,  2,  1,  2,  3,  6,  7,  8,  9,  10,
-                                    11, 12, 13, 11, 12, 14, 15, 16, 17, 23, 18, 19, 20, 19,
-                                    18, 21, 22, 21, 18, 24, 25, 26, 27, 28, 29, 43};
-constexpr int kSearchedSpriteSteps = static_cast<int>(std::size(kSpriteSteps)) - 1;
+// The last step of the sprite table is for the local player's writer only, so the search stops
+// before it.
+constexpr int kSearchedSpriteSteps = kSpriteStepCount - 1;
 constexpr int32_t kCarrySprites[] = {261, 267, 265, 263, 239, 65, 66, 321, 347, 348, -1};
 // Carry codes: 0 and 200 are bombs, 201 the black stone, the others offset by 260.
 constexpr int kBombCarryCode = 0;

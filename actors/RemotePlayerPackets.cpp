@@ -30,8 +30,6 @@ namespace {
 constexpr int knownPlayersLimit = 1000;
 // An offline entry's id is its old id plus at least this much, out of the online ids' range.
 constexpr int64_t offlineIdOffset = 100000;
-// The waiting text of a mass message begins so; a leaving player's copy is dropped.
-constexpr const char* massMessageMarker = "\"Mass message:\"";
 
 // The datagram kinds handled here.
 constexpr int showImgKind = 15;
@@ -101,7 +99,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
 
     const TString text = clientActors().waitingPMText(player);
     if (text.isEmpty()) return;
-    if (text.startsWith(massMessageMarker)) {
+    if (text.startsWith(TString(kMassMessageMarker))) {
         player->pmText = TString();
         return;
     }

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "actors/RemotePlayerPackets.h"
+#include "actors/SpriteSteps.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/FileSystem.h"
@@ -89,12 +90,6 @@ constexpr int kOptionNoMassMessages = 1;
 constexpr int kOptionDontConnectLevels = 2;
 constexpr int kOptionNoToAlls = 4;
 constexpr int kOptionVoiceOff = 8;
-
-// The classic sprite a sprite number of the "def" animation shows, by that number; numbers from
-// the table's end on show sprite 0.
-constexpr int kSpriteTable[] = {0,  4,  5,  4,  3,  2,  1,  2,  3,  6,  7,  8,  9,  10,
-                                11, 12, 13, 11, 12, 14, 15, 16, 17, 23, 18, 19, 20, 19,
-                                18, 21, 22, 21, 18, 24, 25, 26, 27, 28, 29, 43};
 
 // Attribute ids by name, where a step names one.
 enum AttributeId : int {
@@ -234,7 +229,7 @@ int32_t TPlayer::getSpriteCode() {
     int sprite = 0;
     if (TKelnoAni* ani = getAni(); ani && ani->standardType == standard_type::def) {
         const int number = getSpriteNumber();
-        if (number >= 0 && number < static_cast<int>(std::size(kSpriteTable))) sprite = kSpriteTable[number];
+        if (number >= 0 && number < kSpriteStepCount) sprite = kSpriteSteps[number];
     }
     return kSpritesPerStep * sprite + direction;
 }
