@@ -86,7 +86,7 @@ void dropCarried(TKelnoVar* object, TServerNPC& npc) {
 // somewhere else.
 void dropFromCarriers(TServerNPC& npc) {
     TScriptUniverse* universe = currentUniverse;
-    const TList* players = universe ? universe->players : nullptr;
+    const TList* players = universe ? universe->allPlayers : nullptr;
     if (!players) return;
     for (int i = 0; i < players->count(); ++i) dropCarried(static_cast<TKelnoVar*>(players->get(i)), npc);
 }
@@ -95,7 +95,7 @@ void dropFromCarriers(TServerNPC& npc) {
 // nothing that wait for its id.
 void attachWaitingPlayers(TServerNPC& npc) {
     TScriptUniverse* universe = currentUniverse;
-    const TList* players = universe ? universe->players : nullptr;
+    const TList* players = universe ? universe->allPlayers : nullptr;
     if (!players) return;
     for (int i = 0; i < players->count(); ++i) {
         auto* player = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players->get(i)));

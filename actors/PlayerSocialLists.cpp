@@ -39,8 +39,8 @@ void applyAccountLists(TServerPlayer& player) {
 
 void setPlayerMuted(TServerPlayer* player, bool muted) {
     TScriptUniverse* universe = currentUniverse;
-    if (!player || !universe || !universe->players) return;
-    if (universe->players->indexOf(static_cast<TKelnoVar*>(player)) < 0) return;
+    if (!player || !universe || !universe->allPlayers) return;
+    if (universe->allPlayers->indexOf(static_cast<TKelnoVar*>(player)) < 0) return;
     player->setMuted(muted);
     updateMutedAccount(player->account, muted);
 }

@@ -9,7 +9,7 @@ class TServerPlayer;
 // changed mute of another player. Nothing for an empty account.
 void applyAccountLists(TServerPlayer& player);
 // Mutes or unmutes one of the world's players (nothing for a null player, without a script world
-// or for a player not in its players list), and keeps the muted accounts file.
+// or for a player not online in it), and keeps the muted accounts file.
 void setPlayerMuted(TServerPlayer* player, bool muted);
 
 // The script function Zerazuzev_updatePlayerMuted(player, muted).

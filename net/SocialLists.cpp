@@ -160,8 +160,8 @@ void setBuddyAccounts(const TStringList* list) {
     if (buddies.joinTokens() == before) return;
     saveBuddyAccounts();
     TScriptUniverse* universe = currentUniverse;
-    if (!universe || !universe->players) return;
-    const TList& players = *universe->players;
+    if (!universe || !universe->allPlayers) return;
+    const TList& players = *universe->allPlayers;
     for (int i = 0; i < players.count(); ++i) {
         auto* player = static_cast<TServerPlayer*>(players.get(i));
         netActors().setBuddy(player, isBuddyAccount(netActors().account(player)));

@@ -246,7 +246,8 @@ void networkStep(TGame* game) {
         if (!gameServer().hasClient()) return;
     }
 
-    if (TList* players = currentUniverse->players) {
+    // The online players are those the player packets keep, the scripts' "allplayers".
+    if (TList* players = currentUniverse->allPlayers) {
         for (int i = 0; i < players->count(); ++i) {
             auto* player = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players->get(i)));
             if (player) player->movedFlag = false;
@@ -276,7 +277,7 @@ void networkStep(TGame* game) {
     if (client && client->hasFailedFlag()) handleDisconnectNow(game, true);
 
     if (currentUniverse) {
-        if (TList* players = currentUniverse->players) {
+        if (TList* players = currentUniverse->allPlayers) {
             for (int i = 0; i < players->count(); ++i) {
                 auto* player = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players->get(i)));
                 if (player) player->updateIdle();

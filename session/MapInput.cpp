@@ -141,8 +141,8 @@ bool shownMap(const TPlayer* local, PlayerMapView& map) {
 
 TList* Game_findPlayersAtMapPoint(int x, int y) {
     TPlayer* local = asLocalPlayer(localPlayer());
-    // The game universe's players are the players the world shows.
-    TList* players = currentUniverse ? currentUniverse->players : nullptr;
+    // The online players, as the player packets keep them (the scripts' "allplayers").
+    TList* players = currentUniverse ? currentUniverse->allPlayers : nullptr;
     PlayerMapView map;
     if (!local || !players || !shownMap(local, map)) return nullptr;
     const RectI view = local->viewArea();

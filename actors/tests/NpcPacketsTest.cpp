@@ -81,7 +81,7 @@ protected:
     }
     ~NpcPackets() override {
         deleteAllNpcs();
-        currentUniverse->players->clear();
+        currentUniverse->allPlayers->clear();
         client.reset();
         universe.close();
         server_change::targetHost = savedHost_;
@@ -169,7 +169,7 @@ TEST_F(NpcPackets, PropertiesMakeAGlobalNpcWithOrWithoutALevel) {
     start->nearbyNPCs = new TList;
     TServerPlayer& rider = world.player(7);
     rider.attachId = 1005;
-    currentUniverse->players->add(&rider);
+    currentUniverse->allPlayers->add(&rider);
 
     give(3, npcId(1005));
     TServerNPC* first = registered(1005);
@@ -190,7 +190,7 @@ TEST_F(NpcPackets, PropertiesMakeAGlobalNpcWithOrWithoutALevel) {
     ASSERT_EQ(start->nearbyNPCs->count(), 1);
     EXPECT_EQ(start->nearbyNPCs->get(0), second);
     EXPECT_EQ(bytes(second->chat), "xy");
-    currentUniverse->players->clear();
+    currentUniverse->allPlayers->clear();
 }
 
 TEST_F(NpcPackets, PropertiesOfAKnownGlobalNpcMoveItAndMakeItsCarriersLetGo) {
@@ -200,8 +200,8 @@ TEST_F(NpcPackets, PropertiesOfAKnownGlobalNpcMoveItAndMakeItsCarriersLetGo) {
     npc->setActive(false);
     TServerPlayer& local = world.makeLocalPlayer();
     TServerPlayer& bob = world.player(2);
-    currentUniverse->players->add(&local);
-    currentUniverse->players->add(&bob);
+    currentUniverse->allPlayers->add(&local);
+    currentUniverse->allPlayers->add(&bob);
     world.localCarries = npc;
     bob.carriedNPC = npc;
     bob.setCarrySprite(5);
@@ -236,7 +236,7 @@ TEST_F(NpcPackets, PropertiesOfAKnownGlobalNpcMoveItAndMakeItsCarriersLetGo) {
     EXPECT_EQ(npc->level, other);
     EXPECT_TRUE(npc->isActive());
     EXPECT_EQ(bytes(npc->chat), "z");
-    currentUniverse->players->clear();
+    currentUniverse->allPlayers->clear();
 }
 
 // --- bad data: every NPC packet --------------------------------------------------------------
@@ -451,8 +451,8 @@ TEST_F(NpcPackets, AKnownGlobalNpcPutInALevelIsLetGoByItsCarriers) {
     give(3, npcId(1005));
     TServerNPC* npc = registered(1005);
     ASSERT_NE(npc, nullptr);
-    currentUniverse->players->add(&carrier);
-    currentUniverse->players->add(&bystander);
+    currentUniverse->allPlayers->add(&carrier);
+    currentUniverse->allPlayers->add(&bystander);
     carrier.carriedNPC = npc;
     carrier.setCarrySprite(5);
     bystander.setCarrySprite(7);
@@ -472,7 +472,7 @@ TEST_F(NpcPackets, AKnownGlobalNpcPutInALevelIsLetGoByItsCarriers) {
     EXPECT_EQ(carrier.carriedNPC, nullptr);
     EXPECT_EQ(carrier.getCarrySprite(), -1);
     EXPECT_EQ(bystander.getCarrySprite(), 7) << "carried nothing of it";
-    currentUniverse->players->clear();
+    currentUniverse->allPlayers->clear();
 }
 
 // --- finding the NPC a packet names -------------------------------------------------------------

@@ -43,7 +43,7 @@ protected:
         clearLists();
     }
     ~PlayerSocialLists() override {
-        vm_.universe()->players->clear();
+        vm_.universe()->allPlayers->clear();
         clearLists();
         setDataFolders(savedBase_, savedUser_);
     }
@@ -52,11 +52,11 @@ protected:
             list->clear();
     }
 
-    // A player of the world's players list, of that account.
+    // An online player of the world (its allplayers), of that account.
     TServerPlayer& player(int id, const char* account) {
         TServerPlayer& p = world_.player(id);
         p.account = account;
-        vm_.universe()->players->add(static_cast<TKelnoVar*>(&p));
+        vm_.universe()->allPlayers->add(static_cast<TKelnoVar*>(&p));
         return p;
     }
     std::string mutedFile() const { return dir_.read("user/mutedaccounts.txt"); }

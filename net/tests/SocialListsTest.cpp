@@ -106,7 +106,7 @@ protected:
     }
     ~SocialLists() override {
         clearAll();
-        currentUniverse->players->clear();
+        currentUniverse->allPlayers->clear();
         for (auto& [object, fields] : actors.players) delete object;
         universe.close();
         setDataFolders(savedBase_, savedUser_);
@@ -125,11 +125,11 @@ protected:
         dir.write(std::string("user/") + name, text);
     }
 
-    // A player of the universe's players list.
+    // An online player (the universe's allplayers).
     TServerPlayer* addPlayer(const char* name, FakePlayer fields) {
         auto* object = new TKelnoVar(TString(name));
         actors.players[object] = fields;
-        currentUniverse->players->add(object);
+        currentUniverse->allPlayers->add(object);
         return asPlayer(object);
     }
 

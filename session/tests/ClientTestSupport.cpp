@@ -89,7 +89,7 @@ public:
     ~RecordingRemotePlayer() override {
         record("remote player deleted " + nameOf(this));
         remotePlayers().erase(this);
-        if (currentUniverse && currentUniverse->players) currentUniverse->players->remove(this);
+        if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->remove(this);
     }
 };
 
@@ -238,7 +238,7 @@ void ClientFixture::resetClientState() {
     }
     knownPlayers().clear();
     for (TKelnoVar* player : known) {
-        if (currentUniverse && currentUniverse->players) currentUniverse->players->remove(player);
+        if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->remove(player);
         delete player;
     }
     remotePlayers().clear();
@@ -303,7 +303,8 @@ TServerPlayer* ClientFixture::addRemotePlayer(const std::string& name, int id, b
     player->movedFlag = true;
     remotePlayers()[player].id = id;
     knownPlayers().add(player);
-    if (inUniverse && currentUniverse && currentUniverse->players) currentUniverse->players->add(player);
+    if (inUniverse && currentUniverse && currentUniverse->allPlayers)
+        currentUniverse->allPlayers->add(player);
     return player;
 }
 

@@ -89,13 +89,13 @@ protected:
         auto* remote = new TServerPlayer(static_cast<int32_t>(2 + remotes_.size()));
         remote->setNick(str(nickname));
         remotes_.push_back(remote);
-        currentUniverse->players->add(remote);
+        currentUniverse->allPlayers->add(remote);
         places[remote] = place;
         return remote;
     }
     void removeRemotePlayers() {
         for (TServerPlayer* remote : remotes_) {
-            currentUniverse->players->remove(remote);
+            currentUniverse->allPlayers->remove(remote);
             delete remote;
         }
         remotes_.clear();
@@ -220,11 +220,11 @@ TEST_F(MapInputWorld, OnlyPlayersOfTheScriptsArrayHaveIcons) {
     RemotePlayerMapPlace place;
     place.minimap = Point2I{20, 30};
     TKaniObject ghost;
-    currentUniverse->players->add(static_cast<TKelnoVar*>(&ghost));
+    currentUniverse->allPlayers->add(static_cast<TKelnoVar*>(&ghost));
     places[&ghost] = place;
     addRemotePlayer("real", place);
     EXPECT_EQ(bytes(Game_getMapTooltipText(boxX + 20, boxTop + 30)), "real");
-    currentUniverse->players->remove(static_cast<TKelnoVar*>(&ghost));
+    currentUniverse->allPlayers->remove(static_cast<TKelnoVar*>(&ghost));
 }
 
 TEST_F(MapInputWorld, OnAHeightMapIconsStandAtTheWorldPositionRaisedByTheHeight) {
