@@ -26,7 +26,8 @@
 // sequences (npc_*: properties, moves, deletions, script code, kani code and files, names past
 // the end); chat (chat_*: a player arriving, then its messages to everybody and private
 // messages, short and quoted forms among them, and the server's chat, message-box, log and
-// flag packets).
+// flag packets); other players' records (players_records: a player arriving with its look and
+// place, long forms, values cut short, an unknown id mid-record, leaving).
 //
 // The NPC and kani packets' handlers are the real ones their folders register (actors/, anim/,
 // player/: NPCs, their registry and the animation cache); the packet level stays the world's
