@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileUpdates.h"
+#include "base/Translations.h"
 #include "client/hooks.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
@@ -60,6 +62,18 @@ TEST_F(ServerMessages, AdministratorMessagesShowInABoxLineByLine) {
     give(35, "\xA7\xA7x");
     EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Administrator Message|Server restart\nin 5 minutes|0",
                                                      "Administrator Message|\n\nx|0"}));
+
+    // The title speaks the user's language.
+    testing_support::TempDir folder;
+    const std::string catalogue = folder.write(
+        "client_de.po", "msgid \"Administrator Message\"\nmsgstr \"Nachricht der Verwaltung\"\n");
+    notifyFileUpdated(TString(catalogue.c_str()), false);
+    addTranslationFile("de", TString(catalogue.c_str()));
+    setCurrentLanguage("de");
+    boxes.shown.clear();
+    give(35, "Hallo");
+    resetTranslations();
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Nachricht der Verwaltung|Hallo|0"}));
 }
 
 TEST_F(ServerMessages, ServerLogTokensBecomeGameLines) {
