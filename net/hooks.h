@@ -88,14 +88,9 @@ public:
     virtual int datagramPort(TServerPlayer* player) { return 0; }
 
     // --- player packets ---
-    // The player attribute parser (TServerPlayer::applyAttributes) over that many bytes; it also
-    // runs the sword test of a changed player. Default: nothing.
-    virtual void applyAttributes(TServerPlayer* player, const char* data, int length) {}
     // Show-image changes of a player or NPC (TServerPlayer::applyShowImgAttributes) over that
     // many bytes. Default: nothing.
     virtual void applyShowImgAttributes(TServerPlayer* player, const char* data, int length) {}
-    // Whether the attributes said the player left. Default: false.
-    virtual bool loggedOff(TServerPlayer* player) { return false; }
     // The size in tiles (TServerNPC::getTileSize) of an object of a level's NPC lists that is an
     // NPC; 0 by 0 for any other (the provider tells). Default: 0 by 0.
     virtual void npcTileSize(TLevelObject* object, double& width, double& height) {

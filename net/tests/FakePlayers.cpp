@@ -4,11 +4,10 @@
 // "<entry> <object> <arguments>"; what later calls read back (the logged-off flag, waiting
 // messages, last hit seconds, the hit points) is kept per object.
 //
-// The attribute parser reads "key=value" pairs separated by ";" and sets the object's fields, of
-// remote players and of the local player alike: the shared ones of FakeActor (account, levelname,
-// x, y, column, row, alignment, hp) and this file's (loggedoff, pm, width, height, canbehurt,
-// swordreach, nopk). So a test gives a player its look the way the server would, through the
-// attributes.
+// setFakeFields reads "key=value" pairs separated by ";" and sets the object's fields, of remote
+// players and of the local player alike: the shared ones of FakeActor (account, levelname, x, y,
+// column, row, alignment, hp) and this file's (pm, width, height, canbehurt, swordreach, nopk).
+// So a test gives a player its look the way the server's attributes would.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -93,7 +92,13 @@ std::string describe(TKelnoVar* value) {
     return out + "]";
 }
 
-void applyPairs(TKelnoVar* object, const std::string& text) {
+void takeHitPoints(TKelnoVar* player, double power) {
+    if (FakeActor* fields = fakeFields(player)) fields->hitPoints -= power;
+}
+
+}  // namespace
+
+void setFakeFields(TKelnoVar* object, const std::string& text) {
     FakeActor* fields = fakeFields(object);
     size_t at = 0;
     while (at < text.size()) {
@@ -125,28 +130,10 @@ void applyPairs(TKelnoVar* object, const std::string& text) {
     }
 }
 
-void takeHitPoints(TKelnoVar* player, double power) {
-    if (FakeActor* fields = fakeFields(player)) fields->hitPoints -= power;
-}
-
-}  // namespace
-
-void WorldActors::applyAttributes(TServerPlayer* typed, const char* data, int length) {
-    TKelnoVar* player = objectOf(typed);
-    if (!player) return;
-    const std::string text(data, static_cast<size_t>(length));
-    record("applyAttributes " + nameOf(player) + " " + text);
-    applyPairs(player, text);
-}
-
 void WorldActors::applyShowImgAttributes(TServerPlayer* typed, const char* data, int length) {
     TKelnoVar* player = objectOf(typed);
     if (!player) return;
     record("applyShowImgAttributes " + nameOf(player) + " " + std::string(data, static_cast<size_t>(length)));
-}
-
-bool WorldActors::loggedOff(TServerPlayer* player) {
-    return player && flag(objectOf(player), "loggedoff");
 }
 
 void WorldActors::npcTileSize(TLevelObject* typed, double& width, double& height) {

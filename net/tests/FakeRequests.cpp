@@ -97,8 +97,8 @@ TServerLevel* WorldActors::innerLevel(TServerPlayer* p) {
     return p ? asLevel(peerFields(p).innerLevel) : nullptr;
 }
 
-// Attribute runs and show-images are recorded by the player packets' fakes, as
-// "applyAttributes <player> <run>" and "applyShowImgAttributes <object> <data>".
+// Show-images are recorded by the player packets' fakes, as "applyShowImgAttributes <object>
+// <data>".
 void WorldActors::setIndicatorCounter(TServerPlayer* p, int frames) {
     if (!p) return;
     peerFields(p).indicator = frames;

@@ -5,8 +5,8 @@
 // start empty; tests set them through peerFields().
 //
 // Recorded lines: "datagram <recipient> <message>" for every message the codec scrambles (the
-// message before scrambling, so its kind byte shows), "applyAttributes <player> <run>",
-// "applyShowImgAttributes <object> <data>", "chat <player> <text>", "indicator <player> <n>",
+// message before scrambling, so its kind byte shows), "applyShowImgAttributes <object> <data>",
+// "chat <player> <text>", "indicator <player> <n>",
 // "markDatagramPortChanged <player>".
 #pragma once
 

@@ -100,9 +100,7 @@ public:
     int alignment(TServerPlayer* player) override;
     TString encodedId(TServerPlayer* object) override;
     int datagramPort(TServerPlayer* player) override;
-    void applyAttributes(TServerPlayer* player, const char* data, int length) override;
     void applyShowImgAttributes(TServerPlayer* player, const char* data, int length) override;
-    bool loggedOff(TServerPlayer* player) override;
     void npcTileSize(TLevelObject* npc, double& width, double& height) override;
     bool isWeapon(TServerPlayer* object) override;
     TString objectName(TServerPlayer* object) override;
@@ -274,5 +272,8 @@ bool pumpUntil(Done done) {
 // The fields of a fake object or of an object a test gave the world (by its address, whichever
 // class it is typed as); null for any other object.
 FakeActor* fakeFields(const void* object);
+// Sets an object's fields the way the server's attributes would: "key=value" pairs separated by
+// ";" (FakePlayers.cpp lists the keys); a key the fakes do not know becomes a script variable.
+void setFakeFields(TKelnoVar* object, const std::string& pairs);
 
 }  // namespace net_test

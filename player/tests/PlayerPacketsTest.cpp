@@ -181,10 +181,8 @@ public:
         currentUniverse->npcs->add(made);
         return made;
     }
-    // Sets remote or local fields the way the server does, through the attribute parsers' fakes.
-    void attributes(TServerPlayer* object, const char* pairs) {
-        netActors().applyAttributes(object, pairs, static_cast<int>(std::string(pairs).size()));
-    }
+    // Sets remote or local fields the way the server's attributes would.
+    void attributes(TServerPlayer* object, const char* pairs) { setFakeFields(objectOf(object), pairs); }
     std::vector<std::string> calls(const std::vector<std::string>& prefixes) {
         return worldCallsStartingWith(prefixes);
     }
@@ -1205,7 +1203,7 @@ TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     play(bob, 4, 1);
     testSwordHitByPlayer(*client, &bob);
     // Dead already, and this sword misses.
-    netActors().applyAttributes(&player, "swordreach=0", 13);
+    setFakeFields(objectOf(&player), "swordreach=0");
     testSwordHitByPlayer(*client, &bob);
     EXPECT_EQ(calls("testSwordHit"), 2u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
