@@ -24,7 +24,8 @@
 // Seeds (corpus/net_datagrams/): the datagram tests' rows: every kind of the kind table with
 // short and full payloads, the sequence steps of the per-peer form (0, 0 again, 1; 254 and 255
 // wrapping to 0; empty datagrams and a bare sequence byte), sources nobody announced, and the
-// same messages given undecoded.
+// same messages given undecoded; players_records: the player records tests' rows as looks, map
+// looks, level names and moves (carry codes, a hurt sprite, own heights, map names).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
