@@ -201,6 +201,11 @@ public:
     // (setDatagramHandler, net/Dispatch.h); a kind without one is ignored.
     void handleUDPMessage(TServerPlayer* sender, const TString& message);
 
+    // --- file requests and transfers (FileTransfers.cpp) -----------------------------------
+    // Takes the name out of both request queues (the next waiting name enters the window) and
+    // marks it answered on this connection.
+    void finishFileRequest(const TString& name);
+
     // --- files the user offered for upload ---------------------------------------------------
     // Appends the path unless the list already holds exactly that text; true when it was added.
     // The user's own picks (the image picker) land here, so that a script may send them.
