@@ -92,6 +92,9 @@ public:
     virtual void mapFileName(const TString& name) {}
     // The flag.
     virtual bool setPendingRequests(bool pending) { return pending; }
+    // Whether files are being asked for from a 3D server, for the host's download indication.
+    // Nothing.
+    virtual void setDownloading(bool downloading) {}
     // 1.
     virtual int isApplicationActive() { return 1; }
     virtual int allowParticleMove() { return 1; }

@@ -104,9 +104,6 @@ public:
     virtual TString lastServerHost() { return {}; }
     virtual int lastServerPort() { return 0; }
 
-    // Retries the file requests of the connection. Default: nothing.
-    virtual void retryFileRequests() {}
-
     // Every known remote player, also those that left (TServerPlayer* entries, not owned by the
     // caller); never null. Default: an empty list.
     virtual TList* allPlayersList();

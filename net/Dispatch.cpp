@@ -129,12 +129,12 @@ constexpr Table makeTable() {
     set(server(ServerPacket::serverLogin), "onServerLogin", call<&TClient::onServerLogin>);
     set(server(ServerPacket::engineText), "onEngineText", call<&TClient::onEngineText>);
     // Files and update packages.
-    set(30, "onFileNotFound");
-    set(45, "onFileUpToDate");
-    set(68, "onFileTransferStart");
-    set(69, "onLargeFileComplete");
-    set(102, "onFileChunk");
-    set(104, "onEncodedFileKey");
+    set(30, "onFileNotFound", call<&TClient::onFileNotFound>);
+    set(45, "onFileUpToDate", call<&TClient::onFileUpToDate>);
+    set(68, "onFileTransferStart", call<&TClient::onFileTransferStart>);
+    set(69, "onLargeFileComplete", call<&TClient::onLargeFileComplete>);
+    set(102, "onFileChunk", call<&TClient::onFileChunk>);
+    set(104, "onEncodedFileKey", call<&TClient::onEncodedFileKey>);
     set(105, "onUpdatePackageSize");
     set(106, "onUpdatePackageDownloaded");
     // Social lists.

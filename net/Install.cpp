@@ -1,10 +1,12 @@
 #include "net/Install.h"
 
 #include "base/FileSystem.h"
+#include "base/THashStrings.h"
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "net/FileTransfers.h"
 #include "net/Lookups.h"
 #include "net/NetClientNetwork.h"
 #include "net/PingConnection.h"
@@ -59,6 +61,22 @@ void NetGameServer::requestClass(const TString& name, uint32_t crc) {
     client->requestClass(name, time);
 }
 
+void NetGameServer::requestFile(const TString& name) {
+    if (TClient* client = currentClient()) client->requestFile(name);
+}
+
+void NetGameServer::requestFileUpdate(const TString& name) {
+    if (TClient* client = currentClient()) client->requestFileUpdate(name);
+}
+
+void NetGameServer::clearFileNotFound(const TString& name) {
+    TClient* client = currentClient();
+    if (!client) return;
+    // An escaped web address is kept by its plain form.
+    const TString plain = name.indexOf(escapedUrlMark()) >= 0 ? percentUnescapeFileName(name) : name;
+    client->handledFiles->remove(getLowerFileNameOrUrl(plain));
+}
+
 TString NetClientNetwork::lastServerName() {
     return server_change::lastServerName;
 }
@@ -105,4 +123,5 @@ void installNet() {
     registerPingFunctions();
     registerServerFunctions();
     registerSocialListFunctions();
+    registerFileTransferFunctions();
 }

@@ -17,6 +17,10 @@ public:
     bool clientServerTime(int32_t& serverTime) override;
     // The class cache gives the CRC of its copy; the server wants the copy's time instead.
     void requestClass(const TString& name, uint32_t crc) override;
+    // The current client's file requests; nothing without one.
+    void requestFile(const TString& name) override;
+    void requestFileUpdate(const TString& name) override;
+    void clearFileNotFound(const TString& name) override;
 };
 
 void installNet();

@@ -54,6 +54,12 @@ TClient::TClient(TPlayer* player, TServerPlayer* asPlayer) : localPlayer(player)
     connectStartTime = getAbsoluteTime();
     handledFiles = new THashStrings;
     handledFiles->setLimit(handledFilesLimit);
+    fileRequests = new TStringList;
+    requestedFiles = new THashStrings;
+    requestedFiles->setLimit(handledFilesLimit);
+    updateRequests = new TStringList;
+    requestedUpdates = new THashStrings;
+    requestedUpdates->setLimit(handledFilesLimit);
     server_change::reconnectRequested = false;
 
     const TString& user = getUserFolder();
@@ -85,6 +91,7 @@ TClient::TClient(TPlayer* player, TServerPlayer* asPlayer) : localPlayer(player)
     flush();
     sendPacket(packetId(ClientPacket::language), TString(getCurrentLanguageName()));
     createUDPSocket();
+    resendFileRequests();
     flush();
 }
 
@@ -95,6 +102,10 @@ TClient::~TClient() {
         g_currentClient = nullptr;
     }
     delete handledFiles;
+    delete fileRequests;
+    delete requestedFiles;
+    delete updateRequests;
+    delete requestedUpdates;
     delete udpSocket;
 }
 

@@ -23,6 +23,7 @@ class TPlayer;
 class TServerLevel;
 class TServerPlayer;
 class TStreamSocket;
+class TStringList;
 
 class TClient : public TKelnoConnection {
 public:
@@ -202,9 +203,45 @@ public:
     void handleUDPMessage(TServerPlayer* sender, const TString& message);
 
     // --- file requests and transfers (FileTransfers.cpp) -----------------------------------
+    // Two queues: files missing here (packet 23) and freshness checks of indexed files (34, 47);
+    // the first ten names of each are in flight, the rest wait. A name answered on this
+    // connection (received, missing, current) is not asked for again.
+    // Queue a request; nothing while suppressFileRequests is set, for "-", numbers, ".kft" files,
+    // escaped web addresses (requestFile only) and names already queued or answered.
+    void requestFile(const TString& name);
+    void requestFileUpdate(const TString& name);
+    // Sends one request now; a web address is fetched over HTTP instead.
+    void sendFileRequest(const TString& name);
+    void sendFileUpdateRequest(const TString& name);
     // Takes the name out of both request queues (the next waiting name enters the window) and
     // marks it answered on this connection.
     void finishFileRequest(const TString& name);
+    // After a connect: the first ten names of each queue go again.
+    void resendFileRequests();
+    // Once per frame: a window idle for 5 s sends its names again, three times at most, and then
+    // gives them up as missing.
+    void checkFileRequestTimeout();
+    // Whether the file (or its ".enc" form, or an image's title) is asked for or arriving.
+    bool isDownloadingFile(const TString& name);
+    // Packets 102 (a whole file or a chunk of a large one), 69 (the large file is complete), 30
+    // (not found), 104 (the key of an encoded file), 45 (up to date), 68 (a large file starts).
+    void onFileChunk(const TString& data);
+    void onLargeFileComplete(const TString& data);
+    void onFileNotFound(const TString& data);
+    void onEncodedFileKey(const TString& data);
+    void onFileUpToDate(const TString& data);
+    void onFileTransferStart(const TString& data);
+
+    bool suppressFileRequests = false;
+    TStringList* fileRequests = nullptr;
+    THashStrings* requestedFiles = nullptr;
+    TStringList* updateRequests = nullptr;
+    THashStrings* requestedUpdates = nullptr;
+    // The file whose chunk came last and is not complete; the package that lists it.
+    TString currentDownloadFile;
+    TString downloadingPackageName;
+    // Times the in-flight names were sent again since the server last answered.
+    int fileRequestResends = 0;
 
     // --- files the user offered for upload ---------------------------------------------------
     // Appends the path unless the list already holds exactly that text; true when it was added.

@@ -22,6 +22,7 @@
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
 #include "level/TileDefinitions.h"
+#include "net/FileTransfers.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
@@ -257,7 +258,7 @@ void networkStep(TGame* game) {
 
     TClient* client = currentClient();
     const bool closed = client && client->hasFailedFlag();
-    if (!closed) clientNetwork().retryFileRequests();
+    if (!closed) retryFileRequests();
     if (client && !closed) {
         client->pollUDP();
         // Frames polled without a datagram; -1 once one arrived or the warning was given.

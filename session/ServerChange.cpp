@@ -16,6 +16,7 @@
 #include "gui/NamedControls.h"
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
+#include "net/FileTransfers.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
@@ -93,6 +94,7 @@ void clearGameWorld(bool disconnect) {
 
     if (TClient* client = currentClient()) client->resetGameState();
     clearLevelLists();
+    forgetReceivedFiles();
 
     clearCachedAnimations();
     restoreStandardAniNames();

@@ -23,7 +23,6 @@ public:
     TString lastServerName() override { return seam_.previous().lastServerName(); }
     TString lastServerHost() override { return seam_.previous().lastServerHost(); }
     int lastServerPort() override { return seam_.previous().lastServerPort(); }
-    void retryFileRequests() override { seam_.previous().retryFileRequests(); }
     TList* allPlayersList() override { return seam_.previous().allPlayersList(); }
     int findPlayerWithPendingPM(const TList& players, TServerPlayer*& player) override {
         return seam_.previous().findPlayerWithPendingPM(players, player);

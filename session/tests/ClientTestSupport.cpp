@@ -177,10 +177,6 @@ int RecordingNetwork::lastServerPort() {
     return connection().lastPort;
 }
 
-void RecordingNetwork::retryFileRequests() {
-    record("retryFileRequests");
-}
-
 // The network client's own known list, which the session reads directly.
 TList* RecordingNetwork::allPlayersList() {
     return &knownPlayers();

@@ -72,7 +72,6 @@ public:
     TString lastServerName() override;
     TString lastServerHost() override;
     int lastServerPort() override;
-    void retryFileRequests() override;
     TList* allPlayersList() override;
 };
 

@@ -305,8 +305,8 @@ protected:
 
 TEST_F(GameTimer, StepsInOrder) {
     // A real client logged in to the loopback peer, which sends it one packet: the packet's
-    // handler shows the dispatch, the datagram poll (after the file retries, which see the count
-    // before it) takes the silence to the warning's limit, and the client records its flush.
+    // handler shows the dispatch, the datagram poll takes the silence to the warning's limit, and
+    // the client records its flush.
     client_test::PacketProbe probe(recordProbePacket);
     ASSERT_TRUE(probe.registered());
     clientOptions().noUdp = false;
@@ -318,12 +318,6 @@ TEST_F(GameTimer, StepsInOrder) {
     DatagramNeighbour neighbour;
     client->udpPort = 14901;
     client->udpSilentPolls = 1199;
-    struct RetryNetwork final : client_test::RecordingNetwork {
-        void retryFileRequests() override {
-            client_test::record("retryFileRequests " + std::to_string(currentClient()->udpSilentPolls));
-        }
-    } retry;
-    ScopedSeam<ClientNetwork> retrySeam(retry);
     connection().exists = true;
     const std::string page = dueWebPage();
     calls().clear();
@@ -332,7 +326,7 @@ TEST_F(GameTimer, StepsInOrder) {
     client_test::record(loginRecordState());
     EXPECT_EQ(calls(),
               (std::vector<std::string>{
-                  "packet hello", "retryFileRequests 1199",
+                  "packet hello",
                   "showMessageBox Warning|It seems that the UDP protocol is not working, it "
                   "might be better to disable UDP in the options|0",
                   "updateMusic", "updateMicrophoneQuality", "frameTimer player1", "flush",

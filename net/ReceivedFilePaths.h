@@ -1,0 +1,11 @@
+// The path checks that keep what a server names inside the folder it belongs to.
+#pragma once
+
+#include "base/TString.h"
+
+// A relative path without "..", drive marks, NUL or other control bytes.
+bool isSafeRelativePath(const TString& path);
+// The same for a bare file name (no separators, not ".").
+bool isSafeFileName(const TString& name);
+// path is folder (ending in "/") followed by a safe relative path.
+bool liesBelow(const TString& path, const TString& folder);

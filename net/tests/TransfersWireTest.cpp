@@ -1,0 +1,61 @@
+// A real client against the loopback peer: the peer withholds a file until the client asks for
+// it, then sends it as a large file in two chunks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/FileIndex.h"
+#include "net/tests/NetTestSupport.h"
+#include "net/tests/TransfersSupport.h"
+
+namespace transfers_wire_test {
+
+using namespace transfers_test;
+using testing_support::str;
+
+class TransfersWire : public ::testing::Test {
+protected:
+    TransfersWire() {
+        resetTransferState();
+        clearFileIndex();
+    }
+    ~TransfersWire() override {
+        resetTransferState();
+        clearFileIndex();
+    }
+
+    net_test::RecordingWorld world;
+    testing_support::ProtocolPeer peer{net_test::peerOptions()};
+};
+
+TEST_F(TransfersWire, AWithheldFileArrivesInChunksAndEntersTheIndex) {
+    const std::string first(20000, 'a');
+    const std::string second = std::string("\n\r\0tail", 7) + std::string(100, 'b');
+    const std::string name = "demo_banner.png";
+    peer.expectPackets(2);  // the login and the language
+    peer.expect(23, name)
+        .send(68, name)
+        .send(84, number5(static_cast<int64_t>(first.size() + second.size())))
+        .send(102, chunk(name, first, 1600000000))
+        .send(102, chunk(name, second, 1600000000))
+        .send(69, name)
+        .sendFrame();
+    ASSERT_TRUE(peer.listen());
+    ASSERT_TRUE(net_test::connectClient("Main", "127.0.0.1", peer.port()));
+    TClient* client = currentClient();
+    ASSERT_NE(client, nullptr);
+
+    EXPECT_FALSE(isFileIndexed(str(name)));
+    gameServer().requestFile(str(name));
+    // The part before the first "_" names the images folder it goes to.
+    const std::string path = world.userFolder() + "levels/images/demo/" + name;
+    ASSERT_TRUE(net_test::pumpUntil([&] { return isFileIndexed(str(name)); }));
+    EXPECT_TRUE(peer.waitDone(5));
+    EXPECT_TRUE(peer.failures().empty()) << ::testing::PrintToString(peer.failures());
+    EXPECT_TRUE(testing_support::readFileBytes(path) == first + second);
+    EXPECT_EQ(testing_support::bytes(getFullFilePath(str(name), false)), path);
+    EXPECT_FALSE(client->isDownloadingFile(str(name)));
+    EXPECT_TRUE(client->handledFiles->contains(str(name)));
+}
+
+}  // namespace transfers_wire_test
