@@ -14,6 +14,9 @@
 #include "base/TStringList.h"
 #include "client/SessionState.h"
 #include "net/tests/TransfersSupport.h"
+#include "script/ScriptNative.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptUniverseProperties.h"
 #include "testing/ScopedValue.h"
 #include "testing/WithoutPermissionOverride.h"
 
@@ -125,6 +128,42 @@ TEST_F(TransfersChunks, ForgettingTheWorldDropsTheLargeFileAndTheManifests) {
     EXPECT_EQ(findCachedStream("big.png"), nullptr);
     EXPECT_EQ(findCachedStream("base.kupd"), nullptr);
     EXPECT_NE(findCachedStream("keep.kmap"), nullptr);
+}
+
+TEST_F(TransfersChunks, ScriptsSeeTheDownloadStatus) {
+    auto property = [](const char* name) {
+        TScriptProperty* found = TScriptUniverseProperties::get()->findProperty(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    TScriptProperty* position = property("downloadpos");
+    TScriptProperty* size = property("downloadsize");
+    TScriptProperty* file = property("downloadfile");
+    TScriptProperty* last = property("lastdownloadfile");
+    TScriptProperty* downloading = property("isdownloading");
+    TScriptProperty* anyFiles = property("isdownloadingfiles");
+    ASSERT_TRUE(position && size && file && last && downloading && anyFiles);
+    const std::vector<TNativeValue> door = {TNativeValue::ofText("door.kani")};
+
+    EXPECT_FALSE(anyFiles->function({}).asBool());
+    client->requestFile("door.kani.enc");
+    EXPECT_TRUE(downloading->function(door).asBool());
+    EXPECT_TRUE(anyFiles->function({}).asBool());
+    give(45, "door.kani.enc");
+    EXPECT_FALSE(anyFiles->function({}).asBool());
+
+    give(68, "big.png");
+    give(84, number5(10));
+    give(102, chunk("big.png", "abcd"));
+    EXPECT_EQ(position->readFloat(nullptr), 4);
+    EXPECT_EQ(size->readFloat(nullptr), 10);
+    EXPECT_EQ(testing_support::bytes(file->readString(nullptr)), "big.png");
+    EXPECT_TRUE(anyFiles->function({}).asBool());
+    give(69, "big.png");
+    EXPECT_EQ(position->readFloat(nullptr), 0);
+    EXPECT_EQ(size->readFloat(nullptr), 0);
+    EXPECT_TRUE(file->readString(nullptr).isEmpty());
+    EXPECT_EQ(testing_support::bytes(last->readString(nullptr)), "big.png");
 }
 
 class TransfersPlacement : public TransfersFixture {};
