@@ -74,7 +74,10 @@ void NetGameServer::clearFileNotFound(const TString& name) {
     if (!client) return;
     // An escaped web address is kept by its plain form.
     const TString plain = name.indexOf(escapedUrlMark()) >= 0 ? percentUnescapeFileName(name) : name;
-    client->handledFiles->remove(getLowerFileNameOrUrl(plain));
+    const TString reduced = getLowerFileNameOrUrl(plain);
+    client->handledFiles->remove(reduced);
+    // Answered web addresses are kept apart, for every connection; forgetting one must reach them.
+    if (reduced.indexOf(urlMark()) >= 0) handledURLs().remove(reduced);
 }
 
 TString NetClientNetwork::lastServerName() {

@@ -22,10 +22,12 @@ extern int port3D;
 extern bool reconnectRequested;
 // What a server said that outlives its client and the clearing of the world, so the next client
 // reports it until its own server says otherwise: the first character - 32 of the last packet 25
-// with data (0 before one; the web-level cache writes and believes by it), the counter of packet
-// 42, and the announced size of the file being transferred in chunks (packet 84).
+// with data (0 before one; the web-level cache writes and believes by it) and the counter of
+// packet 42.
 extern int serverLoginNumber;
 extern int32_t serverTime;
+// The announced size of the file being transferred in chunks (packet 84); it outlives its client
+// but not the clearing of the world, which forgets the file (net/FileTransfers.h).
 extern int32_t largeFileSize;
 
 // The current client goes and the named server becomes the target: the name without its

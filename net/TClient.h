@@ -268,7 +268,8 @@ public:
     TString serverPlayerText;
     // Packet 170's value; the world view and the profile click read it.
     int clientMode = 0;
-    // Seconds (getAbsoluteTime) of the last file-transfer packet, and of construction.
+    // Seconds (getAbsoluteTime) of the last file-transfer packet or file request sent; the
+    // request windows' time-out runs from it.
     double lastTransferTime = 0;
     double connectStartTime = 0;
     // The last server warp asked for (packet 41 is not repeated for the same name).

@@ -13,6 +13,7 @@
 #include "base/TResourceObject.h"
 #include "base/TStringList.h"
 #include "client/SessionState.h"
+#include "net/ReceivedFilePaths.h"
 #include "net/tests/TransfersSupport.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
@@ -276,6 +277,35 @@ TEST_F(TransfersSafety, NamesThatWouldLeaveTheUserFolderAreRefused) {
     give(102, chunk("../big.png", "bytes"));
     EXPECT_TRUE(largeFileName.isEmpty());
     EXPECT_EQ(downloadList().count(), 0);
+}
+
+TEST_F(TransfersSafety, PathsFromTheServerStayBelowTheirFolder) {
+    struct Case {
+        std::string path;
+        bool safe;
+    };
+    const std::vector<Case> cases = {
+        {"levels/images/a.png", true},
+        {"a..b/c.png", true},
+        {"..a/b", true},
+        {"", false},
+        {"../a.png", false},
+        {"levels/../../a.png", false},
+        {"levels\\..\\a", false},
+        {"/etc/passwd", false},
+        {"\\share\\a", false},
+        {"c:/a.png", false},
+        {"a/..", false},
+        {std::string("a\0b", 3), false},
+        {"a\tb", false},
+        {"a\x7f", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isSafeRelativePath(str(c.path)), c.safe) << ::testing::PrintToString(c.path);
+        EXPECT_EQ(liesBelow(str(user() + c.path), str(user())), c.safe) << ::testing::PrintToString(c.path);
+    }
+    EXPECT_FALSE(liesBelow(str(user()), str(user())));
+    EXPECT_FALSE(liesBelow(str(world.dir.path() + "data/a.png"), str(user())));
 }
 
 TEST_F(TransfersSafety, AStreamStopsAtTheWebLimit) {

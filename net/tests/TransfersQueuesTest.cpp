@@ -12,6 +12,7 @@
 #include "base/TStringList.h"
 #include "net/Install.h"
 #include "net/tests/TransfersSupport.h"
+#include "testing/ScopedSeam.h"
 
 namespace transfers_queues_test {
 
@@ -127,6 +128,35 @@ TEST_F(TransfersQueues, AfterAConnectTheFirstTenOfEachQueueGoAgain) {
     EXPECT_EQ(files.front(), "f0.txt");
     EXPECT_EQ(files.back(), "f9.txt");
     EXPECT_EQ(sent(34), std::vector<std::string>{number5(1500000000) + "u.png"});
+}
+
+TEST_F(TransfersQueues, OnA3DServerTheHostHearsWhetherFilesAreStillAskedFor) {
+    struct DownloadHost : net_test::WorldHost {
+        void setDownloading(bool downloading) override { calls.push_back(downloading); }
+        std::vector<bool> calls;
+    } host;
+    ScopedSeam<HostProgram> seam(host);
+    client->requestFile("a.png");
+    client->requestFile("b.png");
+    give(45, "a.png");
+    EXPECT_TRUE(host.calls.empty());
+    server_change::server3D = true;
+    give(45, "b.png");
+    client->requestFile("c.png");
+    give(45, "c.png");
+    EXPECT_EQ(host.calls, (std::vector<bool>{false, false}));
+    client->requestFile("d.png");
+    client->requestFile("e.png");
+    give(30, "d.png");
+    EXPECT_EQ(host.calls.back(), true);
+}
+
+TEST_F(TransfersQueues, AnAnsweredWebAddressCanBeForgotten) {
+    client->finishFileRequest("http://host/a.png");
+    EXPECT_TRUE(handledURLs().contains("http://host/a.png"));
+    NetGameServer server;
+    server.clearFileNotFound("http%058%047%047host%047a%046png");
+    EXPECT_FALSE(handledURLs().contains("http://host/a.png"));
 }
 
 TEST_F(TransfersQueues, TheGlobalEntryPointsActOnTheCurrentClient) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/FileSystem.h"
 #include "base/SystemIdentifiers.h"
 #include "base/TString.h"
 #include "base/TStringList.h"
@@ -63,6 +64,8 @@ namespace {
 // 2026-01-01 00:00:00 UTC, in seconds since 2001-01-01: the clock every run starts from.
 constexpr double kStartTime = 788918400.0;
 constexpr int kFrameMs = 50;
+// The modification time (Unix seconds) every file of the run's data folder carries.
+constexpr int kFixedFileTime = 1700000000;
 constexpr int kMaxFrames = 10000;
 // Before a frame: how long nothing may change at the peers before a peer that has not played
 // all its steps counts as waiting for the client, and how long the wait may take at most.
@@ -254,6 +257,24 @@ int main(int argc, char** argv) {
         }
     } removeUser{userTemplate};
 
+    // The client asks the server whether its files are current by their times, so the data
+    // folder is a copy whose files all carry one fixed time: the build's copy has the time of
+    // the build.
+    std::string dataTemplate = (std::filesystem::temp_directory_path() / "packet-trace-data-XXXXXX").string();
+    if (!mkdtemp(dataTemplate.data())) return failWith("no temporary data folder");
+    RemoveFolder removeData{dataTemplate};
+    {
+        std::error_code error;
+        std::filesystem::copy(KELNO_BUILD_DATA_DIR, dataTemplate, std::filesystem::copy_options::recursive,
+                              error);
+        if (error) return failWith("cannot copy the data folder: " + error.message());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dataTemplate)) {
+            if (entry.is_regular_file())
+                setFileModificationTime(TString(entry.path().c_str()), kFixedFileTime);
+        }
+    }
+    const std::string dataFolder = dataTemplate + "/";
+
     const headless_gles::Context& context = headless_gles::makeCurrent();
     if (!context.ok) return failWith(context.failure);
     glDisable(GL_DITHER);
@@ -263,7 +284,7 @@ int main(int argc, char** argv) {
     installEngine();
     static FixedDeviceIdentity identity;
     Seam<DeviceIdentity>::install(&identity);
-    setupDataDirectories(TString(KELNO_BUILD_DATA_DIR), TString(userTemplate.c_str()));
+    setupDataDirectories(TString(dataFolder.c_str()), TString(userTemplate.c_str()));
     setLoginServers(TString("127.0.0.1"), TString(), TString(), loginPort);
     clientStart(TString((std::string(KELNO_BUILD_DATA_DIR) + "/packet_trace").c_str()));
     if (!createMainWindow()) return failWith("no main window");

@@ -15,6 +15,7 @@
 #include "anim/StandardAnimations.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
+#include "base/THashList.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
@@ -29,6 +30,8 @@
 #include "gui/GuiControl.h"
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
+#include "net/CachedStreams.h"
+#include "net/FileTransfers.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
@@ -349,16 +352,26 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     EXPECT_FALSE(isStaffGuild("Mods"));
 }
 
-// What a server said at login, its clock and the announced file size outlive its client, through
-// a change of server and through a lost connection cleared before the next one; the state the
-// packets set for the world starts afresh with each client.
-TEST_F(ServerChange, LoginNumberServerTimeAndFileSizeOutliveTheClient) {
-    ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
-    currentClient()->dispatch(25, "#");
-    currentClient()->dispatch(42, "!   ");
-    currentClient()->dispatch(84, "    !");
-    currentClient()->dispatch(176, "");
+// What a server said at login and its clock outlive its client, through a change of server and
+// through a lost connection cleared before the next one; the state the packets set for the world
+// starts afresh with each client, and a file half received is forgotten with its announced size
+// and its stream, while the other received files stay in the download list.
+TEST_F(ServerChange, LoginNumberAndServerTimeOutliveTheClientAHalfReceivedFileDoesNot) {
+    // Packet 102: time 0, the name's length + 32, the name, the bytes.
+    auto chunk = [](const std::string& name, const std::string& bytes) {
+        const std::string data = "     " + std::string(1, static_cast<char>(32 + name.size())) + name + bytes;
+        return TString(data.data(), static_cast<int>(data.size()));
+    };
     for (bool lost : {false, true}) {
+        ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+        currentClient()->dispatch(25, "#");
+        currentClient()->dispatch(42, "!   ");
+        currentClient()->dispatch(176, "");
+        currentClient()->dispatch(102, chunk("keep.txt", "kept"));
+        currentClient()->dispatch(68, "big.png");
+        currentClient()->dispatch(84, "    !");
+        currentClient()->dispatch(102, chunk("big.png", "half"));
+        ASSERT_NE(findCachedStream("big.png"), nullptr);
         if (lost) {
             delete currentClient();
             server_change::clearGameWorld(true);
@@ -368,10 +381,14 @@ TEST_F(ServerChange, LoginNumberServerTimeAndFileSizeOutliveTheClient) {
         EXPECT_TRUE(gameServer().clientServerTime(time)) << lost;
         EXPECT_EQ(time, 2097152) << lost;
         EXPECT_EQ(server_change::serverLoginNumber, 3) << lost;
-        EXPECT_EQ(server_change::largeFileSize, 1) << lost;
+        EXPECT_EQ(server_change::largeFileSize, 0) << lost;
+        EXPECT_TRUE(largeFileName.isEmpty()) << lost;
+        EXPECT_EQ(findCachedStream("big.png"), nullptr) << lost;
+        EXPECT_NE(findCachedStream("keep.txt"), nullptr) << lost;
         EXPECT_FALSE(currentClient()->freezeIgnored) << lost;
         EXPECT_FALSE(clientNetwork().serverControlsMovement()) << lost;
     }
+    downloadList().clear(true);
 }
 
 TEST_F(ServerChange, ClearingKeepsObjectsByRightsAfterADisconnectOnlyFromLevelTwo) {
