@@ -124,6 +124,9 @@ void TClient::requestFileUpdate(const TString& name) {
         handledURLs().contains(reduced)) {
         return;
     }
+    // Only an indexed copy can be checked; a name that could never be sent would hold a place in
+    // the window until the time-out gave it up.
+    if (!findFileEntry(reduced, 1)) return;
     enqueue(*updateRequests, reduced);
     requestedUpdates->addKey(reduced);
     if (updateRequests->count() <= kWindow) sendFileUpdateRequest(reduced);

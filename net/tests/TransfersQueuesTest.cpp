@@ -109,6 +109,9 @@ TEST_F(TransfersQueues, FreshnessChecksGoByTimeOrChecksum) {
                             number5(crc32Checksum(manifest.data(), manifest.size())) + "base.kupd",
                             number5(0) + "gone.kupd"}));
     EXPECT_TRUE(sent(23).empty());
+    // A name without an index entry is neither sent nor kept waiting.
+    EXPECT_EQ(client->updateRequests->indexOf("unknown.png"), -1);
+    EXPECT_EQ(client->updateRequests->count(), 4);
     // A name whose check is pending is not asked for, and an answered one is not checked again.
     client->requestFile("a.png");
     EXPECT_TRUE(sent(23).empty());
