@@ -5,6 +5,7 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "net/HttpRequest.h"
 #include "net/Lookups.h"
 #include "net/NetClientNetwork.h"
 #include "net/PingConnection.h"
@@ -103,6 +104,7 @@ void installNet() {
     Seam<SettingsNetwork>::install(&settings);
     installLookups();
     registerPingFunctions();
+    registerHttpFunctions();
     registerServerFunctions();
     registerSocialListFunctions();
 }

@@ -205,6 +205,9 @@ public:
     // Takes the name out of both request queues (the next waiting name enters the window) and
     // marks it answered on this connection.
     void finishFileRequest(const TString& name);
+    // Packet 109 (WebRequests.cpp): a web file to fetch into a file the server names, with the
+    // modification time to give it; a name that could leave the user folder is refused.
+    void onWebFileDownload(const TString& data);
 
     // --- files the user offered for upload ---------------------------------------------------
     // Appends the path unless the list already holds exactly that text; true when it was added.
