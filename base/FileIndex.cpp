@@ -209,7 +209,7 @@ void resetEncodedEntryReader() {
 // --- lookup ----------------------------------------------------------------------------------
 
 TString getIndexKey(const TString& name) {
-    if (name.indexOf(urlMark()) >= 0) return percentEscapeFileName(name);
+    if (name.indexOf(urlMark()) >= 0) return getWebFileName(name);
     return getFileName(name);
 }
 

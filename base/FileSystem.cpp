@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Crc32.h"
 #include "base/FileWriteCalls.h"
 #include "base/Log.h"
 #include "base/MathUtil.h"
@@ -545,6 +546,16 @@ int getImageNumber(TString& name, const TString& prefix) {
     if (!name.startsWith(prefix)) return -1;
     name = name.subString(prefix.length());
     return name.isNumber() ? name.toInt() : -1;
+}
+
+TString getWebFileName(const TString& url) {
+    TString name = percentEscapeFileName(url);
+    if (name.length() <= webFileNameLimit) return name;
+    // The checksum keeps addresses that share a long beginning apart.
+    TString shortened = name.subString(0, webFileNameKept) + "_";
+    const uint32_t crc = crc32Checksum(url);
+    for (int shift = 28; shift >= 0; shift -= 4) shortened += "0123456789abcdef"[(crc >> shift) & 15];
+    return shortened;
 }
 
 TString percentEscapeFileName(const TString& text) {

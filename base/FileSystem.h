@@ -107,6 +107,12 @@ int getImageNumber(TString& name, const TString& prefix);
 TString percentEscapeFileName(const TString& text);
 // Inverse of percentEscapeFileName: "%ddd" becomes the byte ddd (low 8 bits); "%000" nothing.
 TString percentUnescapeFileName(const TString& text);
+// The name a file downloaded by URL is stored and indexed under: percentEscapeFileName of the
+// URL, or, when that passes webFileNameLimit bytes (file systems take 255 at most), its first
+// webFileNameKept bytes, "_" and the URL's CRC-32 in eight lower-case hex digits.
+TString getWebFileName(const TString& url);
+constexpr int webFileNameLimit = 240;
+constexpr int webFileNameKept = 200;
 // Every separator written as '/'.
 TString normalizeSlashes(const TString& path);
 // Relative path of a per-account text file: pc:12345 -> g45/12345.txt, Alice -> Al/Alice.txt,

@@ -98,9 +98,8 @@ void detachAlternatives(TResourceObject* entry) {
 
 void notifyFileUpdated(const TString& name, bool known) {
     if (name.isEmpty()) return;
-    const TString path = name.indexOf(urlMark()) >= 0
-                             ? getUserFolder() + webFilesFolderName() + percentEscapeFileName(name)
-                             : name;
+    const TString path =
+        name.indexOf(urlMark()) >= 0 ? getUserFolder() + webFilesFolderName() + getWebFileName(name) : name;
     TResourceObject* entry = resyncEntry(findEntryByFullPath(path), path, known);
     if (entry) replaceVanishedOwner(entry);
 

@@ -49,10 +49,10 @@ struct RemotePlayerMapPlace {
 };
 
 // --- the session steps -----------------------------------------------------------------------
-// Steps that sessionInit, the TGame and Game_Timer run and that the languages and the URL cache
-// are to provide, and the few steps of the session (session/) that folders below it call. Provided by
-// installClient() (ClientSessionSteps, client/MessageBox.h: the message box) and then installSession() (its
-// steps on top of the client's).
+// Steps that sessionInit, the TGame and Game_Timer run and that the languages are to provide,
+// and the few steps of the session (session/) that folders below it call. Provided by
+// installClient() (ClientSessionSteps, client/MessageBox.h: the message box) and then
+// installSession() (its steps on top of the client's).
 
 class SessionSteps {
 public:
@@ -61,13 +61,6 @@ public:
     // --- languages ---
     // Chooses the language and loads its catalogues. Default: nothing.
     virtual void loadLanguage() {}
-
-    // --- URL cache ---
-    // Reads "URLCACHE.txt" of the user folder. Default: nothing.
-    virtual void loadURLCache() {}
-    // Writes the URL cache when a save is pending and due (force: even when none is pending;
-    // now: without waiting for the due time). Default: nothing.
-    virtual void saveURLCache(bool force, bool now) {}
 
     // --- messages (installClient) ---
     // Shows a message box (title, text; quit: the program ends when it is closed).

@@ -120,7 +120,7 @@ constexpr Table makeTable() {
     set(server(ServerPacket::serverTime), "onServerTime", call<&TClient::onServerTime>);
     set(server(ServerPacket::folderLog), "onFolderLog", call<&TClient::onFolderLog>);
     set(server(ServerPacket::rcChat), "onRCChat", call<&TClient::onRCChat>);
-    set(109, "onWebFileDownload");
+    set(109, "onWebFileDownload", call<&TClient::onWebFileDownload>);
     set(server(ServerPacket::serverSwitch), "onServerSwitch", call<&TClient::onServerSwitch>);
     set(server(ServerPacket::serverLog), "onServerLog", call<&TClient::onServerLog>);
     set(server(ServerPacket::serverListerConnect), "onServerListerConnect",

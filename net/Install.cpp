@@ -7,6 +7,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "net/FileTransfers.h"
+#include "net/HttpRequest.h"
 #include "net/Lookups.h"
 #include "net/NetClientNetwork.h"
 #include "net/PingConnection.h"
@@ -124,6 +125,7 @@ void installNet() {
     Seam<SettingsNetwork>::install(&settings);
     installLookups();
     registerPingFunctions();
+    registerHttpFunctions();
     registerServerFunctions();
     registerSocialListFunctions();
     registerFileTransferFunctions();

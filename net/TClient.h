@@ -243,6 +243,10 @@ public:
     // Times the in-flight names were sent again since the server last answered.
     int fileRequestResends = 0;
 
+    // Packet 109 (WebRequests.cpp): a web file to fetch into a file the server names, with the
+    // modification time to give it; a name that could leave the user folder is refused.
+    void onWebFileDownload(const TString& data);
+
     // --- files the user offered for upload ---------------------------------------------------
     // Appends the path unless the list already holds exactly that text; true when it was added.
     // The user's own picks (the image picker) land here, so that a script may send them.

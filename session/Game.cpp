@@ -28,6 +28,7 @@
 #include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
+#include "net/UrlCache.h"
 #include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TScriptUniverse.h"
@@ -231,7 +232,7 @@ void Game_Timer(TGame* game) {
     openPendingWebPageNow(game);
     updateScriptCpuTopList();
     FileNameCache_Save(false, false);
-    sessionSteps().saveURLCache(false, false);
+    saveURLCache(false);
     renewLoginInfoBuffers();
     rollStatistics();
 }

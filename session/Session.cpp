@@ -12,6 +12,7 @@
 #include "client/settings/LoginInfo.h"
 #include "client/settings/TControlBinding.h"
 #include "level/TileDefinitions.h"
+#include "net/UrlCache.h"
 #include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/hooks.h"
@@ -49,7 +50,7 @@ bool sessionInit(const TString& path) {
     initDefaultControlBindings();
     readGameConfig();
     scanFolderStructure();
-    sessionSteps().loadURLCache();
+    loadURLCache();
     createLocalPlayer();
     loadLoginInfo();
     sessionSteps().loadLanguage();

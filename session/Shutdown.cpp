@@ -13,6 +13,7 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "graphics/TWindow.h"
+#include "net/UrlCache.h"
 #include "session/Game.h"
 #include "session/Session.h"
 
@@ -31,7 +32,7 @@ void shutdownGame() {
     shutDown = true;
     if (currentGame) shutdownWorldView();
     FileNameCache_Save(false, true);
-    sessionSteps().saveURLCache(false, true);
+    saveURLCache(true);
     if (globalProfiler && (globalProfiler->running || globalProfiler->allNodes)) {
         globalProfiler->saveReport(getDocumentsFolder() + "profiler.txt");
     }

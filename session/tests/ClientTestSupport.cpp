@@ -11,6 +11,7 @@
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/TStreamSocket.h"
+#include "net/UrlCache.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
@@ -145,14 +146,6 @@ void RecordingSessionSteps::loadLanguage() {
     record("loadLanguage");
 }
 
-void RecordingSessionSteps::loadURLCache() {
-    record("loadURLCache");
-}
-
-void RecordingSessionSteps::saveURLCache(bool force, bool now) {
-    record("saveURLCache " + std::to_string(force) + std::to_string(now));
-}
-
 void RecordingSessionSteps::showMessageBox(const TString& title, const TString& message, bool quit) {
     record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
 }
@@ -220,6 +213,7 @@ void ClientFixture::installFakes() {}
 void ClientFixture::resetClientState() {
     deleteGame();
     calls().clear();
+    TURLCache::clear();
     // A player going reads the first local player (its height over the ground): take them all off
     // the list before deleting any.
     std::vector<TKelnoVar*> local;

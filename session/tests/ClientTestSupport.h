@@ -1,5 +1,5 @@
 // The client's tests run against recording fakes behind every seam the client calls: each
-// fake appends one line to calls() ("loadURLCache", "respawn player1 1", ...), and the
+// fake appends one line to calls() ("loadLanguage", "respawn player1 1", ...), and the
 // fakes of the network, the players, the GUI and the sound keep the little state the tests set
 // (a connection, remote players with ids and leave times, canvases with children). The clock is
 // a ControllableClock; the user and data folders are temporary. Each test starts from the
@@ -52,14 +52,12 @@ public:
     void renderFrame(GuiCanvas* canvas) override;
 };
 
-// The session steps the client calls, recorded ("loadLanguage", "saveURLCache 01",
+// The session steps the client calls, recorded ("loadLanguage",
 // "showMessageBox title|text|0"); the session's own steps stay real: the code under test is the
 // session.
 class RecordingSessionSteps : public GameSessionSteps {
 public:
     void loadLanguage() override;
-    void loadURLCache() override;
-    void saveURLCache(bool force, bool now) override;
     void showMessageBox(const TString& title, const TString& text, bool quit) override;
 };
 

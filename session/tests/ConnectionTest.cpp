@@ -22,6 +22,7 @@
 #include "net/Install.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
+#include "net/UrlCache.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "session/ChatBar.h"
@@ -791,10 +792,13 @@ TEST_F(ConnectionFixture, MessageBox) {
 // --- shutdown and installation -------------------------------------------------------------
 
 TEST_F(ConnectionFixture, ShutdownWithoutAGameSavesTheCachesOnly) {
+    // A change of the URL cache is written at the shutdown without waiting for its due time.
+    const TString cacheFile = getUserFolder() + "URLCACHE.txt";
+    TURLCache::setLastModified("http://example.com/a.png", "Mon, 01 Jan 2024 00:00:00 GMT");
     shutdownGame();
     EXPECT_TRUE(gameWasShutDown()) << "the program's own end then leaves it alone";
-    EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound"}),
-              std::vector<std::string>{"saveURLCache 01"});
+    EXPECT_TRUE(callsStartingWith({"shutdownSound"}).empty());
+    EXPECT_TRUE(isRegularFile(cacheFile));
     // The player's view has a tile buffer; the sound's stop tells whether it is gone by then.
     static TPlayer* viewer = nullptr;
     viewer = addLocalPlayer();
@@ -807,19 +811,23 @@ TEST_F(ConnectionFixture, ShutdownWithoutAGameSavesTheCachesOnly) {
     } sound;
     ScopedSeam<PlatformShell> soundSeam(sound);
     calls().clear();
+    ASSERT_EQ(removeFile(cacheFile), 0);
+    TURLCache::setLastModified("http://example.com/b.png", "Tue, 02 Jan 2024 00:00:00 GMT");
     shutdownGame();
-    EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound"}),
-              (std::vector<std::string>{"shutdownSound, views freed", "saveURLCache 01"}));
+    EXPECT_EQ(callsStartingWith({"shutdownSound"}), (std::vector<std::string>{"shutdownSound, views freed"}));
+    EXPECT_TRUE(isRegularFile(cacheFile));
 }
 
 // Closing a box marked to quit shuts the game down first, then quits once.
 TEST_F(ConnectionFixture, ClosingAMarkedBoxShutsDownThenQuits) {
+    TURLCache::setLastModified("http://example.com/a.png", "Mon, 01 Jan 2024 00:00:00 GMT");
     quitAfterMessageBox();
-    const std::vector<std::string> order = callsStartingWith({"saveURLCache", "shutdownSound", "host_quit"});
+    const std::vector<std::string> order = callsStartingWith({"shutdownSound", "host_quit"});
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), "host_quit");
     EXPECT_EQ(std::count(order.begin(), order.end(), "host_quit"), 1);
-    EXPECT_NE(std::find(order.begin(), order.end(), "saveURLCache 01"), order.end());
+    // The shutdown ran: it wrote the URL cache at once.
+    EXPECT_TRUE(isRegularFile(getUserFolder() + "URLCACHE.txt"));
 }
 
 TEST_F(ConnectionFixture, ProfilerReportOnlyWhenProfilingRan) {

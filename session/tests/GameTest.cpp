@@ -24,6 +24,7 @@
 #include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
+#include "net/UrlCache.h"
 #include "net/hooks.h"
 #include "player/PlayerForNet.h"
 #include "player/TPlayer.h"
@@ -254,8 +255,8 @@ protected:
     void SetUp() override {
         Game::SetUp();
         game = createGame();
-        // A login record whose held nickname the frame moves to a fresh buffer: whether it has,
-        // at the URL cache's step and after the frame.
+        // A login record whose held nickname the frame moves to a fresh buffer: whether it has
+        // after the frame.
         setLoginNickname("Kay");
         heldNickname() = loginInfoHeldText(0);
         calls().clear();
@@ -271,13 +272,6 @@ protected:
         heldNickname() = TString();
         Game::TearDown();
     }
-    struct HeldNicknameSteps final : client_test::RecordingSessionSteps {
-        void saveURLCache(bool force, bool now) override {
-            client_test::record("saveURLCache " + std::to_string(force) + std::to_string(now) + " " +
-                                loginRecordState());
-        }
-    } heldNicknameSteps_;
-    ScopedSeam<SessionSteps> heldNicknameSeam_{heldNicknameSteps_};
     // The tile definitions' reload marked for the frame: the page's opening records first that
     // the reload is done.
     void markTileDefinitionsForReload() {
@@ -324,13 +318,24 @@ TEST_F(GameTimer, StepsInOrder) {
     markTileDefinitionsForReload();
     Game_Timer(game);
     client_test::record(loginRecordState());
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{
-                  "packet hello",
-                  "showMessageBox Warning|It seems that the UDP protocol is not working, it "
-                  "might be better to disable UDP in the options|0",
-                  "updateMusic", "updateMicrophoneQuality", "frameTimer player1", "flush",
-                  "tile definitions reloaded", page, "saveURLCache 00 record kept", "record renewed"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "packet hello",
+                           "showMessageBox Warning|It seems that the UDP protocol is not working, it "
+                           "might be better to disable UDP in the options|0",
+                           "updateMusic", "updateMicrophoneQuality", "frameTimer player1", "flush",
+                           "tile definitions reloaded", page, "record renewed"}));
+}
+
+// The URL cache is written by the frame once its due time has come, and not before.
+TEST_F(GameTimer, WritesTheUrlCacheOnceDue) {
+    const TString file = getUserFolder() + "URLCACHE.txt";
+    TURLCache::setLastModified("http://example.com/a.png", "Mon, 01 Jan 2024 00:00:00 GMT");
+    clock.advance(TURLCache::saveDelay - 0.5);
+    Game_Timer(game);
+    EXPECT_FALSE(isRegularFile(file));
+    clock.advance(0.5);
+    Game_Timer(game);
+    EXPECT_TRUE(isRegularFile(file));
 }
 
 TEST_F(GameTimer, WithoutAConnectionTheOtherStepsStillRun) {
@@ -338,9 +343,9 @@ TEST_F(GameTimer, WithoutAConnectionTheOtherStepsStillRun) {
     markTileDefinitionsForReload();
     Game_Timer(game);
     client_test::record(loginRecordState());
-    EXPECT_EQ(calls(), (std::vector<std::string>{"updateMusic", "updateMicrophoneQuality",
-                                                 "frameTimer player1", "tile definitions reloaded", page,
-                                                 "saveURLCache 00 record kept", "record renewed"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"updateMusic", "updateMicrophoneQuality", "frameTimer player1",
+                                        "tile definitions reloaded", page, "record renewed"}));
 }
 
 TEST_F(GameTimer, TheServersConnectRequest) {

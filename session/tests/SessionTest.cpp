@@ -14,6 +14,7 @@
 #include "client/settings/TControlBinding.h"
 #include "graphics/TWindow.h"
 #include "level/TileDefinitions.h"
+#include "net/UrlCache.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "session/Frame.h"
@@ -67,7 +68,7 @@ TEST_F(Folders, APassedUserFolderIsKeptAndEqualFoldersLogOneLine) {
 class Session : public ClientFixture {
 protected:
     std::vector<std::string> sessionSteps() {
-        return client_test::callsStartingWith({"scanFolderStructure", "loadURLCache", "newLocalPlayer",
+        return client_test::callsStartingWith({"scanFolderStructure", "URL cache", "newLocalPlayer",
                                                "loadLanguage", "host_setWindowMode",
                                                "host_setFullScreenMode"});
     }
@@ -93,13 +94,15 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     resetLoginInfo();
 
     setLoginServers("login1.example", "login2.example", "", 14900);
-    // The local player is made between the URL cache and the language: the language's step sees
-    // it, the cache's does not.
+    // The URL cache's file, read by the start-up before the language.
+    TStringList cacheLines;
+    cacheLines.add("http://example.com/a.png,\"Mon, 01 Jan 2024 00:00:00 GMT\"");
+    ASSERT_TRUE(cacheLines.saveToFile(getUserFolder() + "URLCACHE.txt", 0));
+    // The local player is made before the language: the language's step sees it.
     struct OrderSteps final : client_test::RecordingSessionSteps {
-        void loadURLCache() override {
-            client_test::record(localPlayers().count() == 0 ? "loadURLCache" : "late");
-        }
         void loadLanguage() override {
+            if (!TURLCache::getLastModified("http://example.com/a.png").isEmpty())
+                client_test::record("URL cache loaded");
             if (localPlayers().count() == 1 && dynamic_cast<TPlayer*>(localPlayer()))
                 client_test::record("newLocalPlayer");
             client_test::record("loadLanguage");
@@ -114,7 +117,7 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     EXPECT_EQ(loginPort, 14900);
     // The options were read before the window mode was set.
     EXPECT_EQ(sessionSteps(), (std::vector<std::string>{
-                                  "scanFolderStructure", "loadURLCache", "newLocalPlayer", "loadLanguage",
+                                  "scanFolderStructure", "URL cache loaded", "newLocalPlayer", "loadLanguage",
                                   "host_setWindowMode 1024x768", "host_setFullScreenMode 640x480"}));
     // The default bindings came first and the options file's line over them.
     EXPECT_EQ(controlBindings().count(), 16);
