@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "base/FileSystem.h"
-#include "base/Log.h"
 #include "base/TByteBuffer.h"
 #include "net/NetworkThread.h"
 #include "net/PacketIds.h"
@@ -71,8 +70,8 @@ void TClient::sendUploads() {
         }
         TByteBuffer chunk;
         if (chunkLength > 0 && !chunk.loadFromFilePart(path, entry.sentBytes, chunkLength)) {
-            // Half a file would reach the server as if whole: the upload stops here instead.
-            logFailure("The upload of " + path + " stopped: the file could not be read", "files");
+            // The read has logged its line. Sending on would hand the server a file with a hole
+            // in it as if whole: the upload stops here instead.
             uploads.erase(uploads.begin());
             continue;
         }

@@ -4,6 +4,9 @@
 // arriving whole and an upload that pauses while the connection's outgoing load is high.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "net/tests/RecordingWorld.h"
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
+#include "testing/WithoutPermissionOverride.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace transfers_uploads_test {
@@ -156,6 +160,31 @@ TEST_F(TransfersUploads, TheEmptiedQueueIsAnnouncedOncePerCallThatEmptiedIt) {
     EXPECT_EQ(worldCallsStartingWith({"event "}).size(), 2u);
 }
 
+// A file that cannot be read is not sent at all: a hole in it would reach the server as if the
+// file were whole. The read's own line says why; the next file goes on.
+TEST_F(TransfersUploads, AnUnreadableFileIsDroppedAndTheNextOneGoes) {
+    auto* client = new RecordingClient;
+    const std::string locked = file("locked.bin", "secret");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    bool checked = false;
+    {
+        testing_support::WithoutPermissionOverride likeAnyUser;
+        if (::geteuid() != 0 || likeAnyUser.active()) {
+            checked = true;
+            testing_support::LogCapture log;
+            client->uploadFile(text(locked));
+            client->uploadFile(text(file("open.txt", "open")));
+            client->sendUploads();
+            EXPECT_EQ(log.texts("files"),
+                      std::vector<std::string>{"Couldn't open " + locked + " for reading!"});
+        }
+    }
+    ::chmod(locked.c_str(), 0644);
+    if (!checked) GTEST_SKIP() << "the superuser's override cannot be put aside";
+    EXPECT_TRUE(client->uploads.empty());
+    EXPECT_EQ(client->packets, (std::vector<Packet>{{uploadChunk, chunk("open.txt", "open")}}));
+}
+
 // Against the loopback peer: the client as it runs, its network thread on.
 class TransfersUploadsPeer : public TransfersUploads {
 protected:
@@ -240,6 +269,27 @@ TEST_F(TransfersUploadsPeer, SendingPausesWhileTheOutgoingLoadIsHigh) {
     const auto packets = uploadPackets();
     EXPECT_EQ(packets.size(), 1u + 2 * 7 + 1) << "start, seven announced chunks, end";
     EXPECT_EQ(reassembled(packets, "long.bin"), bytes);
+}
+
+// A file that shrinks below what was sent ends its upload at once: one empty chunk, then the end.
+TEST_F(TransfersUploadsPeer, AFileThatShrankEndsWithAnEmptyChunk) {
+    setNetworkThreadEnabled(false);
+    TClient* client = connect();
+    ASSERT_NE(client, nullptr);
+    const std::string path = file("shrinks.bin", noise(200000, 17));
+    client->uploadFile(text(path));
+    client->sendUploads();
+    ASSERT_EQ(client->uploads.size(), 1u);
+    ASSERT_EQ(client->uploads.front().sentBytes, 64000);
+    std::filesystem::resize_file(path, 50000);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto packets = uploadPackets();
+        return !packets.empty() && packets.back().id == uploadEnd;
+    })) << ::testing::PrintToString(peer.failures());
+    EXPECT_TRUE(client->uploads.empty());
+    const auto packets = uploadPackets();
+    ASSERT_EQ(packets.size(), 1u + 2 * 3 + 1);
+    EXPECT_EQ(packets[packets.size() - 2].data, chunk("shrinks.bin", ""));
 }
 
 }  // namespace
