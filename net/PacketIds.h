@@ -129,4 +129,9 @@ enum class ClientPacket : int {
     rawBlockAnnouncement = 50,
     // The raw block itself: the one id whose data may hold line feeds.
     rawBlockData = 93,
+
+    // uploads: a file larger than one chunk is announced (155) and closed (156) by name; every
+    // chunk goes as a raw block (93).
+    uploadStart = 155,
+    uploadEnd = 156,
 };

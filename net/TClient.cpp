@@ -235,6 +235,7 @@ void TClient::sendPacket(int id, const TString& data) {
 }
 
 void TClient::flush() {
+    sendUploads();
     if (isNetworkThreadRunning()) {
         moveQueuedOutgoingPackets();
         flushUnderLock();

@@ -25,6 +25,15 @@ class TServerPlayer;
 class TStreamSocket;
 class TStringList;
 
+// One file waiting to be uploaded. The file is read again at every chunk, from folder +
+// fileName, and its size taken again, so a file that changes meanwhile ends the upload early.
+struct TUploadEntry {
+    TString fileName;  // the path's name part, trimmed
+    TString folder;    // the path up to and including its last separator
+    int32_t sentBytes = 0;
+    bool announced = false;  // the start was sent (a file of more than one chunk)
+};
+
 class TClient : public TKelnoConnection {
 public:
     // Connects at once to the target host and port that connectToServer stored, and logs in.
@@ -246,6 +255,18 @@ public:
     // Packet 109 (WebRequests.cpp): a web file to fetch into a file the server names, with the
     // modification time to give it; a name that could leave the user folder is refused.
     void onWebFileDownload(const TString& data);
+
+    // --- uploads (Uploads.cpp) ---------------------------------------------------------------
+    // Queues the local file at path for the server; a file above 20,000,000 bytes is refused
+    // through "onFolderLog" and not queued. A missing file counts as empty and goes as one empty
+    // chunk.
+    void uploadFile(const TString& path);
+    // Feeds the queued files into the connection a chunk (32,000 bytes) at a time while its
+    // outgoing load (getOutgoingLoad) stays below 65,536; raises "onFilesUploaded" when this
+    // call empties the queue. Called at the start of every flush, so during the connect too.
+    void sendUploads();
+    // Pending uploads, first in first out.
+    std::vector<TUploadEntry> uploads;
 
     // --- files the user offered for upload ---------------------------------------------------
     // Appends the path unless the list already holds exactly that text; true when it was added.

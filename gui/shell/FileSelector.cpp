@@ -91,11 +91,6 @@ bool FileSelectorServices::hasConnection() {
     return currentClient() != nullptr;
 }
 
-void FileSelectorServices::uploadFile(const TString& path) {
-    logMessage("The file " + path + " was not uploaded: this client cannot upload files yet.", 0.5, 0, 0,
-               "net");
-}
-
 void FileSelectorServices::requestFileDownloadTo(const TString& folder, const TString& serverFile,
                                                  const TString& localName) {
     if (TClient* client = currentClient()) client->requestFileDownloadTo(folder, serverFile, localName);
@@ -319,7 +314,8 @@ void fileSelectorSelect(const TString& argument) {
     switch (state.mode) {
         case 0:
             if (state.folder == documentsFolder() && isProgramFile(name)) return;
-            if (fileSelectorServices().hasConnection()) fileSelectorServices().uploadFile(path);
+            if (!fileSelectorServices().hasConnection()) return;
+            if (TClient* client = currentClient()) client->uploadFile(path);
             return;
         case 1:
             if (fileSelectorServices().hasConnection())

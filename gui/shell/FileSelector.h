@@ -13,7 +13,8 @@
 // any other script could otherwise upload a file the user never picked.
 //
 // The connection is reached through the FileSelectorServices seam below, whose bodies are the
-// real answers: tests put a recording subclass behind it. Game thread only.
+// real answers: tests put a recording subclass behind it. An upload goes to the current client's
+// queue directly (TClient::uploadFile). Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +49,6 @@ public:
     virtual ~FileSelectorServices() = default;
     // Whether a connection exists. Default: a current TClient.
     virtual bool hasConnection();
-    // Default: the client cannot upload yet, so one "net" line and nothing sent.
-    virtual void uploadFile(const TString& path);
     // Default: TClient::requestFileDownloadTo on the current client (nothing without one).
     virtual void requestFileDownloadTo(const TString& folder, const TString& serverFile,
                                        const TString& localName);

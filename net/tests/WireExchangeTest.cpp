@@ -231,6 +231,60 @@ TEST(WireExchange, KpeerScenarioPortsAndClosesAfterTheSteps) {
     EXPECT_EQ(problems[0].rfind("b: ", 0), 0u) << problems[0];
 }
 
+// An await step lets the client's other packets pass (another id, or the id with other data)
+// until its own comes, then the steps after it play.
+TEST(WireExchange, AnAwaitSkipsOtherPacketsUntilItsOwnComes) {
+    testing_support::PeerScenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.load("listen a\nawait a 23 want\\x21\nsend a 25 got\n", error)) << error;
+    ASSERT_TRUE(scenario.start());
+    RecordingConnection connection(false);
+    connection.connect("127.0.0.1", TString(std::to_string(scenario.ports()[0].second).c_str()));
+    connection.sendPacket(1, "first");
+    connection.sendPacket(24, "want!");
+    connection.sendPacket(23, "other");
+    connection.flush();
+    // A later frame of the client carries it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    connection.sendPacket(23, "want!");
+    connection.sendPacket(2, "after");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && connection.payloadPackets().empty()) {
+        connection.flush();
+        connection.receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(connection.payloadPackets(), (std::vector<Packet>{{25, "got"}}));
+    std::vector<std::string> problems;
+    EXPECT_EQ(scenario.run(5, problems), 0);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    EXPECT_EQ(scenario.peer("a")->received().size(), 5u);
+}
+
+// A packet that never comes fails the await at the time-out, however busy the client is with
+// others meanwhile, and the steps after it are not played.
+TEST(WireExchange, AnAwaitThatNothingAnswersFailsAtItsTimeOut) {
+    testing_support::PeerOptions options = peerOptions();
+    options.timeoutSeconds = 0.5;
+    testing_support::ProtocolPeer peer(options);
+    ASSERT_TRUE(peer.listen());
+    peer.await(23, "never").send(25, "late");
+    RecordingConnection connection(false);
+    connection.connect("127.0.0.1", TString(std::to_string(peer.port()).c_str()));
+    connection.sendPacket(1, "first");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && !peer.waitDone(0)) {
+        connection.sendPacket(23, "other");
+        connection.flush();
+        connection.receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(peer.waitDone(0));
+    EXPECT_EQ(peer.failures(), std::vector<std::string>{"awaited packet 23 \"never\", none came"});
+    connection.receive();
+    EXPECT_TRUE(connection.payloadPackets().empty());
+}
+
 // The peer shows its client's close only with the end of the step the close broke, so whoever
 // sees the client gone finds that step's failure already there: the scenario's run relies on it
 // to report that failure instead of a clean run. Several rounds, since the two happen a few

@@ -119,7 +119,8 @@ bool PeerScenario::load(const std::string& text, std::string& error) {
             steps_.push_back({verb, name, 0, bytes});
             continue;
         }
-        if (verb != "expect" && verb != "send") return error = where + "unknown step " + verb, false;
+        if (verb != "expect" && verb != "await" && verb != "send")
+            return error = where + "unknown step " + verb, false;
         std::istringstream parts(rest);
         int id = -1;
         parts >> id;
@@ -155,6 +156,8 @@ bool PeerScenario::start() {
             peer.sendRaw(step.data);
         else if (step.verb == "expect")
             peer.expect(step.id, unescapeScenarioText(step.data, ports));
+        else if (step.verb == "await")
+            peer.await(step.id, unescapeScenarioText(step.data, ports));
         else
             peer.send(step.id, unescapeScenarioText(step.data, ports));
     }

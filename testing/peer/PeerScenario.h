@@ -3,6 +3,8 @@
 //                            "repeat" it serves one client after another, each from the first
 //                            of its steps
 //   expect NAME ID [DATA]    the next packet from its client
+//   await NAME ID [DATA]     skips its client's packets until this one comes; fails when none
+//                            came within the peer's time-out (10 s)
 //   send NAME ID [DATA]      a packet (data with a line feed goes as a raw block)
 //   raw NAME HEX...          exact bytes, written as hex pairs
 //   wait NAME SECONDS        a pause of that peer, 0 to 10 s (it reads on meanwhile)

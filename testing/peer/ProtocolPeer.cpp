@@ -136,6 +136,10 @@ ProtocolPeer& ProtocolPeer::expectPackets(int count) {
     addStep({Step::expectCount, 0, {}, count});
     return *this;
 }
+ProtocolPeer& ProtocolPeer::await(int id, const std::string& data) {
+    addStep({Step::awaitOne, id, data, 0});
+    return *this;
+}
 ProtocolPeer& ProtocolPeer::send(int id, const std::string& data) {
     addStep({data.find('\n') == std::string::npos ? Step::packet : Step::rawBlock, id, data, 0});
     return *this;
@@ -313,6 +317,16 @@ void ProtocolPeer::playStep(const Step& step) {
             }
             return;
         }
+        case Step::awaitOne: {
+            // One deadline for the whole step: a client that keeps sending other packets does
+            // not hold it open.
+            const double deadline = now() + options_.timeoutSeconds;
+            PeerPacket packet;
+            while (nextPacketBefore(packet, deadline)) {
+                if (packet.id == step.id && packet.data == step.data) return;
+            }
+            return fail("awaited packet " + std::to_string(step.id) + " \"" + step.data + "\", none came");
+        }
         case Step::expectCount:
             for (int i = 0; i < step.count; ++i) {
                 PeerPacket packet;
@@ -434,7 +448,10 @@ bool ProtocolPeer::waitForFirstFrame() {
 }
 
 bool ProtocolPeer::nextPacket(PeerPacket& packet) {
-    const double deadline = now() + options_.timeoutSeconds;
+    return nextPacketBefore(packet, now() + options_.timeoutSeconds);
+}
+
+bool ProtocolPeer::nextPacketBefore(PeerPacket& packet, double deadline) {
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(mutex_);

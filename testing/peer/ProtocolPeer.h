@@ -68,6 +68,9 @@ public:
     ProtocolPeer& expect(int id, const std::string& data);
     // Takes the next `count` packets, whatever they are.
     ProtocolPeer& expectPackets(int count);
+    // Skips packets until one with this id and data comes (a client sends other packets in
+    // between, as its frames go); fails when none came within the time-out.
+    ProtocolPeer& await(int id, const std::string& data);
     // A packet for the next frame (data with a line feed goes as a raw block); the collected
     // packets leave as one frame at the next other step, or when they pass 4095 bytes.
     ProtocolPeer& send(int id, const std::string& data);
@@ -116,6 +119,7 @@ private:
         enum Kind {
             expectOne,
             expectCount,
+            awaitOne,
             packet,
             rawBlock,
             frame,
@@ -145,6 +149,8 @@ private:
     bool pump(int waitMs);
     bool parseFrames();
     bool nextPacket(PeerPacket& packet);
+    // The next packet, waiting until the peer's clock reads `deadline`.
+    bool nextPacketBefore(PeerPacket& packet, double deadline);
     bool waitForFirstFrame();
     void flushBatch(int compressionByte);
     // False when the client went away before every byte was written.

@@ -269,7 +269,14 @@ namespace {
 
 // The PNG stream into an open file. libpng reports its errors by a long jump back to the
 // setjmp here, so this frame holds only plain C state.
-bool writePngStream(FILE* file, const Image& image) {
+void appendToString(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+// The image as PNG: into the file when one is given, else appended to bytes.
+bool writePngStream(FILE* file, std::string* bytes, const Image& image) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -281,7 +288,10 @@ bool writePngStream(FILE* file, const Image& image) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    if (file)
+        png_init_io(png, file);
+    else
+        png_set_write_fn(png, bytes, appendToString, flushNothing);
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -302,7 +312,7 @@ bool writePng(const Image& image, const std::string& path, std::string& error) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = writePngStream(file, image);
+    bool ok = writePngStream(file, nullptr, image);
     ok = std::fclose(file) == 0 && ok;
     if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
@@ -310,6 +320,13 @@ bool writePng(const Image& image, const std::string& path, std::string& error) {
         error = path + ": the PNG could not be written";
     }
     return ok;
+}
+
+bool encodePng(const Image& image, std::string& bytes, std::string& error) {
+    bytes.clear();
+    if (writePngStream(nullptr, &bytes, image)) return true;
+    error = "the PNG could not be encoded";
+    return false;
 }
 
 }  // namespace kdemo

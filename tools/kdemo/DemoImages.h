@@ -37,5 +37,7 @@ Image drawSheet(const SheetSource& sheet);
 // Writes the image as a PNG file at path (through a temporary file renamed over it). False, with
 // the reason in error, when it cannot be written.
 bool writePng(const Image& image, const std::string& path, std::string& error);
+// The same PNG file's bytes, for an image that is served rather than written.
+bool encodePng(const Image& image, std::string& bytes, std::string& error);
 
 }  // namespace kdemo

@@ -141,6 +141,16 @@ inline constexpr double demoFriendStepSeconds = 0.2;
 inline constexpr const char* demoFriendToall = "Hello, everybody!";
 inline constexpr const char* demoFriendMessage = "Welcome to the demo!";
 
+// A second sign NPC, whose image is not in the data folder: the game server sends it on request
+// (the client's packet 23) as a file in chunks: its start (68), its size (84), the chunks (102:
+// the time, the name's length + 32, the name, the bytes) and its end (69). The image is drawn
+// from served/demo_banner.sheet among the sources.
+inline constexpr int demoBannerNpcId = 6;
+inline constexpr const char* demoBannerImage = "demo_banner.png";
+inline constexpr double demoBannerX = 34;
+inline constexpr double demoBannerY = 32;
+inline constexpr int demoBannerChunks = 2;
+
 // The online demo as the loopback peer's scenario (testing/peer/PeerScenario.h): a "login"
 // listener that answers the login (packets 25 and 190) and sends the client on to the "game"
 // listener (packet 178 with its port), which sends the player's attributes (9), the warp to the
@@ -148,7 +158,11 @@ inline constexpr const char* demoFriendMessage = "Welcome to the demo!";
 // 4096 codes of two bytes, low byte first), each LINK record (1) and its modification time (39).
 // Then the level's NPC: the level as the packet level (156), the NPC's attributes (3: its id,
 // then the records image, x and y) and its compiled script (131: the id, then npcScript's bytes,
-// each written as an escape, so any byte passes). Then, after a pause, the second player above.
-std::string peerScenarioText(const LevelSource& level, const std::string& npcScript);
+// each written as an escape, so any byte passes), and the banner NPC (3). Then, after a pause,
+// the second player above. Last, once the client asked for it, the banner's image bannerPng.
+// The request is awaited after everything else, so a client that never asks still gets the
+// rest.
+std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
+                             const std::string& bannerPng);
 
 }  // namespace kdemo

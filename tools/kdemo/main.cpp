@@ -13,7 +13,9 @@
 //   <data>/<name>.wba                 each skin folder <name>/ holding <name>.skin: the skin text
 //                                     first (as <name>.uis), then its picture sheets as PNG files
 //   <peer>/<name>.peer                each level as the loopback peer's scenario, with the
-//                                     level's scripted NPC running the NPC script
+//                                     level's scripted NPC running the NPC script, and the
+//                                     banner drawn from served/demo_banner.sheet, which the
+//                                     scenario serves on request (not written to <data>)
 // The weapon is the assembled script; its file name (without ".code") is the weapon's name. The
 // NPC script is assembled too; the scenarios carry its bytes.
 // Every file is written whole or not at all. A source it cannot read gives "kdemo: file:line:
@@ -168,6 +170,20 @@ int main(int argc, char** argv) {
         !kdemo::readTileLegend(legendPath.string(), text, legend, error))
         return failWith(error);
 
+    // The banner the online demo's game server sends on request: drawn for the first scenario,
+    // never written into the data folder, where the client would find it without asking.
+    std::string bannerPng;
+    auto drawBanner = [&](std::string& problem) {
+        if (!bannerPng.empty()) return true;
+        const fs::path source =
+            sources / "served" / (fs::path(kdemo::demoBannerImage).stem().string() + ".sheet");
+        std::string sheetText;
+        kdemo::SheetSource sheet;
+        return readSource(source, sheetText, problem) &&
+               kdemo::readSheet(source.string(), sheetText, sheet, problem) &&
+               kdemo::encodePng(kdemo::drawSheet(sheet), bannerPng, problem);
+    };
+
     // The levels, in name order so that every run writes the same.
     std::vector<fs::path> levelSources;
     std::error_code listed;
@@ -181,9 +197,9 @@ int main(int argc, char** argv) {
         const std::string name = source.stem().string() + ".kelno";
         if (!readSource(source, text, error) ||
             !kdemo::readLevelSource(source.string(), text, legend, name, level, error) ||
-            !writeFile(data / "levels" / name, kdemo::levelFileText(level), error) ||
-            !writeFile(peer / (source.stem().string() + ".peer"), kdemo::peerScenarioText(level, npcCode),
-                       error))
+            !writeFile(data / "levels" / name, kdemo::levelFileText(level), error) || !drawBanner(error) ||
+            !writeFile(peer / (source.stem().string() + ".peer"),
+                       kdemo::peerScenarioText(level, npcCode, bannerPng), error))
             return failWith(error);
     }
 

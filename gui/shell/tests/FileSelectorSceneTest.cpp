@@ -61,7 +61,7 @@ TEST_F(SelectorScene, ChoosingAFileToUploadOnTheSoftwarePanel) {
     click("FileSelector_SelectButton");
     tick();
     EXPECT_FALSE(window()->visible);
-    EXPECT_EQ(Sent::requests, (std::vector<std::string>{"upload " + documents + "alpha/inner.txt"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"upload " + documents + "alpha/inner.txt"}));
     setCurrentDrawingPanel(nullptr);
 }
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "gui/shell/GuiTextListCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "net/tests/RecordingClient.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ScopedSeam.h"
 #include "tools/kasm/Kasm.h"
@@ -30,7 +33,8 @@ namespace file_selector_test {
 
 using gui_test::str;
 
-// What reached the connection.
+// What reached the connection: the downloads through the services, the uploads as the current
+// client queued them (collected by the fixture's requests()).
 struct Sent {
     static inline bool connected = true;
     static inline std::vector<std::string> requests;
@@ -40,7 +44,6 @@ struct Sent {
 class RecordingServices : public FileSelectorServices {
 public:
     bool hasConnection() override { return Sent::connected; }
-    void uploadFile(const TString& path) override { Sent::requests.push_back("upload " + str(path)); }
     void requestFileDownloadTo(const TString& folder, const TString& serverFile,
                                const TString& localName) override {
         Sent::requests.push_back("download " + str(folder) + " " + str(serverFile) + " " + str(localName));
@@ -63,6 +66,12 @@ protected:
             this->user.write(name, "bytes");
         }
         documents = str(getResolvedFolder(TString(home.c_str())));
+        // A client that records what it sends: the dialog queues uploads with the current one.
+        // It makes its download folders in the user folder, which the tests list: they go again.
+        client_ = std::make_unique<net_test::RecordingClient>();
+        std::error_code ignored;
+        std::filesystem::remove_all(home + "levels", ignored);
+        std::filesystem::remove_all(home + "levels3d", ignored);
         this->canvas->resize({0, 0}, {640, 480});
         content =
             this->addControl(this->canvas, "content", 0, 0, 640, 480, this->addProfile("ContentProfile"));
@@ -81,7 +90,18 @@ protected:
         }
         universe->tick();
         resetFileSelectorState();
+        client_.reset();
     }
+
+    // Every request so far, the uploads the client queued moved out of its queue as "upload
+    // <path>" after the downloads recorded before them.
+    const std::vector<std::string>& requests() {
+        for (const TUploadEntry& entry : client_->uploads)
+            Sent::requests.push_back("upload " + str(entry.folder + entry.fileName));
+        client_->uploads.clear();
+        return Sent::requests;
+    }
+    net_test::RecordingClient& client() { return *client_; }
 
     template <class T>
     T* named(const char* name) {
@@ -204,6 +224,7 @@ protected:
         return "mark\npushs \"" + quoted + "\"\ncallf \"" + function + "\"\npop\n";
     }
 
+    std::unique_ptr<net_test::RecordingClient> client_;
     RecordingServices recorder_;
     ScopedSeam<FileSelectorServices> services_{recorder_};
     std::string documents;

@@ -150,7 +150,7 @@ TEST_F(Selector, RowsFoldersAndTheUpButtonThroughTheCanvas) {
               (std::vector<std::string>{"-1:.hidden", "-1:alpha", "-1:Beta", "0:.secret", "1:A.txt",
                                         "2:b.txt", "3:back\\slash.txt", "4:pack.zip"}));
     EXPECT_EQ(folderRows(), folders);
-    EXPECT_TRUE(Sent::requests.empty());
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(Selector, UpInTheRootStaysThere) {
@@ -186,7 +186,7 @@ TEST_F(Selector, UploadChoicesTypedAndPressed) {
     click("FileSelector_SelectButton");
     tick();
     EXPECT_TRUE(window()->visible);
-    EXPECT_TRUE(Sent::requests.empty());
+    EXPECT_TRUE(requests().empty());
     // A folder's name enters it.
     typeName("Beta");
     click("FileSelector_SelectButton");
@@ -198,7 +198,7 @@ TEST_F(Selector, UploadChoicesTypedAndPressed) {
     click("FileSelector_SelectButton");
     tick();
     EXPECT_FALSE(window()->visible);
-    EXPECT_EQ(Sent::requests, (std::vector<std::string>{"upload " + documents + "Beta/x.txt"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"upload " + documents + "Beta/x.txt"}));
     // The next opening shows the last folder.
     fileSelectorOpenForUpload();
     EXPECT_EQ(str(fileSelectorState().folder), documents + "Beta/");
@@ -210,7 +210,7 @@ TEST_F(Selector, AnArchiveRowIsUploadedNotEntered) {
     doubleClickRow("pack.zip");
     tick();
     EXPECT_FALSE(window()->visible);
-    EXPECT_EQ(Sent::requests, (std::vector<std::string>{"upload " + documents + "pack.zip"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"upload " + documents + "pack.zip"}));
 }
 
 TEST_F(Selector, WithoutAConnectionTheChoiceClosesAndSendsNothing) {
@@ -219,22 +219,23 @@ TEST_F(Selector, WithoutAConnectionTheChoiceClosesAndSendsNothing) {
     doubleClickRow("A.txt");
     tick();
     EXPECT_FALSE(window()->visible);
-    EXPECT_TRUE(Sent::requests.empty());
+    EXPECT_TRUE(requests().empty());
 }
 
-// The client cannot send files yet: an upload says so in one "net" line and sends nothing.
-TEST_F(Selector, AnUploadWithoutTheClientsSupportLogsOneLine) {
-    struct NoUploads : RecordingServices {
-        void uploadFile(const TString& path) override { FileSelectorServices::uploadFile(path); }
-    } withoutUploads;
-    ScopedSeam<FileSelectorServices> seam(withoutUploads);
+// The choice goes to the current client's queue, and the client's next flush sends the file:
+// one chunk packet (93) with the name's length + 32, the name and the file's bytes.
+TEST_F(Selector, AChosenFileReachesTheServerWithTheClientsNextFlush) {
     fileSelectorOpenForUpload();
     this->log.clear();
     doubleClickRow("A.txt");
     tick();
     EXPECT_FALSE(window()->visible);
-    EXPECT_EQ(this->log.texts("net").size(), 1u);
-    EXPECT_TRUE(Sent::requests.empty());
+    ASSERT_EQ(client().uploads.size(), 1u);
+    EXPECT_TRUE(client().packets.empty()) << "queued, not yet sent";
+    client().flush();
+    EXPECT_TRUE(client().uploads.empty());
+    EXPECT_EQ(client().packets, (std::vector<std::pair<int, std::string>>{{93, "%A.txtbytes"}}));
+    EXPECT_TRUE(this->log.texts("net").empty());
 }
 
 // A listed name is taken whole, even with a backslash; typed paths are cut to their name.
@@ -242,10 +243,10 @@ TEST_F(Selector, ListedNamesWholeTypedPathsCutToTheirName) {
     fileSelectorOpenForUpload();
     doubleClickRow("back\\slash.txt");
     tick();
-    EXPECT_EQ(Sent::requests, (std::vector<std::string>{"upload " + documents + "back\\slash.txt"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"upload " + documents + "back\\slash.txt"}));
     fileSelectorOpenForUpload();
     runAs(2, callText("Zerazuzev_selectFileSelect", "/etc/../" + documents + "Beta/../b.txt"));
-    EXPECT_EQ(Sent::requests.back(), "upload " + documents + "b.txt");
+    EXPECT_EQ(requests().back(), "upload " + documents + "b.txt");
 }
 
 // Only the client's own start script switches and chooses, and only while the dialog is up.
@@ -254,7 +255,7 @@ TEST_F(Selector, OnlyTheStartScriptChoosesWhileTheDialogIsUp) {
     const std::string enter = callText("Zerazuzev_selectFileSetFolderByText", "/");
     // Never opened: nothing, whoever asks.
     runAs(2, choose);
-    EXPECT_TRUE(Sent::requests.empty());
+    EXPECT_TRUE(requests().empty());
     fileSelectorOpenForUpload();
     // A login server's script (protection 1) and a game server's (0): nothing.
     for (int protection : {0, 1}) {
@@ -263,7 +264,7 @@ TEST_F(Selector, OnlyTheStartScriptChoosesWhileTheDialogIsUp) {
         runAs(protection, "mark\npushn 0\ncallf \"Zerazuzev_selectFileSetFolder\"\npop\n");
         runAs(protection, "mark\npushn 1\ncallf \"Zerazuzev_selectFileShowHiddenFiles\"\npop\n");
     }
-    EXPECT_TRUE(Sent::requests.empty());
+    EXPECT_TRUE(requests().empty());
     EXPECT_TRUE(window()->visible);
     EXPECT_EQ(str(fileSelectorState().folder), documents);
     EXPECT_FALSE(fileSelectorState().showHidden);
@@ -272,11 +273,11 @@ TEST_F(Selector, OnlyTheStartScriptChoosesWhileTheDialogIsUp) {
     tick();
     EXPECT_FALSE(window()->visible);
     runAs(2, choose);
-    EXPECT_TRUE(Sent::requests.empty());
+    EXPECT_TRUE(requests().empty());
     // Up and asked by the client's own code: chosen.
     fileSelectorOpenForUpload();
     runAs(2, choose);
-    EXPECT_EQ(Sent::requests, (std::vector<std::string>{"upload " + documents + "A.txt"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"upload " + documents + "A.txt"}));
 }
 
 TEST_F(Selector, DownloadsAskForTheBareNameInTheFolderShown) {
@@ -287,7 +288,7 @@ TEST_F(Selector, DownloadsAskForTheBareNameInTheFolderShown) {
     click("FileSelector_SelectButton");
     tick();
     EXPECT_FALSE(window()->visible);
-    EXPECT_EQ(Sent::requests, (std::vector<std::string>{"download " + documents + " map.png map.png"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"download " + documents + " map.png map.png"}));
 
     // Names that cannot be saved under keep the dialog open; a path is cut to its name.
     struct Case {
@@ -302,11 +303,11 @@ TEST_F(Selector, DownloadsAskForTheBareNameInTheFolderShown) {
         runAs(2, callText("Zerazuzev_selectFileSelect", c.typed));
         if (c.localName) {
             EXPECT_FALSE(window()->visible);
-            EXPECT_EQ(Sent::requests,
+            EXPECT_EQ(requests(),
                       (std::vector<std::string>{"download " + documents + " map.png " + c.localName}));
         } else {
             EXPECT_TRUE(window()->visible);
-            EXPECT_TRUE(Sent::requests.empty());
+            EXPECT_TRUE(requests().empty());
         }
     }
 }
@@ -322,7 +323,7 @@ TEST_F(Selector, TheSaveModeHandsThePathOnceThenForgetsIt) {
     tick();
     EXPECT_EQ(paths, (std::vector<std::string>{documents + "Beta/a.txt"}));
     EXPECT_FALSE(fileSelectorState().callback);
-    EXPECT_TRUE(Sent::requests.empty());
+    EXPECT_TRUE(requests().empty());
 }
 
 // A folder that cannot be read (here: gone since it was entered) lists nothing, with one line.

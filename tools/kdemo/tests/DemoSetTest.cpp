@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/FileIndex.h"
+#include "base/FileUpdates.h"
 #include "base/FolderScan.h"
 #include "base/TByteBuffer.h"
 #include "base/TList.h"
@@ -162,10 +163,12 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // its links and its time as a five-character number.
     std::vector<std::string> expected = {"9  $Demo!%\"*", "14 ]p" + levelName, "6 " + levelName};
     for (const std::string& link : level.links) expected.push_back("1 " + link);
-    // After the level's time and its NPC's three packets, the second player's: its arrival, a
-    // packet a step and its two messages.
+    // After the level's time, its NPC's three packets and the banner NPC's one, the second
+    // player's: its arrival, a packet a step and its two messages. Last the banner's image: its
+    // start, its size, its chunks and its end.
     const size_t friendPackets = 1 + size_t(kdemo::demoFriendSteps) + 2;
-    ASSERT_EQ(game.size(), expected.size() + 4 + friendPackets);
+    const size_t servedPackets = 3 + size_t(kdemo::demoBannerChunks);
+    ASSERT_EQ(game.size(), expected.size() + 5 + friendPackets + servedPackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
     const std::string& time = game[expected.size()];
@@ -178,11 +181,13 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
         testing_support::readFileBytes(dataFolder + "demo/offline/SignNpc.kasm"), "SignNpc.kasm");
     ASSERT_TRUE(script.ok) << script.error;
     EXPECT_FALSE(script.bytes.empty());
+    // The banner NPC 6 with its image at (34, 32).
     const std::string npc = "  %";
-    const auto npcEnd = game.end() - std::ptrdiff_t(friendPackets);
-    EXPECT_EQ(std::vector<std::string>(npcEnd - 3, npcEnd),
+    const auto friendEnd = game.end() - std::ptrdiff_t(servedPackets);
+    const auto npcEnd = friendEnd - std::ptrdiff_t(friendPackets);
+    EXPECT_EQ(std::vector<std::string>(npcEnd - 4, npcEnd),
               (std::vector<std::string>{"156 " + levelName, "3 " + npc + " (sign.png\"\\#`",
-                                        "131 " + npc + script.bytes}));
+                                        "131 " + npc + script.bytes, "3   & /demo_banner.png\"d#`"}));
 
     // Player 7 (two characters) arrives with its records: nick "Ann" (0), account "ann" (34), head
     // 26 (11), body "body.png" (35), colours 2, 4, 8, 10, 1 (13), the level (20), x 34 (15) and y
@@ -191,13 +196,40 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // the player (37: id, text).
     const std::string ann = " '";
     const std::string levelRecord = "4" + std::string(1, char(levelName.size() + 32)) + levelName;
-    EXPECT_EQ(game[game.size() - friendPackets],
-              "8 " + ann + " #AnnB#ann+:C(body.png-\"$(*!" + levelRecord + "/d0p1#*$idle");
-    EXPECT_EQ(game[game.size() - friendPackets + 1], "8 " + ann + "*$walk/e");
-    EXPECT_EQ(game[game.size() - 3], "8 " + ann + "*$idle/l");
+    EXPECT_EQ(*npcEnd, "8 " + ann + " #AnnB#ann+:C(body.png-\"$(*!" + levelRecord + "/d0p1#*$idle");
+    EXPECT_EQ(*(npcEnd + 1), "8 " + ann + "*$walk/e");
+    EXPECT_EQ(*(friendEnd - 3), "8 " + ann + "*$idle/l");
     EXPECT_EQ(
-        std::vector<std::string>(game.end() - 2, game.end()),
+        std::vector<std::string>(friendEnd - 2, friendEnd),
         (std::vector<std::string>{"13 " + ann + "1Hello, everybody!", "37 " + ann + "Welcome to the demo!"}));
+
+    // The banner's image is sent only once the client asked for it, and the request is awaited
+    // after everything else, so that a client that never asks still gets all of the above.
+    const std::vector<std::string> lines = linesOf(scenarioText);
+    std::vector<std::string> steps;
+    for (const std::string& line : lines) {
+        if (line.rfind("send game ", 0) == 0 || line.rfind("await ", 0) == 0) steps.push_back(line);
+    }
+    ASSERT_EQ(steps.size(), game.size() + 2);  // the board's line and the await
+    EXPECT_EQ(steps[steps.size() - servedPackets - 2].rfind("send game 37 ", 0), 0u);
+    EXPECT_EQ(steps[steps.size() - servedPackets - 1], "await game 23 demo_banner.png");
+    EXPECT_EQ(*friendEnd, "68 demo_banner.png");
+    EXPECT_EQ(game.back(), "69 demo_banner.png");
+    // 84: the size as a five-character number; each 102: the time, the name, then its bytes.
+    const std::string& size = *(friendEnd + 1);
+    ASSERT_EQ(size.size(), 3u + 5u);
+    EXPECT_EQ(size.substr(0, 3), "84 ");
+    size_t announced = 0;
+    for (char c : size.substr(3)) announced = announced * 128 + size_t(uint8_t(c) - 32);
+    std::string png;
+    for (auto chunk = friendEnd + 2; chunk != game.end() - 1; ++chunk) {
+        const std::string prefix = "102 " + time.substr(3) + "/demo_banner.png";
+        ASSERT_EQ(chunk->rfind(prefix, 0), 0u) << chunk->substr(0, 30);
+        EXPECT_GT(chunk->size(), prefix.size());
+        png += chunk->substr(prefix.size());
+    }
+    EXPECT_EQ(png.size(), announced);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
 
     // A raw board: 4096 codes of two bytes, low byte first, row by row.
     ASSERT_EQ(board.size(), 8192u);
@@ -256,6 +288,24 @@ TEST_F(DemoData, ImagesDecodeAtTheirSizes) {
     EXPECT_GT(blue, red);
     EXPECT_GT(blue, green);
     EXPECT_EQ(alpha, 255);
+}
+
+// The online demo's banner is not in the data folder; the image its scenario serves, once
+// received into the user folder, decodes at four tiles by two.
+TEST_F(DemoData, TheBannerIsServedNotShipped) {
+    EXPECT_FALSE(isFileIndexed("demo_banner.png"));
+    std::string png;
+    for (const std::string& line : linesOf(testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) +
+                                                                          "/offlinetutorial_b-2.peer"))) {
+        if (line.rfind("send game 102 ", 0) == 0)
+            png += testing_support::unescapeScenarioText(line.substr(14)).substr(5 + 1 + 15);
+    }
+    const std::string path = user.write("levels/images/downloads/demo_banner.png", png);
+    notifyFileUpdated(TString(path.c_str()), false);
+    std::unique_ptr<TBitmap> bitmap(loadBitmapFile("demo_banner.png"));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width, 64);
+    EXPECT_EQ(bitmap->height, 32);
 }
 
 struct Pixel {

@@ -36,13 +36,14 @@ namespace {
 using namespace online_demo;
 using testing_support::bytes;
 
-// The scripted NPC of the scenario (tools/kdemo/DemoSources.h).
+// The scripted NPC of the scenario and the banner that follows it (tools/kdemo/DemoSources.h).
 constexpr int npcId = 5;
+constexpr int bannerId = 6;
 
-TServerNPC* demoNpc() {
+TServerNPC* demoNpc(int id = npcId) {
     TServerLevel* level = findLevel(demoLevel);
     if (!level) return nullptr;
-    return dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(level->npcsById.findByHash(npcId)));
+    return dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(level->npcsById.findByHash(id)));
 }
 
 bool hasScript(TServerNPC* npc) {
@@ -86,7 +87,6 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(npc->level, level);
     EXPECT_EQ(level->npcsById.findByHash(npcId), static_cast<THashListObject*>(npc));
-    EXPECT_EQ(level->npcs.count(), 1);
     EXPECT_EQ(level->npcs.indexOf(static_cast<TKelnoVar*>(npc)), 0);
     EXPECT_EQ(bytes(npc->image), "sign.png");
     EXPECT_EQ(bytes(npc->chat), "hi");
@@ -102,6 +102,14 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     runFrame();
     EXPECT_EQ(bytes(npc->chat), "hi");
     EXPECT_EQ(npc->getlocalx(), 31);
+
+    // The banner comes next, with an image the data folder does not hold.
+    ASSERT_TRUE(runFramesUntil([] { return demoNpc(bannerId) != nullptr; }));
+    TServerNPC* banner = demoNpc(bannerId);
+    EXPECT_EQ(bytes(banner->image), "demo_banner.png");
+    EXPECT_EQ(banner->getlocalx(), 34);
+    EXPECT_EQ(banner->getlocaly(), 32);
+    EXPECT_EQ(level->npcs.count(), 2);
 
     // The frame's upkeep frees the texts the start's path conversions kept.
     endFrame(50);
