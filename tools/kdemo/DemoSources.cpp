@@ -436,6 +436,25 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
             escapedByte(static_cast<int>(banner.size()) + 32) + escapeScenarioText(banner) +
             escapedByte(2 + 32) + position(demoBannerX) + escapedByte(3 + 32) + position(demoBannerY) + "\n";
 
+    // The banner's image on request: the client asks as soon as the NPC shows, before the
+    // second player comes.
+    text += "# Once the client asks for the banner's image (packet 23), the game server sends it in " +
+            std::to_string(demoBannerChunks) +
+            " chunks:\n"
+            "# the start (68), the size (84), the chunks (102: time, name, bytes), the end (69).\n";
+    text += "await game 23 " + escapeScenarioText(banner) + "\n";
+    text += "send game 68 " + escapeScenarioText(banner) + "\n";
+    text += "send game 84 " + number(bannerPng.size(), 5) + "\n";
+    const size_t chunkSize = (bannerPng.size() + demoBannerChunks - 1) / demoBannerChunks;
+    for (size_t at = 0; at < bannerPng.size(); at += chunkSize) {
+        text += "send game 102 " + number(demoLevelTime, 5) +
+                escapedByte(static_cast<int>(banner.size()) + 32) + escapeScenarioText(banner);
+        for (char byte : bannerPng.substr(at, chunkSize))
+            text += escapedByte(static_cast<unsigned char>(byte));
+        text += "\n";
+    }
+    text += "send game 69 " + escapeScenarioText(banner) + "\n";
+
     // The second player's records: an id character, then the value; texts with a length
     // character; x and y in half tiles; the sprite code 3 faces right.
     auto record = [&escapedByte](int id) { return escapedByte(id + 32); };
@@ -461,23 +480,6 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
     text += "send game 13 " + friendId + shortText(demoFriendToall) + "\n";
     text += "send game 37 " + friendId + escapeScenarioText(demoFriendMessage) + "\n";
 
-    // The banner's image on request: awaited last, so that the steps above never wait for it.
-    text += "# Once the client asks for the banner's image (packet 23), the game server sends it in " +
-            std::to_string(demoBannerChunks) +
-            " chunks:\n"
-            "# the start (68), the size (84), the chunks (102: time, name, bytes), the end (69).\n";
-    text += "await game 23 " + escapeScenarioText(banner) + "\n";
-    text += "send game 68 " + escapeScenarioText(banner) + "\n";
-    text += "send game 84 " + number(bannerPng.size(), 5) + "\n";
-    const size_t chunkSize = (bannerPng.size() + demoBannerChunks - 1) / demoBannerChunks;
-    for (size_t at = 0; at < bannerPng.size(); at += chunkSize) {
-        text += "send game 102 " + number(demoLevelTime, 5) +
-                escapedByte(static_cast<int>(banner.size()) + 32) + escapeScenarioText(banner);
-        for (char byte : bannerPng.substr(at, chunkSize))
-            text += escapedByte(static_cast<unsigned char>(byte));
-        text += "\n";
-    }
-    text += "send game 69 " + escapeScenarioText(banner) + "\n";
     return text;
 }
 

@@ -158,10 +158,8 @@ inline constexpr int demoBannerChunks = 2;
 // 4096 codes of two bytes, low byte first), each LINK record (1) and its modification time (39).
 // Then the level's NPC: the level as the packet level (156), the NPC's attributes (3: its id,
 // then the records image, x and y) and its compiled script (131: the id, then npcScript's bytes,
-// each written as an escape, so any byte passes), and the banner NPC (3). Then, after a pause,
-// the second player above. Last, once the client asked for it, the banner's image bannerPng.
-// The request is awaited after everything else, so a client that never asks still gets the
-// rest.
+// each written as an escape, so any byte passes), the banner NPC (3) and, once the client asked
+// for it (23), the banner's image bannerPng. Then, after a pause, the second player above.
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
                              const std::string& bannerPng);
 

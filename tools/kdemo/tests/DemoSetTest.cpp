@@ -3,6 +3,8 @@
 // engine's image loading, and offline play started from the shipped weapon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -163,9 +165,9 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // its links and its time as a five-character number.
     std::vector<std::string> expected = {"9  $Demo!%\"*", "14 ]p" + levelName, "6 " + levelName};
     for (const std::string& link : level.links) expected.push_back("1 " + link);
-    // After the level's time, its NPC's three packets and the banner NPC's one, the second
-    // player's: its arrival, a packet a step and its two messages. Last the banner's image: its
-    // start, its size, its chunks and its end.
+    // After the level's time, its NPC's three packets and the banner NPC's one, the banner's image
+    // (its start, its size, its chunks and its end), then the second player's: its arrival, a
+    // packet a step and its two messages.
     const size_t friendPackets = 1 + size_t(kdemo::demoFriendSteps) + 2;
     const size_t servedPackets = 3 + size_t(kdemo::demoBannerChunks);
     ASSERT_EQ(game.size(), expected.size() + 5 + friendPackets + servedPackets);
@@ -183,8 +185,9 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     EXPECT_FALSE(script.bytes.empty());
     // The banner NPC 6 with its image at (34, 32).
     const std::string npc = "  %";
-    const auto friendEnd = game.end() - std::ptrdiff_t(servedPackets);
-    const auto npcEnd = friendEnd - std::ptrdiff_t(friendPackets);
+    const auto friendBegin = game.end() - std::ptrdiff_t(friendPackets);
+    const auto servedBegin = friendBegin - std::ptrdiff_t(servedPackets);
+    const auto npcEnd = servedBegin;
     EXPECT_EQ(std::vector<std::string>(npcEnd - 4, npcEnd),
               (std::vector<std::string>{"156 " + levelName, "3 " + npc + " (sign.png\"\\#`",
                                         "131 " + npc + script.bytes, "3   & /demo_banner.png\"d#`"}));
@@ -196,33 +199,36 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // the player (37: id, text).
     const std::string ann = " '";
     const std::string levelRecord = "4" + std::string(1, char(levelName.size() + 32)) + levelName;
-    EXPECT_EQ(*npcEnd, "8 " + ann + " #AnnB#ann+:C(body.png-\"$(*!" + levelRecord + "/d0p1#*$idle");
-    EXPECT_EQ(*(npcEnd + 1), "8 " + ann + "*$walk/e");
-    EXPECT_EQ(*(friendEnd - 3), "8 " + ann + "*$idle/l");
+    EXPECT_EQ(*friendBegin, "8 " + ann + " #AnnB#ann+:C(body.png-\"$(*!" + levelRecord + "/d0p1#*$idle");
+    EXPECT_EQ(*(friendBegin + 1), "8 " + ann + "*$walk/e");
+    EXPECT_EQ(*(game.end() - 3), "8 " + ann + "*$idle/l");
     EXPECT_EQ(
-        std::vector<std::string>(friendEnd - 2, friendEnd),
+        std::vector<std::string>(game.end() - 2, game.end()),
         (std::vector<std::string>{"13 " + ann + "1Hello, everybody!", "37 " + ann + "Welcome to the demo!"}));
 
-    // The banner's image is sent only once the client asked for it, and the request is awaited
-    // after everything else, so that a client that never asks still gets all of the above.
+    // The banner's image is sent only once the client asked for it, right after the banner NPC.
     const std::vector<std::string> lines = linesOf(scenarioText);
     std::vector<std::string> steps;
     for (const std::string& line : lines) {
         if (line.rfind("send game ", 0) == 0 || line.rfind("await ", 0) == 0) steps.push_back(line);
     }
     ASSERT_EQ(steps.size(), game.size() + 2);  // the board's line and the await
-    EXPECT_EQ(steps[steps.size() - servedPackets - 2].rfind("send game 37 ", 0), 0u);
-    EXPECT_EQ(steps[steps.size() - servedPackets - 1], "await game 23 demo_banner.png");
-    EXPECT_EQ(*friendEnd, "68 demo_banner.png");
-    EXPECT_EQ(game.back(), "69 demo_banner.png");
+    const auto await = std::find(steps.begin(), steps.end(), "await game 23 demo_banner.png");
+    ASSERT_NE(await, steps.end());
+    ASSERT_TRUE(await != steps.begin() && await + 1 != steps.end());
+    EXPECT_EQ((await - 1)->rfind("send game 3 ", 0), 0u);
+    EXPECT_NE((await - 1)->find("demo_banner.png"), std::string::npos);
+    EXPECT_EQ(*(await + 1), "send game 68 demo_banner.png");
+    EXPECT_EQ(*servedBegin, "68 demo_banner.png");
+    EXPECT_EQ(*(friendBegin - 1), "69 demo_banner.png");
     // 84: the size as a five-character number; each 102: the time, the name, then its bytes.
-    const std::string& size = *(friendEnd + 1);
+    const std::string& size = *(servedBegin + 1);
     ASSERT_EQ(size.size(), 3u + 5u);
     EXPECT_EQ(size.substr(0, 3), "84 ");
     size_t announced = 0;
     for (char c : size.substr(3)) announced = announced * 128 + size_t(uint8_t(c) - 32);
     std::string png;
-    for (auto chunk = friendEnd + 2; chunk != game.end() - 1; ++chunk) {
+    for (auto chunk = servedBegin + 2; chunk != friendBegin - 1; ++chunk) {
         const std::string prefix = "102 " + time.substr(3) + "/demo_banner.png";
         ASSERT_EQ(chunk->rfind(prefix, 0), 0u) << chunk->substr(0, 30);
         EXPECT_GT(chunk->size(), prefix.size());

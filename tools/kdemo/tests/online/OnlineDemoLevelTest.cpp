@@ -89,9 +89,9 @@ TEST(OnlineDemoLevel, TheOnlineDemoLogsInEntersTheLevelAndComesBackWithItsTime) 
     TString away = "elsewhere.kelno";
     warpToLevel(*client, away, 10, 10);
     EXPECT_TRUE(me->levelLoading);
-    // The scenario's last step waits for the client to ask for the banner NPC's image; the
-    // request is sent here too, so that the steps added below play whether the client asked
-    // already or not.
+    // The scenario waits for the client to ask for the banner NPC's image before its second
+    // player comes; the request is sent here too, so that the steps added below play whether the
+    // client asked already or not.
     client->sendPacket(23, "demo_banner.png");
     game->send(6, "elsewhere.kelno").send(101, std::string(8192, '\0'));
     ASSERT_TRUE(runFramesUntil([&] { return bytes(me->levelName) == "elsewhere.kelno"; }));
