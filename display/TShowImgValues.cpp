@@ -31,12 +31,13 @@ double biasedFloor(double value) {
     return std::floor(value + 0.0001);
 }
 
-// A coordinate for the drawing: NaN reads as 0, beyond the limit saturates. Far off-screen in
-// every view, and small enough that the triangulation and the pixel arithmetic stay exact.
+// A point coordinate: NaN reads as 0, beyond the limit saturates (also in the image string).
+// Far off-screen in every view, and small enough that the triangulation and the pixel arithmetic
+// stay exact.
 constexpr double kCoordinateLimit = 1.0e7;
-float toCoordinate(double value) {
-    if (std::isnan(value)) return 0.0f;
-    return static_cast<float>(std::clamp(value, -kCoordinateLimit, kCoordinateLimit));
+double toCoordinate(double value) {
+    if (std::isnan(value)) return 0.0;
+    return std::clamp(value, -kCoordinateLimit, kCoordinateLimit);
 }
 
 float clampUnit(double value) {
@@ -333,7 +334,7 @@ int32_t TShowImg_Poly::pointCount() const {
 double TShowImg_Poly::element(TKelnoVar* array, int32_t p) const {
     double value = 0;
     if (!array->numberCellAt(p, value)) value = array->getArrayCellFloat(p);
-    return std::isnan(value) ? 0.0 : value;
+    return toCoordinate(value);
 }
 
 Point2D TShowImg_Poly::getXRange() const {
@@ -410,7 +411,8 @@ bool TShowImg_Poly::fillScreenPoints(float originX, float originY, bool worldLay
             px += x0;
             py += y0;
         }
-        screenPoints[static_cast<size_t>(i)] = {toCoordinate(px + originX), toCoordinate(py + originY)};
+        screenPoints[static_cast<size_t>(i)] = {static_cast<float>(toCoordinate(px + originX)),
+                                                static_cast<float>(toCoordinate(py + originY))};
     }
     return true;
 }

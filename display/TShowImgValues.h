@@ -230,9 +230,9 @@ public:
     Point2D getYRange() const;
     // Fills screenPoints for a drawing: each point's x and y (type 3: y lifted by its own
     // height; type 2 on a world layer: by the show-image's z), relative points moved to the
-    // show-image's position, then moved by the view's screen origin; numbers beyond the float
-    // range saturate and NaN reads as 0. False (the buffer emptied) when there is nothing to
-    // draw: no show-image or array, fewer than two points, more than kMaxPoints.
+    // show-image's position, then moved by the view's screen origin; NaN reads as 0 and numbers
+    // saturate at a magnitude of 1e7 (as they do in the image string). False (the buffer emptied) when there
+    // is nothing to draw: no show-image or array, fewer than two points, more than kMaxPoints.
     bool fillScreenPoints(float originX, float originY, bool worldLayer);
 
     static TProperties* table();

@@ -735,7 +735,7 @@ TEST_F(ShowImg, PolygonPointsAreBoundedAndSaturated) {
     ASSERT_EQ(polygon.screenPoints.size(), 2u);
     EXPECT_EQ(polygon.screenPoints[0].x, 13);
     EXPECT_FLOAT_EQ(polygon.screenPoints[0].y, 1e7f);
-    EXPECT_FLOAT_EQ(polygon.screenPoints[1].x, -1e7f);
+    EXPECT_EQ(polygon.screenPoints[1].x, -1e7f + 13);
     EXPECT_EQ(polygon.screenPoints[1].y, 25);
     EXPECT_TRUE(std::isfinite(polygon.getXRange().x));
 }
