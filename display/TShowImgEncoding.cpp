@@ -74,7 +74,8 @@ TString TShowImg::encodeAttribute(TShowImg* showImg, TPlayer* sender, int32_t at
             bytes += placeByte(showImg->getlocaly(), worldLayer, sender->mapY);
             return bytes;
         case kAttrLayer: {
-            // Draw layer 8 travels as 9 (the byte 42), which receivers map back to 8.
+            // Draw layer 8 takes the code of layer 9 (byte 42), which receivers read as 8: so
+            // layer 9 arrives as 8 too. Peers rely on it.
             constexpr int32_t kNinthLayerCode = 10;
             const int64_t k = showImg->layer == 8 ? kNinthLayerCode : int64_t{showImg->layer} + 1;
             bytes += valueByte(static_cast<int32_t>(std::clamp<int64_t>(k, 0, kLargestValue)));

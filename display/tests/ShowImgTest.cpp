@@ -309,7 +309,11 @@ TEST_F(ShowImg, ZOutsideTheScriptRangeIsRefused) {
         EXPECT_EQ(s.getz(), c.stored) << c.z;
         EXPECT_EQ(s.zGiven, c.own) << c.z;
     }
+    // x and y are the show-image's own, not world-map coordinates of its level's cell.
     TShowImg& s = make();
+    s.mapX = 1;
+    write(s, "x", 3);
+    EXPECT_EQ(number(s, "x"), 3);
     write(s, "position", "3,4,200");
     EXPECT_EQ(s.localx, 3);
     EXPECT_EQ(s.localy, 4);
@@ -389,6 +393,12 @@ TEST_F(ShowImg, TheKaniActorTakesTheDefaultLookWhenThePlayerLookGoes) {
     EXPECT_EQ(number(s, "dir"), 1);
     EXPECT_EQ(read(s, "playerlook"), "true");
     TKaniObject* actor = s.valuesAs<TShowImg_Kani>()->actor;
+    // The actor plays while the show-image is shown.
+    EXPECT_TRUE(actor->isActive());
+    showImages().setShowImgVisible(&s, false);
+    EXPECT_FALSE(actor->isActive());
+    showImages().setShowImgVisible(&s, true);
+    EXPECT_TRUE(actor->isActive());
     write(s, "playerlook", "false");
     EXPECT_EQ(str(actor->sword), "sword1.png");
     EXPECT_EQ(str(actor->bodyimg), "body.png");
@@ -533,6 +543,8 @@ TEST_F(Encoding, AttributesAsValueBytes) {
         {"layer 8", [](TShowImg& s) { s.setLayer(3); }, TShowImg::kAttrLayer, {42}},
         {"layer 10", [](TShowImg& s) { s.setLayer(4); }, TShowImg::kAttrLayer, {43}},
         {"layer 1", [](TShowImg&) {}, TShowImg::kAttrLayer, {34}},
+        {"layer 9 shares the byte of 8", [](TShowImg& s) { s.layer = 9; }, TShowImg::kAttrLayer, {42}},
+        {"layer -1", [](TShowImg& s) { s.setLayer(0); }, TShowImg::kAttrLayer, {32}},
         {"zoom 25", [](TShowImg& s) { s.values->zoom = 25; }, TShowImg::kAttrZoom, {232}},
         {"zoom 1.2", [](TShowImg& s) { s.values->zoom = 1.2f; }, TShowImg::kAttrZoom, {44}},
         {"colour with alpha 1.5",
