@@ -121,9 +121,6 @@ public:
     // A viewer lists another player's show-images only while their pixels add up to less than
     // this.
     static constexpr int64_t kShowImgPixelBudget = 16384;
-    // The size in pixels of a show-image (width, height), which the display objects give; while
-    // it is null every show-image counts as empty and none is held back.
-    static inline Point2I (*showImgPixelSize)(TKelnoVar* showImg) = nullptr;
 
     // The body with its attachments, then the show-images while their pixels stay few (when the
     // viewer shows other players' show-images).

@@ -120,11 +120,9 @@ void TServerPlayer::addDrawObjects(TPlayer* viewer) {
         auto* showImg = static_cast<TKelnoVar*>(showImgs.get(i));
         auto* drawable = dynamic_cast<TDrawableObject*>(showImg);
         if (!drawable) continue;
-        int64_t area = 0;
-        if (showImgPixelSize) {
-            const Point2I size = showImgPixelSize(showImg);
-            area = static_cast<int64_t>(size.x) * size.y;
-        }
+        // The display objects give the size; without them every show-image counts as empty.
+        const Point2I size = showImages().showImgPixelSize(showImg);
+        const int64_t area = static_cast<int64_t>(size.x) * size.y;
         if (pixels + area >= kShowImgPixelBudget) continue;
         pixels += area;
         drawable->addDrawObjects(viewer);

@@ -8,7 +8,7 @@
 //   SessionSteps      client/, then session/      ClientLevels      level/ (installLevel)
 //   ClientNetwork     net/, then session/         ClientActors      actors/ (installActors)
 //   GuiCore           gui/ (installGuiCore)       LocalPlayerWorld  player/ (installPlayer)
-//   PlatformShell     platform/ (installPlatform) ShowImages        display/ (none yet)
+//   PlatformShell     platform/ (installPlatform) ShowImages        display/ (installDisplay)
 #pragma once
 
 #include <cstdint>
@@ -517,9 +517,10 @@ inline PlatformShell& platformShell() {
 }
 
 // --- display objects: show-images --------------------------------------------------------------
-// A seam (base/Seam.h) for the display objects, which provide none yet: until they do no object
+// A seam (base/Seam.h) that the display objects provide (installDisplay). Without them no object
 // has show-images and every entry does nothing or answers empty. A show-image is a script value
-// here: no class stands for it yet. Callers pass a show-image, never null.
+// here (a TShowImg of display/, which the lists of the folders below hold as such); a value that
+// is no show-image gets the default answer. Callers pass a show-image, never null.
 
 class ShowImages {
 public:
@@ -564,6 +565,11 @@ public:
     // NPC, a script value; never null); whether one exists.
     // Default: false (the sprite's own effects apply).
     virtual bool spriteLook(TKelnoVar* scriptObject, int spriteIndex, SpriteLook& look) { return false; }
+
+    // --- players: drawing ---
+    // The size in pixels (width, height) of a show-image, by which a viewer holds back the
+    // show-images of a player that would draw too much. Default: (0, 0) (none is held back).
+    virtual Point2I showImgPixelSize(TKelnoVar* showImg) { return {}; }
 };
 inline ShowImages& showImages() {
     return Seam<ShowImages>::get();

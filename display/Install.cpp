@@ -1,6 +1,8 @@
 #include "display/Install.h"
 
+#include "display/ShowImgHooks.h"
 #include "display/TDrawingPanel.h"
+#include "display/TShowImg.h"
 
 void installDisplay() {
     static bool installed = false;
@@ -9,4 +11,7 @@ void installDisplay() {
 
     // TDrawingPanel, the script drawing panel (no creator)
     registerTDrawingPanel();
+    // TShowImg and its values tables (no creators), and what lower folders ask of show-images
+    registerShowImg();
+    installShowImgHooks();
 }

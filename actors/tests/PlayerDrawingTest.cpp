@@ -135,7 +135,6 @@ protected:
         statusimage = TString();
         bombImage1 = TString();
         bombImage2 = TString();
-        TServerPlayer::showImgPixelSize = nullptr;
     }
 
     // Draws the other player once, recording afresh.
@@ -681,9 +680,12 @@ TEST_F(PlayerDrawing, CarriedNpcsThatCarryEachOtherEndTheirDrawing) {
 TEST_F(PlayerDrawing, ShowImagesListedWhileTheirPixelsStayUnderTheBudget) {
     FakeShowImg a(100, 100), b(120, 120), c(10, 10);
     for (FakeShowImg* showImg : {&a, &b, &c}) other.showImgs.add(showImg);
-    TServerPlayer::showImgPixelSize = [](TKelnoVar* showImg) {
-        return static_cast<FakeShowImg*>(showImg)->size;
-    };
+    struct FakeSizes : ShowImages {
+        Point2I showImgPixelSize(TKelnoVar* showImg) override {
+            return static_cast<FakeShowImg*>(showImg)->size;
+        }
+    } sizes;
+    ScopedSeam<ShowImages> display{sizes};
 
     other.addDrawObjects(viewerToken);
     EXPECT_EQ(a.listed, 1);

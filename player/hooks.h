@@ -1,0 +1,35 @@
+// What the local player needs of folders built after it: seams (base/Seam.h), one per providing
+// folder. Each method's body is the safe answer while the provider has not landed. Game thread
+// only.
+//
+//   PlayerDisplay   display/ (installDisplay)
+#pragma once
+
+#include <cstdint>
+
+#include "base/Seam.h"
+
+class TKaniObject;
+class TLevelObject;
+class TServerLevel;
+
+// --- display objects: the local player's own show-images (installDisplay) ---------------------
+// The show-images the local player keeps for itself (emoticons, sign images) are made here; the
+// player fills them through writeString (the image string) and sizes them through
+// ShowImages::showImgPixelSize (client/hooks.h). Without the display objects there are none.
+class PlayerDisplay {
+public:
+    virtual ~PlayerDisplay() = default;
+    // A new show-image on the level (may be null) with the owner (may be null) and the index,
+    // in no owner's list: the caller keeps and deletes it. Default: null (no show-image).
+    virtual TLevelObject* newShowImg(TServerLevel* level, TKaniObject* owner, int32_t index) {
+        return nullptr;
+    }
+    // Sets the part rectangle of a show-image (image, text and poly kinds; x and y kept within
+    // 0..16000, width and height at least 0). Default: nothing.
+    virtual void setShowImgPartRect(TLevelObject* showImg, int32_t x, int32_t y, int32_t width,
+                                    int32_t height) {}
+};
+inline PlayerDisplay& playerDisplay() {
+    return Seam<PlayerDisplay>::get();
+}
