@@ -238,6 +238,7 @@ void ProtocolPeer::run() {
             // step it broke has already said so.
             std::lock_guard<std::mutex> lock(mutex_);
             ++played_;
+            ++playedTotal_;
             if (played_ >= steps_.size()) scriptPlayedOnce_ = true;
             if (clientGone_) closedByClient_ = true;
         }
@@ -284,6 +285,7 @@ bool ProtocolPeer::stopListeningFirst() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         played_ = 1;
+        ++playedTotal_;
         if (played_ >= steps_.size()) scriptPlayedOnce_ = true;
     }
     changed_.notify_all();
@@ -674,6 +676,11 @@ int ProtocolPeer::clientKey() {
 int ProtocolPeer::framesReceived() {
     std::lock_guard<std::mutex> lock(mutex_);
     return frames_;
+}
+
+size_t ProtocolPeer::stepsPlayed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return playedTotal_;
 }
 
 int ProtocolPeer::clientsAccepted() {

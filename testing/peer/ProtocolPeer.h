@@ -104,6 +104,9 @@ public:
     std::vector<PeerPacket> received();
     int clientKey();
     int framesReceived();
+    // Steps played so far, over every client (a repeating peer counts each client's again): it
+    // moves with every step, also those that only send or wait.
+    size_t stepsPlayed();
     // The clients accepted so far (more than one only with `repeat`).
     int clientsAccepted();
 
@@ -169,6 +172,7 @@ private:
     std::condition_variable changed_;
     std::vector<Step> steps_;
     size_t played_ = 0;
+    size_t playedTotal_ = 0;
     bool stop_ = false;
     bool closedByClient_ = false;
     std::vector<std::string> failures_;
