@@ -91,6 +91,25 @@ ProtocolPeer::~ProtocolPeer() {
     if (thread_.joinable()) thread_.join();
     if (clientFd_ >= 0) ::close(clientFd_);
     if (listenFd_ >= 0) ::close(listenFd_);
+    if (portHolderFd_ >= 0) ::close(portHolderFd_);
+}
+
+void ProtocolPeer::closeListener() {
+    if (listenFd_ < 0) return;
+    ::close(listenFd_);
+    listenFd_ = -1;
+    // A socket bound to the port that never listens keeps it: connects are refused, and no other
+    // listener of a test running beside this one can take the port and accept them.
+    portHolderFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (portHolderFd_ < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    if (::bind(portHolderFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(portHolderFd_);
+        portHolderFd_ = -1;
+    }
 }
 
 double ProtocolPeer::now() const {
@@ -280,8 +299,7 @@ bool ProtocolPeer::stopListeningFirst() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (steps_.empty() || steps_.front().kind != Step::unlisten) return false;
     }
-    ::close(listenFd_);
-    listenFd_ = -1;
+    closeListener();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         played_ = 1;
@@ -384,13 +402,15 @@ void ProtocolPeer::playStep(const Step& step) {
             }
             return;
         case Step::unlisten:
-            if (listenFd_ >= 0) {
-                ::close(listenFd_);
-                listenFd_ = -1;
-            }
+            closeListener();
             return;
         case Step::wait: {
             const double end = now() + step.seconds;
+            setPausing(true);
+            struct EndPause {
+                ProtocolPeer& peer;
+                ~EndPause() { peer.setPausing(false); }
+            } endPause{*this};
             while (now() < end) {
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -676,6 +696,16 @@ int ProtocolPeer::clientKey() {
 int ProtocolPeer::framesReceived() {
     std::lock_guard<std::mutex> lock(mutex_);
     return frames_;
+}
+
+bool ProtocolPeer::pausing() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pausing_;
+}
+
+void ProtocolPeer::setPausing(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pausing_ = on;
 }
 
 size_t ProtocolPeer::stepsPlayed() {

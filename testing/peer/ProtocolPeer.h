@@ -107,6 +107,8 @@ public:
     // Steps played so far, over every client (a repeating peer counts each client's again): it
     // moves with every step, also those that only send or wait.
     size_t stepsPlayed();
+    // Whether a pause step is under way.
+    bool pausing();
     // The clients accepted so far (more than one only with `repeat`).
     int clientsAccepted();
 
@@ -147,6 +149,9 @@ private:
     // Forgets the client that went, for the next one of a repeating peer.
     void resetForNextClient();
     void playStep(const Step& step);
+    void setPausing(bool on);
+    // Closes the listening socket and keeps its port bound by a socket that never listens.
+    void closeListener();
     // Reads what is there (waiting up to waitMs) and parses complete frames; false once the
     // client closed.
     bool pump(int waitMs);
@@ -173,6 +178,8 @@ private:
     std::vector<Step> steps_;
     size_t played_ = 0;
     size_t playedTotal_ = 0;
+    bool pausing_ = false;
+    int portHolderFd_ = -1;
     bool stop_ = false;
     bool closedByClient_ = false;
     std::vector<std::string> failures_;

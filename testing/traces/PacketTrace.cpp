@@ -11,8 +11,8 @@
 // on by 50 ms; the user folder is fresh; the device identifier is a fixed text. And the frames go
 // in lockstep with the peers: before each frame the client has written everything it queued
 // (its connect done), and every peer has played all its steps, or nothing changed at any peer
-// for a while (a peer the client has not reached yet, or one waiting for a packet; a step played,
-// a send or a pause among them, is a change). So what a
+// for a while (a peer the client has not reached yet, or one waiting for a packet; a step played
+// is a change, and a peer in a pause step is never still). So what a
 // peer sends in answer to a frame reaches the client in the next frame, whatever the machine's
 // speed. The frames run until every peer has played its steps, then N more (default 20). At
 // the end the client's connection closes and the peers read its last bytes before the trace is
@@ -132,6 +132,7 @@ void runFrame() {
 struct Progress {
     size_t received = 0;
     size_t steps = 0;
+    int pausing = 0;
     int frames = 0;
     int clients = 0;
     int done = 0;
@@ -144,6 +145,7 @@ Progress progressOf(testing_support::PeerScenario& scenario) {
         testing_support::ProtocolPeer* peer = scenario.peer(name);
         progress.received += peer->received().size();
         progress.steps += peer->stepsPlayed();
+        progress.pausing += peer->pausing() ? 1 : 0;
         progress.frames += peer->framesReceived();
         progress.clients += peer->clientsAccepted();
         progress.done += peer->waitDone(0) ? 1 : 0;
@@ -179,7 +181,9 @@ bool waitForThePeers(testing_support::PeerScenario& scenario) {
     while (Clock::now() < deadline) {
         const bool written = clientWroteEverything();
         const Progress now = progressOf(scenario);
-        if (!(now == last)) {
+        // A peer in a pause is not waiting for the client: the frame waits for the pause's end,
+        // so how long a pause lasts never decides in which frame what follows it arrives.
+        if (!(now == last) || now.pausing > 0) {
             last = now;
             lastChange = Clock::now();
         }

@@ -136,9 +136,7 @@ inline constexpr int demoFriendHead = 26;
 inline constexpr double demoFriendX = 34;
 inline constexpr double demoFriendY = 40;
 inline constexpr int demoFriendSteps = 8;
-// Every pause of the scenario stays below the packet trace's second of stillness, so the frames
-// it takes do not depend on how fast a loaded machine runs them.
-inline constexpr double demoFriendDelay = 0.5;
+inline constexpr double demoFriendDelay = 1.5;
 inline constexpr double demoFriendStepSeconds = 0.2;
 inline constexpr const char* demoFriendToall = "Hello, everybody!";
 inline constexpr const char* demoFriendMessage = "Welcome to the demo!";
