@@ -24,6 +24,7 @@
 #include "net/UpdatePackageSteps.h"
 #include "net/WebRequests.h"
 #include "net/Wire.h"
+#include "net/hooks.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
@@ -216,6 +217,19 @@ void TClient::resendFileRequests() {
     for (int i = 0; i < files.count(); ++i) sendFileRequest(files.at(i));
     const TStringList updates = windowOf(*updateRequests);
     for (int i = 0; i < updates.count(); ++i) sendFileUpdateRequest(updates.at(i));
+    if (server_change::server3D) return;
+    // The map and its minimap image are asked for again, or checked when a copy is known.
+    TString mapFile;
+    TString minimapImage;
+    netLocalPlayer().mapFiles(localPlayer, mapFile, minimapImage);
+    for (const TString* name : {&mapFile, &minimapImage}) {
+        if (name->isEmpty()) continue;
+        if (isFileIndexed(*name)) {
+            requestFileUpdate(*name);
+        } else {
+            requestFile(*name);
+        }
+    }
 }
 
 void TClient::checkFileRequestTimeout() {

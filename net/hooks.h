@@ -181,6 +181,9 @@ public:
     // One of the nine level names of the player's 3 x 3 neighbourhood (index column x 3 + row,
     // the centre at 4); empty for a missing neighbour or an index outside 0 to 8. Default: empty.
     virtual TString neighbourLevelName(TPlayer* player, int index) { return {}; }
+    // The file of the map the player is on and its minimap image, each empty when there is none;
+    // the client asks the server for them again after a connect. Default: both empty.
+    virtual void mapFiles(TPlayer* player, TString& mapFile, TString& minimapImage) {}
 
     // --- player packets ---
     // 0 is the normal state. Any player that draws itself; a remote player is left alone.

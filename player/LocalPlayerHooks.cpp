@@ -215,6 +215,12 @@ TString PlayerForNet::neighbourLevelName(TPlayer* player, int index) {
     return player && index >= 0 && index < 9 ? player->neighbourNames[static_cast<size_t>(index)] : TString();
 }
 
+void PlayerForNet::mapFiles(TPlayer* player, TString& mapFile, TString& minimapImage) {
+    if (!player) return;
+    mapFile = player->currentMap ? player->currentMap->fileName : TString();
+    minimapImage = player->minimapImage;
+}
+
 // Every player that draws itself asks; only the local one changes.
 void PlayerForNet::setActionState(TServerPlayer* player, int state) {
     if (auto* p = dynamic_cast<TPlayer*>(player)) p->setActionState(state);

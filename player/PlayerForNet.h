@@ -11,6 +11,7 @@ public:
     TKelnoVar* findWeapon(TPlayer* player, const TString& name) override;
     void redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) override;
     TString neighbourLevelName(TPlayer* player, int index) override;
+    void mapFiles(TPlayer* player, TString& mapFile, TString& minimapImage) override;
     void setActionState(TServerPlayer* player, int state) override;
     bool canBeHurt(TServerPlayer* player) override;
     void hurt(TServerPlayer* player, double power, double pushX, double pushY) override;

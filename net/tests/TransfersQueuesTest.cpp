@@ -133,6 +133,32 @@ TEST_F(TransfersQueues, AfterAConnectTheFirstTenOfEachQueueGoAgain) {
     EXPECT_EQ(sent(34), std::vector<std::string>{number5(1500000000) + "u.png"});
 }
 
+// After a connect the player's map and minimap image are asked for again: a known copy by its
+// time, an unknown one whole; on a 3D server neither.
+TEST_F(TransfersQueues, AfterAConnectTheMapAndItsMinimapAreAskedForAgain) {
+    struct OnAMap : NetLocalPlayer {
+        void mapFiles(TPlayer*, TString& mapFile, TString& minimapImage) override {
+            mapFile = "world.kmap";
+            minimapImage = "worldmini.png";
+        }
+    } player;
+    ScopedSeam<NetLocalPlayer> seam(player);
+    indexFile("levels/worldmini.png", "m", 1500000000);
+    client->resendFileRequests();
+    EXPECT_EQ(sent(23), std::vector<std::string>{"world.kmap"});
+    EXPECT_EQ(sent(34), std::vector<std::string>{number5(1500000000) + "worldmini.png"});
+
+    client->packets.clear();
+    give(45, "world.kmap");
+    give(45, "worldmini.png");
+    client->handledFiles->remove("world.kmap");
+    client->handledFiles->remove("worldmini.png");
+    server_change::server3D = true;
+    client->resendFileRequests();
+    EXPECT_TRUE(sent(23).empty());
+    EXPECT_TRUE(sent(34).empty());
+}
+
 TEST_F(TransfersQueues, OnA3DServerTheHostHearsWhetherFilesAreStillAskedFor) {
     struct DownloadHost : net_test::WorldHost {
         void setDownloading(bool downloading) override { calls.push_back(downloading); }
