@@ -379,16 +379,7 @@ void TClient::onFileChunk(const TString& data) {
     if (!large) {
         stream->buffer.position = 0;
         raise("onFileChunkReceived", "sii", name, received, received);
-        if (finishFileTransfer(stream)) {
-            logDone(name, received);
-            raise("onFileDownloaded", "si", name, received);
-        } else {
-            logFailure("File download: " + name + " could not be stored", kCategory);
-        }
-        finishFileRequest(name);
-        if (isManifest(name)) onUpdatePackageManifest(name);
-        applyEncodedFileKey(name);
-        currentDownloadFile = "";
+        completeFile(name, stream, received);
     } else {
         if (!server_change::server3D) {
             TString line;
@@ -407,8 +398,13 @@ void TClient::onLargeFileComplete(const TString& name) {
     if (name == largeFileName) largeFileName = "";
     TCachedStream* stream = name.isEmpty() ? nullptr : findCachedStream(name);
     if (!stream) return;
-    const int size = stream->buffer.size;
     stream->buffer.position = 0;
+    completeFile(name, stream, stream->buffer.size);
+}
+
+// A whole file is in: written and announced, its request finished, a manifest read, a waiting
+// key applied.
+void TClient::completeFile(const TString& name, TCachedStream* stream, int size) {
     if (finishFileTransfer(stream)) {
         logDone(name, size);
         raise("onFileDownloaded", "si", name, size);

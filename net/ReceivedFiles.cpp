@@ -58,7 +58,7 @@ const char* folderByExtension(const TString& e, bool& useThree, bool& useChosen)
 
 }  // namespace
 
-bool isSafeRelativePath(const TString& path) {
+bool isSafeRelativePath(const TString& path, bool colonAllowed) {
     if (path.isEmpty()) return false;
     const char first = path.charAt(0);
     if (first == '/' || first == '\\') return false;
@@ -66,7 +66,7 @@ bool isSafeRelativePath(const TString& path) {
     for (int i = 0; i <= path.length(); ++i) {
         if (i < path.length()) {
             const auto c = static_cast<unsigned char>(path.charAt(i));
-            if (c < 32 || c == 127 || c == ':') return false;
+            if (c < 32 || c == 127 || (c == ':' && !colonAllowed)) return false;
             if (c != '/' && c != '\\') continue;
         }
         if (i - start == 2 && path.charAt(start) == '.' && path.charAt(start + 1) == '.') return false;

@@ -17,6 +17,7 @@
 #include "net/PacketRecords.h"
 #include "net/TKelnoConnection.h"
 
+class TCachedStream;
 class THashStrings;
 class TList;
 class TPlayer;
@@ -240,6 +241,8 @@ public:
     void onEncodedFileKey(const TString& data);
     void onFileUpToDate(const TString& data);
     void onFileTransferStart(const TString& data);
+    // A whole file arrived in its stream (size bytes): stored, announced, its request finished.
+    void completeFile(const TString& name, TCachedStream* stream, int size);
 
     bool suppressFileRequests = false;
     TStringList* fileRequests = nullptr;

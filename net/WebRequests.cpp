@@ -11,6 +11,7 @@
 #include "base/hooks.h"
 #include "net/FileTransfers.h"
 #include "net/HttpRequest.h"
+#include "net/ReceivedFilePaths.h"
 #include "net/TClient.h"
 #include "net/UrlCache.h"
 #include "net/Wire.h"
@@ -28,24 +29,6 @@ const TString& webFilesFolder() {
 std::vector<THTTPRequest*>& webRequests() {
     static auto* const list = new std::vector<THTTPRequest*>;
     return *list;
-}
-
-bool hasControlByte(const TString& text) {
-    for (int i = 0; i < text.length(); ++i) {
-        if (static_cast<unsigned char>(text.charAt(i)) < 0x20) return true;
-    }
-    return false;
-}
-
-bool hasParentPart(const TString& path) {
-    int start = 0;
-    for (int i = 0; i <= path.length(); ++i) {
-        if (i == path.length() || path.charAt(i) == '/' || path.charAt(i) == '\\') {
-            if (i - start == 2 && path.charAt(start) == '.' && path.charAt(start + 1) == '.') return true;
-            start = i + 1;
-        }
-    }
-    return false;
 }
 
 bool isServerError(int status) {
@@ -123,19 +106,12 @@ TString getWebFilePath(const TString& url) {
 }
 
 bool isBelowUserFolder(const TString& path) {
-    const TString& folder = getUserFolder();
-    if (folder.isEmpty() || !path.startsWith(folder)) return false;
-    const TString rest = path.subString(folder.length());
-    if (rest.isEmpty() || rest.charAt(0) == '/' || rest.charAt(0) == '\\') return false;
-    return !hasControlByte(rest) && !hasParentPart(rest);
+    return liesBelow(path, getUserFolder());
 }
 
 bool isSafeServerFileName(const TString& name) {
-    if (name.isEmpty() || name == "." || name == "..") return false;
-    if (hasControlByte(name) || hasParentPart(name)) return false;
-    if (name.charAt(0) == '/' || name.charAt(0) == '\\') return false;
-    // A drive letter or a scheme-less colon names another place; web addresses keep theirs.
-    return name.indexOf(':') < 0 || name.indexOf(urlMark()) >= 0;
+    // A web address keeps the colon of its scheme; any other colon names another place.
+    return name != "." && isSafeRelativePath(name, name.indexOf(urlMark()) >= 0);
 }
 
 void requestWebFile(const TString& url, bool fresh) {
