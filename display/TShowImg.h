@@ -16,8 +16,9 @@
 // Layers: scripts and the server give a layer code (0, 1, 2, 3, then 4 and up), the object keeps
 // the draw layer (-1, 0, 1, 8, then code + 6); draw layers of 10 and above are screen layers.
 //
-// Drawing (the draw list entry, the order point, each kind's picture) is not here yet: the
-// TDrawableObject operations answer as for any level object. Game thread only.
+// Drawing (TShowImgDrawing.cpp): the show-image joins a viewer's sorted draw list with its order
+// point and draws its kind's picture under its colour effect, rotation, stretch and zoom. Game
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,19 @@ public:
     double getz() override { return z; }
     // The per-frame step: spin, owner following, the kind's step.
     void playAnimation() override;
+
+    // --- drawing (TShowImgDrawing.cpp) ----------------------------------------------------------
+    // The middle of the picture's bottom edge in map tiles (a polygon: of its lowest point).
+    Point2F getOrderPoint() override;
+    // Joins the viewer's draw list (nothing while hidden); screen layers add what they hold
+    // under a context that scales tiles by 16 about the show-image's position.
+    void addDrawObjects(TPlayer* viewer) override;
+    // The picture under its colour effect (a text colours itself).
+    void draw(TPlayer* viewer) override;
+    // For a control that draws its show-image outside the draw list: draw under the own
+    // rotation and stretch about the screen centre (hides the draw list's drawTransformed).
+    void drawTransformed(TPlayer* viewer);
+    Point2I getScreenCenter(TPlayer* viewer) override { return values->getScreenCenter(viewer); }
 
     // --- kind ----------------------------------------------------------------------------------
     int32_t getKind() const { return values->kind; }

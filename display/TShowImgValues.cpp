@@ -75,10 +75,6 @@ TShowImg_Values* TShowImg_Values::create(int32_t kindCode, TShowImg* owner) {
     }
 }
 
-void TShowImg_Values::addDrawObjects(TPlayer*) {
-    // The draw list entry comes with the drawing of show-images.
-}
-
 void TShowImg_Values::setRed(double value) {
     red = clampUnit(value);
 }

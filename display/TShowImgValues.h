@@ -66,6 +66,9 @@ public:
     // The width in pixels that orders the picture among the world's objects.
     virtual int32_t pixelwidthplain() { return 0; }
     virtual Point2I pixelsize() { return {32, 32}; }
+    // The screen point of the picture's centre for the viewer: the show-image's screen position
+    // plus half of pixelsize (TShowImgDrawing.cpp).
+    virtual Point2I getScreenCenter(TPlayer* viewer);
 
     // The kind's part of the image string; "" here.
     TString readString() override { return {}; }
@@ -131,6 +134,8 @@ public:
     bool isVisible() override { return !imageName.isEmpty(); }
     int32_t pixelwidthplain() override;
     Point2I pixelsize() override;
+    void draw(TPlayer* viewer) override;
+    Point2I getScreenCenter(TPlayer* viewer) override;
     // The lower-case file name (a URL as written).
     TString readString() override;
 
@@ -151,6 +156,7 @@ public:
 
     bool isVisible() override { return !spriteName.isEmpty(); }
     Point2I pixelsize() override;
+    void draw(TPlayer* viewer) override;
     TString readString() override { return spriteName; }
 
     // A sprite number, or "PARAM"/"ATTR" with a number, of the owner's animation.
@@ -163,6 +169,9 @@ public:
 
     bool isVisible() override { return !text.isEmpty(); }
     Point2I pixelsize() override;
+    void draw(TPlayer* viewer) override;
+    // The text origin, moved by the box for centred ("c") or right ("r") styles.
+    Point2I getScreenCenter(TPlayer* viewer) override;
     // "@" and the text form.
     TString readString() override;
 
@@ -204,6 +213,10 @@ public:
 
     bool isVisible() override { return pointArray() != nullptr; }
     Point2I pixelsize() override;
+    void draw(TPlayer* viewer) override;
+    // Whether the screen point lies in the polygon as last drawn (the boundary counts as in);
+    // false for fewer than 3 points or points with their own height (type 3).
+    bool containsPoint(const Point2F& point) const;
     // "#type,points" or "%type,texture,points"; "" with fewer than two points.
     TString readString() override;
 
@@ -265,6 +278,8 @@ public:
     void hide() override;
     void playAnimation() override;
     Point2I pixelsize() override;
+    // The actor (placed, on the show-image's world layer or layer 0) joins the draw list.
+    void addDrawObjects(TPlayer* viewer) override;
     // "&dir,name[,params]"; "" without an animation.
     TString readString() override;
     // The actor's script object gets the event, the actor placed first.
