@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/TKaniObject.h"
+#include "base/TList.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "graphics/DrawingStacks.h"
@@ -124,6 +125,43 @@ TEST(ShowImgDrawing, TheColourEffectFollowsColourAndModeButNeverATextsColour) {
         EXPECT_EQ(*tinted, c.tinted);
         EXPECT_EQ(getCurrentColorTransform(), nullptr) << "the effect is popped";
     }
+}
+
+// A turned screen-layer show-image joins the list under its own turn and a context of its layer
+// that scales tiles by 16 about its position; the viewer's context and stacks are as before.
+TEST(ShowImgDrawing, JoiningTheDrawListLeavesTheViewersContextAsItWas) {
+    Frame frame;
+    TList list;
+    frame.viewer.drawList = &list;
+    const TTransform2D view = frame.viewer.viewTransform;
+    TShowImg showImg;
+    showImg.layer = 12;
+    showImg.setlocalx(40);
+    showImg.setlocaly(30);
+    showImg.setImageName("red.png");
+    showImg.values->rotation = 0.5f;
+    showImg.addDrawObjects(&frame.viewer);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.get(0), &showImg);
+    EXPECT_EQ(showImg.viewContext.layerBase, 12);
+    const Point2D tile = showImg.viewContext.viewTransform.apply({41, 30});
+    EXPECT_DOUBLE_EQ(tile.x, 56);
+    EXPECT_DOUBLE_EQ(tile.y, 30);
+    ASSERT_NE(showImg.getOwnTransform(), nullptr) << "drawn under its own turn";
+    EXPECT_TRUE(showImg.getOwnTransform()->hasRotation());
+
+    EXPECT_EQ(frame.viewer.viewLayerBase, 0);
+    EXPECT_EQ(frame.viewer.viewTransform.m00, view.m00);
+    EXPECT_EQ(frame.viewer.viewTransform.tx, view.tx);
+    EXPECT_EQ(frame.viewer.getTopTransform(), nullptr);
+
+    // Hidden, or without a viewer: nothing joins.
+    list.clear();
+    showImg.addDrawObjects(nullptr);
+    showImg.visible = false;
+    showImg.addDrawObjects(&frame.viewer);
+    EXPECT_EQ(list.count(), 0);
+    frame.viewer.drawList = nullptr;
 }
 
 TEST(ShowImgDrawing, AnImageDrawsItsPartOrTheWholeImageAndSizesWithTheZoom) {
