@@ -164,6 +164,36 @@ TEST(ShowImgDrawing, JoiningTheDrawListLeavesTheViewersContextAsItWas) {
     frame.viewer.drawList = nullptr;
 }
 
+// A kani show-image lists its actor, placed where it stands, on its world layer or on layer 0 of
+// the screen context.
+TEST(ShowImgDrawing, AKaniActorIsPlacedAndLayeredWhenItJoins) {
+    struct Case {
+        int32_t layer;
+        float zoom;
+        int32_t actorLayer;
+    };
+    const Case cases[] = {{1, 1.0f, 1}, {8, 2.0f, 8}, {12, 1.0f, 0}, {12, 0.5f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        Frame frame;
+        TList list;
+        frame.viewer.drawList = &list;
+        TShowImg showImg;
+        showImg.layer = c.layer;
+        showImg.setlocalx(70);
+        showImg.setlocaly(5);
+        TShowImg_Kani& kani = showImg.kani();
+        kani.zoom = c.zoom;
+        ASSERT_NE(kani.actor, nullptr);
+        showImg.addDrawObjects(&frame.viewer);
+        EXPECT_EQ(kani.actor->layer, c.actorLayer);
+        EXPECT_EQ(kani.actor->getlocalx(), c.layer < 10 ? 6 : 70);
+        EXPECT_EQ(frame.viewer.getTopTransform(), nullptr);
+        EXPECT_EQ(frame.viewer.viewLayerBase, 0);
+        frame.viewer.drawList = nullptr;
+    }
+}
+
 TEST(ShowImgDrawing, AnImageDrawsItsPartOrTheWholeImageAndSizesWithTheZoom) {
     Frame frame;
     TShowImg showImg;
