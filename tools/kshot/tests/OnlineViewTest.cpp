@@ -69,6 +69,15 @@ Picture shoot(const std::string& look, std::vector<std::string> arguments, bool 
     return picture;
 }
 
+// The demo scenario up to its first pause: the level, its NPCs and the banner's image, without
+// the second player who comes after the pause (and who, on a slow machine, could walk into a
+// picture that is to show the level's tiles).
+std::string demoWithoutSecondPlayer() {
+    const std::string scenario = fileText(kDemoScenario);
+    const size_t pause = scenario.find("\nwait game ");
+    return pause == std::string::npos ? scenario : scenario.substr(0, pause + 1);
+}
+
 // kshot against a scenario written from the test.
 Picture shootScenario(const std::string& look, const std::string& scenario,
                       std::vector<std::string> arguments, bool software) {
@@ -125,6 +134,8 @@ TEST_F(KshotOnline, DemoLevelAfterItArrivedAndAfterAWalk) {
     Board board;
     double x = 0, y = 0;
     ASSERT_TRUE(readScenarioLevel(fileText(kDemoScenario), board, x, y)) << kDemoScenario;
+    const std::string withoutSecondPlayer = demoWithoutSecondPlayer();
+    ASSERT_EQ(withoutSecondPlayer.find("send game 8 "), std::string::npos) << "the second player stayed";
     const std::vector<Rgb> sprite = [] {
         std::vector<Rgb> colours = imageColours("body.png");
         for (const Rgb& colour : imageColours("head26.png")) colours.push_back(colour);
@@ -140,8 +151,8 @@ TEST_F(KshotOnline, DemoLevelAfterItArrivedAndAfterAWalk) {
         // The sign's packets follow the level's in a later frame of the peer: the frames are
         // paced so that they are in before the picture.
         const Picture arrived =
-            shoot(std::string("kshot_online_demo_") + panel.name,
-                  {"--peer", kDemoScenario, "--frames", "5", "--frame-ms", "40"}, panel.software);
+            shootScenario(std::string("kshot_online_demo_") + panel.name, withoutSecondPlayer,
+                          {"--frames", "5", "--frame-ms", "40"}, panel.software);
         ASSERT_FALSE(arrived.empty());
         const Origin origin = viewOriginFor(x, y);
 
@@ -177,10 +188,9 @@ TEST_F(KshotOnline, DemoLevelAfterItArrivedAndAfterAWalk) {
         }
 
         const int frames = 30;
-        const Picture walked = shoot(std::string("kshot_online_demo_walk_") + panel.name,
-                                     {"--peer", kDemoScenario, "--frames", std::to_string(frames),
-                                      "--frame-ms", "20", "--keys", "right"},
-                                     panel.software);
+        const Picture walked = shootScenario(
+            std::string("kshot_online_demo_walk_") + panel.name, withoutSecondPlayer,
+            {"--frames", std::to_string(frames), "--frame-ms", "20", "--keys", "right"}, panel.software);
         ASSERT_FALSE(walked.empty());
         const Origin walkedOrigin = viewOriginFor(x + frames / 2.0, y);
         expectTilesShowBoard(walked, board, tileset, walkedOrigin, "after the walk");
