@@ -22,8 +22,9 @@
 namespace {
 
 using record_reading::numberedImage;
-using record_reading::readWeaponImage;
+using record_reading::readSwordOrShield;
 using record_reading::RecordReader;
+using record_reading::setAniFromRecord;
 using record_reading::withDefaultExtension;
 
 // Ids 48 to 52 mean nothing for NPCs; like an unknown id they end the record.
@@ -193,25 +194,11 @@ void TServerNPC::applyAttributes(TString& record) {
                 in.byte();
                 break;
             case 10:
-            case 11: {
-                int power = 0;
-                if (id == 10) {
-                    readWeaponImage(in, "sword", 4, 30, sword, power);
-                    setSwordPower(power);
-                } else {
-                    readWeaponImage(in, "shield", 3, 10, shield, power);
-                    setShieldPower(power);
-                }
+            case 11:
+                readSwordOrShield(in, *this, id == 10);
                 break;
-            }
             case 12: {
-                const TString text = in.text();
-                const int comma = text.indexOf(',');
-                if (comma < 0) {
-                    setAni(text, TString());
-                } else {
-                    setAni(text.subString(0, comma), text.subString(comma + 1));
-                }
+                setAniFromRecord(*this, in.text());
                 bspPending = true;
                 break;
             }

@@ -28,8 +28,9 @@
 namespace {
 
 using record_reading::numberedImage;
-using record_reading::readWeaponImage;
+using record_reading::readSwordOrShield;
 using record_reading::RecordReader;
+using record_reading::setAniFromRecord;
 using record_reading::withDefaultExtension;
 
 // The attribute ids this reader names.
@@ -232,25 +233,11 @@ void TServerPlayer::applyAttributes(const char* data, int length) {
                 break;
             }
             case kSword:
-            case kShield: {
-                int power = 0;
-                if (id == kSword) {
-                    readWeaponImage(in, "sword", 4, 30, sword, power);
-                    setSwordPower(power);
-                } else {
-                    readWeaponImage(in, "shield", 3, 10, shield, power);
-                    setShieldPower(power);
-                }
+            case kShield:
+                readSwordOrShield(in, *this, id == kSword);
                 break;
-            }
             case kAnimation: {
-                const TString line = in.text();
-                const int comma = line.indexOf(',');
-                if (comma < 0) {
-                    setAni(line, TString());
-                } else {
-                    setAni(line.subString(0, comma), line.subString(comma + 1));
-                }
+                setAniFromRecord(*this, in.text());
                 idleTime = 0;
                 if (!isLocalPlayer) swordTest = true;
                 break;

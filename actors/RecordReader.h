@@ -98,4 +98,28 @@ inline void readWeaponImage(RecordReader& in, const char* stem, int last, int lo
     image = withDefaultExtension(in.text(), ".gif");
 }
 
+// A sword (or shield) record of a player or NPC: its image and its power.
+template <class Actor>
+void readSwordOrShield(RecordReader& in, Actor& actor, bool sword) {
+    int power = 0;
+    if (sword) {
+        readWeaponImage(in, "sword", 4, 30, actor.sword, power);
+        actor.setSwordPower(power);
+    } else {
+        readWeaponImage(in, "shield", 3, 10, actor.shield, power);
+        actor.setShieldPower(power);
+    }
+}
+
+// An animation record: the name, then after a comma its parameters.
+template <class Actor>
+void setAniFromRecord(Actor& actor, const TString& text) {
+    const int comma = text.indexOf(',');
+    if (comma < 0) {
+        actor.setAni(text, TString());
+    } else {
+        actor.setAni(text.subString(0, comma), text.subString(comma + 1));
+    }
+}
+
 }  // namespace record_reading
