@@ -112,7 +112,10 @@ protected:
             auto found = knownAnimations().find(name.text());
             return found == knownAnimations().end() ? nullptr : found->second;
         };
-        images.add("red.png", MemoryBitmaps::solid(kSize, kSize, MemoryBitmaps::opaque(kRed)));
+        // The image kind shows a part: the red square at the top right of a white sheet.
+        images.add("sheet.png", MemoryBitmaps::rgba(2 * kSize, 2 * kSize, [](int x, int y) {
+                       return MemoryBitmaps::opaque(x >= kSize && y < kSize ? kRed : 0xFFFFFF);
+                   }));
         images.add("green.png", MemoryBitmaps::solid(kSize, kSize, MemoryBitmaps::opaque(kGreen)));
         images.add("cyan.png", MemoryBitmaps::solid(kSize, kSize, MemoryBitmaps::opaque(kCyan)));
         // Smaller than the polygon: the texture is stretched over it.
@@ -175,7 +178,8 @@ protected:
             s.localy = top;
             switch (column) {
                 case kImageColumn:
-                    s.writeString(TString("red.png"));
+                    s.writeString(TString("sheet.png"));
+                    s.setPartRect(kSize, 0, kSize, kSize);
                     break;
                 case kSpriteColumn:
                     s.writeString(TString("5"));
