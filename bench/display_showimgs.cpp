@@ -18,12 +18,13 @@
 // for the frame, "ref_allocs" for the replay, "own_allocs" their difference (goal 0),
 // "poly_allocs" for the polygons' drawing and "own_poly_allocs" what it adds to its Draw_Polygon
 // calls (goal 0: each polygon reuses its point buffer).
-// Measured (Release, taskset -c 6,7, shared 8-core machine): frame 88 ms against 107 ms of game-
-// thread CPU, median ratio 1.04 (0.58 to 1.13 over runs while others built); own_allocs 0 and
-// own_poly_allocs 0. Nearly all the time is llvmpipe's per-draw work (each untextured polygon is
-// 6 triangle draws), shared by both sides; collecting and sorting the 500 show-images is under
-// 1 %. The entry points themselves allocate: 1495 a frame, 8 per polygon in Draw_Polygon's
-// tessellation (a new tessellator and point list per call).
+// Before timing, the frame and the replay must leave the same picture (else the rows are skipped).
+// Measured (Release, taskset -c 6,7, shared 8-core machine, 3 repetitions): frame 90 to 99 ms
+// against 89 to 101 ms of game-thread CPU, ratio 0.98 to 1.03 (single runs while others built:
+// 0.58 to 1.13); own_allocs 0 and own_poly_allocs 0. Nearly all the time is llvmpipe's per-draw
+// work (each untextured polygon is 6 triangle draws), shared by both sides; collecting and
+// sorting the 500 show-images is under 1 %. The entry points themselves allocate: 1495 a frame,
+// 8 per polygon in Draw_Polygon's tessellation (a new tessellator and point list per call).
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
