@@ -2,7 +2,7 @@
 //
 // The scene: ten hidden NPCs in the viewer's level hold 50 show-images each, a third of them
 // 24 x 24 parts of one image, a third texts of one line in a box of their own, a third 8-point
-// polygons (untextured, tinted by their colour, so drawn as triangles by the tessellation); half
+// polygons (untextured, tinted by their colour; convex, so each is drawn as its own fan); half
 // on a world layer, half on a screen layer, spread over a 480 x 320 view.
 //
 // BM_ShowImgFrame: the frame as the world pass makes it: TPlayer::collectFrameDrawObjects (each
@@ -22,9 +22,10 @@
 // Measured (Release, taskset -c 6,7, shared 8-core machine, 3 repetitions): frame 90 to 99 ms
 // against 89 to 101 ms of game-thread CPU, ratio 0.98 to 1.03 (single runs while others built:
 // 0.58 to 1.13); own_allocs 0 and own_poly_allocs 0. Nearly all the time is llvmpipe's per-draw
-// work (each untextured polygon is 6 triangle draws), shared by both sides; collecting and
-// sorting the 500 show-images is under 1 %. The entry points themselves allocate: 1495 a frame,
-// 8 per polygon in Draw_Polygon's tessellation (a new tessellator and point list per call).
+// work, shared by both sides; collecting and sorting the 500 show-images is under 1 %. With one
+// fan per convex polygon (one tessellator kept for the rest) the polygons allocate nothing:
+// poly_allocs 0 (it was 1495 a frame, 8 per polygon, with a new tessellator per call); ratio
+// 1.04 then. The 167 allocations left are one per image, in Draw_Image, on both sides.
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>

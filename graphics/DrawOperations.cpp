@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/Profiler.h"
 #include "graphics/DrawingStacks.h"
@@ -62,9 +63,17 @@ void Draw_Polygon(int mode, const float* vertices, int count, const TString& ima
         panel->drawPolygon(mode, vertices, count, imageName, textureCoordinates);
         return;
     }
-    const TString noImage;
-    splitPolygon(vertices, count,
-                 [&](const float triangle[6]) { panel->drawPolygon(5, triangle, 3, noImage, nullptr); });
+    static const TString& noImage = *new TString();
+    // A convex outline is its own fan; anything else is split, and its triangles go in one call.
+    if (isConvexPolygon(vertices, count)) {
+        panel->drawPolygon(6, vertices, count, noImage, nullptr);
+        return;
+    }
+    static std::vector<float>& triangles = *new std::vector<float>();
+    splitPolygon(vertices, count, triangles);
+    if (!triangles.empty()) {
+        panel->drawPolygon(4, triangles.data(), static_cast<int>(triangles.size() / 2), noImage, nullptr);
+    }
 }
 
 void Draw_Text(const TString& fontName, int size, const TString& style, int x, int y,

@@ -247,8 +247,9 @@ TEST(ShowImgDrawing, APolygonPicksItsPrimitiveFromPointsAndTexture) {
         {"plain square", square, "", 1.0f, {{6, 4, 0}}},
         {"textured square", square, "red.png", 1.0f, {{6, 4, 1}}},
         {"texture of unknown size", triangle, "missing.png", 1.0f, {}},
-        // More than 4 points: split into untextured triangles, the texture left out.
-        {"textured pentagon", pentagon, "red.png", 1.0f, {{5, 3, 0}, {5, 3, 0}, {5, 3, 0}}},
+        // More than 4 points: drawn untextured (a convex outline as its own fan), the texture
+        // left out.
+        {"textured pentagon", pentagon, "red.png", 1.0f, {{6, 5, 0}}},
         {"invisible", square, "", 0.0f, {}},
         {"a single point", {4, 4}, "", 1.0f, {}},
     };

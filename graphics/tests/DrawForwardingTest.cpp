@@ -269,21 +269,47 @@ TEST(DrawingStacks, SwappedInListsTakeEveryOperation) {
 
 // --- forwarding ---------------------------------------------------------------------------------
 
-double triangleArea(const std::vector<float>& v) {
+double triangleArea(const float* v) {
     return std::fabs((v[2] - v[0]) * (v[5] - v[1]) - (v[4] - v[0]) * (v[3] - v[1])) / 2;
 }
 
-TEST(DrawForwarding, PolygonsAreSplitIntoTrianglesCoveringThemOnce) {
+// The area a recorded fan (6) or list of separate triangles (4) covers, each triangle counted.
+double coveredArea(const PanelCall& call) {
+    const std::vector<float>& v = call.vertices;
+    const int count = static_cast<int>(v.size() / 2);
+    double area = 0;
+    if (call.values[0] == 6) {
+        for (int i = 2; i < count; ++i) {
+            const float triangle[] = {v[0], v[1], v[2 * i - 2], v[2 * i - 1], v[2 * i], v[2 * i + 1]};
+            area += triangleArea(triangle);
+        }
+    } else {
+        for (int i = 0; i + 2 < count; i += 3) area += triangleArea(&v[2 * i]);
+    }
+    return area;
+}
+
+TEST(DrawForwarding, PolygonsAreFilledOnceInOneCall) {
     struct Case {
         const char* name;
         std::vector<float> points;
+        int mode;     // 6: a convex outline drawn as its own fan; 4: split into triangles
         double area;  // under the odd rule
     };
     const Case cases[] = {
-        {"square", {0, 0, 10, 0, 10, 10, 0, 10}, 100},
-        {"concave arrow", {0, 0, 10, 5, 0, 10, 4, 5}, 30},
-        {"self-crossing bow tie", {0, 0, 10, 10, 10, 0, 0, 10}, 50},
-        {"pentagon", {5, 0, 10, 4, 8, 10, 2, 10, 0, 4}, 68},
+        {"square", {0, 0, 10, 0, 10, 10, 0, 10}, 6, 100},
+        {"square turning the other way", {0, 0, 0, 10, 10, 10, 10, 0}, 6, 100},
+        {"square with a point on an edge and a repeated corner",
+         {0, 0, 5, 0, 10, 0, 10, 10, 10, 10, 0, 10},
+         6,
+         100},
+        {"pentagon", {5, 0, 10, 4, 8, 10, 2, 10, 0, 4}, 6, 68},
+        {"concave arrow", {0, 0, 10, 5, 0, 10, 4, 5}, 4, 30},
+        {"self-crossing bow tie", {0, 0, 10, 10, 10, 0, 0, 10}, 4, 50},
+        // Turns one way at every point, but twice around: not convex.
+        {"five-pointed star", {10, 0, 16, 18, 1, 7, 19, 7, 4, 18}, 4, -1},
+        // A spike back along its own edge.
+        {"square with a spike", {0, 0, 10, 0, 20, 0, 10, 0, 10, 10, 0, 10}, 4, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,17 +317,15 @@ TEST(DrawForwarding, PolygonsAreSplitIntoTrianglesCoveringThemOnce) {
         CurrentPanel current(&panel);
         Draw_Polygon(9, c.points.data(), static_cast<int>(c.points.size() / 2), "picture.png",
                      c.points.data());
-        ASSERT_FALSE(panel.calls.empty());
-        double area = 0;
-        for (const PanelCall& call : panel.calls) {
-            EXPECT_EQ(call.operation, "drawPolygon");
-            EXPECT_EQ(call.values[0], 5);
-            EXPECT_EQ(call.values[1], 3);
-            EXPECT_TRUE(call.name.isEmpty());
-            EXPECT_FALSE(call.hasTextureCoordinates);
-            area += triangleArea(call.vertices);
+        ASSERT_EQ(panel.calls.size(), 1u);
+        const PanelCall& call = panel.calls[0];
+        EXPECT_EQ(call.operation, "drawPolygon");
+        EXPECT_EQ(call.values[0], c.mode);
+        EXPECT_TRUE(call.name.isEmpty());
+        EXPECT_FALSE(call.hasTextureCoordinates);
+        if (c.area >= 0) {
+            EXPECT_NEAR(coveredArea(call), c.area, 1e-3);
         }
-        EXPECT_NEAR(area, c.area, 1e-3);
     }
 }
 
