@@ -15,11 +15,13 @@
 #include "anim/TDrawableObject.h"
 #include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
+#include "base/MathUtil.h"
 #include "base/Profiler.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
+#include "gui/GuiCanvas.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
@@ -347,14 +349,24 @@ void TPlayer::addDrawObjects(TPlayer* viewer) {
 void TPlayer::drawSingleObject(TKelnoVar* object) {
     auto* drawable = dynamic_cast<TDrawableObject*>(object);
     if (!drawable) return;
-    // The control being rendered has set the clip to its area; its size is the view's here.
-    const RectD area = Draw_GetClip();
+    // The object stands at canvas pixels: the view spans the main canvas from its corner, so
+    // nothing that culls against the view is lost because the control sits away from it.
+    // Without a canvas the view reaches the far corner of the area being drawn (the clip).
+    Point2I extent;
+    if (GuiCanvas* canvas = mainCanvas()) {
+        extent = canvas->getExtent();
+    } else {
+        const RectD area = Draw_GetClip();
+        extent = {saturateToInt32(area.x + area.width), saturateToInt32(area.y + area.height)};
+    }
     const int32_t savedX = viewX, savedY = viewY, savedWidth = viewWidth, savedHeight = viewHeight;
     const int32_t savedFlags = drawFlags;
     viewX = 0;
     viewY = 0;
-    viewWidth = static_cast<int32_t>(area.width);
-    viewHeight = static_cast<int32_t>(area.height);
+    viewWidth = extent.x;
+    viewHeight = extent.y;
+    // Texts without a box of their own are placed in the view of the player being drawn.
+    BeingDrawn scope(this, true);
 
     TList list;
     drawList = &list;

@@ -20,25 +20,16 @@ bool TPlayer::showTerrainGrid = false;
 namespace {
 
 TPlayer* beingDrawn = nullptr;
-
-// Makes a player the one being drawn for a scope; the previous one returns after it.
-class BeingDrawn {
-public:
-    explicit BeingDrawn(TPlayer* player) : previous_(beingDrawn) { beingDrawn = player; }
-    ~BeingDrawn() { beingDrawn = previous_; }
-    BeingDrawn(const BeingDrawn&) = delete;
-    BeingDrawn& operator=(const BeingDrawn&) = delete;
-
-private:
-    TPlayer* previous_;
-};
+// The player drawing one object into a control (drawSingleObject), or null.
+TPlayer* drawnAlone = nullptr;
 
 // The drawing code's view of the local player being drawn: its view area and statistics mask.
 class PlayerBeingDrawn final : public LocalPlayerView {
 public:
     bool viewArea(RectI& viewArea) override {
-        if (!beingDrawn) return false;
-        viewArea = RectI{beingDrawn->viewX, beingDrawn->viewY, beingDrawn->viewWidth, beingDrawn->viewHeight};
+        const TPlayer* viewer = beingDrawn ? beingDrawn : drawnAlone;
+        if (!viewer) return false;
+        viewArea = RectI{viewer->viewX, viewer->viewY, viewer->viewWidth, viewer->viewHeight};
         return true;
     }
     bool statisticsMask(uint32_t& mask) override {
@@ -63,6 +54,17 @@ constexpr int kMultiplyEffect = 1;
 
 TPlayer* TPlayer::playerBeingDrawn() {
     return beingDrawn;
+}
+
+TPlayer::BeingDrawn::BeingDrawn(TPlayer* player, bool alone)
+    : previousView_(beingDrawn), previousAlone_(drawnAlone) {
+    beingDrawn = alone ? nullptr : player;
+    drawnAlone = alone ? player : nullptr;
+}
+
+TPlayer::BeingDrawn::~BeingDrawn() {
+    beingDrawn = previousView_;
+    drawnAlone = previousAlone_;
 }
 
 void TPlayer::drawView() {

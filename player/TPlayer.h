@@ -339,7 +339,8 @@ public:
     TList* getDrawObjects();
     // The local player as a drawable: itself, its weapons' objects, its emoticon.
     void addDrawObjects(TPlayer* viewer) override;
-    // One object with everything it adds, into the control being rendered.
+    // One object with everything it adds, into the control being rendered: a view at (0, 0) the
+    // size of the main canvas, the view transform, a list of its own.
     void drawSingleObject(TKelnoVar* object);
     void clampMapScroll();
     // The frame's list for the world pass: collected, keyed and sorted into frameDrawList (kept
@@ -370,6 +371,20 @@ public:
     static bool showTerrainGrid;
     // The local player whose drawView is running (the world-view hooks answer for it), or null.
     static TPlayer* playerBeingDrawn();
+    // Makes a player the one whose view is drawn for a scope; the previous one returns after it.
+    // Drawing one object alone lends the drawing code only the view area (texts without a box of
+    // their own are placed in it), not the statistics of a world view.
+    class BeingDrawn {
+    public:
+        explicit BeingDrawn(TPlayer* player, bool alone = false);
+        ~BeingDrawn();
+        BeingDrawn(const BeingDrawn&) = delete;
+        BeingDrawn& operator=(const BeingDrawn&) = delete;
+
+    private:
+        TPlayer* previousView_;
+        TPlayer* previousAlone_;
+    };
 
     // --- the player, sprites, image parts, the status bar (PlayerDraw.cpp, PlayerHud.cpp) -------
     // Built-in sprite n (0..355) of the sprite sheet (or the one-shot sheet) at view pixels.

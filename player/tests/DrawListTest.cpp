@@ -376,7 +376,8 @@ TEST_F(DrawList, ASingleObjectIsDrawnWithoutAKeyAndTheViewIsRestored) {
     p->drawSingleObject(lone);
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"lone"}));
     EXPECT_DOUBLE_EQ(lone->sortKeyY, 12345.0);
-    EXPECT_EQ(seenView, (std::vector<int>{0, 0, 64, 48}));
+    // No canvas here: the view reaches the clip's far corner, where the control's pixels end.
+    EXPECT_EQ(seenView, (std::vector<int>{0, 0, 164, 148}));
     EXPECT_EQ(std::vector<int>({p->viewX, p->viewY, p->viewWidth, p->viewHeight}),
               (std::vector<int>{10, 20, 240, 160}));
     EXPECT_EQ(p->drawFlags, 44);

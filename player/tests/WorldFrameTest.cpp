@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim/TKaniObject.h"
+#include "graphics/DrawOperations.h"
 #include "graphics/hooks.h"
 #include "player/tests/WorldDrawingWorld.h"
 #include "scriptlib/TRegion.h"
@@ -166,13 +167,19 @@ TEST_F(WorldFrame, TheLocalPlayerViewAnswersOnlyWhileAViewIsDrawn) {
     EXPECT_EQ(std::vector<int>({area.x, area.y, area.width, area.height}),
               (std::vector<int>{240, 10, 200, 300}));
 
-    // Afterwards, and while the same objects are drawn into a control, nobody answers.
+    // Afterwards nobody answers. While the same objects are drawn into a control, the view area
+    // is the one lent for it (from the canvas's corner to the clip's far corner here, without a
+    // canvas), so texts without a box have somewhere to stand; the statistics stay the view's.
     EXPECT_FALSE(localPlayerView().statisticsMask(outsideMask));
     EXPECT_FALSE(localPlayerView().viewArea(outsideArea));
     EXPECT_EQ(outsideMask, 99u);
+    const RectD clip = Draw_GetClip();
     p->drawSingleObject(asker);
     EXPECT_FALSE(maskAnswered);
-    EXPECT_FALSE(areaAnswered);
+    ASSERT_TRUE(areaAnswered);
+    EXPECT_EQ(std::vector<int>({area.x, area.y, area.width, area.height}),
+              (std::vector<int>{0, 0, int(clip.x + clip.width), int(clip.y + clip.height)}));
+    EXPECT_FALSE(localPlayerView().viewArea(outsideArea));
 }
 
 TEST_F(WorldFrame, ADrawnFrameEmptiesTheWorldDirtyRegionAHostedOneDoesNot) {
