@@ -395,16 +395,18 @@ TEST_F(ShowImgCtrl, AWorldViewBesideItKeepsItsRepaintsInEitherOrder) {
         canvas->frameUpdate(true);
         const TRegion& update = canvas->getUpdateRegion();
         bool worldRepainted = false;
+        bool controlRepainted = control->dirty;
         for (int r = 0; r < update.getCount(); ++r) {
             const RectD rect = update.getRect(r);
-            // Outside the show-image control: the world's own rectangle.
-            if (rect.x >= kX + 100 || rect.y >= kY + 80 || rect.x + rect.width <= kX ||
-                rect.y + rect.height <= kY)
-                worldRepainted = true;
+            const bool apart = rect.x >= kX + 100 || rect.y >= kY + 80 || rect.x + rect.width <= kX ||
+                               rect.y + rect.height <= kY;
+            // The tile lies away from the show-image control: a rectangle apart from it is the
+            // world's own.
+            (apart ? worldRepainted : controlRepainted) = true;
         }
         EXPECT_TRUE(worldRepainted);
         EXPECT_TRUE(player->worldDirtyRegion->isEmpty()) << "the world view took it";
-        EXPECT_TRUE(control->dirty || update.getCount() > 1) << "the walking actor repaints too";
+        EXPECT_TRUE(controlRepainted) << "the walking actor repaints too";
         canvas->clearControls();
     }
 }
@@ -450,6 +452,35 @@ TEST_F(ShowImgCtrl, AControlWhoseShowImageWasTakenAwayDrawsAndAnimatesNothing) {
     TShowImg* showImg = control->getShowImg();
     control->createVar(TString("showimg"));
     EXPECT_EQ(control->getShowImg(), showImg);
+}
+
+// A show-image far from the canvas's corner is not taken for one outside the view (which the
+// single-object drawing would size by the control). A text is given its box.
+TEST_F(ShowImgCtrl, AShowImageFarFromTheCornerIsDrawn) {
+    players.add();
+    const struct {
+        const char* what;
+        const char* code;
+    } cases[] = {{"a text", "@@Hi there"}, {"a polygon", "#2,0,0,20,0,20,10,0,10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuiShowImgCtrl* control = add();
+        control->resize({200, 180}, {60, 24});
+        write(control, "code", c.code);
+        write(control, "partw", 60);
+        write(control, "parth", 24);
+        settle(control);
+        std::vector<uint32_t> before;
+        for (int y = 180; y < 204; ++y)
+            for (int x = 200; x < 260; ++x) before.push_back(display_test::pixelAt(&software.screen, x, y));
+        canvas->renderWithEffects({0, 0});
+        int changed = 0;
+        for (int y = 180, i = 0; y < 204; ++y)
+            for (int x = 200; x < 260; ++x, ++i)
+                changed += display_test::pixelAt(&software.screen, x, y) != before[i];
+        EXPECT_GT(changed, 20);
+        canvas->clearControls();
+    }
 }
 
 // --- the headless GL screen -----------------------------------------------------------------------
