@@ -434,6 +434,10 @@ TEST_F(ShowImgCtrl, AControlWhoseShowImageWasTakenAwayDrawsAndAnimatesNothing) {
         EXPECT_EQ(read(control, "layer"), "4");
         EXPECT_EQ(read(control, "dir"), "2");
         EXPECT_EQ(read(control, "ani"), "");
+        // The show-image's names no longer answer on the control: nothing reaches a dead object.
+        EXPECT_EQ(read(control, "image"), "");
+        write(control, "zoom", 2);
+        write(control, "red", 0.5);
         write(control, "ani", "walk");
         write(control, "dir", 1);
         write(control, "layer", 3);
