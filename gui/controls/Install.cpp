@@ -16,6 +16,7 @@
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiProgressCtrl.h"
 #include "gui/controls/GuiScrollCtrl.h"
+#include "gui/controls/GuiShowImgCtrl.h"
 #include "gui/controls/GuiSliderCtrl.h"
 
 #include "gui/controls/GuiStretchCtrl.h"
@@ -93,4 +94,7 @@ void installGuiControls() {
 
     // GuiDrawingPanel, the control showing a script drawing panel
     registerGuiDrawingPanel();
+
+    // GuiShowImgCtrl, the control showing one show-image of display/
+    registerGuiShowImgCtrl();
 }
