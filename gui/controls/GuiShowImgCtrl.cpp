@@ -171,13 +171,10 @@ void GuiShowImgCtrl::onRender(Point2I offset) {
         const double y = double(offset.y) + offsety;
         if (x != showImg->getlocalx() || y != showImg->getlocaly()) placeShowImg(showImg, x, y);
         if (TPlayer* player = viewingPlayer()) {
-            // A plain screen image or text at an unmoved view needs no draw list: straight onto
-            // the panel. (Show-images have no particles here, so none needs the list for its
-            // emitter.) A text goes this way too: the single-object drawing sizes the view by the
-            // clip, the control's own extent, while the text stands at canvas pixels and is
-            // skipped outside the view, so one away from the canvas's corner would not show.
-            const int32_t kind = showImg->getKind();
-            const bool direct = (kind == TShowImg_Values::kImage || kind == TShowImg_Values::kText) &&
+            // A plain screen image at an unmoved view needs no draw list: straight onto the
+            // panel. (Show-images have no particles here, so none needs the list for its
+            // emitter.) Everything else is drawn alone through the player, with what it lists.
+            const bool direct = showImg->getKind() == TShowImg_Values::kImage &&
                                 showImg->layer >= TShowImg::kFirstScreenLayer && player->viewX == 0 &&
                                 player->viewY == 0;
             if (direct) {

@@ -458,21 +458,27 @@ TEST_F(ShowImgCtrl, AControlWhoseShowImageWasTakenAwayDrawsAndAnimatesNothing) {
     EXPECT_EQ(control->getShowImg(), showImg);
 }
 
-// A show-image far from the canvas's corner is not taken for one outside the view (which the
-// single-object drawing would size by the control). A text is given its box.
+// A show-image far from the canvas's corner is not taken for one outside the view: the object
+// drawn alone sees a view the size of the canvas, and a text without a box of its own stands in
+// that view.
 TEST_F(ShowImgCtrl, AShowImageFarFromTheCornerIsDrawn) {
     players.add();
     const struct {
         const char* what;
         const char* code;
-    } cases[] = {{"a text", "@@Hi there"}, {"a polygon", "#2,0,0,20,0,20,10,0,10"}};
+        bool box;
+    } cases[] = {{"a text in a box", "@@Hi there", true},
+                 {"a text without a box", "@@Hi there", false},
+                 {"a polygon", "#2,0,0,20,0,20,10,0,10", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         GuiShowImgCtrl* control = add();
         control->resize({200, 180}, {60, 24});
         write(control, "code", c.code);
-        write(control, "partw", 60);
-        write(control, "parth", 24);
+        if (c.box) {
+            write(control, "partw", 60);
+            write(control, "parth", 24);
+        }
         settle(control);
         std::vector<uint32_t> before;
         for (int y = 180; y < 204; ++y)
