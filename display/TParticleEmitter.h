@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "anim/TDrawableObject.h"
 #include "base/TList.h"
 #include "display/TParticle.h"
 #include "script/TKelnoVar.h"
