@@ -30,6 +30,7 @@
 #include "scriptlib/Geometry.h"
 
 class TList;
+class TParticleEmitter;
 class TPlayer;
 class TProperties;
 class TServerLevel;
@@ -155,6 +156,8 @@ public:
     bool visible = true;
     bool pointsRelative = false;
     bool detached = false;
+    // Owned; null until the first use.
+    TParticleEmitter* emitter = nullptr;
     // Never null.
     TShowImg_Values* values = nullptr;
 
