@@ -147,13 +147,12 @@ TEST(ParticleBatch, TheShowImageDrawsItsParticlesOverItsPicture) {
     TShowImg showImg;
     showImg.layer = 10;
     showImg.setImageName("white.png");
-    showImg.emitter = new TParticleEmitter(&showImg);
-    showImg.emitter->templateAt(0)->values.image = "white.png";
-    showImg.emitter->nrOfParticles = 2;
-    showImg.emitter->Particles_Emit(Point3F{}, kNow, false);
+    TParticleEmitter* emitter = showImg.getEmitter();
+    ASSERT_NE(emitter, nullptr);
+    emitter->templateAt(0)->values.image = "white.png";
+    emitter->nrOfParticles = 2;
+    emitter->Particles_Emit(Point3F{}, kNow, false);
     showImg.draw(&viewer);
-    delete showImg.emitter;
-    showImg.emitter = nullptr;
     const std::vector<PanelCall>& calls = frame.panel.calls;
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].operation, "drawImage");
