@@ -8,6 +8,7 @@
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
 #include "client/settings/ClientOptions.h"
+#include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "graphics/DrawOperations.h"
@@ -68,6 +69,7 @@ void TShowImg::addDrawObjects(TPlayer* viewer) {
         hasOwnTurnOrStretch(*values) &&
         viewer->pushObjectTransform(this, values->stretchx, values->stretchy, values->rotation);
     values->addDrawObjects(viewer);
+    if (emitter) emitter->addDrawObjects(viewer);
     viewer->viewLayerBase = savedLayerBase;
     viewer->viewTransform = savedView;
     if (pushed) viewer->popTransform();
@@ -78,12 +80,15 @@ void TShowImg::draw(TPlayer* viewer) {
     const TShowImg_Values& v = *values;
     if (v.kind == TShowImg_Values::kText) {
         values->draw(viewer);
-        return;
+    } else {
+        const bool tinted =
+            v.red != 1.0f || v.green != 1.0f || v.blue != 1.0f || v.alpha != 1.0f || v.mode >= 2;
+        if (tinted) pushColorEffect(ColorF{v.red, v.green, v.blue, v.alpha}, v.mode);
+        values->draw(viewer);
+        if (tinted) popColorTransform();
     }
-    const bool tinted = v.red != 1.0f || v.green != 1.0f || v.blue != 1.0f || v.alpha != 1.0f || v.mode >= 2;
-    if (tinted) pushColorEffect(ColorF{v.red, v.green, v.blue, v.alpha}, v.mode);
-    values->draw(viewer);
-    if (tinted) popColorTransform();
+    // Particles lie over the picture, in the colours of their own.
+    if (emitter) emitter->Draw_Particles(viewer);
 }
 
 void TShowImg::drawTransformed(TPlayer* viewer) {
