@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -329,6 +330,74 @@ TEST_F(ParticleEmitter, LiveParticlesOverAllEmittersAreBounded) {
     EXPECT_EQ(emitters.back()->emittedCount, emitted + TParticleEmitter::kMaxPerEmission);
     emitters.clear();
     EXPECT_EQ(liveParticleCount(), before);
+}
+
+TEST(ParticleOwner, TheShowImageMakesItsEmitterOnFirstReadAndStepsIt) {
+    ParticleClock clock;
+    auto owner = std::make_unique<TShowImg>();
+    place(*owner, 2, 3, 0, false);
+    EXPECT_EQ(owner->emitter, nullptr);
+    TKelnoVar* made = objectOf(*owner, "emitter");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, owner->emitter);
+    EXPECT_EQ(objectOf(*owner, "emitter"), made);
+    TParticleEmitter& e = *owner->emitter;
+    EXPECT_EQ(e.owner, owner.get());
+    write(e, "emitautomatically", false);
+    write(*e.templateAt(0), "lifetime", 10);
+    write(e, "nrofparticles", 2);
+    call(e, "emit");
+    owner->playAnimation();
+    clock.advanceMs(500);
+    owner->playAnimation();
+    ASSERT_EQ(e.particleCount, 2);
+    EXPECT_FLOAT_EQ(e.newest->x, 2.5f);
+    // The show-image takes its emitter with it, drop emitters, modifiers and particles too.
+    call(*e.getDropEmitter(), "emitat", {text("1,1,0")});
+    addModifier(e, "addlocalmodifier", "range", 0, 1, "alpha", "replace", 1, 0);
+    const int32_t live = liveParticleCount();
+    owner.reset();
+    EXPECT_EQ(liveParticleCount(), live - 2);
+}
+
+TEST(ParticleOwner, ClipToScreenFollowsTheLocalPlayersView) {
+    ParticleClock clock;
+    TPlayer player{1};
+    player.viewWidth = 320;
+    player.viewHeight = 240;
+    player.viewOriginX = 100;
+    player.viewOriginY = 50;
+    player.setViewTransform();
+    TShowImg owner;
+    place(owner, 110, 55, 0, false);
+    struct Case {
+        const char* what;
+        const char* at;
+        bool localPlayer;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"inside the view", "115,60,0", true, true},
+        {"right of the view", "121,60,0", true, false},
+        {"above the view", "115,47,0", true, false},
+        // Without a local player the box stays as it was: 64 tiles around the owner.
+        {"right of the view, no player", "121,60,0", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.localPlayer) localPlayers().insert(0, &player);
+        TParticleEmitter e(&owner);
+        write(*e.templateAt(0), "speed", 0);
+        write(*e.templateAt(0), "lifetime", 10);
+        write(e, "cliptoscreen", true);
+        write(e, "nrofparticles", 1);
+        e.Particles_Move();
+        call(e, "emitat", {text(c.at)});
+        clock.advanceMs(50);
+        e.Particles_Move();
+        EXPECT_EQ(e.particleCount, c.kept ? 1 : 0);
+        localPlayers().remove(&player);
+    }
 }
 
 }  // namespace
