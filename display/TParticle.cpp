@@ -32,6 +32,8 @@ float clampUnit(float value) {
 TParticleModifierUser::TParticleModifierUser(TParticleModifier* modifier_, uint32_t base)
     : modifier(modifier_), nextTime(base) {
     if (modifier && modifier->mode != TParticleModifier::kRange) nextTime = base + modifier->drawDelay();
+    // 0 marks a "once" that has fired: one due at the clock's very start waits a millisecond.
+    if (modifier && modifier->mode == TParticleModifier::kOnce && nextTime == 0) nextTime = 1;
 }
 
 // --- the particle record ------------------------------------------------------------------------
