@@ -22,6 +22,9 @@
 namespace {
 
 constexpr float kPixelsPerTile = 16.0f;
+constexpr float kMsPerSecond = static_cast<float>(kParticleMsPerSecond);
+// A particle exactly on the far edge wraps to the near one, not a box further.
+constexpr float kWrapSlack = 0.0001f;
 // Particles without an image are drawn and clipped as a square of this many pixels.
 constexpr int32_t kDefaultParticlePixels = 32;
 
@@ -37,7 +40,7 @@ bool within(float value, float min, float max) {
 
 // The wrap of one axis: the coordinate moves by whole box widths back into the box.
 float wrapped(float coordinate, float position, float max, float size) {
-    return coordinate + std::floor((max - position) / size + 0.0001f) * size;
+    return coordinate + std::floor((max - position) / size + kWrapSlack) * size;
 }
 
 }  // namespace
@@ -58,7 +61,7 @@ void TParticleEmitter::Particles_Move() {
         bool emit = false;
         if (emitAutomatically) {
             const bool waiting =
-                lastEmitTime != 0 && static_cast<float>(now - lastEmitTime) < 1000.0f * nextEmitDelay;
+                lastEmitTime != 0 && static_cast<float>(now - lastEmitTime) < kMsPerSecond * nextEmitDelay;
             if (!waiting) {
                 emit = lastEmitTime != 0;
                 lastEmitTime = now;
@@ -68,7 +71,7 @@ void TParticleEmitter::Particles_Move() {
         }
         if (lastStepTime == 0 || lastStepTime > now) lastStepTime = now;
         const bool advanced = lastStepTime < now;
-        const float dt = static_cast<float>(now - lastStepTime) / 1000.0f;
+        const float dt = static_cast<float>(now - lastStepTime) / kMsPerSecond;
         lastStepTime = now;
         if (advanced) {
             applyEmitModifiers(now, dt);
@@ -166,7 +169,7 @@ int32_t TParticleEmitter::moveParticle(TParticle* particle, uint32_t now, float 
     if (maxParticles < particleCount || !owner) return kDiscarded;
     TParticle& p = *particle;
     const auto age = static_cast<float>(now - p.birthTime);
-    if (age >= p.lifetime * 1000.0f) return kEnded;
+    if (age >= p.lifetime * kMsPerSecond) return kEnded;
 
     for (TParticleModifierUser& user : p.modifierUsers) {
         if (user.modifier) user.modifier->apply(p, user, false, now, dt);

@@ -16,7 +16,7 @@ constexpr double kHalfPi = 1.5707963267948966;
 // NaN or negative bound gives no delay rather than a wrapped one.
 uint32_t drawDelayMs(float minTime, float maxTime) {
     const double seconds = minTime + randomUnit() * (double(maxTime) - double(minTime));
-    return saturateToUInt32(seconds * 1000.0);
+    return saturateToUInt32(seconds * kParticleMsPerSecond);
 }
 
 // Colour factors stay within 0..1; NaN reads as 0.
@@ -303,9 +303,10 @@ void TParticleModifier::apply(TParticle& record, TParticleModifierUser& timing, 
             if (!keepSchedule) timing.nextTime = now + drawDelay();
             return;
         case kRange: {
-            const float elapsed = static_cast<float>(now - timing.nextTime) / 1000.0f;
+            const float elapsed =
+                static_cast<float>(now - timing.nextTime) / static_cast<float>(kParticleMsPerSecond);
             // Written so that a NaN bound keeps the window shut.
-            if (!(elapsed >= minTime) || !(elapsed <= maxTime + 0.1f)) return;
+            if (!(elapsed >= minTime) || !(elapsed <= maxTime + kRangeTailSeconds)) return;
             const float span = maxTime - minTime;
             // An empty window is over as soon as it opens.
             const float f = span > 0 ? (elapsed - minTime) / span : 1.0f;

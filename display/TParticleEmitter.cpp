@@ -205,7 +205,9 @@ TParticleModifier* TParticleEmitter::addEmitModifier(const TString& mode, float 
 // --- clocks ---------------------------------------------------------------------------------------
 
 void TParticleEmitter::advanceTime(double seconds) {
-    const double ms = std::floor(seconds * 1000.0 + 0.0001);
+    // A hair over, so that a time written in seconds counts its whole last millisecond.
+    constexpr double kRoundingSlack = 0.0001;
+    const double ms = std::floor(seconds * kParticleMsPerSecond + kRoundingSlack);
     // Written so that NaN does nothing.
     if (!(ms > 0)) return;
     const uint32_t step = saturateToUInt32(ms);
