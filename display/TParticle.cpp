@@ -291,6 +291,8 @@ void TParticleModifier::apply(TParticle& record, TParticleModifierUser& timing, 
             record.applyValue(m->variable, m->operation, value);
         }
     };
+    // A time that is not a number names no moment: such a modifier never acts.
+    if (std::isnan(minTime) || std::isnan(maxTime)) return;
     switch (mode) {
         case kOnce:
             if (timing.nextTime == 0 || now < timing.nextTime) return;
@@ -305,7 +307,6 @@ void TParticleModifier::apply(TParticle& record, TParticleModifierUser& timing, 
         case kRange: {
             const float elapsed =
                 static_cast<float>(now - timing.nextTime) / static_cast<float>(kParticleMsPerSecond);
-            // Written so that a NaN bound keeps the window shut.
             if (!(elapsed >= minTime) || !(elapsed <= maxTime + kRangeTailSeconds)) return;
             const float span = maxTime - minTime;
             // An empty window is over as soon as it opens.

@@ -64,6 +64,7 @@ TEST_F(ParticleEmitter, PropertiesKeepTheirBounds) {
         {"delaymin", 3, "delaymax", 3},
         {"delaymax", -1, "delaymin", 0},
         {"delaymax", -1, "delaymax", 0},
+        // Scripts' numbers reach properties with NaN read as 0.
         {"delaymin", nan, "delaymin", 0},
     };
     for (const Case& c : cases) {

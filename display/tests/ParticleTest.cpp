@@ -315,14 +315,18 @@ TEST(ParticleModifier, OnceFiresOneTimeAndAKeptScheduleLeavesTheRecord) {
     EXPECT_FLOAT_EQ(a.record.x, 3);
 }
 
-TEST(ParticleModifier, NaNTimesKeepARangeShut) {
+TEST(ParticleModifier, NaNTimesChangeNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const uint32_t origin = 10000;
-    for (auto [minTime, maxTime] : {std::pair{nan, 1.0f}, std::pair{0.0f, nan}}) {
-        Applied a(TParticleModifier::kRange, minTime, maxTime, origin);
-        a.modifier.addVarModifier(TString("alpha"), TString("replace"), 0.5f, 0.5f);
-        a.modifier.apply(a.record, a.timing, false, origin + 500, 0.1f);
-        EXPECT_FLOAT_EQ(a.record.alpha, 1);
+    for (int32_t mode : {TParticleModifier::kOnce, TParticleModifier::kImpulse, TParticleModifier::kRange}) {
+        for (auto [minTime, maxTime] : {std::pair{nan, 1.0f}, std::pair{0.0f, nan}}) {
+            SCOPED_TRACE(mode);
+            Applied a(mode, minTime, maxTime, origin);
+            a.modifier.addVarModifier(TString("alpha"), TString("replace"), 0.5f, 0.5f);
+            for (uint32_t ms : {0u, 500u, 5000u})
+                a.modifier.apply(a.record, a.timing, false, origin + ms, 0.1f);
+            EXPECT_FLOAT_EQ(a.record.alpha, 1);
+        }
     }
 }
 
