@@ -16,6 +16,7 @@
 #include "graphics/ImageCache.h"
 #include "level/LocalView.h"
 #include "level/TServerLevel.h"
+#include "level/TileTypes.h"
 #include "player/TPlayer.h"
 
 namespace {
@@ -23,9 +24,6 @@ namespace {
 constexpr float kPixelsPerTile = 16.0f;
 // Particles without an image are drawn and clipped as a square of this many pixels.
 constexpr int32_t kDefaultParticlePixels = 32;
-// Tile types that are water.
-constexpr int32_t kWaterTileType = 11;
-constexpr int32_t kDeepWaterTileType = 12;
 
 Point3F ownerPosition(TShowImg* owner) {
     return {static_cast<float>(owner->getlocalx()), static_cast<float>(owner->getlocaly()),
@@ -151,7 +149,7 @@ void TParticleEmitter::updateParticle(TParticle* particle, uint32_t now, float d
                 water = (view.level->usesHeightMap() && double(p.z) <= waterheight);
                 if (!water) {
                     const int32_t type = view.level->getTileTypeAt(p.x, p.y);
-                    water = type == kWaterTileType || type == kDeepWaterTileType;
+                    water = type == tiletypes::kWater || type == tiletypes::kLava;
                 }
             }
         }
