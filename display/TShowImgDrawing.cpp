@@ -78,17 +78,14 @@ void TShowImg::addDrawObjects(TPlayer* viewer) {
 void TShowImg::draw(TPlayer* viewer) {
     PROFILE_SECTION("Draw_ShowImg");
     const TShowImg_Values& v = *values;
-    if (v.kind == TShowImg_Values::kText) {
-        values->draw(viewer);
-    } else {
-        const bool tinted =
-            v.red != 1.0f || v.green != 1.0f || v.blue != 1.0f || v.alpha != 1.0f || v.mode >= 2;
-        if (tinted) pushColorEffect(ColorF{v.red, v.green, v.blue, v.alpha}, v.mode);
-        values->draw(viewer);
-        if (tinted) popColorTransform();
-    }
-    // Particles lie over the picture, in the colours of their own.
+    const bool tinted =
+        v.kind != TShowImg_Values::kText &&
+        (v.red != 1.0f || v.green != 1.0f || v.blue != 1.0f || v.alpha != 1.0f || v.mode >= 2);
+    if (tinted) pushColorEffect(ColorF{v.red, v.green, v.blue, v.alpha}, v.mode);
+    values->draw(viewer);
+    // The particles lie over the picture; their batch carries colours and a blend mode of its own.
     if (emitter) emitter->Draw_Particles(viewer);
+    if (tinted) popColorTransform();
 }
 
 void TShowImg::drawTransformed(TPlayer* viewer) {

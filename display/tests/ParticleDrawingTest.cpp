@@ -390,9 +390,10 @@ TEST_F(ParticleScreen, StripOverTwoSeconds) {
         ASSERT_NE(fade, nullptr);
         fade->addVarModifier("alpha", "replace", 1, 0);
     }
-    // The columns in two shades, so that a person sees where one ends.
+    // The columns in two shades, so that a person sees where one ends; both shades come out the
+    // same on the screen and on the software panel.
     auto cellColour = [](int column) {
-        return column % 2 ? ColorF{0.15f, 0.15f, 0.25f, 1} : ColorF{0.1f, 0.1f, 0.2f, 1};
+        return column % 2 ? ColorF{0.1f, 0.1f, 0.3f, 1} : ColorF{0.1f, 0.1f, 0.2f, 1};
     };
     TDrawingPanelPixelBuffer software(nullptr, kGameWidth, kGameHeight, 2, 0);
     int coloured[2][2][5] = {};  // panel, row, time

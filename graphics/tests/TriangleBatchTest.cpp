@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "graphics/DrawOperations.h"
@@ -217,6 +218,41 @@ TEST(TriangleBatchForwarding, CallsThatDrawNothing) {
     Draw_TriangleBatch("a.png", 3, batch.positions.data(), batch.texture.data(), batch.colours.data(), 5);
     ASSERT_EQ(recording.calls.size(), 1u);
     EXPECT_EQ(recording.calls[0].values, (std::vector<double>{3, 3}));
+}
+
+// Every colour type of the software panel takes the batch's colours in its own layout; the
+// indexed and two-byte types are not drawn.
+TEST(TriangleBatchSoftware, EveryPixelType) {
+    MemoryBitmaps images;
+    images.add("white.png", MemoryBitmaps::solid(4, 4, 0xFFFFFFFFu));
+    Batch batch;
+    batch.quad(2, 2, 8, 8, ColorF{1, 0.5f, 0, 1});
+    const struct {
+        int type;
+        bool drawn;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {6, true}, {7, false}};
+    for (const auto& k : cases) {
+        TDrawingPanelPixelBuffer panel(nullptr, 12, 12, k.type, 0);
+        CurrentPanel current(&panel);
+        batch.draw("white.png", 1);
+        if (!k.drawn) {
+            EXPECT_TRUE(panel.isClear) << k.type;
+            continue;
+        }
+        const uint8_t* p = panel.getPixels() + 5 * panel.getPitch() + 5 * panel.bytesPerPixel;
+        int rgb[3] = {p[0], p[1], p[2]};
+        if (k.type == 3 || k.type == 4) std::swap(rgb[0], rgb[2]);
+        if (k.type == 5 || k.type == 6) {
+            const int word = p[0] | p[1] << 8, greenBits = k.type == 6 ? 6 : 5;
+            rgb[0] = (word >> (k.type == 6 ? 11 : 10) & 31) << 3;
+            rgb[1] = (word >> 5 & ((1 << greenBits) - 1)) << (8 - greenBits);
+            rgb[2] = (word & 31) << 3;
+        }
+        // Orange, give or take what a 15- or 16-bit field keeps.
+        EXPECT_NEAR(rgb[0], 255, 8) << k.type;
+        EXPECT_NEAR(rgb[1], 128, 8) << k.type;
+        EXPECT_NEAR(rgb[2], 0, 8) << k.type;
+    }
 }
 
 // Unknown images, corners at infinity or NaN and texture coordinates far outside the image draw
