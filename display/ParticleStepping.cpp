@@ -190,8 +190,8 @@ int32_t TParticleEmitter::moveParticle(TParticle* particle, uint32_t now, float 
         p.rotation += dt * p.spin;
     }
 
-    // A particle whose place is not a number can be neither drawn nor ended anywhere.
-    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) return kDiscarded;
+    // A particle whose place is not a finite number can be neither drawn nor ended anywhere.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return kDiscarded;
 
     const bool world = owner->isWorldLayer();
     if (!noClipping) {
@@ -211,7 +211,9 @@ int32_t TParticleEmitter::moveParticle(TParticle* particle, uint32_t now, float 
             inside = zInside && ((within(px, minX, maxX) && within(py, minY, maxY)) ||
                                  (within(px + size.x / kPixelsPerTile, minX, maxX) &&
                                   within(py + size.y / kPixelsPerTile, minY, maxY)));
-            if (!inside && wrapToClippingBox && !zInside) return kDiscarded;
+            // Wrapping works across x and y; above or below the box a particle is gone.
+            if (!inside && wrapToClippingBox && (pz < clippingBox.min.z || pz > clippingBox.max.z))
+                return kDiscarded;
         } else {
             if (attachPosition) {
                 px += static_cast<float>(owner->getlocalx());
@@ -232,7 +234,7 @@ int32_t TParticleEmitter::moveParticle(TParticle* particle, uint32_t now, float 
         if (!inside) {
             if (!wrapToClippingBox) return kDiscarded;
             const float bw = maxX - minX, bh = maxY - minY;
-            if (!(bw > 0) || !(bh > 0) || std::isnan(px) || std::isnan(py)) return kDiscarded;
+            if (!(bw > 0) || !(bh > 0)) return kDiscarded;
             p.x = wrapped(p.x, px, maxX, bw);
             p.y = wrapped(p.y, py, maxY, bh);
         }

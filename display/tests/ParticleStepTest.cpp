@@ -209,6 +209,7 @@ TEST_F(ParticleStep, WorldClippingAroundTheOwner) {
         {"wrapped from the right", "40.5,35,0", "0,-64,-64,10,64,64", true, true, 30.5f},
         {"wrapped from the left", "27,35,0", "0,-64,-64,10,64,64", true, true, 37},
         {"no wrap out of the z range", "40.5,35,70", "0,-64,-64,10,64,64", true, false, 0},
+        {"wrapped on the top of the z range", "40.5,35,64", "0,-64,-64,10,64,64", true, true, 30.5f},
         {"no wrap into an empty box", "40.5,35,0", "0,-64,-64,0,64,64", true, false, 0},
     };
     for (const Case& c : cases) {
@@ -231,7 +232,7 @@ TEST_F(ParticleStep, WorldClippingAroundTheOwner) {
     }
 }
 
-TEST_F(ParticleStep, NaNPlacesAreDiscardedEvenWithoutClipping) {
+TEST_F(ParticleStep, PlacesThatAreNoNumbersAreDiscardedEvenWithoutClipping) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (bool clipping : {true, false}) {
         SCOPED_TRACE(clipping ? "clipping" : "no clipping");
@@ -239,10 +240,11 @@ TEST_F(ParticleStep, NaNPlacesAreDiscardedEvenWithoutClipping) {
         write(emitter, "noclipping", !clipping);
         write(emitter, "wraptoclippingbox", true);
         stepThenWait(50);
-        emitAt("1,1,1", 4);
+        emitAt("1,1,1", 5);
         emitter.newest->x = nan;
         emitter.newest->older->y = nan;
         emitter.newest->older->older->z = nan;
+        emitter.newest->older->older->older->x = std::numeric_limits<float>::infinity();
         stepThenWait(50);
         EXPECT_EQ(emitter.particleCount, 1);
         EXPECT_FLOAT_EQ(emitter.newest->x, 1);
