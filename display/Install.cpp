@@ -2,6 +2,7 @@
 
 #include "display/ShowImgHooks.h"
 #include "display/TDrawingPanel.h"
+#include "display/TParticle.h"
 #include "display/TShowImg.h"
 
 void installDisplay() {
@@ -13,5 +14,7 @@ void installDisplay() {
     registerTDrawingPanel();
     // TShowImg and its values tables (no creators), and what lower folders ask of show-images
     registerShowImg();
+    // TParticleModifier, TParticleTemplate and TParticleEmitter (no creators)
+    registerParticles();
     installShowImgHooks();
 }

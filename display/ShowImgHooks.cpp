@@ -5,6 +5,7 @@
 #include "anim/TKaniObject.h"
 #include "base/Seam.h"
 #include "client/hooks.h"
+#include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "player/hooks.h"
 
@@ -14,13 +15,26 @@ TShowImg* showImgOf(TKelnoVar* value) {
     return dynamic_cast<TShowImg*>(value);
 }
 
+// A show-image may stay to fade only for particles that end: a script asked for it, some live,
+// and no template makes particles that live practically for ever.
+bool particlesCanFade(const TParticleEmitter& emitter) {
+    constexpr float kEndlessLifetime = 10000.0f;
+    if (!emitter.continueAfterDestroy || emitter.particleCount <= 0) return false;
+    for (int i = 0; i < emitter.templateCount(); ++i) {
+        if (!(emitter.templateAt(i)->values.lifetime < kEndlessLifetime)) return false;
+    }
+    return true;
+}
+
 class DisplayShowImages final : public ShowImages {
 public:
     void setShowImgVisible(TKelnoVar* showImg, bool visible) override {
         if (TShowImg* s = showImgOf(showImg)) s->setVisible(visible);
     }
-    // No show-image has particles until the particle emitters land.
-    bool showImgParticlesRunning(TKelnoVar*) override { return false; }
+    bool showImgParticlesRunning(TKelnoVar* showImg) override {
+        TShowImg* s = showImgOf(showImg);
+        return s && s->emitter && particlesCanFade(*s->emitter);
+    }
     void startShowImgFade(TKelnoVar* showImg) override {
         TShowImg* s = showImgOf(showImg);
         if (!s) return;
@@ -30,7 +44,10 @@ public:
     void moveShowImgWithOwner(TKelnoVar* showImg) override {
         if (TShowImg* s = showImgOf(showImg)) s->followOwner();
     }
-    int showImgLiveParticles(TKelnoVar*) override { return 0; }
+    int showImgLiveParticles(TKelnoVar* showImg) override {
+        TShowImg* s = showImgOf(showImg);
+        return s && s->emitter ? s->emitter->particleCount : 0;
+    }
     void playShowImage(TKelnoVar* showImage) override {
         if (TShowImg* s = showImgOf(showImage)) s->playAnimation();
     }
@@ -69,6 +86,10 @@ public:
     void setShowImgPartRect(TLevelObject* showImg, int32_t x, int32_t y, int32_t width,
                             int32_t height) override {
         if (auto* s = dynamic_cast<TShowImg*>(showImg)) s->setPartRect(x, y, width, height);
+    }
+    void removeShowImgParticles(TLevelObject* showImg) override {
+        auto* s = dynamic_cast<TShowImg*>(showImg);
+        if (s && s->emitter) s->emitter->removeParticles();
     }
 };
 

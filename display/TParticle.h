@@ -23,6 +23,9 @@
 
 class TParticleEmitter;
 class TParticleModifier;
+
+// The particle clock counts milliseconds (getTickCount); scripts give times in seconds.
+inline constexpr double kParticleMsPerSecond = 1000.0;
 class TProperties;
 class TStringList;
 
@@ -129,6 +132,8 @@ public:
     enum Mode : int32_t { kOnce = 0, kImpulse = 1, kRange = 2 };
     // Modifications per modifier; modifiers per list (TParticleEmitter).
     static constexpr int32_t kMaxModifications = 1000;
+    // A "range" keeps acting this long past its window, so its last step reaches the end value.
+    static constexpr float kRangeTailSeconds = 0.1f;
 
     // `base` is the clock value the shared record starts from.
     TParticleModifier(int32_t mode, float minTime, float maxTime, uint32_t base);

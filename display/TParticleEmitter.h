@@ -21,10 +21,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "anim/TDrawableObject.h"
 #include "base/TList.h"
 #include "display/TParticle.h"
 #include "script/TKelnoVar.h"
 #include "scriptlib/Geometry.h"
+#include "scriptlib/TTransform2D.h"
 
 class TPlayer;
 class TProperties;
@@ -133,6 +135,8 @@ public:
 private:
     // The batch's vertex arrays, kept from draw to draw so a steady frame allocates nothing.
     std::vector<float> positions, textureCoordinates, colours;
+    // Panel pixels of a particle position, set by Draw_Particles from its viewer for drawBatch.
+    TTransform2D placement;
 };
 
 // Live particles over all emitters (the bound that kMaxLiveParticles sets).

@@ -9,6 +9,7 @@
 #include "base/MathUtil.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "display/TParticleEmitter.h"
 #include "net/ServerChange.h"
 #include "player/TPlayer.h"
 
@@ -37,6 +38,7 @@ TShowImg::TShowImg(TServerLevel* level) : TLevelObject(level) {
 }
 
 TShowImg::~TShowImg() {
+    delete std::exchange(emitter, nullptr);
     removeJoinedObject(values);
     delete std::exchange(values, nullptr);
 }
@@ -201,6 +203,7 @@ void TShowImg::writeString(const TString& value) {
 void TShowImg::receiveEvent(const TString& function, script_event event, TKelnoVar* params) {
     // Only a kani actor's script takes the engine's events; the values object queues none.
     if (auto* animation = valuesAs<TShowImg_Kani>()) animation->receiveEvent(function, event, params);
+    if (emitter) emitter->receiveEvent(function, event, params);
 }
 
 // --- layers and place ----------------------------------------------------------------------------
@@ -287,6 +290,12 @@ void TShowImg::playAnimation() {
     if (values->spin != 0) values->rotation += values->spin * kFrameSeconds;
     followOwner();
     values->playAnimation();
+    if (emitter) emitter->Particles_Move();
+}
+
+TParticleEmitter* TShowImg::getEmitter() {
+    if (!emitter) emitter = new TParticleEmitter(this);
+    return emitter;
 }
 
 // --- the list of a player or NPC -----------------------------------------------------------------

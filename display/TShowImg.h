@@ -30,6 +30,7 @@
 #include "scriptlib/Geometry.h"
 
 class TList;
+class TParticleEmitter;
 class TPlayer;
 class TProperties;
 class TServerLevel;
@@ -66,7 +67,7 @@ public:
     void receiveEvent(const TString& function, script_event event, TKelnoVar* params) override;
     using TKelnoVar::receiveEvent;
     double getz() override { return z; }
-    // The per-frame step: spin, owner following, the kind's step.
+    // The per-frame step: spin, owner following, the kind's step, then the particles.
     void playAnimation() override;
 
     // --- drawing (TShowImgDrawing.cpp) ----------------------------------------------------------
@@ -118,6 +119,8 @@ public:
     // kinds: nothing.
     void setPartRect(int32_t x, int32_t y, int32_t w, int32_t h);
     void setPointsRelative(bool on) { pointsRelative = on; }
+    // The particle emitter, made on first use (the property "emitter").
+    TParticleEmitter* getEmitter();
 
     // --- layers and place ----------------------------------------------------------------------
     // The layer code read back from the draw layer.
@@ -157,6 +160,8 @@ public:
     bool detached = false;
     // Never null.
     TShowImg_Values* values = nullptr;
+    // Owned; null until first asked for.
+    TParticleEmitter* emitter = nullptr;
 
 private:
     // The owner's place on the world map (its local position plus its level cell).

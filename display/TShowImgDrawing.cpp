@@ -8,6 +8,7 @@
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
 #include "client/settings/ClientOptions.h"
+#include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "graphics/DrawOperations.h"
@@ -68,6 +69,7 @@ void TShowImg::addDrawObjects(TPlayer* viewer) {
         hasOwnTurnOrStretch(*values) &&
         viewer->pushObjectTransform(this, values->stretchx, values->stretchy, values->rotation);
     values->addDrawObjects(viewer);
+    if (emitter) emitter->addDrawObjects(viewer);
     viewer->viewLayerBase = savedLayerBase;
     viewer->viewTransform = savedView;
     if (pushed) viewer->popTransform();
@@ -76,13 +78,13 @@ void TShowImg::addDrawObjects(TPlayer* viewer) {
 void TShowImg::draw(TPlayer* viewer) {
     PROFILE_SECTION("Draw_ShowImg");
     const TShowImg_Values& v = *values;
-    if (v.kind == TShowImg_Values::kText) {
-        values->draw(viewer);
-        return;
-    }
-    const bool tinted = v.red != 1.0f || v.green != 1.0f || v.blue != 1.0f || v.alpha != 1.0f || v.mode >= 2;
+    const bool tinted =
+        v.kind != TShowImg_Values::kText &&
+        (v.red != 1.0f || v.green != 1.0f || v.blue != 1.0f || v.alpha != 1.0f || v.mode >= 2);
     if (tinted) pushColorEffect(ColorF{v.red, v.green, v.blue, v.alpha}, v.mode);
     values->draw(viewer);
+    // The particles lie over the picture; their batch carries colours and a blend mode of its own.
+    if (emitter) emitter->Draw_Particles(viewer);
     if (tinted) popColorTransform();
 }
 

@@ -2,6 +2,7 @@
 // "TShowImg_Values" with its kinds. None has a creator: show-images are made by their owners.
 #include "base/FileSystem.h"
 #include "base/TList.h"
+#include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "script/TKelnoVarProperties.h"
@@ -417,7 +418,13 @@ TProperties* makeShowImgTable() {
         [](TKelnoVar* o, bool value) {
             if (TShowImg* s = showImgOf(o)) s->setAttachToOwner(value);
         });
-    // "emitter" comes with the particles.
+    t->addProperty(
+        "emitter", 'o',
+        [](TKelnoVar* o) -> TKelnoVar* {
+            TShowImg* s = showImgOf(o);
+            return s ? s->getEmitter() : nullptr;
+        },
+        nullptr);
     return t;
 }
 

@@ -3,9 +3,9 @@
 //
 // Input: pixel type, width and height (one byte each), then operations: an opcode byte and its
 // arguments, doubles as 8 raw bytes and integers as 4 (little-endian). A short tail ends the run.
-// The seeds in corpus/panel_ops/ are the edge table of graphics/tests/ReferenceSceneTest.cpp, and
-// shrunk_curves, built by hand: curves a trillion pixels wide under transforms that shrink them to
-// a few pixels, wide, thin and turned.
+// Opcode 14 with bit 16 set draws a triangle batch. The seeds in corpus/panel_ops/ are the edge
+// table of graphics/tests/ReferenceSceneTest.cpp, and shrunk_curves, built by hand: curves a
+// trillion pixels wide under transforms that shrink them to a few pixels, wide, thin and turned.
 
 #include <cstddef>
 #include <cstdint>
@@ -149,7 +149,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 14:
-                panel.setSize(in.byte() % 48, in.byte() % 48);
+                if (op & 16) {
+                    // A triangle batch of up to 12 vertices: position, texture point and colour
+                    // each from raw doubles, then the blend mode.
+                    float positions[24], texturePoints[24], colours[48];
+                    const int count = in.byte() % 13;
+                    for (int i = 0; i < count; ++i) {
+                        for (int k = 0; k < 2; ++k) positions[2 * i + k] = static_cast<float>(in.number());
+                        for (int k = 0; k < 2; ++k)
+                            texturePoints[2 * i + k] = static_cast<float>(in.number());
+                        for (int k = 0; k < 4; ++k) colours[4 * i + k] = static_cast<float>(in.number());
+                    }
+                    Draw_TriangleBatch(image, in.byte() % 8, positions, texturePoints, colours, count);
+                } else {
+                    panel.setSize(in.byte() % 48, in.byte() % 48);
+                }
                 break;
             default: {
                 const double x = in.number(), y = in.number(), w = in.number(), h = in.number();

@@ -76,6 +76,17 @@ void Draw_Polygon(int mode, const float* vertices, int count, const TString& ima
     }
 }
 
+void Draw_TriangleBatch(const TString& imageName, int blendMode, const float* positions,
+                        const float* textureCoordinates, const float* colours, int vertexCount) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel || imageName.isEmpty() || !positions || !textureCoordinates || !colours || vertexCount < 3) {
+        return;
+    }
+    PROFILE_SECTION("Draw_TriangleBatch");
+    panel->drawTriangleBatch(imageName, blendMode, positions, textureCoordinates, colours,
+                             vertexCount - vertexCount % 3);
+}
+
 void Draw_Text(const TString& fontName, int size, const TString& style, int x, int y,
                const uint8_t* characters, int count, int effectMode, const ColorF& colour) {
     TPanelInterface* panel = currentDrawingPanel();

@@ -31,6 +31,15 @@ void Draw_Text(const TString& fontName, int size, const TString& style, int x, i
 void Draw_ShadowedText(const TString& fontName, int size, const TString& style, int x, int y,
                        const uint8_t* characters, int count, int effectMode, const ColorF& colour,
                        int shadowX, int shadowY, const ColorF& shadowColour);
+// Separate textured triangles in one image under one blend mode, in one call to the panel:
+// vertexCount / 3 whole triangles; per vertex 2 floats of position, 2 of texture coordinates as
+// fractions of the image (0 to 1 across it) and 4 of colour (red, green, blue, alpha, 0 to 1) that
+// the image's texels are multiplied by. Blend modes: 0 adds (source alpha, one), 1 normal (source
+// alpha, one minus source alpha), 2 darkens by the image's colour (zero, one minus source colour),
+// 3 premultiplied alpha (one, one minus source alpha); any other blends with the function the
+// panel has from before. Nothing without an image name, an array or a whole triangle.
+void Draw_TriangleBatch(const TString& imageName, int blendMode, const float* positions,
+                        const float* textureCoordinates, const float* colours, int vertexCount);
 // Sets the clip from caller coordinates: the box spanned by the two mapped corners (under a
 // rotation that is not the bounding box of the turned rectangle). Negative sides count as 0.
 void Draw_Clip(double x, double y, double width, double height);

@@ -58,6 +58,12 @@ public:
     // Samples a software panel (nearest pixel, blended like a panel copy); skipped while the
     // effect hides panels. Each triangle is mapped on its own from its three texture points.
     void drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) override;
+    // Each triangle textured from the image (nearest texel), the texel multiplied by the colour
+    // interpolated over the triangle, blended by the batch's mode; pixels by their centres, cut
+    // to the clip. Destination types 1 to 6. The panel keeps no GL state: a mode other than 0 to 3
+    // blends the way the last batch with one of those did (normal before any).
+    void drawTriangleBatch(const TString& imageName, int blendMode, const float* positions,
+                           const float* textureCoordinates, const float* colours, int count) override;
     // True once the pixel block exists.
     bool prepareAsTexture() override;
 
@@ -108,6 +114,8 @@ public:
     TRegion* modifications = nullptr;
     double lastModified = 0;
     RectD clip;
+    // The blend function of the last batch drawn with a mode 0 to 3 (see drawTriangleBatch).
+    int32_t batchBlendMode = 1;
 
 private:
     // The clip's whole pixels, inclusive; false when it holds none.

@@ -50,6 +50,8 @@ void TPanelInterface::addModification(double, double, double, double) {}
 
 void TPanelInterface::drawPanelGeometry(int, const float*, int, TPanelInterface*) {}
 
+void TPanelInterface::drawTriangleBatch(const TString&, int, const float*, const float*, const float*, int) {}
+
 bool TPanelInterface::prepareAsTexture() {
     return false;
 }

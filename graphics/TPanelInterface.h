@@ -83,6 +83,10 @@ public:
     // floats, its position (x, y) and its point (u, v) in pixels of the texture's panel, so a
     // vertex takes 4 floats. texture is a handle from getPanelTexture. Default: nothing.
     virtual void drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture);
+    // A batch of separate textured, coloured triangles (see Draw_TriangleBatch; count is a
+    // multiple of 3, the arrays are not null). Default: nothing.
+    virtual void drawTriangleBatch(const TString& imageName, int blendMode, const float* positions,
+                                   const float* textureCoordinates, const float* colours, int count);
     // Readies the panel's pixels for sampling (a texture panel uploads what was drawn); false
     // when it has nothing to sample. Default: false.
     virtual bool prepareAsTexture();

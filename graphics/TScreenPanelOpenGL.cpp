@@ -414,6 +414,45 @@ void TScreenPanelOpenGL::drawPanelGeometry(int mode, const float* vertexPairs, i
     drawGLPrimitive(mode, positions.data(), count, buffer, points.data(), false);
 }
 
+void TScreenPanelOpenGL::drawTriangleBatch(const TString& imageName, int blendMode, const float* positions,
+                                           const float* textureCoordinates, const float* colours, int count) {
+    if (!positions || !textureCoordinates || !colours || count < 3) return;
+    count -= count % 3;
+    TPixelBuffer* buffer = drawableBuffer(imageName, window);
+    if (!buffer) return;
+    // Particles are scaled and turned: sampled linearly, as a stretched image is.
+    buffer->bindTexture(true);
+    if (!buffer->hasTexture()) {
+        glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    double s0 = 0, t0 = 0, s1 = buffer->imageWidth, t1 = buffer->imageHeight;
+    buffer->textureMapping.transformPoint(s0, t0);
+    buffer->textureMapping.transformPoint(s1, t1);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(float(s0), float(t0), 0);
+    glScalef(float(s1 - s0), float(t1 - t0), 1);
+    const bool pushed = pushTransformGL();
+    glDisable(GL_LIGHTING);
+    setGLBlendMode(blendMode);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, colours);
+    setGLArrays(textureCoordinates, nullptr, positions, count, 2, 0);
+    kgl::drawArrays(GL_TRIANGLES, 0, count);
+    disableGLArrays();
+    glDisableClientState(GL_COLOR_ARRAY);
+    // The current colour is undefined after drawing from a colour array.
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    popTransformGL(pushed);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 void TScreenPanelOpenGL::drawTexturedPolygon(TPanelInterface*, const float*, int, const double*,
                                              const double*, uint8_t) {}
 

@@ -47,6 +47,11 @@ public:
                   int shadowX, int shadowY, const ColorF& shadowColour) override;
     // Texture panels only, in one glDrawArrays, sampled by the nearest texel like drawPanel.
     void drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) override;
+    // The whole batch in one glDrawArrays from client arrays (vertex colours modulating the
+    // texture), under the drawing transform; texture coordinates are scaled to the image's part of
+    // its texture by the texture matrix, so the caller's arrays are used as they are.
+    void drawTriangleBatch(const TString& imageName, int blendMode, const float* positions,
+                           const float* textureCoordinates, const float* colours, int count) override;
     // A texture panel of this panel's window.
     TPanelInterface* createPanel(int width, int height, int pixelType, int flags) override;
     bool isNative() const override;

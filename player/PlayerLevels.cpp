@@ -18,6 +18,7 @@
 #include "level/TileDefinitions.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -250,6 +251,7 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
     if (!currentMap || currentMap != oldMap) {
         focusOverrideX = -1001.0;
         focusOverrideY = -1001.0;
+        removeWeaponParticles();
     }
 
     if (actionState == ActionState::jumping) {
@@ -284,6 +286,19 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
     }
 
     if (clientOptions().microOn) settingsSound().startMicrophone();
+}
+
+void TPlayer::removeWeaponParticles() {
+    // Particles placed in the old map's coordinates would fly on in the new one.
+    if (!weapons) return;
+    for (int i = 0; i < weapons->getArraySize(); ++i) {
+        auto* kani = dynamic_cast<TKaniObject*>(weapons->getArrayCellObject(i));
+        if (!kani) continue;
+        for (int k = 0; k < kani->showImgs.count(); ++k) {
+            if (auto* showImg = dynamic_cast<TLevelObject*>(kani->showImgAt(k)))
+                playerDisplay().removeShowImgParticles(showImg);
+        }
+    }
 }
 
 void TPlayer::centerView() {

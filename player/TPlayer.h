@@ -220,6 +220,8 @@ public:
     // True when the buffer held a level the loader accepts and the level was entered.
     bool loadLevelFromBuffer(TByteBuffer* buffer, TServerLevel* level);
     void levelChanged(const TString& oldLevelName, bool forceRedraw);
+    // The live particles of the weapons' show-images go (a change to no map or another map).
+    void removeWeaponParticles();
     // Centres the view on the player or its focus point.
     void centerView();
     void testLinks();

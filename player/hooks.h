@@ -29,6 +29,9 @@ public:
     // 0..16000, width and height at least 0). Default: nothing.
     virtual void setShowImgPartRect(TLevelObject* showImg, int32_t x, int32_t y, int32_t width,
                                     int32_t height) {}
+    // Removes the live particles of a show-image's emitter (its drop emitters keep theirs).
+    // Default: nothing.
+    virtual void removeShowImgParticles(TLevelObject* showImg) {}
 };
 inline PlayerDisplay& playerDisplay() {
     return Seam<PlayerDisplay>::get();

@@ -82,6 +82,13 @@ public:
         if (vertexPairs) call.vertices.assign(vertexPairs, vertexPairs + 4 * count);
         calls.push_back(call);
     }
+    // values: the blend mode and the count; vertices the positions, 2 floats per vertex.
+    void drawTriangleBatch(const TString& imageName, int blendMode, const float* positions, const float*,
+                           const float*, int count) override {
+        PanelCall call = panelCall("drawTriangleBatch", imageName, {double(blendMode), double(count)});
+        if (positions) call.vertices.assign(positions, positions + 2 * count);
+        calls.push_back(call);
+    }
     bool prepareAsTexture() override { return true; }
     TPanelInterface* createPanel(int, int, int, int) override { return new RecordingPanel; }
     void setClipRect(double x, double y, double w, double h) override {

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "anim/TKaniObject.h"
+#include "anim/TLevelObject.h"
 #include "base/FolderScan.h"
 #include "base/THashList.h"
 #include "level/TServerLevelLink.h"
+#include "player/hooks.h"
 #include "player/tests/PlayerLevelsTestWorld.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_levels_test {
@@ -266,6 +270,41 @@ TEST_F(PlayerLevelsTest, TheRespawnPointMovesWhenLeavingOrEnteringAMap) {
         // Off the map the map stays the candidate: its list tells that the player left it.
         EXPECT_EQ(player.candidateMap, findLoadedMap(str("world.kmap")));
     }
+}
+
+// The weapons' particles were placed in the old map's coordinates: a change to no map or to
+// another map removes them, a move inside one map keeps them.
+TEST_F(PlayerLevelsTest, LeavingAMapRemovesTheWeaponsParticles) {
+    struct Recording : PlayerDisplay {
+        std::vector<TLevelObject*> removed;
+        void removeShowImgParticles(TLevelObject* showImg) override { removed.push_back(showImg); }
+    } display;
+    ScopedSeam<PlayerDisplay> seam(display);
+    worldMap("world.kmap", 2, 1, {"a.kelno", "b.kelno"});
+    worldMap("other.kmap", 1, 1, {"d.kelno"});
+    for (const char* name : {"a.kelno", "b.kelno", "c.kelno", "d.kelno"}) addFile(name, textLevel({}));
+    auto* weapon = dynamic_cast<TKaniObject*>(player.addWeapon(str("Sparks"), TString()));
+    ASSERT_NE(weapon, nullptr);
+    TLevelObject picture;
+    weapon->showImgs.add(&picture);
+    struct Step {
+        const char* name;
+        const char* level;
+        bool removes;
+    };
+    const Step steps[] = {
+        {"into a map", "a.kelno", true},       {"inside the map", "b.kelno", false},
+        {"out of every map", "c.kelno", true}, {"from no map to no map", "c.kelno", true},
+        {"into another map", "d.kelno", true}, {"back into the first", "a.kelno", true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        display.removed.clear();
+        player.loadLevelLocally(str(step.level), 5, 5);
+        EXPECT_EQ(display.removed,
+                  step.removes ? std::vector<TLevelObject*>{&picture} : std::vector<TLevelObject*>{});
+    }
+    weapon->showImgs.clear();
 }
 
 TEST_F(PlayerLevelsTest, AJumpStartMovesWithThePlayer) {
