@@ -3,6 +3,7 @@
 
 #include "anim/TKaniObject.h"
 #include "client/SessionState.h"
+#include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "player/TPlayer.h"
@@ -16,6 +17,13 @@ static const TString& kShowImgName = *new TString("showimg");
 
 TPlayer* viewingPlayer() {
     return dynamic_cast<TPlayer*>(localPlayer());
+}
+
+// Whether particles of the emitter or of its drop emitters live (the chain's depth is bounded).
+bool particlesLive(const TParticleEmitter* emitter) {
+    if (!emitter) return false;
+    return emitter->particleCount > 0 || particlesLive(emitter->dropEmitter) ||
+           particlesLive(emitter->dropWaterEmitter);
 }
 
 }  // namespace
@@ -154,7 +162,8 @@ void GuiShowImgCtrl::onPreRender() {
     if (showImg && viewingPlayer()) {
         showImg->playAnimation();
         const ActorPicture picture = pictureOf(showImg);
-        if (showImg->values->spin != 0) {
+        // Particles move every step, and nothing else tells the canvas so.
+        if (showImg->values->spin != 0 || particlesLive(showImg->emitter)) {
             repaint(false);
         } else if (!(picture == lastPicture)) {
             repaint(false);
@@ -171,10 +180,10 @@ void GuiShowImgCtrl::onRender(Point2I offset) {
         const double y = double(offset.y) + offsety;
         if (x != showImg->getlocalx() || y != showImg->getlocaly()) placeShowImg(showImg, x, y);
         if (TPlayer* player = viewingPlayer()) {
-            // A plain screen image at an unmoved view needs no draw list: straight onto the
-            // panel. (Show-images have no particles here, so none needs the list for its
-            // emitter.) Everything else is drawn alone through the player, with what it lists.
-            const bool direct = showImg->getKind() == TShowImg_Values::kImage &&
+            // A plain screen image without particles at an unmoved view needs no draw list:
+            // straight onto the panel. Everything else is drawn alone through the player, with
+            // what it lists (the kani actor, the emitter's drop emitters).
+            const bool direct = showImg->getKind() == TShowImg_Values::kImage && !showImg->emitter &&
                                 showImg->layer >= TShowImg::kFirstScreenLayer && player->viewX == 0 &&
                                 player->viewY == 0;
             if (direct) {

@@ -14,8 +14,10 @@
 #include "anim/ColorNames.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
+#include "base/Clock.h"
 #include "base/TList.h"
 #include "client/SessionState.h"
+#include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "display/tests/DrawingPanelSupport.h"
@@ -370,6 +372,21 @@ TEST_F(ShowImgCtrl, TheFramePassStepsAndRepaintsWhatChanged) {
     write(control, "spin", 1);
     EXPECT_TRUE(passRepaints(control));
     EXPECT_TRUE(passRepaints(control));
+
+    // Live particles move every step; once they are gone the control rests.
+    write(control, "spin", 0.0);
+    passRepaints(control);
+    EXPECT_FALSE(passRepaints(control));
+    TParticleEmitter* emitter = showImg->getEmitter();
+    ASSERT_NE(emitter, nullptr);
+    emitter->emitAutomatically = false;
+    emitter->nrOfParticles = 3;
+    emitter->templateAt(0)->values.lifetime = 100;
+    emitter->Particles_Emit({0, 0, 0}, getTickCount(), false);
+    EXPECT_TRUE(passRepaints(control));
+    EXPECT_TRUE(passRepaints(control));
+    emitter->removeParticles();
+    EXPECT_FALSE(passRepaints(control));
 }
 
 // The world view turns the local player's dirty region into its repaints; the show-image control
