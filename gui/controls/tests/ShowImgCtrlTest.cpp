@@ -597,5 +597,35 @@ TEST_F(ShowImgCtrlScript, AScriptMakesTheControlByNameAndSetsItsShowImage) {
     EXPECT_TRUE(world.debugMessages().empty());
 }
 
+// The offline demo's sparks: a script reaches the emitter through the control's joined
+// show-image, writes its template through "particle" and adds a modifier (arguments go on the
+// stack last one first).
+TEST_F(ShowImgCtrlScript, AScriptBuildsParticlesOnTheControlsEmitter) {
+    const std::string emitter = "name \"s\"\nobj\npushs \"emitter\"\nmember\nobj\n";
+    const std::string program =
+        "pushs \"s\"\npushs \"GuiShowImgCtrl\"\nnew\npop\n" + emitter +
+        "pushs \"nrofparticles\"\nmember\npushn 2\nassign\n" + emitter +
+        "pushs \"particle\"\nmember\nobj\npushs \"image\"\nmember\npushs \"spark.png\"\nassign\n"
+        "mark\npushn 2.0\npushn 1.1\npushs \"replace\"\npushs \"angle\"\npushn 0\npushn 0\npushs \"ONCE\"\n" +
+        emitter + "callm \"addlocalmodifier\"\npop\nret";
+    run(program);
+    auto* made = dynamic_cast<GuiShowImgCtrl*>(world.universe()->findVar("s"));
+    ASSERT_NE(made, nullptr);
+    TParticleEmitter* e = made->getShowImg()->emitter;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->nrOfParticles, 2);
+    EXPECT_EQ(str(e->templateAt(0)->values.image), "spark.png");
+    EXPECT_EQ(str(made->getShowImg()->getImageName()), "") << "the control's own image stays";
+    ASSERT_NE(e->localModifiers, nullptr);
+    ASSERT_EQ(e->localModifiers->count(), 1);
+    auto* modifier = static_cast<TParticleModifier*>(e->localModifiers->get(0));
+    EXPECT_EQ(modifier->mode, TParticleModifier::kOnce);
+    ASSERT_EQ(modifier->varModifiers.count(), 1);
+    auto* change = static_cast<TParticleVarModifier*>(modifier->varModifiers.get(0));
+    EXPECT_EQ(change->variable, TParticle::kAngle);
+    EXPECT_FLOAT_EQ(change->maxValue, 2.0f);
+    EXPECT_TRUE(world.debugMessages().empty());
+}
+
 }  // namespace
 }  // namespace showimg_ctrl_test
