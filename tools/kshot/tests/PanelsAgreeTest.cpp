@@ -51,6 +51,10 @@ Frame565 readPicture(const std::string& path) {
     return frame;
 }
 
+// The corner where the offline demo's badge throws its sparks.
+constexpr int kSparksRight = 56;
+constexpr int kSparksTop = 192;
+
 void writeForALook(const char* name, const Frame565& frame) {
     const std::vector<uint8_t> rgba = screen_test::expand565(frame);
     testing_support::writePng(name, rgba.data(), kGameWidth, kGameHeight, 4);
@@ -73,7 +77,15 @@ TEST(KshotPanels, AgreeAfterWalkingRightFor60Frames) {
     writeForALook("kshot_walk_gles", onScreen);
     writeForALook("kshot_walk_software", inSoftware);
 
-    screen_test::expectFramesAgree(onScreen, inSoftware);
+    // The demo badge's sparks (bottom left) fly on the real clock, which two runs never share:
+    // that corner is left out of the comparison.
+    Frame565 comparedScreen = onScreen, comparedSoftware = inSoftware;
+    for (int y = kSparksTop; y < kGameHeight; ++y) {
+        for (int x = 0; x < kSparksRight; ++x) {
+            comparedScreen[size_t(y) * kGameWidth + x] = comparedSoftware[size_t(y) * kGameWidth + x] = 0;
+        }
+    }
+    screen_test::expectFramesAgree(comparedScreen, comparedSoftware);
 }
 
 }  // namespace
