@@ -1,5 +1,6 @@
 // Shared pieces of the fuzz targets: the bytes as an engine string, a private temporary folder
-// set up as the data and user folders, and a loud stop for a broken property.
+// set up as the data and user folders, a clock the input moves, and a loud stop for a broken
+// property.
 #pragma once
 
 #include <unistd.h>
@@ -11,12 +12,21 @@
 #include <cstring>
 #include <string>
 
+#include "base/Clock.h"
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
 #include "base/TString.h"
 #include "base/hooks.h"
 
 namespace fuzz_support {
+
+// A clock that stands still until the target moves it (seconds since 2001, as every clock).
+class FuzzClock : public ClockSource {
+public:
+    double absoluteTime() override { return now; }
+    int64_t unixTime() override { return int64_t(now + kUnixTimeOf2001); }
+    double now = 1000;
+};
 
 inline TString toText(const uint8_t* data, size_t size) {
     return TString(reinterpret_cast<const char*>(data), static_cast<int>(size));

@@ -53,14 +53,7 @@ namespace {
 
 using Reader = fuzz_support::ByteReader;
 
-class FuzzClock : public ClockSource {
-public:
-    double absoluteTime() override { return now; }
-    int64_t unixTime() override { return int64_t(now + kUnixTimeOf2001); }
-    double now = 1000;
-};
-
-FuzzClock fuzzClock;
+fuzz_support::FuzzClock fuzzClock;
 bool lateImageThere = false;
 
 TBitmap* solid(int width, int height, uint8_t shade) {

@@ -58,14 +58,7 @@ using Reader = fuzz_support::ByteReader;
 
 constexpr int kMaxFrames = 6;
 
-class FuzzClock : public ClockSource {
-public:
-    double absoluteTime() override { return now; }
-    int64_t unixTime() override { return int64_t(now + kUnixTimeOf2001); }
-    double now = 1000;
-};
-
-FuzzClock fuzzClock;
+fuzz_support::FuzzClock fuzzClock;
 
 TBitmap* loadImage(const TString& name) {
     if (name != "spark.png") return nullptr;

@@ -17,6 +17,7 @@
 #include "client/hooks.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
+#include "display/tests/ShowImgSupport.h"
 #include "player/TPlayer.h"
 #include "player/hooks.h"
 #include "script/TObjectCreator.h"
@@ -53,31 +54,7 @@ double number(TKelnoVar& object, const char* property) {
 }
 
 // Animations by name for kani actors: the loader the selection asks, for the test's life.
-class Animations {
-public:
-    Animations() : saved_(TKaniObject::animationLoader()) {
-        TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
-            auto found = known().find(str(name));
-            return found == known().end() ? nullptr : found->second.get();
-        };
-        for (const char* name : {"walk", "idle"}) {
-            auto animation = std::make_unique<TKelnoAni>(TString(name));
-            animation->insertStep(-1);
-            known()[name] = std::move(animation);
-        }
-    }
-    ~Animations() {
-        TKaniObject::animationLoader() = saved_;
-        known().clear();
-    }
-
-private:
-    static std::map<std::string, std::unique_ptr<TKelnoAni>>& known() {
-        static std::map<std::string, std::unique_ptr<TKelnoAni>> animations;
-        return animations;
-    }
-    TKaniObject::AnimationLoader saved_;
-};
+using Animations = showimg_support::TestAnimations;
 
 class ShowImg : public ::testing::Test {
 protected:

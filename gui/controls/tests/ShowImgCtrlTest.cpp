@@ -21,6 +21,7 @@
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "display/tests/DrawingPanelSupport.h"
+#include "display/tests/ShowImgSupport.h"
 #include "graphics/tests/ScreenTestSupport.h"
 #include "gui/GuiCanvas.h"
 #include "gui/controls/GuiKelnoCtrl.h"
@@ -55,34 +56,7 @@ void write(TKelnoVar* object, const char* property, double value) {
 
 // Animations by name for kani actors, for the test's life: "idle" stands, "walk" loops over two
 // steps of one frame each, so it shows another step every frame.
-class Animations {
-public:
-    Animations() : saved_(TKaniObject::animationLoader()) {
-        TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
-            auto found = known().find(str(name));
-            return found == known().end() ? nullptr : found->second.get();
-        };
-        auto idle = std::make_unique<TKelnoAni>(TString("idle"));
-        idle->insertStep(-1);
-        known()["idle"] = std::move(idle);
-        auto walk = std::make_unique<TKelnoAni>(TString("walk"));
-        walk->insertStep(-1)->delay = 1;
-        walk->insertStep(-1)->delay = 1;
-        walk->loop = true;
-        known()["walk"] = std::move(walk);
-    }
-    ~Animations() {
-        TKaniObject::animationLoader() = saved_;
-        known().clear();
-    }
-
-private:
-    static std::map<std::string, std::unique_ptr<TKelnoAni>>& known() {
-        static std::map<std::string, std::unique_ptr<TKelnoAni>> animations;
-        return animations;
-    }
-    TKaniObject::AnimationLoader saved_;
-};
+using Animations = showimg_support::TestAnimations;
 
 // The local players as the test sets them; the list comes back afterwards.
 class LocalPlayers {
