@@ -9,6 +9,7 @@
 #include <cmath>
 #include <span>
 
+#include "actors/TServerNPC.h"
 #include "client/SessionState.h"
 #include "client/settings/TControlBinding.h"
 #include "graphics/DrawOperations.h"
@@ -180,7 +181,7 @@ void TPlayer::drawStatusBar() {
                     drawScreenSprite(17, 105, 31);
                     drawTextBlock(numberText(getSwordPower()), viewX + 125, viewY + 31, kWhite);
                 }
-                // The selected weapon's image waits for the weapon list of the players' weapons.
+                drawSelectedWeaponImage();
             }
         }
 
@@ -217,6 +218,18 @@ void TPlayer::drawStatusBar() {
     if (status) drawTextBlock(*status, viewX + W - 48, viewY + viewHeight - 88, kWhite);
 
     drawBottomMessage();
+}
+
+void TPlayer::drawSelectedWeaponImage() {
+    TKelnoVar* weapon =
+        weapons && selectedWeapon >= 0 ? weapons->getArrayCellObject(selectedWeapon) : nullptr;
+    auto* npc = dynamic_cast<TServerNPC*>(weapon);
+    if (!npc) return;
+    const TString image = npc->getImage();
+    if (image.isEmpty()) return;
+    // Whole, its middle on the slot's middle line.
+    const Point2I size = getImageSize(image);
+    drawImagePart(image, 170, 45 - size.y / 2, 0, 0, size.x, size.y);
 }
 
 void TPlayer::drawMinimap() {

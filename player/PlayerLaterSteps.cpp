@@ -19,8 +19,6 @@ void TPlayer::setSignText(const TString&) {}
 
 void TPlayer::drawMapScreen() {}
 
-void TPlayer::drawWeaponList() {}
-
 void TPlayer::drawDeathBox() {}
 
 void TPlayer::drawMenuTitle() {}
@@ -34,9 +32,3 @@ void TPlayer::setDetailsFlag(bool) {}
 void TPlayer::showLetterEmoticon(char) {}
 
 void TPlayer::triggerAction(double, double, const TString&, const TString&) {}
-
-bool TPlayer::selectWeaponAt(int32_t, int32_t) {
-    return false;
-}
-
-void TPlayer::dropSelectedWeapon() {}

@@ -614,5 +614,3 @@ bool TPlayer::pull() {
 }
 
 void TPlayer::doGameAction(int) {}
-
-void TPlayer::navigateWeaponList(int) {}

@@ -30,6 +30,7 @@ class TTilesBuffer;
 class TRegion;
 class TServerLevel;
 class TStringList;
+class WeaponList;
 
 // The 11 game actions, in the order of the player's keys.
 enum GameAction : int {
@@ -413,6 +414,8 @@ public:
     int32_t getHideCountdown() override { return blinkFrames; }
     int32_t getActionState() override { return actionState; }
     void drawStatusBar();
+    // The selected weapon's image in the third action slot.
+    void drawSelectedWeaponImage();
     void drawMinimap();
     // Registers the script function showstats.
     static void installHudHooks();
@@ -568,6 +571,23 @@ public:
     void clearWeapons();
     // Puts the weapon lists behind the script layer's LocalPlayerWeapons seam.
     static void installWeaponHooks();
+
+    // --- the weapon list page and its letters (PlayerWeaponList.cpp) -----------------------------
+    // The entries shown for the open folder, their cells laid out from (48, 112) in view pixels.
+    WeaponList buildWeaponList();
+    // The list's scroll in pixels (0 or negative): an entry under the cursor below the middle of
+    // the page's area is moved up to the middle.
+    int32_t getWeaponListScroll(const WeaponList& list);
+    // A press at screen pixels: the entry hit takes the cursor; true (and selected) for a weapon.
+    bool clickWeaponList(int32_t x, int32_t y);
+    // One 16 x 32 cell of the letters image at view pixels.
+    void drawLetterCell(int32_t cell, int32_t x, int32_t y);
+    // A window frame of letters-image pieces at view pixels, width in cells of 16 pixels and
+    // height in units of 16 pixels.
+    void drawMenuFrame(int32_t x, int32_t y, int32_t width, int32_t height);
+    // The name of the entry under the page's cursor (empty: none); its part through its first "/"
+    // is the open folder.
+    TString weaponListCursor;
 
     // --- script variables (TPlayerProperties.cpp) ------------------------------------------------
     // As the base, and "client" and "clientr" go along, emptied (the reset of the script
