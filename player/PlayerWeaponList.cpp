@@ -121,19 +121,29 @@ RectI intersectRects(const RectI& a, const RectI& b) {
                  saturated(std::max<int64_t>(btm - y, 0))};
 }
 
+namespace {
+
+// What is left of r around its overlap i with a taken rectangle, in the order the pieces stand:
+// above, left, right, below; the empty ones left out. The count of pieces.
+int piecesAround(const RectI& r, const RectI& i, RectI (&pieces)[4]) {
+    int count = 0;
+    if (r.y < i.y) pieces[count++] = RectI{r.x, r.y, r.width, saturated(int64_t{i.y} - r.y)};
+    if (r.x < i.x) pieces[count++] = RectI{r.x, i.y, saturated(int64_t{i.x} - r.x), i.height};
+    if (right(i) < right(r))
+        pieces[count++] = RectI{saturated(right(i)), i.y, saturated(right(r) - right(i)), i.height};
+    if (bottom(i) < bottom(r))
+        pieces[count++] = RectI{r.x, saturated(bottom(i)), r.width, saturated(bottom(r) - bottom(i))};
+    return count;
+}
+
+}  // namespace
+
 void subtractRectFromFreeList(std::vector<RectI>& freeList, const RectI& taken) {
     for (size_t k = freeList.size(); k-- > 0;) {
-        const RectI r = freeList[k];
-        const RectI i = intersectRects(r, taken);
+        const RectI i = intersectRects(freeList[k], taken);
         if (i.width <= 0 || i.height <= 0) continue;
         RectI pieces[4];
-        int count = 0;
-        if (r.y < i.y) pieces[count++] = RectI{r.x, r.y, r.width, saturated(int64_t{i.y} - r.y)};
-        if (r.x < i.x) pieces[count++] = RectI{r.x, i.y, saturated(int64_t{i.x} - r.x), i.height};
-        if (right(i) < right(r))
-            pieces[count++] = RectI{saturated(right(i)), i.y, saturated(right(r) - right(i)), i.height};
-        if (bottom(i) < bottom(r))
-            pieces[count++] = RectI{r.x, saturated(bottom(i)), r.width, saturated(bottom(r) - bottom(i))};
+        const int count = piecesAround(freeList[k], i, pieces);
         const auto at = freeList.begin() + static_cast<std::ptrdiff_t>(k);
         if (count == 0) {
             freeList.erase(at);
@@ -142,6 +152,60 @@ void subtractRectFromFreeList(std::vector<RectI>& freeList, const RectI& taken) 
         *at = pieces[0];
         freeList.insert(at + 1, pieces + 1, pieces + count);
     }
+}
+
+namespace {
+
+// A rectangle by its edges, wide enough that no sum wraps.
+struct Box {
+    int64_t x0, y0, x1, y1;
+};
+
+Box boxOf(const RectI& r) {
+    return Box{r.x, r.y, right(r), bottom(r)};
+}
+
+// The first piece of `free` left after cutting out taken[from], taken[from + 1], ... in turn, as
+// the free list would hold it: a cut replaces a rectangle by its pieces above, left, right and
+// below in place, so the first survivor is found depth first, piece by piece, and the pieces
+// after it are never cut at all. The layout asks this for every cell against every cell placed
+// before it, so the overlap test is kept to four comparisons.
+bool firstFreePiece(const Box& free, const std::vector<Box>& taken, size_t from, Box& found) {
+    for (size_t k = from; k < taken.size(); ++k) {
+        const Box& t = taken[k];
+        if (!(t.x0 < free.x1 && free.x0 < t.x1 && t.y0 < free.y1 && free.y0 < t.y1)) continue;
+        const Box i{std::max(free.x0, t.x0), std::max(free.y0, t.y0), std::min(free.x1, t.x1),
+                    std::min(free.y1, t.y1)};
+        if (free.y0 < i.y0 && firstFreePiece(Box{free.x0, free.y0, free.x1, i.y0}, taken, k + 1, found))
+            return true;
+        if (free.x0 < i.x0 && firstFreePiece(Box{free.x0, i.y0, i.x0, i.y1}, taken, k + 1, found))
+            return true;
+        if (i.x1 < free.x1 && firstFreePiece(Box{i.x1, i.y0, free.x1, i.y1}, taken, k + 1, found))
+            return true;
+        return i.y1 < free.y1 && firstFreePiece(Box{free.x0, i.y1, free.x1, free.y1}, taken, k + 1, found);
+    }
+    found = free;
+    return true;
+}
+
+bool firstFreeBox(const RectI& free, const std::vector<Box>& taken, RectI& found) {
+    Box box{};
+    if (!firstFreePiece(boxOf(free), taken, 0, box)) return false;
+    found =
+        RectI{saturated(box.x0), saturated(box.y0), saturated(box.x1 - box.x0), saturated(box.y1 - box.y0)};
+    return true;
+}
+
+}  // namespace
+
+bool firstFreeRect(const RectI& free, const std::vector<RectI>& taken, RectI& found) {
+    std::vector<Box> boxes;
+    boxes.reserve(taken.size());
+    for (const RectI& t : taken) {
+        // An empty rectangle overlaps nothing.
+        if (t.width > 0 && t.height > 0) boxes.push_back(boxOf(t));
+    }
+    return firstFreeBox(free, boxes, found);
 }
 
 // --- the list ------------------------------------------------------------------------------------
@@ -193,7 +257,7 @@ WeaponList TPlayer::buildWeaponList() {
 
     const LabelFont font;
     const int lineHeight = font.lineHeight();
-    std::vector<RectI> freeList;
+    std::vector<Box> cuts;
     for (TServerWeapon* entry : working) {
         if (!entry->name.isEmpty() && entry->name.charAt(0) == '-') continue;
         if (folderOf(entry->name) != openFolder) continue;
@@ -210,15 +274,16 @@ WeaponList TPlayer::buildWeaponList() {
         const int64_t cellHeight = int64_t{lineHeight} + icon.y + kCellExtraHeight;
         const int64_t freeWidth = std::max<int64_t>(int64_t{viewWidth} - 16 - cellWidth - 80, 1);
 
-        freeList.assign(1, RectI{kFirstCellX, kFirstCellY, saturated(freeWidth), kFreeHeight});
+        // Every placed cell, widened up and left by this cell's size, takes away the corners
+        // from which this cell would overlap it.
+        cuts.clear();
         for (const TServerWeapon* placed : list.entries) {
             const RectI p = cellOf(placed);
-            subtractRectFromFreeList(freeList,
-                                     RectI{saturated(p.x - cellWidth), saturated(p.y - cellHeight),
-                                           saturated(p.width + cellWidth), saturated(p.height + cellHeight)});
-            if (freeList.empty()) break;
+            if (p.width > 0 && p.height > 0)
+                cuts.push_back(Box{p.x - cellWidth, p.y - cellHeight, right(p), bottom(p)});
         }
-        const RectI corner = freeList.empty() ? RectI{kFirstCellX, kFirstCellY, 0, 0} : freeList.front();
+        RectI corner{kFirstCellX, kFirstCellY, 0, 0};
+        firstFreeBox(RectI{kFirstCellX, kFirstCellY, saturated(freeWidth), kFreeHeight}, cuts, corner);
         setCell(entry, RectI{corner.x, corner.y, saturated(cellWidth), saturated(cellHeight)});
         list.entries.push_back(entry);
     }

@@ -26,6 +26,10 @@ RectI intersectRects(const RectI& a, const RectI& b);
 // are left out). Rectangles it does not overlap stay as they are.
 void subtractRectFromFreeList(std::vector<RectI>& freeList, const RectI& taken);
 
+// The first rectangle of the free list {free} after subtracting every rectangle of `taken` in
+// order, found without building the rest of the list; false (found unchanged) when none is left.
+bool firstFreeRect(const RectI& free, const std::vector<RectI>& taken, RectI& found);
+
 class WeaponList {
 public:
     WeaponList();

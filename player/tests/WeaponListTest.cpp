@@ -98,6 +98,30 @@ TEST(WeaponListRects, SubtractingLeavesThePiecesWhereTheRectangleStood) {
     EXPECT_TRUE(sameRect(intersectRects({0, 0, 10, 10}, {20, 20, 5, 5}), {20, 20, 0, 0}));
 }
 
+TEST(WeaponListRects, TheFirstFreeRectangleIsTheFreeListsFirst) {
+    // Cuts of every kind over one free strip, as the layout makes them (cells widened up and
+    // left by the new cell's size): the depth-first answer is the whole list's first rectangle.
+    uint32_t seed = 12345;
+    auto next = [&](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int round = 0; round < 300; ++round) {
+        const RectI free{48, 112, 1 + next(400), 2048};
+        std::vector<RectI> taken;
+        const int cuts = next(40);
+        for (int k = 0; k < cuts; ++k)
+            taken.push_back({next(500) - 50, next(2300) - 50, next(200), next(300)});
+        std::vector<RectI> list{free};
+        for (const RectI& t : taken) subtractRectFromFreeList(list, t);
+        RectI found{-7, -7, -7, -7};
+        EXPECT_EQ(firstFreeRect(free, taken, found), !list.empty()) << round;
+        if (!list.empty()) {
+            EXPECT_EQ(show({found}), show({list.front()})) << round;
+        }
+    }
+}
+
 // A local player in a script universe with an in-memory status, letters and icon images.
 class WeaponPage : public HudScene {
 protected:
