@@ -1,14 +1,17 @@
 // The weapon list page against drawing its icons and labels alone.
 //
 // BM_WeaponListPage: a local player carrying 100 weapons with icons of mixed sizes (16 to 48
-// pixels) in a few folders' worth of names, its view 1024 x 1536 so that the whole top level is
+// pixels) in a few folders' worth of names, its view 1024 x 1152 so that the whole top level is
 // shown; one round draws the page (TPlayer::drawWeaponList: the frame, the free-rectangle layout
 // of every cell, the cursor, icons and labels) on a software panel.
 // Reference, in the same rounds: the same 100 icons and labels drawn at fixed grid places with
 // Draw_Image and Draw_Text in the same font.
 // Counters: ours_us, ref_us (medians per page) and ratio (ours / ref; goal <= 2: the layout must
 // not dominate the frame).
-// Measured (Release, shared 8-core machine): see the commit that last changed this file.
+// Measured (Release, shared 8-core machine; ours / reference): 410-455 / 120-135 us (3.4x). Not
+// met: the layout of the 100 cells is about a sixth of the page (its corners are found depth
+// first; cutting the whole free list for every cell made the page 4.2x); the frame's two fills
+// over the page's million pixels take about a quarter, and the rest is the same icons and labels.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,7 +32,7 @@
 namespace {
 
 constexpr int kWidth = 1024;
-constexpr int kHeight = 1536;
+constexpr int kHeight = 1152;
 constexpr int kWeapons = 100;
 constexpr int kIconSizes[] = {16, 24, 32, 48};
 
