@@ -335,14 +335,19 @@ private:
 
 TEST_F(OfflineStart, TheShippedWeaponPlacesThePlayerInTheStartLevelOnce) {
     ASSERT_TRUE(startOfflineMode());
-    ASSERT_EQ(player.weapons->getArraySize(), 1);
+    // The start weapon, then the lantern (in the archive's name order), the last one selected.
+    ASSERT_EQ(player.weapons->getArraySize(), 2);
     auto* weapon = dynamic_cast<TServerWeapon*>(player.weapons->getArrayCellObject(0));
     ASSERT_NE(weapon, nullptr);
     EXPECT_EQ(weapon->name, TString("OfflineStart"));
     EXPECT_EQ(weapon->protectionLevel, 2);
     EXPECT_TRUE(weapon->hasScriptCode());
-    EXPECT_EQ(player.selectedWeapon, 0);
-    EXPECT_EQ(player.selectedWeaponName, TString("OfflineStart"));
+    auto* lantern = dynamic_cast<TServerWeapon*>(player.weapons->getArrayCellObject(1));
+    ASSERT_NE(lantern, nullptr);
+    EXPECT_EQ(lantern->name, TString("tools/Lantern"));
+    EXPECT_TRUE(lantern->hasScriptCode());
+    EXPECT_EQ(player.selectedWeapon, 1);
+    EXPECT_EQ(player.selectedWeaponName, TString("tools/Lantern"));
 
     player.showstats = 0;
     tick(5);
@@ -351,6 +356,8 @@ TEST_F(OfflineStart, TheShippedWeaponPlacesThePlayerInTheStartLevelOnce) {
     EXPECT_DOUBLE_EQ(player.getlocalx(), 30.5);
     EXPECT_DOUBLE_EQ(player.getlocaly(), 40.0);
     EXPECT_EQ(player.showstats, 2047);
+    // The lantern's script gave it its icon.
+    EXPECT_EQ(lantern->getImage(), TString("lantern.png"));
 
     // Once: later frames leave a moved player where it is.
     player.setlocalx(12);
@@ -361,7 +368,7 @@ TEST_F(OfflineStart, TheShippedWeaponPlacesThePlayerInTheStartLevelOnce) {
 
     // Given again, the weapon keeps its object and place.
     EXPECT_EQ(player.addWeapon(TString("OfflineStart"), TString()), weapon);
-    EXPECT_EQ(player.weapons->getArraySize(), 1);
+    EXPECT_EQ(player.weapons->getArraySize(), 2);
     EXPECT_EQ(player.weapons->getArrayCellObject(0), weapon);
 }
 

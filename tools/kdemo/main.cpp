@@ -1,4 +1,5 @@
-// kdemo --sources FOLDER --weapon WEAPON.code --npc-script NPC.code --data FOLDER --peer FOLDER
+// kdemo --sources FOLDER --weapon WEAPON.code [--weapon WEAPON.code ...] --npc-script NPC.code --data FOLDER
+//       --peer FOLDER
 //
 // Writes the demo set that offline play starts from, from the text sources in FOLDER
 // (data/demo/offline/ of the source tree):
@@ -9,14 +10,16 @@
 //                                     body and head images)
 //   <data>/<name>.kani                each animation source <name>.anim, checked and copied
 //   <data>/sprites.rows               the built-in sprites' row table the sprite sheet follows
-//   <data>/offlinecache/weapon.zip    the compiled weapon, enciphered with the offline files' key
+//   <data>/offlinecache/weapon.zip    the compiled weapons, each enciphered with the offline files'
+//                                     key
 //   <data>/<name>.wba                 each skin folder <name>/ holding <name>.skin: the skin text
 //                                     first (as <name>.uis), then its picture sheets as PNG files
 //   <peer>/<name>.peer                each level as the loopback peer's scenario, with the
 //                                     level's scripted NPC running the NPC script, and the
 //                                     banner drawn from served/demo_banner.sheet, which the
 //                                     scenario serves on request (not written to <data>)
-// The weapon is the assembled script; its file name (without ".code") is the weapon's name. The
+// A weapon is an assembled script; its file name (without ".code") is the weapon's name as the
+// offline cache escapes it ("tools%047Lantern.code" is "tools/Lantern"). The
 // NPC script is assembled too; the scenarios carry its bytes.
 // Every file is written whole or not at all. A source it cannot read gives "kdemo: file:line:
 // problem" (or "kdemo: file: reason") on standard error and exit status 1.
@@ -136,13 +139,14 @@ bool writeArchive(const fs::path& path, const std::vector<kdemo::ArchiveMember>&
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path sources, weapon, npcScript, data, peer;
+    fs::path sources, npcScript, data, peer;
+    std::vector<fs::path> weapons;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--sources")
             sources = argv[i + 1];
         else if (option == "--weapon")
-            weapon = argv[i + 1];
+            weapons.push_back(argv[i + 1]);
         else if (option == "--npc-script")
             npcScript = argv[i + 1];
         else if (option == "--data")
@@ -152,10 +156,12 @@ int main(int argc, char** argv) {
         else
             return failWith("unknown option " + option);
     }
-    if (argc % 2 == 0 || sources.empty() || weapon.empty() || npcScript.empty() || data.empty() ||
+    if (argc % 2 == 0 || sources.empty() || weapons.empty() || npcScript.empty() || data.empty() ||
         peer.empty()) {
         std::fputs(
-            "usage: kdemo --sources FOLDER --weapon WEAPON.code --npc-script NPC.code --data FOLDER"
+            "usage: kdemo --sources FOLDER --weapon WEAPON.code [--weapon WEAPON.code ...] --npc-script "
+            "NPC.code"
+            " --data FOLDER"
             " --peer FOLDER\n",
             stderr);
         return 2;
@@ -237,13 +243,17 @@ int main(int argc, char** argv) {
             return failWith(error);
     }
 
-    std::string code, encoded;
-    if (!readCompiledScript(weapon, code, error)) return failWith(error);
     const fs::path archive = data / "offlinecache" / "weapon.zip";
-    if (!makeFolder(archive.parent_path(), error) ||
-        !encodeWeapon(code, archive.string() + ".code.part", encoded, error) ||
-        !writeArchive(archive, {{weapon.filename().string(), encoded}}, error))
-        return failWith(error);
+    if (!makeFolder(archive.parent_path(), error)) return failWith(error);
+    std::vector<kdemo::ArchiveMember> weaponMembers;
+    for (const fs::path& weapon : weapons) {
+        std::string code, encoded;
+        if (!readCompiledScript(weapon, code, error) ||
+            !encodeWeapon(code, archive.string() + ".code.part", encoded, error))
+            return failWith(error);
+        weaponMembers.push_back({weapon.filename().string(), encoded});
+    }
+    if (!writeArchive(archive, weaponMembers, error)) return failWith(error);
 
     // The skins: each folder <name>/ holding <name>.skin, in name order.
     std::vector<fs::path> skins;

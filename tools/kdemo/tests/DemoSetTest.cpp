@@ -621,10 +621,14 @@ TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
 
     EXPECT_TRUE(startOfflineMode());
     for (const std::string& line : log.texts()) EXPECT_NE(line, "No offline scripts found.");
-    ASSERT_EQ(weapons.count(), 1);
+    // The start weapon, then the lantern (in the archive's name order).
+    ASSERT_EQ(weapons.count(), 2);
     auto* weapon = static_cast<TKelnoVar*>(weapons.get(0));
     EXPECT_EQ(bytes(weapon->name), "OfflineStart");
     EXPECT_TRUE(weapon->hasScriptCode());
+    auto* lantern = static_cast<TKelnoVar*>(weapons.get(1));
+    EXPECT_EQ(bytes(lantern->name), "tools/Lantern");
+    EXPECT_TRUE(lantern->hasScriptCode());
 
     for (int i = 0; i < 5; ++i) world.universe()->tick();
     auto member = [](const char* name) { return player->findVar(name); };
