@@ -210,7 +210,7 @@ public:
     virtual bool pull();
     // The item, attack and action keys (4, 5, 6).
     virtual void doGameAction(int action);
-    // Moves the selection of the open item list by one game action.
+    // Moves the cursor of the open item list by one game action (PlayerWeaponList.cpp).
     virtual void navigateWeaponList(int action);
 
     // --- entering levels, links and warps (PlayerLevels.cpp, PlayerLinks.cpp) ------------------
@@ -456,7 +456,8 @@ public:
     using TServerPlayer::updateMapPosition;
     void playShowImages();
     void setSignText(const TString& text);
-    // The pages and boxes of the menus, the map exploration and the weapon list page.
+    // The pages and boxes of the menus, the map exploration and the weapon list page (the last
+    // in PlayerWeaponList.cpp).
     void drawMapScreen();
     void drawWeaponList();
     void drawDeathBox();
@@ -466,7 +467,8 @@ public:
     // The world view's input steps (virtual so that the session's tests can see the calls): the
     // details flag while "R" is held; the emoticon of a lower-case letter; a trigger action at a
     // world position (tiles) with the player itself the sender; on the menu's weapons page the
-    // entry at a screen point (true for a weapon) and the drop of the selected weapon.
+    // entry at a screen point (true for a weapon) and the drop of the selected weapon (these two
+    // in PlayerWeaponList.cpp).
     virtual void setDetailsFlag(bool on);
     virtual void showLetterEmoticon(char letter);
     virtual void triggerAction(double x, double y, const TString& action, const TString& params);
