@@ -240,8 +240,9 @@ TEST_F(Login, NoHostAnsweringTakesAGuestOffline) {
     ASSERT_TRUE(runFramesUntil([] { return !worldCallsStartingWith({"showNoInternetAlert"}).empty(); }));
     EXPECT_EQ(currentClient(), nullptr);
     EXPECT_EQ(str(currentServerName()), "Offline");
-    // The demo set's offline weapon was given to the player.
-    EXPECT_EQ(worldCallsStartingWith({"addWeapon"}), std::vector<std::string>{"addWeapon OfflineStart"});
+    // The demo set's offline weapons were given to the player.
+    EXPECT_EQ(worldCallsStartingWith({"addWeapon"}),
+              (std::vector<std::string>{"addWeapon OfflineStart", "addWeapon tools/Lantern"}));
     ZipArchive::forgetOpenArchive();
     clearFileIndex();
 }
