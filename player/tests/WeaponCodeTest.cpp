@@ -320,10 +320,13 @@ TEST_F(WeaponCode, OnlyTheStoredBytesChecksumLoadsTheCacheElseTheWeaponIsAskedFo
     bow->loadCachedCode(2, keyBytes, storedCrc);
     EXPECT_EQ(client->sent(weaponRequestId), std::vector<std::string>{"Bow"});
 
-    // Without a client there is nobody to ask.
+    // Without a client nothing happens, not even with a valid copy.
     client.reset();
+    ASSERT_EQ(currentClient(), nullptr);
+    const double offline = runs(bow);
+    bow->loadCachedCode(kEncodedFileModeDes, keyBytes, storedCrc);
     bow->loadCachedCode(kEncodedFileModeDes, keyBytes, 0);
-    EXPECT_EQ(currentClient(), nullptr);
+    EXPECT_EQ(runs(bow), offline);
 }
 
 TEST_F(WeaponCode, AWeaponThatDestroysItselfOnEnteringLeavesNothingBehind) {
