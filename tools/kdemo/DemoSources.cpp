@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/TString.h"
+#include "base/TStringList.h"
 #include "player/BuiltInSprites.h"
 
 namespace kdemo {
@@ -480,6 +482,99 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
     text += "send game 13 " + friendId + shortText(demoFriendToall) + "\n";
     text += "send game 37 " + friendId + escapeScenarioText(demoFriendMessage) + "\n";
 
+    return text;
+}
+
+namespace {
+
+// A five-character number of the code packets (groups of 7 bits, each + 32, the first group
+// unmasked); the key keeps its low 32 bits.
+uint32_t fiveCharacterNumber(const char* text) {
+    uint64_t value = 0;
+    for (int i = 0; i < 5; ++i)
+        value = (value << 7) + static_cast<uint64_t>(static_cast<unsigned char>(text[i]) - 32);
+    return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+void demoWeaponKey(uint8_t key[8]) {
+    for (int part = 0; part < 2; ++part) {
+        const uint32_t value = fiveCharacterNumber(demoWeaponKeyText + 5 * part);
+        for (int i = 0; i < 4; ++i) key[part * 4 + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCrc) {
+    static const char hex[] = "0123456789abcdef";
+    auto escapedByte = [](int byte) {
+        std::string out = "\\x";
+        out += hex[(byte >> 4) & 15];
+        out += hex[byte & 15];
+        return out;
+    };
+    auto number = [&escapedByte](uint64_t value, int characters) {
+        std::string out;
+        for (int i = characters - 1; i >= 0; --i) {
+            const uint64_t group = i == characters - 1 ? value >> (7 * i) : (value >> (7 * i)) & 127;
+            out += escapedByte(static_cast<int>(group + 32));
+        }
+        return out;
+    };
+    auto shortText = [&escapedByte](const std::string& value) {
+        return escapedByte(static_cast<int>(value.size()) + 32) + escapeScenarioText(value);
+    };
+    // The bytes of a five-character number, and a header as the engine's token lists join it.
+    auto rawNumber = [](uint64_t value, int characters) {
+        std::string out;
+        for (int i = characters - 1; i >= 0; --i) {
+            const uint64_t group = i == characters - 1 ? value >> (7 * i) : (value >> (7 * i)) & 127;
+            out += static_cast<char>(group + 32);
+        }
+        return out;
+    };
+    auto joined = [](const std::vector<std::string>& entries) {
+        TStringList list;
+        for (const std::string& entry : entries)
+            list.add(TString(entry.data(), static_cast<int>(entry.size())));
+        const TString text = list.joinTokens();
+        return std::string(text.text(), static_cast<size_t>(text.length()));
+    };
+    auto escapedBytes = [&escapedByte](const std::string& bytes) {
+        std::string out;
+        for (char byte : bytes) out += escapedByte(static_cast<unsigned char>(byte));
+        return out;
+    };
+    const std::string name = demoWeaponName;
+    const std::string length = std::to_string(weaponCode.size());
+    const std::string header = joined({"weapon", name, length, demoWeaponKeyText});
+    const std::string current = joined({"weapon", name, length, demoWeaponKeyText, rawNumber(storedCrc, 5)});
+    const std::string attributes = "send game 9 " + escapedByte(0 + 32) + shortText(demoNickname) + "\n";
+    // Packet 33: the name, then the NPC record of its image (id 0).
+    const std::string weaponAdd =
+        " 33 " + shortText(name) + escapedByte(0 + 32) + shortText(demoWeaponImage) + "\n";
+
+    std::string text =
+        "# Weapons from a game server, written by kdemo. The game server gives the player the weapon " +
+        name +
+        "\n"
+        "# (packet 33, with its image) and its code (140: header length, the header kind, name, length,\n"
+        "# key, then the code), which the client caches under weblevels/weapons/<server>/, then sends\n"
+        "# the client on to a second game server of the same name (178). That one gives the weapon again\n"
+        "# and says the cached copy is current (197: the header with the CRC-32 of the copy's stored\n"
+        "# bytes): the client asks for no code (no weapon request, 158, reaches game2) and starts the\n"
+        "# weapon from its cache. Play it with kpeer.\n"
+        "listen login\n"
+        "listen game\n"
+        "listen game2\n"
+        "send login 25 1\n"
+        "send login 190\n"
+        "send login 178 x,Weapons,127.0.0.1,\\p{game}\n" +
+        attributes + "send game" + weaponAdd + "send game 140 " + number(header.size(), 2) +
+        escapedBytes(header + weaponCode) + "\n" + "send game 178 x,Weapons,127.0.0.1,\\p{game2}\n";
+    std::string again = attributes;
+    again.replace(again.find(" game "), 6, " game2 ");
+    text += again + "send game2" + weaponAdd + "send game2 197 " + escapedBytes(current) + "\n";
     return text;
 }
 

@@ -163,4 +163,21 @@ inline constexpr int demoBannerChunks = 2;
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
                              const std::string& bannerPng);
 
+// The weapon of the weapons scenario, its image (an attribute of packet 33) and the key its code
+// is cached under: two five-character numbers, as the code packets carry them.
+inline constexpr const char* demoWeaponName = "Bow";
+inline constexpr const char* demoWeaponImage = "sign.png";
+inline constexpr const char* demoWeaponKeyText = "abcdefghij";
+// The 8 bytes the key text stands for: each five characters as a number (groups of 7 bits, each
+// + 32), least significant byte first.
+void demoWeaponKey(uint8_t key[8]);
+
+// Weapons from a game server, twice: "login" sends the client to "game", which gives the player
+// the weapon (33: its name, then its image) and its code (140: header length, the header "weapon,
+// name, length, key", the code), then sends the client on to "game2" under the same server name
+// (178), which gives the weapon again and says its cached copy is current (197: the header with
+// the CRC-32 of the copy's stored bytes). The client asks for nothing (no weapon request, packet
+// 158, reaches game2) and starts the weapon from its cache.
+std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCrc);
+
 }  // namespace kdemo

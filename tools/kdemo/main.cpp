@@ -1,4 +1,5 @@
 // kdemo --sources FOLDER --weapon WEAPON.code --npc-script NPC.code --data FOLDER --peer FOLDER
+//       [--server-weapon SERVERWEAPON.code]
 //
 // Writes the demo set that offline play starts from, from the text sources in FOLDER
 // (data/demo/offline/ of the source tree):
@@ -16,6 +17,9 @@
 //                                     level's scripted NPC running the NPC script, and the
 //                                     banner drawn from served/demo_banner.sheet, which the
 //                                     scenario serves on request (not written to <data>)
+//   <peer>/weapons.peer               with --server-weapon: the scenario of weapons from a game
+//                                     server, which carries that assembled script as the code
+//                                     of the weapon "Bow" and the CRC-32 of its cached copy
 // The weapon is the assembled script; its file name (without ".code") is the weapon's name. The
 // NPC script is assembled too; the scenarios carry its bytes.
 // Every file is written whole or not at all. A source it cannot read gives "kdemo: file:line:
@@ -29,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Crc32.h"
 #include "base/EncodedFile.h"
 #include "base/TString.h"
 #include "tools/kasm/InputFiles.h"
@@ -102,6 +107,26 @@ bool encodeWeapon(const std::string& code, const fs::path& scratch, std::string&
     return read;
 }
 
+// The CRC-32 of the stored bytes (after the magic) of the code cached under the key, as the
+// client caches what a game server sends.
+bool cachedCodeCrc(const std::string& code, const uint8_t* key, const fs::path& scratch, uint32_t& crc,
+                   std::string& error) {
+    const bool saved =
+        saveEncodedScriptFile(TString(scratch.c_str()), TString(code.data(), static_cast<int>(code.size())),
+                              kEncodedFileModeDes, key);
+    std::string bytes, reason;
+    const bool read = saved && kasm::readInputFile(scratch.string(), bytes, reason);
+    std::error_code ignored;
+    fs::remove(scratch, ignored);
+    static const size_t magicLength = 8;
+    if (!read || bytes.size() < magicLength) {
+        error = scratch.string() + ": the cached weapon could not be written";
+        return false;
+    }
+    crc = crc32Checksum(bytes.data() + magicLength, bytes.size() - magicLength);
+    return true;
+}
+
 // A zip archive at path holding the members, deflated, in their order.
 bool writeArchive(const fs::path& path, const std::vector<kdemo::ArchiveMember>& members,
                   std::string& error) {
@@ -136,7 +161,7 @@ bool writeArchive(const fs::path& path, const std::vector<kdemo::ArchiveMember>&
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path sources, weapon, npcScript, data, peer;
+    fs::path sources, weapon, npcScript, data, peer, serverWeapon;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--sources")
@@ -149,6 +174,8 @@ int main(int argc, char** argv) {
             data = argv[i + 1];
         else if (option == "--peer")
             peer = argv[i + 1];
+        else if (option == "--server-weapon")
+            serverWeapon = argv[i + 1];
         else
             return failWith("unknown option " + option);
     }
@@ -156,7 +183,7 @@ int main(int argc, char** argv) {
         peer.empty()) {
         std::fputs(
             "usage: kdemo --sources FOLDER --weapon WEAPON.code --npc-script NPC.code --data FOLDER"
-            " --peer FOLDER\n",
+            " --peer FOLDER [--server-weapon SERVERWEAPON.code]\n",
             stderr);
         return 2;
     }
@@ -259,6 +286,17 @@ int main(int argc, char** argv) {
         const fs::path skinArchive = data / (folder.filename().string() + ".wba");
         if (!kdemo::skinArchiveMembers(folder.string(), skinArchive.string() + ".png.part", members, error) ||
             !writeArchive(skinArchive, members, error))
+            return failWith(error);
+    }
+
+    if (!serverWeapon.empty()) {
+        std::string serverCode;
+        uint8_t key[8];
+        kdemo::demoWeaponKey(key);
+        uint32_t crc = 0;
+        if (!readCompiledScript(serverWeapon, serverCode, error) || !makeFolder(peer, error) ||
+            !cachedCodeCrc(serverCode, key, peer / "weapons.code.part", crc, error) ||
+            !writeFile(peer / "weapons.peer", kdemo::weaponsScenarioText(serverCode, crc), error))
             return failWith(error);
     }
     return 0;
