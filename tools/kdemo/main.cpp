@@ -16,7 +16,8 @@
 //   <peer>/<name>.peer                each level as the loopback peer's scenario, with the
 //                                     level's scripted NPC running the NPC script, and the
 //                                     banner drawn from served/demo_banner.sheet, which the
-//                                     scenario serves on request (not written to <data>)
+//                                     scenario serves on request (not written to <data>); with
+//                                     --server-weapon also the weapon "Bow" and its code
 //   <peer>/weapons.peer               with --server-weapon: the scenario of weapons from a game
 //                                     server, which carries that assembled script as the code
 //                                     of the weapon "Bow" and the CRC-32 of its cached copy
@@ -189,8 +190,10 @@ int main(int argc, char** argv) {
     }
 
     std::string error, text, npcCode;
-    // Before any level: each scenario carries the NPC's script.
+    // Before any level: each scenario carries the NPC's script, and the weapon's when given.
     if (!readCompiledScript(npcScript, npcCode, error)) return failWith(error);
+    std::string serverCode;
+    if (!serverWeapon.empty() && !readCompiledScript(serverWeapon, serverCode, error)) return failWith(error);
     kdemo::TileLegend legend;
     const fs::path legendPath = sources / "tiles.txt";
     if (!readSource(legendPath, text, error) ||
@@ -226,7 +229,7 @@ int main(int argc, char** argv) {
             !kdemo::readLevelSource(source.string(), text, legend, name, level, error) ||
             !writeFile(data / "levels" / name, kdemo::levelFileText(level), error) || !drawBanner(error) ||
             !writeFile(peer / (source.stem().string() + ".peer"),
-                       kdemo::peerScenarioText(level, npcCode, bannerPng), error))
+                       kdemo::peerScenarioText(level, npcCode, bannerPng, serverCode), error))
             return failWith(error);
     }
 
@@ -290,11 +293,10 @@ int main(int argc, char** argv) {
     }
 
     if (!serverWeapon.empty()) {
-        std::string serverCode;
         uint8_t key[8];
         kdemo::demoWeaponKey(key);
         uint32_t crc = 0;
-        if (!readCompiledScript(serverWeapon, serverCode, error) || !makeFolder(peer, error) ||
+        if (!makeFolder(peer, error) ||
             !cachedCodeCrc(serverCode, key, peer / "weapons.code.part", crc, error) ||
             !writeFile(peer / "weapons.peer", kdemo::weaponsScenarioText(serverCode, crc), error))
             return failWith(error);

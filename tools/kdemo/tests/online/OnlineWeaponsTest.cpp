@@ -67,19 +67,20 @@ TEST(OnlineWeapons, CodeFromTheServerIsCachedAndASecondConnectStartsItFromTheCac
     loginPort = scenario.peer("login")->port();
     ASSERT_TRUE(connectToLoginServer());
     const std::string cached = user.path() + "weblevels/weapons/Weapons/Bow.code";
-    ASSERT_TRUE(runFramesUntil([&] { return entersLines(log) >= 1; }))
+    // The frame that caches the code runs it: the script has heard the player enter by then, and
+    // the second game server cannot have answered yet (the client connects to it after this
+    // frame's packets).
+    ASSERT_TRUE(runFramesUntil([&] { return isRegularFile(TString(cached.c_str())); }))
         << ::testing::PrintToString(log.texts());
-    ASSERT_TRUE(isRegularFile(TString(cached.c_str())));
+    const int entersBefore = entersLines(log);
+    EXPECT_GE(entersBefore, 1);
     EXPECT_EQ(testing_support::readFileBytes(cached).substr(0, 8), "KLESCR01");
     EXPECT_FALSE(requestedAWeapon(game));
 
-    // The second connect: game2 sends nothing before the client's first packet, so what was said
-    // before that came from the first game server. Then the copy is current and the script starts
-    // from it.
-    ASSERT_TRUE(runFramesUntil([&] { return !game2->received().empty(); }));
-    const int entersBefore = entersLines(log);
+    // The second connect: the copy is current and the script starts from it.
     ASSERT_TRUE(runFramesUntil([&] { return entersLines(log) > entersBefore; }))
         << ::testing::PrintToString(log.texts());
+    EXPECT_FALSE(game2->received().empty());
     // A few more frames for a request that would follow.
     for (int i = 0; i < 20; ++i) runFrame();
     EXPECT_FALSE(requestedAWeapon(game2));
