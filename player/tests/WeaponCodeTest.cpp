@@ -87,16 +87,18 @@ TString addPacket(const std::string& name, const std::string& attributes = "") {
     return data;
 }
 
-// Main code that counts its runs in the weapon's variable "runs"; it runs for every event the
-// weapon hears.
+// Code that counts in the weapon's variable "runs" each time the weapon hears the player enter.
 TString countingCode() {
     const kasm::AssembleResult code = kasm::assemble(R"(
-            this
+            pushn 0
+            ret
+    enters: this
             name "runs"
             member
             inc
             pushn 0
-            ret)");
+            ret
+            .func "onPlayerEnters" enters)");
     EXPECT_TRUE(code.ok) << code.error;
     return code.code();
 }
