@@ -26,6 +26,16 @@ public:
     // as the process.
     static TProperties* table();
 
+    // New code from the server: the weapon takes the current server's protection level, the code
+    // is cached (encoded with mode and key, 8 bytes) and offered to the offline cache, runs, and
+    // hears "playerenters" at once. A cache that cannot be written is logged; the code runs all
+    // the same.
+    void receiveCode(const TString& code, int mode, const uint8_t* key);
+    // The server says its code is the cached copy whose stored body has this CRC-32: a valid copy
+    // runs as received code does (the protection level stays), anything else asks the server for
+    // the weapon once. Nothing without a current client.
+    void loadCachedCode(int mode, const uint8_t* key, uint32_t crc);
+
     // --- fields (after the NPC's) -------------------------------------------------------------
     // Only on the weapon list's own folder and "Back" entries.
     bool listEntry = false;
@@ -34,6 +44,12 @@ public:
     int32_t iconWidth = 0;
     int32_t iconHeight = 0;
 };
+
+// Where a weapon's received code is cached: user folder + "weblevels/weapons/" + the escaped
+// server name + "/" + the escaped weapon name + ".code" (escaping keeps a "/" or ".." in a name
+// inside the server's folder). "" when the file name would pass the file systems' 255-byte limit:
+// such a weapon is not cached.
+TString getWeaponCodeFilename(const TString& weaponName);
 
 // Whether the object is a weapon: an NPC whose weapon flag is set.
 bool isWeaponObject(TKelnoVar* object);

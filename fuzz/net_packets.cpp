@@ -27,7 +27,13 @@
 // the end); chat (chat_*: a player arriving, then its messages to everybody and private
 // messages, short and quoted forms among them, and the server's chat, message-box, log and
 // flag packets); other players' records (players_records: a player arriving with its look and
-// place, long forms, values cut short, an unknown id mid-record, leaving).
+// place, long forms, values cut short, an unknown id mid-record, leaving); weapons (weapon_*:
+// adding, updating and deleting by name, code and cache announcements for carried and unknown
+// weapons, other kinds, cut headers and short keys, and all of them in client mode 1).
+//
+// The local player carries the weapons "Bow", "tools/Lamp" and "-secret" at the start of each
+// input; the weapons an input leaves go with it. Cached weapon code goes to the recording world's
+// user folder, which goes with the world.
 //
 // The NPC and kani packets' handlers are the real ones their folders register (actors/, anim/,
 // player/: NPCs, their registry and the animation cache); the packet level stays the world's
@@ -52,6 +58,7 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/RecordingWorld.h"
+#include "player/TPlayer.h"
 #include "session/Session.h"
 
 namespace {
@@ -113,12 +120,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         fuzz_support::NetFuzzRun run;
         run.world().addWeapon("Bow");
+        TPlayer* player = run.client().localPlayer;
+        for (const char* name : {"Bow", "tools/Lamp", "-secret"}) player->addWeapon(TString(name), TString());
         // The NPC packets run against the real NPCs and animations; what an input made of them
         // goes before the next.
         buddyAccounts().clear();
         staffTags().clear();
         clearPlayerListIcons();
         feed(*currentClient(), data, size);
+        // Emptying the list deletes the unprotected weapons; an input may have changed the server
+        // kind, so none stays protected.
+        for (int i = 0; player->weapons && i < player->weapons->getArraySize(); ++i) {
+            if (TKelnoVar* weapon = player->weapons->getArrayCellObject(i)) weapon->setProtectedObject(0);
+        }
+        player->clearWeapons();
         deleteAllNpcs();
         clearCachedAnimations();
     }

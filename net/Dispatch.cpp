@@ -87,7 +87,7 @@ constexpr Table makeTable() {
     set(34, "onWeaponRemove");
     set(131, "onNpcScriptCode");
     set(134, "onKaniScriptCode");
-    set(server(ServerPacket::scriptCode), "onScriptCode", call<&TClient::onScriptCode>);
+    set(server(ServerPacket::scriptCode), "onScriptCode");
     set(150, "onLevelNpcDeleted");
     set(151, "onLevelNpcsCleared");
     set(165, "onNpcMovements");
@@ -95,7 +95,7 @@ constexpr Table makeTable() {
     set(189, "onNpcMovements");
     set(194, "onAllNpcsCleared");
     set(195, "onKaniFile");
-    set(server(ServerPacket::scriptCodeCurrent), "onScriptCodeCurrent", call<&TClient::onScriptCodeCurrent>);
+    set(server(ServerPacket::scriptCodeCurrent), "onScriptCodeCurrent");
     // Player packets.
     set(server(ServerPacket::playerProperties), "onPlayerProperties");
     set(server(ServerPacket::ownAttributes), "onOwnAttributes");

@@ -3,6 +3,7 @@
 #include "player/LocalPlayerPackets.h"
 #include "player/PlayerLevelPackets.h"
 #include "player/PlayerNpcPackets.h"
+#include "player/PlayerWeaponPackets.h"
 #include "player/TPlayer.h"
 
 void installPlayer() {
@@ -25,6 +26,8 @@ void installPlayer() {
 
     // weapons
     TPlayer::installWeaponHooks();
+    // the weapon packets, and the one handler of the script-code packets (weapon and class code)
+    installPlayerWeaponPackets();
 
     // the NPC packets that change the local player
     installPlayerNpcPackets();

@@ -117,6 +117,13 @@ void TPlayer::removeWeapon(TKelnoVar* weapon) {
     if (selectedSword >= count) selectedSword = count - 1;
 }
 
+void TPlayer::deleteWeapon(const TString& weaponName) {
+    // Only a weapon object is deleted: a script may have put anything else into the array.
+    TKelnoVar* weapon = findWeapon(weaponName);
+    if (!isWeaponObject(weapon)) return;
+    delete weapon;
+}
+
 void TPlayer::clearWeapons() {
     if (!weapons) return;
     // The list is emptied before anything is deleted: a weapon's teardown takes it out of every

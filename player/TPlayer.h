@@ -571,6 +571,9 @@ public:
     // Empties the list but for the protected weapons, which stay in their order; the others are
     // deleted. The selected weapon and sword become none.
     void clearWeapons();
+    // Deletes the first weapon of that name (its teardown takes it out of the list and keeps the
+    // selected weapon and sword within it); nothing when there is none.
+    void deleteWeapon(const TString& weaponName);
     // Puts the weapon lists behind the script layer's LocalPlayerWeapons seam.
     static void installWeaponHooks();
 

@@ -2,6 +2,7 @@
 // updated image tell the scripts, NPCs drawn with it take their new place in the level's trees.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,140 @@ TEST(ServerWeapon, TableSaysWeaponAndInheritsTheNpcEntries) {
     EXPECT_EQ(isWeapon->getter.kind(), 'b');
     EXPECT_TRUE(isWeapon->getter.callBool(&weapon));
     EXPECT_FALSE(isWeapon->setter);
-    // An entry every player object has reaches the weapon through its parent.
-    EXPECT_NE(table->findProperty(TString("x")), nullptr);
+    // A function every NPC has reaches the weapon through its parent.
+    EXPECT_NE(table->findProperty(TString("setshape")), nullptr);
+    EXPECT_EQ(TServerNPC::table()->findProperty(TString("isweapon")), nullptr);
+    EXPECT_EQ(TServerPlayer::table()->findProperty(TString("isweapon")), nullptr);
+}
+
+TEST(ServerWeapon, TableDropsThePlacedLookAndIdentityButKeepsFunctionsAndTheListNames) {
+    TProperties* table = TServerWeapon::table();
+    const char* const gone[] = {
+        "account",
+        "alpha",
+        "ani",
+        "aniparams",
+        "anistep",
+        "ap",
+        "attached",
+        "attachid",
+        "attachtype",
+        "attachedtoobject",
+        "attr",
+        "blue",
+        "body",
+        "bodyimg",
+        "bombs",
+        "chat",
+        "colors",
+        "darts",
+        "dir",
+        "fullhearts",
+        "glovepower",
+        "kmap",
+        "kelnats",
+        "green",
+        "guild",
+        "head",
+        "headimg",
+        "headset",
+        "hearts",
+        "height",
+        "hp",
+        "hurtdx",
+        "hurtdy",
+        "id",
+        "isadmin",
+        "isblocking",
+        "isblockingprojectiles",
+        "isbuddy",
+        "ischannel",
+        "ischannelopen",
+        "ischanneluser",
+        "isexternal",
+        "isfemale",
+        "isignored",
+        "isignoring",
+        "isloggedin",
+        "ismale",
+        "ismuted",
+        "ismuting",
+        "language",
+        "languagedomain",
+        "layer",
+        "level",
+        "maxhp",
+        "messagebubble",
+        "mode",
+        "mp",
+        "nick",
+        "npcsindex",
+        "peltwithnpc",
+        "peltwithbush",
+        "peltwithsign",
+        "peltwithvase",
+        "peltwithstone",
+        "peltwithblackstone",
+        "platform",
+        "playersindex",
+        "rating",
+        "ratingd",
+        "red",
+        "rotation",
+        "rupees",
+        "save",
+        "shield",
+        "shieldimg",
+        "shieldpower",
+        "stretchx",
+        "stretchy",
+        "sprite",
+        "sword",
+        "swordimg",
+        "swordpower",
+        "width",
+        "x",
+        "y",
+        "z",
+        "zoom",
+    };
+    EXPECT_EQ(std::size(gone), 87u);
+    for (const char* name : gone) EXPECT_EQ(table->findProperty(TString(name)), nullptr) << name;
+    // Each name was something weapons had inherited.
+    for (const char* name : gone) {
+        const bool inherited = TServerNPC::table()->findProperty(TString(name)) ||
+                               TServerPlayer::table()->findProperty(TString(name));
+        EXPECT_TRUE(inherited) << name;
+    }
+
+    const char* const kept[] = {"actionplayer", "image",          "visible",     "communityname",
+                                "levelname",    "playerlisticon", "isweapon",    "hide",
+                                "setshape",     "dontblock",      "drawaslight", "destroy"};
+    for (const char* name : kept) EXPECT_NE(table->findProperty(TString(name)), nullptr) << name;
+    // The image entry still reads the weapon's own NPC field.
+    TServerWeapon weapon(TString("Bow"));
+    weapon.setImage(TString("bow.png"));
+    EXPECT_EQ(weapon.getImage(), TString("bow.png"));
+}
+
+TEST(ServerWeapon, AWeaponTakesWritesIntoItselfAnNpcRefusesThem) {
+    TServerWeapon weapon(TString("Bow"));
+    TServerNPC npc(5);
+    struct Row {
+        const char* name;
+        TKelnoVar* object;
+        bool takes;
+    };
+    const Row rows[] = {{"weapon", &weapon, true}, {"NPC", &npc, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const double before = r.object->readFloat();
+        r.object->writeFloat(5);
+        EXPECT_EQ(r.object->readFloat(), r.takes ? 5 : before);
+        const int cells = r.object->getArraySize();
+        r.object->insertArrayCellFloat(-1, 7);
+        EXPECT_EQ(r.object->getArraySize(), r.takes ? cells + 1 : cells);
+    }
 }
 
 // A universe catcher that keeps each "onPlayerChanges" with its object and id.

@@ -88,7 +88,7 @@ TEST_F(ClassCode, AnnouncedCodeIsCachedUnderItsKeyLoadedFromItThenOrAskedForOnce
     TClient* client = connect();
     ASSERT_NE(client, nullptr);
     const TString code = classCode();
-    client->dispatch(140, scriptCodePacket({"class", "foo", "9", key}, code));
+    client->onScriptCode(scriptCodePacket({"class", "foo", "9", key}, code));
 
     const TString path = getClassCodeFilename("foo");
     ASSERT_TRUE(isRegularFile(path));
@@ -106,7 +106,7 @@ TEST_F(ClassCode, AnnouncedCodeIsCachedUnderItsKeyLoadedFromItThenOrAskedForOnce
     recordUniverseEvents(true);
     requestedClasses().clear();
     worldCalls().clear();
-    client->dispatch(197, TString(tokens({"class", "foo", "9", key, number(crc, 5)}).c_str()));
+    client->onScriptCodeCurrent(TString(tokens({"class", "foo", "9", key, number(crc, 5)}).c_str()));
     TScript* foo = currentUniverse->findClass("foo");
     ASSERT_NE(foo, nullptr);
     EXPECT_TRUE(foo->hasCode());
@@ -117,8 +117,8 @@ TEST_F(ClassCode, AnnouncedCodeIsCachedUnderItsKeyLoadedFromItThenOrAskedForOnce
     fresh.open();
     requestedClasses().clear();
     peer.expect(161, number(getFileModificationTime(path), 5) + "foo").expect(16, "end");
-    client->dispatch(197, TString(tokens({"class", "foo", "9", key, number(crc ^ 1, 5)}).c_str()));
-    client->dispatch(197, TString(tokens({"class", "foo", "9", key, number(crc ^ 1, 5)}).c_str()));
+    client->onScriptCodeCurrent(TString(tokens({"class", "foo", "9", key, number(crc ^ 1, 5)}).c_str()));
+    client->onScriptCodeCurrent(TString(tokens({"class", "foo", "9", key, number(crc ^ 1, 5)}).c_str()));
     EXPECT_EQ(currentUniverse->findClass("foo")->pending, 1);
     client->sendPacket(16, "end");
     ASSERT_TRUE(pumpUntil([&] { return peer.waitDone(0); }));
@@ -136,8 +136,8 @@ TEST_F(ClassCode, ClientModeOneOnlyRaisesTheLoginStage) {
         SCOPED_TRACE(before);
         client->loginStage = before;
         worldCalls().clear();
-        client->dispatch(140, scriptCodePacket({"class", "foo", "9", key}, classCode()));
-        client->dispatch(197, TString(tokens({"class", "foo", "9", key, number(1, 5)}).c_str()));
+        client->onScriptCode(scriptCodePacket({"class", "foo", "9", key}, classCode()));
+        client->onScriptCodeCurrent(TString(tokens({"class", "foo", "9", key, number(1, 5)}).c_str()));
         EXPECT_EQ(client->loginStage, before < 3 ? 3 : before);
         EXPECT_FALSE(isRegularFile(getClassCodeFilename("foo")));
         EXPECT_EQ(currentUniverse->findClass("foo"), nullptr);
@@ -178,7 +178,11 @@ TEST_F(ClassCode, OtherKindsAndShortPacketsChangeNothing) {
         SCOPED_TRACE(row.name);
         client->loginStage = 0;
         worldCalls().clear();
-        client->dispatch(row.id, row.data);
+        if (row.id == 140) {
+            client->onScriptCode(row.data);
+        } else {
+            client->onScriptCodeCurrent(row.data);
+        }
         EXPECT_EQ(client->loginStage, 3);
         EXPECT_FALSE(folderExists(TString((world.userFolder() + "weblevels/classes/").c_str())));
         EXPECT_EQ(currentUniverse->findClass("foo"), nullptr);
@@ -203,7 +207,7 @@ TEST_F(ClassCode, AShortKeyPartCountsAsZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key.size());
-        client->dispatch(140, scriptCodePacket({"class", "foo", "9", c.key}, classCode()));
+        client->onScriptCode(scriptCodePacket({"class", "foo", "9", c.key}, classCode()));
         const TString path = getClassCodeFilename("foo");
         bool crcOk = false;
         EXPECT_EQ(

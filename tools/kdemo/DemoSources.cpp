@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/TString.h"
+#include "base/TStringList.h"
 #include "player/BuiltInSprites.h"
 
 namespace kdemo {
@@ -347,8 +349,68 @@ std::string oneDecimal(double value) {
 
 }  // namespace
 
+namespace {
+
+std::string escapedScenarioByte(int byte) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\\x";
+    out += hex[(byte >> 4) & 15];
+    out += hex[byte & 15];
+    return out;
+}
+
+std::string escapedScenarioBytes(const std::string& bytes) {
+    std::string out;
+    for (char byte : bytes) out += escapedScenarioByte(static_cast<unsigned char>(byte));
+    return out;
+}
+
+// The bytes of a number of n characters: groups of 7 bits, most significant first, each + 32.
+std::string numberBytes(uint64_t value, int characters) {
+    std::string out;
+    for (int i = characters - 1; i >= 0; --i) {
+        const uint64_t group = i == characters - 1 ? value >> (7 * i) : (value >> (7 * i)) & 127;
+        out += static_cast<char>(group + 32);
+    }
+    return out;
+}
+
+std::string shortTextBytes(const std::string& value) {
+    return static_cast<char>(value.size() + 32) + value;
+}
+
+// A header as the engine's token lists join it.
+std::string joinedTokens(const std::vector<std::string>& entries) {
+    TStringList list;
+    for (const std::string& entry : entries) list.add(TString(entry.data(), static_cast<int>(entry.size())));
+    const TString text = list.joinTokens();
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+// The code header's entries before the checksum: kind, name, code length, key.
+std::vector<std::string> weaponHeader(const std::string& weaponCode) {
+    return {"weapon", demoWeaponName, std::to_string(weaponCode.size()), demoWeaponKeyText};
+}
+
+// Packet 33 for the peer: the weapon's name, then, when withImage, the NPC record of its image
+// (id 0).
+std::string weaponAddLine(const std::string& peer, bool withImage) {
+    std::string data = shortTextBytes(demoWeaponName);
+    if (withImage) data += static_cast<char>(0 + 32) + shortTextBytes(demoWeaponImage);
+    return "send " + peer + " 33 " + escapedScenarioBytes(data) + "\n";
+}
+
+// Packet 140: the header's length, the header, the code.
+std::string weaponCodeLine(const std::string& peer, const std::string& weaponCode) {
+    const std::string header = joinedTokens(weaponHeader(weaponCode));
+    return "send " + peer + " 140 " +
+           escapedScenarioBytes(numberBytes(header.size(), 2) + header + weaponCode) + "\n";
+}
+
+}  // namespace
+
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
-                             const std::string& bannerPng) {
+                             const std::string& bannerPng, const std::string& weaponCode) {
     static const char hex[] = "0123456789abcdef";
     auto escapedByte = [](int byte) {
         std::string out = "\\x";
@@ -416,6 +478,11 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
         text += "send game 1 " + escapeScenarioText(link) + "\n";
     }
     text += "send game 39 " + number(demoLevelTime, 5) + "\n";
+    if (!weaponCode.empty()) {
+        text += std::string("# The weapon ") + demoWeaponName +
+                " (packet 33, with its image) and its code (140), which the client caches.\n";
+        text += weaponAddLine("game", true) + weaponCodeLine("game", weaponCode);
+    }
 
     // Packet 3's records: image (id 0, a length character and the name), x (id 2) and y (id 3)
     // in half tiles.
@@ -481,6 +548,57 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
     text += "send game 37 " + friendId + escapeScenarioText(demoFriendMessage) + "\n";
 
     return text;
+}
+
+namespace {
+
+// A five-character number of the code packets (groups of 7 bits, each + 32, the first group
+// unmasked); the key keeps its low 32 bits.
+uint32_t fiveCharacterNumber(const char* text) {
+    uint64_t value = 0;
+    for (int i = 0; i < 5; ++i)
+        value = (value << 7) + static_cast<uint64_t>(static_cast<unsigned char>(text[i]) - 32);
+    return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+void demoWeaponKey(uint8_t key[8]) {
+    for (int part = 0; part < 2; ++part) {
+        const uint32_t value = fiveCharacterNumber(demoWeaponKeyText + 5 * part);
+        for (int i = 0; i < 4; ++i) key[part * 4 + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCrc) {
+    std::vector<std::string> current = weaponHeader(weaponCode);
+    current.push_back(numberBytes(storedCrc, 5));
+    const std::string attributes =
+        " 9 " + escapedScenarioBytes(static_cast<char>(0 + 32) + shortTextBytes(demoNickname)) + "\n";
+    return std::string(
+               "# Weapons from a game server, written by kdemo. The game server gives the player the "
+               "weapon ") +
+           demoWeaponName +
+           "\n"
+           "# (packet 33, without an image, whose freshness check would come at a time of the client's\n"
+           "# choosing) and its code (140: header length, the header kind, name, length, key, then the\n"
+           "# code), which the client caches under weblevels/weapons/<server>/, then sends\n"
+           "# the client on to a second game server of the same name (178). That one gives the weapon again\n"
+           "# and says the cached copy is current (197: the header with the CRC-32 of the copy's stored\n"
+           "# bytes): the client asks for no code (no weapon request, 158, reaches game2) and starts the\n"
+           "# weapon from its cache. Play it with kpeer.\n"
+           "listen login\n"
+           "listen game\n"
+           "listen game2\n"
+           "send login 25 1\n"
+           "send login 190\n"
+           "send login 178 x,Weapons,127.0.0.1,\\p{game}\n"
+           "send game" +
+           attributes + weaponAddLine("game", false) + weaponCodeLine("game", weaponCode) +
+           "send game 178 x,Weapons,127.0.0.1,\\p{game2}\n"
+           "send game2" +
+           attributes + weaponAddLine("game2", false) + "send game2 197 " +
+           escapedScenarioBytes(joinedTokens(current)) + "\n";
 }
 
 }  // namespace kdemo

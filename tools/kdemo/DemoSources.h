@@ -151,6 +151,15 @@ inline constexpr double demoBannerX = 34;
 inline constexpr double demoBannerY = 32;
 inline constexpr int demoBannerChunks = 2;
 
+// The weapon a game server gives, its image (an attribute of the online demo's packet 33) and the
+// key its code is cached under: two five-character numbers, as the code packets carry them.
+inline constexpr const char* demoWeaponName = "Bow";
+inline constexpr const char* demoWeaponImage = "sign.png";
+inline constexpr const char* demoWeaponKeyText = "abcdefghij";
+// The 8 bytes the key text stands for: each five characters as a number (groups of 7 bits, each
+// + 32), least significant byte first.
+void demoWeaponKey(uint8_t key[8]);
+
 // The online demo as the loopback peer's scenario (testing/peer/PeerScenario.h): a "login"
 // listener that answers the login (packets 25 and 190) and sends the client on to the "game"
 // listener (packet 178 with its port), which sends the player's attributes (9), the warp to the
@@ -159,8 +168,19 @@ inline constexpr int demoBannerChunks = 2;
 // Then the level's NPC: the level as the packet level (156), the NPC's attributes (3: its id,
 // then the records image, x and y) and its compiled script (131: the id, then npcScript's bytes,
 // each written as an escape, so any byte passes), the banner NPC (3) and, once the client asked
-// for it (23), the banner's image bannerPng. Then, after a pause, the second player above.
+// for it (23), the banner's image bannerPng. With weaponCode, the weapon below and its code
+// come between the level's time and its NPC (33 with the image, and 140). Then,
+// after a pause, the second player above.
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
-                             const std::string& bannerPng);
+                             const std::string& bannerPng, const std::string& weaponCode = std::string());
+
+// Weapons from a game server, twice: "login" sends the client to "game", which gives the player
+// the weapon (33: its name; no image, whose freshness check the client makes when it will, so
+// the packets it sends would depend on timing) and its code (140: header length, the header "weapon,
+// name, length, key", the code), then sends the client on to "game2" under the same server name
+// (178), which gives the weapon again and says its cached copy is current (197: the header with
+// the CRC-32 of the copy's stored bytes). The client asks for nothing (no weapon request, packet
+// 158, reaches game2) and starts the weapon from its cache.
+std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCrc);
 
 }  // namespace kdemo

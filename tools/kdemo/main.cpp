@@ -1,5 +1,5 @@
 // kdemo --sources FOLDER --weapon WEAPON.code [--weapon WEAPON.code ...] --npc-script NPC.code --data FOLDER
-//       --peer FOLDER
+//       --peer FOLDER [--server-weapon SERVERWEAPON.code]
 //
 // Writes the demo set that offline play starts from, from the text sources in FOLDER
 // (data/demo/offline/ of the source tree):
@@ -17,7 +17,11 @@
 //   <peer>/<name>.peer                each level as the loopback peer's scenario, with the
 //                                     level's scripted NPC running the NPC script, and the
 //                                     banner drawn from served/demo_banner.sheet, which the
-//                                     scenario serves on request (not written to <data>)
+//                                     scenario serves on request (not written to <data>); with
+//                                     --server-weapon also the weapon "Bow" and its code
+//   <peer>/weapons.peer               with --server-weapon: the scenario of weapons from a game
+//                                     server, which carries that assembled script as the code
+//                                     of the weapon "Bow" and the CRC-32 of its cached copy
 // A weapon is an assembled script; its file name (without ".code") is the weapon's name as the
 // offline cache escapes it ("tools%047Lantern.code" is "tools/Lantern"). The
 // NPC script is assembled too; the scenarios carry its bytes.
@@ -32,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Crc32.h"
 #include "base/EncodedFile.h"
 #include "base/TString.h"
 #include "tools/kasm/InputFiles.h"
@@ -105,6 +110,26 @@ bool encodeWeapon(const std::string& code, const fs::path& scratch, std::string&
     return read;
 }
 
+// The CRC-32 of the stored bytes (after the magic) of the code cached under the key, as the
+// client caches what a game server sends.
+bool cachedCodeCrc(const std::string& code, const uint8_t* key, const fs::path& scratch, uint32_t& crc,
+                   std::string& error) {
+    const bool saved =
+        saveEncodedScriptFile(TString(scratch.c_str()), TString(code.data(), static_cast<int>(code.size())),
+                              kEncodedFileModeDes, key);
+    std::string bytes, reason;
+    const bool read = saved && kasm::readInputFile(scratch.string(), bytes, reason);
+    std::error_code ignored;
+    fs::remove(scratch, ignored);
+    static const size_t magicLength = 8;
+    if (!read || bytes.size() < magicLength) {
+        error = scratch.string() + ": the cached weapon could not be written";
+        return false;
+    }
+    crc = crc32Checksum(bytes.data() + magicLength, bytes.size() - magicLength);
+    return true;
+}
+
 // A zip archive at path holding the members, deflated, in their order.
 bool writeArchive(const fs::path& path, const std::vector<kdemo::ArchiveMember>& members,
                   std::string& error) {
@@ -139,7 +164,7 @@ bool writeArchive(const fs::path& path, const std::vector<kdemo::ArchiveMember>&
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path sources, npcScript, data, peer;
+    fs::path sources, npcScript, data, peer, serverWeapon;
     std::vector<fs::path> weapons;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -153,6 +178,8 @@ int main(int argc, char** argv) {
             data = argv[i + 1];
         else if (option == "--peer")
             peer = argv[i + 1];
+        else if (option == "--server-weapon")
+            serverWeapon = argv[i + 1];
         else
             return failWith("unknown option " + option);
     }
@@ -160,16 +187,16 @@ int main(int argc, char** argv) {
         peer.empty()) {
         std::fputs(
             "usage: kdemo --sources FOLDER --weapon WEAPON.code [--weapon WEAPON.code ...] --npc-script "
-            "NPC.code"
-            " --data FOLDER"
-            " --peer FOLDER\n",
+            "NPC.code --data FOLDER --peer FOLDER [--server-weapon SERVERWEAPON.code]\n",
             stderr);
         return 2;
     }
 
     std::string error, text, npcCode;
-    // Before any level: each scenario carries the NPC's script.
+    // Before any level: each scenario carries the NPC's script, and the weapon's when given.
     if (!readCompiledScript(npcScript, npcCode, error)) return failWith(error);
+    std::string serverCode;
+    if (!serverWeapon.empty() && !readCompiledScript(serverWeapon, serverCode, error)) return failWith(error);
     kdemo::TileLegend legend;
     const fs::path legendPath = sources / "tiles.txt";
     if (!readSource(legendPath, text, error) ||
@@ -205,7 +232,7 @@ int main(int argc, char** argv) {
             !kdemo::readLevelSource(source.string(), text, legend, name, level, error) ||
             !writeFile(data / "levels" / name, kdemo::levelFileText(level), error) || !drawBanner(error) ||
             !writeFile(peer / (source.stem().string() + ".peer"),
-                       kdemo::peerScenarioText(level, npcCode, bannerPng), error))
+                       kdemo::peerScenarioText(level, npcCode, bannerPng, serverCode), error))
             return failWith(error);
     }
 
@@ -269,6 +296,16 @@ int main(int argc, char** argv) {
         const fs::path skinArchive = data / (folder.filename().string() + ".wba");
         if (!kdemo::skinArchiveMembers(folder.string(), skinArchive.string() + ".png.part", members, error) ||
             !writeArchive(skinArchive, members, error))
+            return failWith(error);
+    }
+
+    if (!serverWeapon.empty()) {
+        uint8_t key[8];
+        kdemo::demoWeaponKey(key);
+        uint32_t crc = 0;
+        if (!makeFolder(peer, error) ||
+            !cachedCodeCrc(serverCode, key, peer / "weapons.code.part", crc, error) ||
+            !writeFile(peer / "weapons.peer", kdemo::weaponsScenarioText(serverCode, crc), error))
             return failWith(error);
     }
     return 0;

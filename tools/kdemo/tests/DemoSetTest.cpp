@@ -170,12 +170,22 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // packet a step and its two messages.
     const size_t friendPackets = 1 + size_t(kdemo::demoFriendSteps) + 2;
     const size_t servedPackets = 3 + size_t(kdemo::demoBannerChunks);
-    ASSERT_EQ(game.size(), expected.size() + 5 + friendPackets + servedPackets);
+    const size_t weaponPackets = 2;
+    ASSERT_EQ(game.size(), expected.size() + 5 + weaponPackets + friendPackets + servedPackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
     const std::string& time = game[expected.size()];
     EXPECT_EQ(time.size(), 3u + 5u);
     EXPECT_EQ(time.substr(0, 3), "39 ");
+    // Then the weapon Bow with its image (33: the name's length + 32, the name, the image record)
+    // and its code (140: the header's length, the header, the code as the assembler makes it).
+    EXPECT_EQ(game[expected.size() + 1], "33 #Bow (sign.png");
+    const kasm::AssembleResult weapon = kasm::assemble(
+        testing_support::readFileBytes(dataFolder + "demo/offline/BowWeapon.kasm"), "BowWeapon.kasm");
+    ASSERT_TRUE(weapon.ok) << weapon.error;
+    const std::string header = "weapon,Bow," + std::to_string(weapon.bytes.size()) + ",abcdefghij";
+    EXPECT_EQ(game[expected.size() + 2],
+              "140  " + std::string(1, char(header.size() + 32)) + header + weapon.bytes);
     // Then the level's NPC: the level as the packet level; NPC 5 (three characters) with its
     // records image (id 0 + 32, the length + 32, the name), x (2) and y (3) at (30, 32) in half
     // tiles + 32; and its script, byte for byte as the assembler makes it from the demo source.

@@ -2,9 +2,11 @@
 // on loopback peers at ephemeral ports, and the engine as the program installs it (real network
 // client, actors, local player, script machine) over the build tree's data folder. The game
 // server sends the level, then its NPC with a script; the first frame after they were sent, the
-// sign stands in the level's lists and search tree, has said "hi" and stepped to x 31.
+// sign stands in the level's lists and search tree, has said "hi" and stepped to x 31. The weapon
+// "Bow" the game server gave before the NPC is carried and its script has run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -13,9 +15,11 @@
 #include "actors/TServerNPC.h"
 #include "anim/TBSPTree.h"
 #include "base/TList.h"
+#include "client/hooks.h"
 #include "client/settings/LoginInfo.h"
 #include "level/TServerLevel.h"
 #include "net/tests/DemoPeers.h"
+#include "player/TPlayer.h"
 #include "script/TScriptState.h"
 #include "session/Connection.h"
 #include "session/Frame.h"
@@ -97,6 +101,12 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     EXPECT_EQ(tilesHolding(level->drawTree, static_cast<TKelnoVar*>(npc)),
               (std::vector<std::string>{"31,32", "32,32", "31,33", "32,33"}));
     EXPECT_EQ(log.texts("scripts"), std::vector<std::string>{});
+    // The weapon the game server gave before the NPC: carried, its code run as the player entered.
+    TPlayer* player = ownLocalPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(player->findWeapon(TString("Bow")), nullptr);
+    const std::vector<std::string> lines = log.texts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Bow: playerenters"), lines.end());
 
     // A further frame keeps what the script did.
     runFrame();
