@@ -12,6 +12,7 @@
 #include "actors/TServerNPC.h"
 #include "actors/TServerWeapon.h"
 #include "base/FileSystem.h"
+#include "base/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"

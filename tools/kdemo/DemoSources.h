@@ -154,7 +154,7 @@ inline constexpr int demoBannerChunks = 2;
 // The weapon a game server gives, its image (an attribute of the online demo's packet 33) and the
 // key its code is cached under: two five-character numbers, as the code packets carry them.
 inline constexpr const char* demoWeaponName = "Bow";
-inline constexpr const char* demoWeaponImage = "sign.png";
+inline constexpr const char* demoWeaponImage = "bow.png";
 inline constexpr const char* demoWeaponKeyText = "abcdefghij";
 // The 8 bytes the key text stands for: each five characters as a number (groups of 7 bits, each
 // + 32), least significant byte first.

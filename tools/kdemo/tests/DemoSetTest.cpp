@@ -179,7 +179,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     EXPECT_EQ(time.substr(0, 3), "39 ");
     // Then the weapon Bow with its image (33: the name's length + 32, the name, the image record)
     // and its code (140: the header's length, the header, the code as the assembler makes it).
-    EXPECT_EQ(game[expected.size() + 1], "33 #Bow (sign.png");
+    EXPECT_EQ(game[expected.size() + 1], "33 #Bow 'bow.png");
     const kasm::AssembleResult weapon = kasm::assemble(
         testing_support::readFileBytes(dataFolder + "demo/offline/BowWeapon.kasm"), "BowWeapon.kasm");
     ASSERT_TRUE(weapon.ok) << weapon.error;
