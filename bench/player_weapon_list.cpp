@@ -1,17 +1,20 @@
 // The weapon list page against drawing its icons and labels alone.
 //
 // BM_WeaponListPage: a local player carrying 100 weapons with icons of mixed sizes (16 to 48
-// pixels) in a few folders' worth of names, its view 1024 x 1152 so that the whole top level is
+// pixels) in a few folders' worth of names, its view 1024 x 1152 so that all but the last row of the top level is
 // shown; one round draws the page (TPlayer::drawWeaponList: the frame, the free-rectangle layout
 // of every cell, the cursor, icons and labels) on a software panel.
 // Reference, in the same rounds: the same 100 icons and labels drawn at fixed grid places with
 // Draw_Image and Draw_Text in the same font.
 // Counters: ours_us, ref_us (medians per page) and ratio (ours / ref; goal <= 2: the layout must
 // not dominate the frame).
-// Measured (Release, shared 8-core machine; ours / reference): 410-455 / 120-135 us (3.4x). Not
-// met: the layout of the 100 cells is about a sixth of the page (its corners are found depth
-// first; cutting the whole free list for every cell made the page 4.2x); the frame's two fills
-// over the page's million pixels take about a quarter, and the rest is the same icons and labels.
+// Measured (Release, shared 8-core machine; ours / reference): 300-315 / 120-130 us (2.4-2.5x;
+// 3.4x before the page remembered its layout and left the hidden part of the frame's outer fill
+// out). Not met, and not for the layout: drawn frame after frame, the page takes its cells'
+// corners from the last layout, and what is left of building the list (the folder entries made
+// for the pass, the labels measured) is about a seventh of the page. The frame the reference
+// does not draw costs about as much as the whole reference: its background over the page's
+// million pixels (memory speed) and its 190 border pieces.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -114,3 +117,4 @@ void BM_WeaponListPage(benchmark::State& state) {
 BENCHMARK(BM_WeaponListPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+

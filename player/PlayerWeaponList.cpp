@@ -3,8 +3,10 @@
 // press, the Delete key's drop of the selected weapon; and the letters image's cells and window
 // frame the page is drawn with.
 //
-// Nothing of the page lives between calls but the cursor (weaponListCursor) and the selection:
-// each draw, press and action lays the list out anew and deletes its folder and "Back" entries.
+// Nothing of the page lives between calls but the cursor (weaponListCursor), the selection and
+// the last layout's corners (weaponListLayout, used only where the cells before come out the
+// same): each draw, press and action lays the list out anew and deletes its folder and "Back"
+// entries.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -258,6 +260,7 @@ WeaponList TPlayer::buildWeaponList() {
     const LabelFont font;
     const int lineHeight = font.lineHeight();
     std::vector<Box> cuts;
+    bool reuse = true;
     for (TServerWeapon* entry : working) {
         if (!entry->name.isEmpty() && entry->name.charAt(0) == '-') continue;
         if (folderOf(entry->name) != openFolder) continue;
@@ -274,19 +277,30 @@ WeaponList TPlayer::buildWeaponList() {
         const int64_t cellHeight = int64_t{lineHeight} + icon.y + kCellExtraHeight;
         const int64_t freeWidth = std::max<int64_t>(int64_t{viewWidth} - 16 - cellWidth - 80, 1);
 
-        // Every placed cell, widened up and left by this cell's size, takes away the corners
-        // from which this cell would overlap it.
-        cuts.clear();
-        for (const TServerWeapon* placed : list.entries) {
-            const RectI p = cellOf(placed);
-            if (p.width > 0 && p.height > 0)
-                cuts.push_back(Box{p.x - cellWidth, p.y - cellHeight, right(p), bottom(p)});
-        }
+        const size_t place = list.entries.size();
         RectI corner{kFirstCellX, kFirstCellY, 0, 0};
-        firstFreeBox(RectI{kFirstCellX, kFirstCellY, saturated(freeWidth), kFreeHeight}, cuts, corner);
+        if (reuse && place < weaponListLayout.size() && weaponListLayout[place].width == cellWidth &&
+            weaponListLayout[place].height == cellHeight && weaponListLayout[place].freeWidth == freeWidth) {
+            corner.x = weaponListLayout[place].x;
+            corner.y = weaponListLayout[place].y;
+        } else {
+            reuse = false;
+            weaponListLayout.resize(place);
+            // Every placed cell, widened up and left by this cell's size, takes away the corners
+            // from which this cell would overlap it.
+            cuts.clear();
+            for (const TServerWeapon* placed : list.entries) {
+                const RectI p = cellOf(placed);
+                if (p.width > 0 && p.height > 0)
+                    cuts.push_back(Box{p.x - cellWidth, p.y - cellHeight, right(p), bottom(p)});
+            }
+            firstFreeBox(RectI{kFirstCellX, kFirstCellY, saturated(freeWidth), kFreeHeight}, cuts, corner);
+            weaponListLayout.push_back({cellWidth, cellHeight, freeWidth, corner.x, corner.y});
+        }
         setCell(entry, RectI{corner.x, corner.y, saturated(cellWidth), saturated(cellHeight)});
         list.entries.push_back(entry);
     }
+    weaponListLayout.resize(list.entries.size());
     // Folders not shown at this level go with the list's other entries.
     return list;
 }
@@ -327,20 +341,39 @@ void TPlayer::drawMenuFrame(int32_t x, int32_t y, int32_t width, int32_t height)
     piece(32, x, bottomRow);
     piece(48, rightColumn, bottomRow);
 
-    // Two fills inside the frame, each only where the letters image gives an opaque colour.
-    auto fill = [&](int px, int64_t fx, int64_t fy, int64_t fw, int64_t fh) {
-        if (fw <= 0 || fh <= 0 || isImagePixelTransparent(letters, px, 223)) return;
+    // Two fills inside the frame, each only where the letters image gives an opaque colour: the
+    // outer one, then the inner one over it. Both are opaque, so where the inner one will be
+    // drawn the outer one is left out: its strips left, right and below the inner one remain.
+    auto colourAt = [&](int px, ColorF& colour) {
+        if (isImagePixelTransparent(letters, px, 223)) return false;
         const int32_t c = getImagePixel(letters, px, 223);
-        const ColorF colour{(c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f,
-                            1.0f};
+        colour = ColorF{(c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f, 1.0f};
+        return true;
+    };
+    auto fill = [&](const ColorF& colour, int64_t fx, int64_t fy, int64_t fw, int64_t fh) {
+        if (fw <= 0 || fh <= 0) return;
         pushColorEffect(colour, kColourEffect);
         Draw_Rectangle(saturated(viewX + fx), saturated(viewY + fy), saturated(fw), saturated(fh));
         ::popColorTransform();
     };
-    fill(254, int64_t{x} + 16, int64_t{y} + 24, int64_t{kFrameUnit} * width - 32,
-         int64_t{kFrameUnit} * height - 56);
-    fill(255, int64_t{x} + 24, int64_t{y} + 24, int64_t{kFrameUnit} * width - 48,
-         int64_t{kFrameUnit} * height - 64);
+    const int64_t outerX = int64_t{x} + 16, outerY = int64_t{y} + 24;
+    const int64_t outerWidth = int64_t{kFrameUnit} * width - 32,
+                  outerHeight = int64_t{kFrameUnit} * height - 56;
+    const int64_t innerX = int64_t{x} + 24, innerY = int64_t{y} + 24;
+    const int64_t innerWidth = int64_t{kFrameUnit} * width - 48,
+                  innerHeight = int64_t{kFrameUnit} * height - 64;
+    ColorF outer, inner;
+    const bool hasOuter = outerWidth > 0 && outerHeight > 0 && colourAt(254, outer);
+    const bool hasInner = innerWidth > 0 && innerHeight > 0 && colourAt(255, inner);
+    if (hasOuter && hasInner) {
+        // The inner rectangle lies 8 pixels in from the outer one's left, right and bottom.
+        fill(outer, outerX, outerY, innerX - outerX, outerHeight);
+        fill(outer, innerX + innerWidth, outerY, outerX + outerWidth - (innerX + innerWidth), outerHeight);
+        fill(outer, innerX, innerY + innerHeight, innerWidth, outerY + outerHeight - (innerY + innerHeight));
+    } else if (hasOuter) {
+        fill(outer, outerX, outerY, outerWidth, outerHeight);
+    }
+    if (hasInner) fill(inner, innerX, innerY, innerWidth, innerHeight);
 }
 
 void TPlayer::drawWeaponList() {

@@ -593,6 +593,14 @@ public:
     // The name of the entry under the page's cursor (empty: none); its part through its first "/"
     // is the open folder.
     TString weaponListCursor;
+    // The cells the last layout placed, in order, with the sizes and free width each was placed
+    // by: a cell's corner depends only on the cells before it, so a layout whose first cells
+    // come out the same (the page drawn frame after frame) takes their corners from here.
+    struct WeaponListLayoutCell {
+        int64_t width, height, freeWidth;
+        int32_t x, y;
+    };
+    std::vector<WeaponListLayoutCell> weaponListLayout;
 
     // --- script variables (TPlayerProperties.cpp) ------------------------------------------------
     // As the base, and "client" and "clientr" go along, emptied (the reset of the script

@@ -4,6 +4,7 @@
 // cells and frame, and the selected weapon's image in the status bar.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -256,6 +257,41 @@ TEST_F(WeaponPage, CellsAreSizedByIconAndLabelAndPackedFromTheFirstCorner) {
         EXPECT_EQ(e->cellRect[0], 48) << bytes(e->name);
         EXPECT_EQ(e->cellRect[1], y) << bytes(e->name);
         y += e->cellRect[3];
+    }
+}
+
+TEST_F(WeaponPage, ALayoutAfterAChangeIsTheSameAsAFreshOne) {
+    // Each step changes what the next layout sees after one was made and remembered; the cells
+    // must be those a player that never drew the page would get.
+    auto cells = [&] {
+        std::vector<std::vector<int>> out;
+        const WeaponList list = player.buildWeaponList();
+        for (const TServerWeapon* e : list.entries)
+            out.push_back({e->cellRect[0], e->cellRect[1], e->cellRect[2], e->cellRect[3]});
+        return out;
+    };
+    auto weaponNamed = [&](const char* name) {
+        return dynamic_cast<TServerWeapon*>(player.findWeapon(TString(name)));
+    };
+    for (int i = 0; i < 12; ++i) add(("W" + std::to_string(i)).c_str(), i % 2 ? "icon20.png" : "icon64.png");
+    add("kit/A", "icon20.png");
+    player.viewWidth = 300;
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"nothing", [] {}},
+        {"a middle icon grows", [&] { weaponNamed("W5")->image = "wide.png"; }},
+        {"the first icon goes", [&] { weaponNamed("W0")->image = ""; }},
+        {"a weapon is added", [&] { add("W12", "icon64.png"); }},
+        {"a weapon is deleted", [&] { player.deleteWeapon(TString("W3")); }},
+        {"the view narrows", [&] { player.viewWidth = 200; }},
+        {"a folder opens", [&] { player.weaponListCursor = "kit/A"; }},
+        {"the folder closes", [&] { player.weaponListCursor = "W1"; }},
+    };
+    for (const auto& [what, change] : steps) {
+        player.drawWeaponList();
+        change();
+        const auto remembered = cells();
+        player.weaponListLayout.clear();
+        EXPECT_EQ(remembered, cells()) << what;
     }
 }
 
@@ -592,17 +628,38 @@ TEST_F(WeaponPage, LetterCellsAndFramePieces) {
     EXPECT_EQ(letterCells(), (std::vector<std::vector<int>>{{224, 128, 10, 20}}));
     // Opaque fill pixels paint the frame's inside.
     EXPECT_EQ(panel.callsOf("drawRectangle").size(), 0u);
-    images.remove("letters.png");
-    clearImageCache();
-    images.add("letters.png", testing_support::MemoryBitmaps::rgba(256, 256, [](int x, int y) {
-                   return (y == 223 && x >= 254) ? 0x204060ffu : 0xffffff00u;
-               }));
-    panel.calls.clear();
-    player.drawMenuFrame(16, 80, 10, 8);
-    const std::vector<PanelCall> fills = panel.callsOf("drawRectangle");
-    ASSERT_EQ(fills.size(), 2u);
-    EXPECT_EQ(fills[0].values, (std::vector<double>{kViewX + 32, kViewY + 104, 128, 72, 0}));
-    EXPECT_EQ(fills[1].values, (std::vector<double>{kViewX + 40, kViewY + 104, 112, 64, 0}));
+    // The outer fill (pixel 254) paints the frame's inside, the inner one (pixel 255) over it 8
+    // pixels in from the left, right and bottom; where the inner one paints the outer one is left
+    // out, the two being opaque.
+    struct FillRow {
+        const char* name;
+        int opaqueFrom, opaqueTo;
+        std::vector<std::vector<double>> fills;
+    };
+    const std::vector<FillRow> fillRows = {
+        {"both",
+         254,
+         255,
+         {{kViewX + 32, kViewY + 104, 8, 72, 0},
+          {kViewX + 152, kViewY + 104, 8, 72, 0},
+          {kViewX + 40, kViewY + 168, 112, 8, 0},
+          {kViewX + 40, kViewY + 104, 112, 64, 0}}},
+        {"outer only", 254, 254, {{kViewX + 32, kViewY + 104, 128, 72, 0}}},
+        {"inner only", 255, 255, {{kViewX + 40, kViewY + 104, 112, 64, 0}}},
+    };
+    for (const FillRow& row : fillRows) {
+        images.remove("letters.png");
+        clearImageCache();
+        images.add("letters.png", testing_support::MemoryBitmaps::rgba(256, 256, [&](int x, int y) {
+                       return (y == 223 && x >= row.opaqueFrom && x <= row.opaqueTo) ? 0x204060ffu
+                                                                                     : 0xffffff00u;
+                   }));
+        panel.calls.clear();
+        player.drawMenuFrame(16, 80, 10, 8);
+        std::vector<std::vector<double>> fills;
+        for (const PanelCall& c : panel.callsOf("drawRectangle")) fills.push_back(c.values);
+        EXPECT_EQ(fills, row.fills) << row.name;
+    }
 }
 
 TEST_F(WeaponPage, TheStatusBarShowsTheSelectedWeaponsImageWhole) {
