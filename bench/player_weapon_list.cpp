@@ -1,9 +1,9 @@
 // The weapon list page against drawing its icons and labels alone.
 //
 // BM_WeaponListPage: a local player carrying 100 weapons with icons of mixed sizes (16 to 48
-// pixels) in a few folders' worth of names, its view 1024 x 1152 so that all but the last row of the top level is
-// shown; one round draws the page (TPlayer::drawWeaponList: the frame, the free-rectangle layout
-// of every cell, the cursor, icons and labels) on a software panel.
+// pixels) in a few folders' worth of names, its view 1024 x 1152 so that all but the last row of
+// the top level is shown; one round draws the page (TPlayer::drawWeaponList: the frame, the
+// free-rectangle layout of every cell, the cursor, icons and labels) on a software panel.
 // Reference, in the same rounds: the same 100 icons and labels drawn at fixed grid places with
 // Draw_Image and Draw_Text in the same font.
 // Counters: ours_us, ref_us (medians per page) and ratio (ours / ref; goal <= 2: the layout must
