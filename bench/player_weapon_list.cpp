@@ -117,4 +117,3 @@ void BM_WeaponListPage(benchmark::State& state) {
 BENCHMARK(BM_WeaponListPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

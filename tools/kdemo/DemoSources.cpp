@@ -575,18 +575,34 @@ std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCr
     current.push_back(numberBytes(storedCrc, 5));
     const std::string attributes =
         " 9 " + escapedScenarioBytes(static_cast<char>(0 + 32) + shortTextBytes(demoNickname)) + "\n";
+    // A class the client has no copy of, said to be current (197 of kind "class" with a
+    // checksum): the client asks for its code (161: a modification time of 0, the name) while it
+    // handles the packet, so the request marks that place in what the client sends.
+    auto markerAnnouncement = [](const std::string& peer, const std::string& name) {
+        return "send " + peer + " 197 " +
+               escapedScenarioBytes(
+                   joinedTokens({"class", name, "0", demoWeaponKeyText, numberBytes(1, 5)})) +
+               "\n";
+    };
+    auto markerRequest = [](const std::string& peer, const std::string& name) {
+        return peer + " 161 " + escapedScenarioBytes(numberBytes(0, 5) + name) + "\n";
+    };
     return std::string(
                "# Weapons from a game server, written by kdemo. The game server gives the player the "
                "weapon ") +
            demoWeaponName +
            "\n"
-           "# (packet 33, without an image, whose freshness check would come at a time of the client's\n"
-           "# choosing) and its code (140: header length, the header kind, name, length, key, then the\n"
-           "# code), which the client caches under weblevels/weapons/<server>/, then sends\n"
-           "# the client on to a second game server of the same name (178). That one gives the weapon again\n"
-           "# and says the cached copy is current (197: the header with the CRC-32 of the copy's stored\n"
-           "# bytes): the client asks for no code (no weapon request, 158, reaches game2) and starts the\n"
-           "# weapon from its cache. Play it with kpeer.\n"
+           "# with its image (packet 33) and its code (140: header length, the header kind, name,\n"
+           "# length, key, then the code), which the client caches under weblevels/weapons/<server>/.\n"
+           "# Each wait below ends at the client's request (161) for a class it has no copy of, which\n"
+           "# a 197 of kind \"class\" said was current: the client asks while it handles that packet.\n"
+           "# Once the client has handled the weapon, the game server sends it on to a second game\n"
+           "# server of the same name (178). That one waits until the client has sent what it sends by\n"
+           "# itself (freshness checks come when the client will), gives the weapon again with its\n"
+           "# image, says the cached copy is current (197: the header with the CRC-32 of the copy's\n"
+           "# stored bytes) and, in the same frame, names one more such class: the client's very next\n"
+           "# packet must be the request for that class, so no weapon request (158) came before it.\n"
+           "# The client starts the weapon from its cache. Play it with kpeer.\n"
            "listen login\n"
            "listen game\n"
            "listen game2\n"
@@ -594,11 +610,15 @@ std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCr
            "send login 190\n"
            "send login 178 x,Weapons,127.0.0.1,\\p{game}\n"
            "send game" +
-           attributes + weaponAddLine("game", false) + weaponCodeLine("game", weaponCode) +
+           attributes + weaponAddLine("game", true) + weaponCodeLine("game", weaponCode) +
+           markerAnnouncement("game", "Wait0") + "await " + markerRequest("game", "Wait0") +
            "send game 178 x,Weapons,127.0.0.1,\\p{game2}\n"
            "send game2" +
-           attributes + weaponAddLine("game2", false) + "send game2 197 " +
-           escapedScenarioBytes(joinedTokens(current)) + "\n";
+           attributes + markerAnnouncement("game2", "Wait1") + "await " + markerRequest("game2", "Wait1") +
+           "wait game2 0.5\n" + markerAnnouncement("game2", "Wait2") + "await " +
+           markerRequest("game2", "Wait2") + weaponAddLine("game2", true) + "send game2 197 " +
+           escapedScenarioBytes(joinedTokens(current)) + "\n" + markerAnnouncement("game2", "Next") +
+           "expect " + markerRequest("game2", "Next");
 }
 
 }  // namespace kdemo

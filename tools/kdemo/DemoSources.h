@@ -175,12 +175,15 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
                              const std::string& bannerPng, const std::string& weaponCode = std::string());
 
 // Weapons from a game server, twice: "login" sends the client to "game", which gives the player
-// the weapon (33: its name; no image, whose freshness check the client makes when it will, so
-// the packets it sends would depend on timing) and its code (140: header length, the header "weapon,
-// name, length, key", the code), then sends the client on to "game2" under the same server name
-// (178), which gives the weapon again and says its cached copy is current (197: the header with
-// the CRC-32 of the copy's stored bytes). The client asks for nothing (no weapon request, packet
-// 158, reaches game2) and starts the weapon from its cache.
+// the weapon (33: its name and image) and its code (140: header length, the header "weapon,
+// name, length, key", the code) and, once the client has handled them, sends it on to "game2"
+// under the same server name (178). That one first lets the client send what it sends by itself
+// (freshness checks come when the client will). Each wait of both servers ends at the client's
+// request (161) for a class it has no copy of and was told is current (197 of kind "class").
+// Then "game2" gives the weapon again with its image, says its cached copy is current (197: the
+// header with the CRC-32 of the copy's stored bytes) and names one more such class in the same
+// frame, whose request must be the client's next packet: no weapon request (packet 158) came
+// first. The client starts the weapon from its cache.
 std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCrc);
 
 }  // namespace kdemo

@@ -2,7 +2,8 @@
 // writes it) on loopback peers. The first game server gives the weapon "Bow" and its code, which
 // lands encoded in the user folder's weapon cache and hears the player enter; it sends the client
 // on to a second game server of the same name, which only says the cached copy is current, and
-// the client starts the weapon from the file without asking for its code.
+// the client starts the weapon from the file without asking for its code (the scenario's peer
+// expects the client's next packet after the 197 to be a request it provoked in the same frame).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,9 +13,11 @@
 #include "base/FileSystem.h"
 #include "base/hooks.h"
 #include "client/SessionState.h"
+#include "client/hooks.h"
 #include "client/settings/LoginInfo.h"
 #include "net/PacketIds.h"
 #include "net/TClient.h"
+#include "player/TPlayer.h"
 #include "session/Connection.h"
 #include "session/Frame.h"
 #include "session/Game.h"
@@ -79,12 +82,21 @@ TEST(OnlineWeapons, CodeFromTheServerIsCachedAndASecondConnectStartsItFromTheCac
 
     // The second connect: the copy is current and the script starts from it.
     ASSERT_TRUE(runFramesUntil([&] { return entersLines(log) > entersBefore; }))
-        << ::testing::PrintToString(log.texts());
-    EXPECT_FALSE(game2->received().empty());
+        << ::testing::PrintToString(log.texts()) << ::testing::PrintToString(game2->failures());
+    // The scenario's last step expects the request for a class named in the same frame as the 197
+    // as the client's very next packet: a weapon request before it fails the step.
+    ASSERT_TRUE(runFramesUntil([&] { return game2->waitDone(0) || !game2->failures().empty(); }));
+    EXPECT_EQ(game2->failures(), std::vector<std::string>{});
+    // The weapon carries the image its 33 named.
+    TPlayer* player = ownLocalPlayer();
+    ASSERT_NE(player, nullptr);
+    const auto* bow = dynamic_cast<const TServerWeapon*>(player->findWeapon(TString("Bow")));
+    ASSERT_NE(bow, nullptr);
+    EXPECT_EQ(bow->image, "bow.png");
     // A few more frames for a request that would follow.
     for (int i = 0; i < 20; ++i) runFrame();
     EXPECT_FALSE(requestedAWeapon(game2));
-    EXPECT_TRUE(game->failures().empty() && game2->failures().empty());
+    EXPECT_EQ(game->failures(), std::vector<std::string>{});
     EXPECT_EQ(log.texts("scripts"), std::vector<std::string>{});
 
     endFrame(50);
