@@ -96,20 +96,25 @@ ProtocolPeer::~ProtocolPeer() {
 
 void ProtocolPeer::closeListener() {
     if (listenFd_ < 0) return;
+    // A socket bound to the port that never listens keeps it: connects are refused, and no other
+    // listener of a test running beside this one can take the port and accept them. It is bound
+    // before the listener closes (both share the port by SO_REUSEPORT), so the port is never
+    // free in between; a port chosen by the system for another socket never shares.
+    portHolderFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (portHolderFd_ >= 0) {
+        const int on = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port_));
+        if (::setsockopt(portHolderFd_, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+            ::bind(portHolderFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(portHolderFd_);
+            portHolderFd_ = -1;
+        }
+    }
     ::close(listenFd_);
     listenFd_ = -1;
-    // A socket bound to the port that never listens keeps it: connects are refused, and no other
-    // listener of a test running beside this one can take the port and accept them.
-    portHolderFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (portHolderFd_ < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    if (::bind(portHolderFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(portHolderFd_);
-        portHolderFd_ = -1;
-    }
 }
 
 double ProtocolPeer::now() const {
@@ -125,7 +130,10 @@ bool ProtocolPeer::listen() {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never any other address
     address.sin_port = 0;
     socklen_t size = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    // Lets the port holder of closeListener bind the port while this socket still listens.
+    const int on = 1;
+    if (::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listenFd_, 4) != 0 ||
         ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         ::close(listenFd_);
