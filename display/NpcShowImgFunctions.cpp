@@ -6,6 +6,7 @@
 
 #include "actors/TServerNPC.h"
 #include "actors/TServerWeapon.h"
+#include "base/MathUtil.h"
 #include "base/TList.h"
 #include "base/TString.h"
 #include "base/hooks.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-// Effect modes beyond the last count as the plain one.
-constexpr uint8_t kLastEffectMode = 3;
 // Polygon types of showpoly and showpoly2.
 constexpr int32_t kPolygon = 2;
 constexpr int32_t kPolygon2 = 3;
@@ -45,7 +44,7 @@ int32_t scriptLayer(int32_t layer) {
 
 // What every show function starts with: visible, no part, one layer over the owner.
 void resetForScript(TShowImg& showImg, TKaniObject& owner) {
-    showImg.layer = scriptLayer(owner.layer + 1);
+    showImg.layer = scriptLayer(saturateInt64ToInt32(int64_t{owner.layer} + 1));
     showImg.setVisible(true);
     showImg.setPartRect(0, 0, 0, 0);
 }
@@ -149,11 +148,12 @@ TNativeValue changeImgColors(std::span<const TNativeValue> args) {
     TServerNPC* npc = npcOf(args);
     TShowImg* showImg = npc ? effectTarget(*npc, args[1].asInt()) : nullptr;
     if (!showImg) return {};
+    // The script table's rules for the colour.
     TShowImg_Values& values = *showImg->values;
-    values.red = static_cast<float>(args[2].asNumber());
-    values.green = static_cast<float>(args[3].asNumber());
-    values.blue = static_cast<float>(args[4].asNumber());
-    values.alpha = static_cast<float>(args[5].asNumber());
+    values.setRed(args[2].asNumber());
+    values.setGreen(args[3].asNumber());
+    values.setBlue(args[4].asNumber());
+    values.setAlpha(args[5].asNumber());
     return {};
 }
 
@@ -161,8 +161,7 @@ TNativeValue changeImgMode(std::span<const TNativeValue> args) {
     TServerNPC* npc = npcOf(args);
     TShowImg* showImg = npc ? effectTarget(*npc, args[1].asInt()) : nullptr;
     if (!showImg) return {};
-    const int32_t mode = args[2].asInt();
-    showImg->values->mode = mode >= 0 && mode <= kLastEffectMode ? static_cast<uint8_t>(mode) : 0;
+    showImg->values->setMode(args[2].asInt());
     return {};
 }
 
