@@ -299,11 +299,20 @@ TEST_F(ShowImgRecords, Packet166HandsTheBytesAfterTheIdToTheParser) {
     level.npcsById.removeHashed(&npc, static_cast<uint32_t>(npc.id));
 }
 
+// Packet 32's handler and the show-image datagram's (actors/) both call the actors' seam; the
+// datagram's takes the sender as it is, so it shows the whole route.
 TEST_F(ShowImgRecords, PlayerRecordsReachTheSameParserThroughTheActorsSeam) {
+    constexpr int kShowImgDatagram = 15;
     const std::string record = define(4, "a.png");
     actorsDisplay().applyShowImgAttributes(&player, record.data(), static_cast<int>(record.size()));
     EXPECT_EQ(indices(), (std::vector<int>{4}));
     actorsDisplay().applyShowImgAttributes(nullptr, record.data(), static_cast<int>(record.size()));
+
+    DatagramHandler handler = datagramHandler(kShowImgDatagram);
+    ASSERT_NE(handler, nullptr);
+    QuietClient client;
+    handler(client, &player, TString(")") + TString(define(6, "b.png").c_str()));
+    EXPECT_EQ(indices(), (std::vector<int>{6}));
 }
 
 }  // namespace
