@@ -68,6 +68,7 @@ void giveShowImgs(TServerPlayer& object) {
     emitter->setMemberFloat(TString("nrofparticles"), 3);
     if (TParticleTemplate* particle = emitter->templateAt(0)) particle->values.lifetime = 2.0f;
     emitter->Particles_Emit(Point3F{1, 1, 0}, 0, false);
+    if (emitter->particleCount <= 0) fuzz_support::fail("setup", "no particles fly");
 }
 
 void check(TServerPlayer& object, TServerLevel* level) {
