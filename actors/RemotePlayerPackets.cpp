@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actors/TServerPlayer.h"
+#include "actors/hooks.h"
 #include "anim/StandardAnimations.h"
 #include "base/Clock.h"
 #include "base/TList.h"
@@ -203,7 +204,7 @@ void onPlayerProperties(TClient& client, const TString& data) {
 void onPlayerShowImgs(TClient& client, const TString& data) {
     if (data.length() < 2 || !onCurrentLevel(client)) return;
     TServerPlayer* player = client.findLevelPlayerById(leadingPlayerId(data));
-    if (player) netActors().applyShowImgAttributes(player, data.text() + 2, data.length() - 2);
+    if (player) actorsDisplay().applyShowImgAttributes(player, data.text() + 2, data.length() - 2);
 }
 
 void onPlayerMuting(TClient& client, const TString& data) {
@@ -225,7 +226,7 @@ bool applyPeerLook(TServerPlayer* sender, const TString& payload, bool mapLook) 
 }
 
 void onPeerShowImg(TClient&, TServerPlayer* sender, const TString& payload) {
-    netActors().applyShowImgAttributes(sender, payload.text(), payload.length());
+    actorsDisplay().applyShowImgAttributes(sender, payload.text(), payload.length());
 }
 
 // The chat shows while chatCountdown runs; a repeat (an empty chat) restarts it from chatHold,

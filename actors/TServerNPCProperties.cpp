@@ -1,7 +1,7 @@
 // The script class "TServerNPC", parent "TServerPlayer": what scripts read and write on an NPC
 // and the functions they call on it. The entries that only read or write a field live here; the
-// ones that do more forward to the NPC (NPCScriptFunctions.cpp). Show-images and scripted moves
-// are not offered yet.
+// ones that do more forward to the NPC (NPCScriptFunctions.cpp). The show-image functions are
+// display/'s (installDisplay adds them here); scripted moves are not offered yet.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

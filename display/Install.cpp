@@ -1,6 +1,8 @@
 #include "display/Install.h"
 
+#include "display/NpcShowImgFunctions.h"
 #include "display/ShowImgHooks.h"
+#include "display/ShowImgRecords.h"
 #include "display/TDrawingPanel.h"
 #include "display/TParticle.h"
 #include "display/TShowImg.h"
@@ -17,4 +19,9 @@ void installDisplay() {
     // TParticleModifier, TParticleTemplate and TParticleEmitter (no creators)
     registerParticles();
     installShowImgHooks();
+    // The NPC's show-image functions, on the table installActors built
+    registerNpcShowImgFunctions();
+    // The show-image records: packet 166 here, packet 32 and the datagrams through the actors'
+    // seam
+    installShowImgRecords();
 }

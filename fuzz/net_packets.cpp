@@ -30,14 +30,16 @@
 // place, long forms, values cut short, an unknown id mid-record, leaving); weapons (weapon_*:
 // adding, updating and deleting by name, code and cache announcements for carried and unknown
 // weapons, other kinds, cut headers and short keys, and all of them in client mode 1).
+// NPC show-images (npc_show_images*: packet 166 to a level and a global NPC, complete records and
+// texts past the end; without a packet level, short, id 0 and unknown ids).
 //
 // The local player carries the weapons "Bow", "tools/Lamp" and "-secret" at the start of each
 // input; the weapons an input leaves go with it. Cached weapon code goes to the recording world's
 // user folder, which goes with the world.
 //
 // The NPC and kani packets' handlers are the real ones their folders register (actors/, anim/,
-// player/: NPCs, their registry and the animation cache); the packet level stays the world's
-// fake, which is no level, so a level NPC finds none.
+// player/, display/ for 166: NPCs, their registry, their show-images and the animation cache);
+// the packet level stays the world's fake, which is no level, so a level NPC finds none.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -117,6 +119,14 @@ void feed(TClient& client, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Packet 166's handler is the display objects': installed once, before the run's world puts
+    // its fakes over the seams.
+    static const bool displayInstalled = [] {
+        setLogToConsole(false);
+        installEngineThrough<EngineFolder::display>();
+        return true;
+    }();
+    (void)displayInstalled;
     {
         fuzz_support::NetFuzzRun run;
         run.world().addWeapon("Bow");

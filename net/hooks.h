@@ -88,9 +88,6 @@ public:
     virtual int datagramPort(TServerPlayer* player) { return 0; }
 
     // --- player packets ---
-    // Show-image changes of a player or NPC (TServerPlayer::applyShowImgAttributes) over that
-    // many bytes. Default: nothing.
-    virtual void applyShowImgAttributes(TServerPlayer* player, const char* data, int length) {}
     // The size in tiles (TServerNPC::getTileSize) of an object of a level's NPC lists that is an
     // NPC; 0 by 0 for any other (the provider tells). Default: 0 by 0.
     virtual void npcTileSize(TLevelObject* object, double& width, double& height) {

@@ -130,7 +130,7 @@ void setFakeFields(TKelnoVar* object, const std::string& text) {
     }
 }
 
-void WorldActors::applyShowImgAttributes(TServerPlayer* typed, const char* data, int length) {
+void recordShowImgAttributes(TServerPlayer* typed, const char* data, int length) {
     TKelnoVar* player = objectOf(typed);
     if (!player) return;
     record("applyShowImgAttributes " + nameOf(player) + " " + std::string(data, static_cast<size_t>(length)));

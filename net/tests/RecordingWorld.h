@@ -48,6 +48,10 @@ std::vector<std::string>& worldCalls();
 void recordUniverseEvents(bool withParameters);
 // The recorded lines that begin with one of the prefixes, in order.
 std::vector<std::string> worldCallsStartingWith(const std::vector<std::string>& prefixes);
+// Records "applyShowImgAttributes <object> <data>" for a show-image record of a fake or real
+// player (null: nothing). The record parser lies above this folder: tests of the folders that
+// route records to it put a recorder behind that seam that calls this.
+void recordShowImgAttributes(TServerPlayer* player, const char* data, int length);
 
 // A player, NPC, weapon or level of the fake world: a named script object with the fields the
 // hooks read.
@@ -100,7 +104,6 @@ public:
     int alignment(TServerPlayer* player) override;
     TString encodedId(TServerPlayer* object) override;
     int datagramPort(TServerPlayer* player) override;
-    void applyShowImgAttributes(TServerPlayer* player, const char* data, int length) override;
     void npcTileSize(TLevelObject* npc, double& width, double& height) override;
     bool isWeapon(TServerPlayer* object) override;
     TString objectName(TServerPlayer* object) override;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/TServerPlayer.h"
+#include "actors/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
@@ -16,6 +17,7 @@
 #include "net/tests/RecordingWorld.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace datagram_kinds_test {
@@ -27,6 +29,15 @@ namespace {
 TString text(const std::string& bytes) {
     return TString(bytes.data(), static_cast<int>(bytes.size()));
 }
+
+// Show-image records go to the display objects' parser, which this binary does not link: the
+// world records them.
+class RecordedShowImgs final : public ActorsDisplay {
+public:
+    void applyShowImgAttributes(TServerPlayer* object, const char* data, int length) override {
+        recordShowImgAttributes(object, data, length);
+    }
+};
 
 class Datagrams : public ::testing::Test {
 protected:
@@ -62,6 +73,8 @@ protected:
     TPlayer localPlayer{1};
     std::vector<std::unique_ptr<TServerPlayer>> peers;
     RecordingWorld world;
+    RecordedShowImgs showImgs_;
+    ScopedSeam<ActorsDisplay> showImgSeam_{showImgs_};
     TClient* client = nullptr;
     // A real level: the combat kinds hurt only a player on one.
     TServerLevel ownLevelObject{TString("Own.Kelno")};

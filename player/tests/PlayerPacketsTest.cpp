@@ -17,6 +17,7 @@
 
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
+#include "actors/hooks.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "base/TList.h"
@@ -141,6 +142,15 @@ public:
 
 // A client without socket, the local player (a real one, whose freeze, hurt direction and ghosts
 // the packets set) on the current level, a second's clock.
+// Show-image records go to the display objects' parser, which this binary does not link: the
+// world records them.
+class RecordedShowImgs final : public ActorsDisplay {
+public:
+    void applyShowImgAttributes(TServerPlayer* object, const char* data, int length) override {
+        recordShowImgAttributes(object, data, length);
+    }
+};
+
 class PlayerPackets : public ::testing::Test {
 public:
     PlayerPackets() {
@@ -203,6 +213,8 @@ public:
     ScopedSeam<NetLocalPlayer> heartsSeam_{hearts_};
     LevelPlayersOfTheTest levels_;
     ScopedSeam<NetLevels> levelSeam_{levels_};
+    RecordedShowImgs showImgs_;
+    ScopedSeam<ActorsDisplay> showImgSeam_{showImgs_};
     TList levelPlayers;
     TClient* client = nullptr;
     // The local player's level: a real one, which the hits and shots ask and shoot into.
