@@ -76,6 +76,21 @@ const TString& bomyPrefix() {
     return name;
 }
 
+// Moves the NPC on both axes with one repaint of the area it left, as an attribute record
+// does: the area it reaches is repainted when it takes its new place in the trees (or here when
+// it keeps its place).
+void placeGathered(TServerNPC& npc, double x, double y) {
+    const bool outer = npc.applyingRecord;
+    npc.applyingRecord = true;
+    npc.setlocalx(x);
+    npc.setlocaly(y);
+    if (outer) return;
+    npc.applyingRecord = false;
+    const bool repaintPending = npc.recordRepaintPending;
+    npc.recordRepaintPending = false;
+    if (repaintPending && !npc.bspPending) npc.TServerPlayer::repaint();
+}
+
 }  // namespace
 
 void TServerNPC::freeMoveRecords() {
@@ -165,8 +180,7 @@ void TServerNPC::stepMove() {
     }
     MoveRecord* move = recordAt(moveQueue, 0);
     if (!move->started) {
-        setlocalx(move->startX);
-        setlocaly(move->startY);
+        placeGathered(*this, move->startX, move->startY);
         move->started = true;
     }
     const bool animate = (move->options & option::animateCharacter) != 0;
@@ -251,10 +265,7 @@ void TServerNPC::stepMove() {
             std::free(move);
             moveQueue->removeAt(0);
         }
-        if (stepX != 0 || stepY != 0) {
-            setlocalx(landX);
-            setlocaly(landY);
-        }
+        if (stepX != 0 || stepY != 0) placeGathered(*this, landX, landY);
     }
 
     if (finished) {

@@ -8,8 +8,18 @@
 // arithmetic (steps left, the step, the probe point, a tile-type read for the wall and one for
 // the water in the level's own tiles, the new position). Counters: "ratio" (ours / reference,
 // paired rounds), "allocs" (malloc calls per frame once warm, goal 0).
+// BM_MovingNpcs/0: the same without probes, to tell what the probes cost.
 // Goal: at most 1.5x, no allocation per frame.
-// Measured: see the figures at the end of this comment (Release, CPU medians of 5).
+// Measured (Release, CPU medians of 5, pinned to 2 cores of a shared machine): with probes 398 us
+// a frame against 14.3 us, about 27x; without probes 166 us against 5.5 us, about 30x; allocs=0
+// in both. The goal is not reached, by about 18x. Where the frame goes (perf): moving an NPC is
+// what moving any level object costs, about 165 ns: its place in the level's two trees
+// (updateBSPPosition, tileRectOf), the repaint of the area it left and of the one it reaches
+// (getVisibleRectangle, repaintArea; the two axes share one repaint, which took the frame from
+// 268 us), the player's attachment walk in each setter. The wall probe adds about 230 ns: it
+// asks the level's trees for blocking NPCs and players at the point (1000 NPCs stand in them),
+// not only the tile, and the water probe builds the local view. The reference reads two tile
+// types and adds; it keeps no trees and repaints nothing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,6 +46,7 @@ constexpr int kFramesPerRound = 10;
 // Long enough that no move ends while the benchmark runs.
 constexpr double kMoveSeconds = 1e5;
 constexpr int kProbeOptions = 4 | 32;
+int benchOptions = kProbeOptions;
 
 TKelnoVar* localViewer = nullptr;
 TPlayer* viewerToken = nullptr;
@@ -79,7 +90,7 @@ struct Scene {
             npc->setlocalx(2 + (i * 7) % 56);
             npc->setlocaly(2 + (i * 13) % 56);
             npc->updateBSPPosition();
-            npc->queueMove(0.5, 0.25, kMoveSeconds, kProbeOptions, 0, 0, false);
+            npc->queueMove(0.5, 0.25, kMoveSeconds, benchOptions, 0, 0, false);
             npcs.push_back(std::move(npc));
         }
         viewer.level = &level;
@@ -130,12 +141,13 @@ void plainStep(const TServerLevel& level, PlainMove& m) {
 }
 
 void BM_MovingNpcs(benchmark::State& state) {
+    benchOptions = static_cast<int>(state.range(0));
     Scene scene;
     Viewer viewer(&scene.viewer);
     std::vector<PlainMove> plain;
     plain.reserve(kNpcCount);
     for (auto& npc : scene.npcs)
-        plain.push_back({npc->getlocalx(), npc->getlocaly(), 0.5, 0.25, kMoveSeconds, kProbeOptions});
+        plain.push_back({npc->getlocalx(), npc->getlocaly(), 0.5, 0.25, kMoveSeconds, benchOptions});
 
     scene.level.animateNPCs();
     if (!scene.level.movingNPCs || scene.level.movingNPCs->count() != kNpcCount ||
@@ -160,4 +172,5 @@ void BM_MovingNpcs(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MovingNpcs);
+// The goal's row (probes on), and the same without probes to tell what the probes cost.
+BENCHMARK(BM_MovingNpcs)->Arg(kProbeOptions)->Arg(0);
