@@ -126,6 +126,9 @@ public:
         TServerNPC* npc = modelNpcOf(o);
         return npc && npc->moveQueue && npc->moveQueue->count() > 0;
     }
+    void npcMovementStep(TKaniObject* o) override {
+        if (TServerNPC* npc = modelNpcOf(o)) npc->stepMove();
+    }
     // The trees were rebuilt: the old ones and the places in them are gone.
     void npcReinsertInTrees(TKaniObject* o) override {
         TServerNPC* npc = modelNpcOf(o);

@@ -59,12 +59,6 @@ const TString& defaultAnimationName() {
 
 }  // namespace
 
-void TServerNPC::cancelQueuedMoves() {
-    if (!moveQueue) return;
-    for (int i = 0; i < moveQueue->count(); ++i) std::free(moveQueue->get(i));
-    moveQueue->clear();
-}
-
 void TServerNPC::onServerMove(bool changed) {
     cancelQueuedMoves();
     if (const TClient* client = currentClient(); client && client->freezeIgnored) return;

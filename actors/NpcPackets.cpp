@@ -32,6 +32,12 @@ constexpr int npcLevelNameOffset = 5;
 // Packet 150: more than this many bytes.
 constexpr int levelNpcDeletedMinimum = 4;
 constexpr script_event playerEntersEvent{0};
+// Packets 165 and 189: move records of half tiles and of signed pixel numbers.
+constexpr int tileMoveRecord = 7;
+constexpr int preciseMoveRecord = 11;
+// Half-tile distances are sent shifted by this many tiles, so they can go back.
+constexpr double moveDistanceOffset = 50;
+constexpr double moveTicksPerSecond = 20;
 
 // The id in the first three bytes; the caller has checked that they are there.
 int32_t leadingNpcId(const TString& data) {
@@ -48,6 +54,13 @@ int leadingNameLength(const TString& data) {
     if (data.isEmpty()) return -1;
     const int length = static_cast<unsigned char>(data.charAt(0)) - wire::idOffset;
     return length >= 0 && length + 1 <= data.length() ? length : -1;
+}
+
+// A signed two-character number: tiles in sixteenths, the sign in the lowest bit.
+double signedPixels(const char* bytes) {
+    const int64_t value = wire::readNumber(bytes, 2);
+    const double tiles = static_cast<double>(value >> 1) / 16.0;
+    return (value & 1) ? -tiles : tiles;
 }
 
 TServerNPC* levelNpcById(TServerLevel* level, int32_t id) {
@@ -231,6 +244,35 @@ void onLevelNpcsCleared(TClient& client, const TString&) {
     for (const TVarHandle& npc : doomed) deleteNpc(dynamic_cast<TServerNPC*>(npc.get()));
 }
 
+void onNpcMovements(TClient& client, const TString& data, bool precise) {
+    if (data.length() < npcIdCharacters) return;
+    TServerNPC* npc = findNpc(client.packetLevel, leadingNpcId(data));
+    if (!npc) return;
+    const int recordLength = precise ? preciseMoveRecord : tileMoveRecord;
+    const char* bytes = data.text();
+    for (int at = npcIdCharacters; at + recordLength <= data.length(); at += recordLength) {
+        double x, y, dx, dy;
+        int durationAt;
+        if (precise) {
+            x = signedPixels(bytes + at);
+            y = signedPixels(bytes + at + 2);
+            dx = signedPixels(bytes + at + 4);
+            dy = signedPixels(bytes + at + 6);
+            durationAt = at + 8;
+        } else {
+            x = halfTiles(data, at);
+            y = halfTiles(data, at + 1);
+            dx = halfTiles(data, at + 2) - moveDistanceOffset;
+            dy = halfTiles(data, at + 3) - moveDistanceOffset;
+            durationAt = at + 4;
+        }
+        const double seconds =
+            static_cast<double>(wire::readNumber(bytes + durationAt, 2)) / moveTicksPerSecond;
+        const auto options = static_cast<int32_t>(wire::readNumber(bytes + durationAt + 2, 1));
+        npc->queueMove(dx, dy, seconds, options, x, y, true);
+    }
+}
+
 void onNpcScriptCode(TClient& client, const TString& data) {
     if (data.length() < npcIdCharacters) return;
     TServerNPC* npc = findNpc(client.packetLevel, leadingNpcId(data));
@@ -272,4 +314,6 @@ void installNpcPackets() {
     setPacketHandler(131, onNpcScriptCode);
     setPacketHandler(150, onLevelNpcDeleted);
     setPacketHandler(151, onLevelNpcsCleared);
+    setPacketHandler(165, [](TClient& client, const TString& data) { onNpcMovements(client, data, false); });
+    setPacketHandler(189, [](TClient& client, const TString& data) { onNpcMovements(client, data, true); });
 }

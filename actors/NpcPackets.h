@@ -35,6 +35,9 @@ void onGlobalNpcDeleted(TClient& client, const TString& data);
 void onLevelNpcDeleted(TClient& client, const TString& data);
 // Packet 151: deletes the packet level's level NPCs; its global NPCs stay.
 void onLevelNpcsCleared(TClient& client, const TString& data);
+// Packets 165 (precise false) and 189 (precise true): moves queued on the NPC from their start
+// positions, one per whole record (7 or 11 bytes) after the id; a shorter remainder is ignored.
+void onNpcMovements(TClient& client, const TString& data, bool precise);
 // Packet 131: the NPC's compiled script; code that is not empty raises "playerenters".
 void onNpcScriptCode(TClient& client, const TString& data);
 

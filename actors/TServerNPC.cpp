@@ -99,7 +99,7 @@ TServerNPC::~TServerNPC() {
     }
     attachedPlayers.clear();
 
-    for (int i = 0; i < moveQueue->count(); ++i) std::free(moveQueue->get(i));
+    freeMoveRecords();
     delete moveQueue;
     moveQueue = nullptr;
     delete innerLevel;
@@ -164,6 +164,7 @@ THashList& npcTable() {
 // --- level membership and the world map ----------------------------------------------------------
 
 void TServerNPC::setLevel(TServerLevel* newLevel) {
+    TServerLevel* const oldLevel = level;
     if (level) {
         if (level == newLevel && level->npcs.indexOf(this) >= 0) return;
         level->npcs.remove(this);
@@ -171,6 +172,8 @@ void TServerNPC::setLevel(TServerLevel* newLevel) {
     }
     level = newLevel;
     bspPending = true;
+    // A moving NPC is stepped by the level it is in, and by no other.
+    updateMovingListsForLevel(oldLevel);
     if (!newLevel) {
         mapLevel = nullptr;
         return;

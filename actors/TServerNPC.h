@@ -45,6 +45,25 @@ struct ShapeKind {
     static constexpr int32_t tileTypes = 2;
 };
 
+// One queued scripted move (a plain block owned by TServerNPC::moveQueue).
+struct NpcMove {
+    // Where the move begins (local tiles); after every step the position reached.
+    double startX;
+    double startY;
+    // The distance still to go (tiles).
+    double dx;
+    double dy;
+    // The NPC has been put on the start.
+    bool started;
+    // Seconds still to go.
+    double time;
+    int32_t options;
+    // Where the move ends (start + distance when queued): the last frame's landing snaps to it,
+    // so the frames' rounding leaves no hair between the NPC and its target.
+    double targetX;
+    double targetY;
+};
+
 class TServerNPC : public TServerPlayer {
 public:
     // --- the model (TServerNPC.cpp) -----------------------------------------------------------
@@ -161,13 +180,31 @@ public:
     // without "movementfinished", and a moved NPC shown as "def" takes its ground into account
     // and steps. changed: the new position differs from the old.
     void onServerMove(bool changed);
-    // Frees every queued move record (plain blocks from malloc) and empties the queue.
-    void cancelQueuedMoves();
     // While a record is applied the setters' repaints are gathered: the first one marks the area
     // the NPC was last drawn in (each setter repaints before it changes anything), the others
     // wait, and the record's end repaints once the area the NPC ends up in. A move of x, y and z
     // in one record then costs two repaints instead of two per setter.
     void repaint() override;
+
+    // --- scripted movement (NPCMoves.cpp) ------------------------------------------------------
+    // Appends a move of (dx, dy) tiles over time seconds with option bits (1-2 catch-up policy,
+    // 4 stop at walls, 8 "movementfinished", 16 face, 32 stop at water, 64 walk animations).
+    // Without a start it begins where the queue ends. At 100 queued moves the backlog is
+    // dropped and the NPC jumps to the new move's start. A NaN or infinite distance is refused
+    // (false); a NaN, infinite or negative time takes one frame; coordinates saturate.
+    bool queueMove(double dx, double dy, double time, int32_t options, double startX, double startY,
+                   bool hasStart);
+    // One frame (0.05 s) of the first queued move; the level pass calls it for each entry of
+    // movingNPCs. An empty queue takes the NPC out of its level's list.
+    void stepMove();
+    // Empties the queue without "movementfinished" and leaves the level's movingNPCs.
+    void cancelQueuedMoves();
+    // Frees every queued move record (plain blocks from malloc) and empties the queue: the one
+    // place that frees them.
+    void freeMoveRecords();
+    // After a change of level: out of the old level's movingNPCs, into the new one's while moves
+    // are queued.
+    void updateMovingListsForLevel(TServerLevel* oldLevel);
 
     // --- script-visible operations (NPCScriptFunctions.cpp) -----------------------------------
     // The index in the current universe's "players" list of the player whose id is

@@ -1,7 +1,7 @@
 // The script class "TServerNPC", parent "TServerPlayer": what scripts read and write on an NPC
 // and the functions they call on it. The entries that only read or write a field live here; the
-// ones that do more forward to the NPC (NPCScriptFunctions.cpp). The show-image functions are
-// display/'s (installDisplay adds them here); scripted moves are not offered yet.
+// ones that do more forward to the NPC (NPCScriptFunctions.cpp, NPCMoves.cpp). The show-image
+// functions are display/'s (installDisplay adds them here).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -316,6 +316,14 @@ TNativeValue message(std::span<const TNativeValue> args) {
     return {};
 }
 
+// A scripted move from where the queue ends.
+TNativeValue move(std::span<const TNativeValue> args) {
+    if (TServerNPC* n = npcOf(args))
+        n->queueMove(args[1].asNumber(), args[2].asNumber(), args[3].asNumber(), args[4].asInt(), 0, 0,
+                     false);
+    return {};
+}
+
 TNativeValue setBow(std::span<const TNativeValue> args) {
     TServerNPC* n = npcOf(args);
     if (n && !builtInRulesOff()) n->bowImage = args[1].asText();
@@ -423,6 +431,7 @@ void addFunctions(TProperties* t) {
     t->addMethod("hidelocal", 'v', none, onNpc<hideLocal>);
     t->addMethod("hurt", 'v', "i", hurt);
     t->addMethod("message", 'v', "s", message);
+    t->addMethod("move", 'v', "dddi", move);
     t->addMethod("setbow", 'v', "s", setBow);
     t->addMethod("setcharani", 'v', "ss", setCharAni);
     t->addMethod("setchargender", 'v', "s", setCharGender);

@@ -24,7 +24,8 @@
 // and 1, 84 with five characters, 170 in turn, 42, a login sequence and a raw block, 47 and 180
 // with quoted and empty lists (social_*); NPC
 // sequences (npc_*: properties, moves, deletions, script code, kani code and files, names past
-// the end); chat (chat_*: a player arriving, then its messages to everybody and private
+// the end; movements 165 and 189 with cut records, a queue overflow, unknown ids and deletion
+// while moving); chat (chat_*: a player arriving, then its messages to everybody and private
 // messages, short and quoted forms among them, and the server's chat, message-box, log and
 // flag packets); other players' records (players_records: a player arriving with its look and
 // place, long forms, values cut short, an unknown id mid-record, leaving); weapons (weapon_*:
@@ -45,6 +46,7 @@
 #include <string>
 
 #include "actors/NpcPackets.h"
+#include "actors/TServerNPC.h"
 #include "anim/KaniLoader.h"
 #include "base/Clock.h"
 #include "base/Log.h"
@@ -138,6 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         staffTags().clear();
         clearPlayerListIcons();
         feed(*currentClient(), data, size);
+        // The moves the movement packets queued take a few frames (the packet level is no level,
+        // so no level pass steps them).
+        for (int frame = 0; frame < 3; ++frame) {
+            for (int i = npcList().count() - 1; i >= 0; --i) {
+                if (i < npcList().count()) static_cast<TServerNPC*>(npcList().get(i))->stepMove();
+            }
+        }
         // Emptying the list deletes the unprotected weapons; an input may have changed the server
         // kind, so none stays protected.
         for (int i = 0; player->weapons && i < player->weapons->getArraySize(); ++i) {

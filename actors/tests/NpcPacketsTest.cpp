@@ -475,6 +475,164 @@ TEST_F(NpcPackets, AKnownGlobalNpcPutInALevelIsLetGoByItsCarriers) {
     currentUniverse->allPlayers->clear();
 }
 
+// --- packets 165 and 189: NPC movements ----------------------------------------------------------
+
+const NpcMove& queuedMove(const TServerNPC& npc, int index) {
+    return *static_cast<const NpcMove*>(npc.moveQueue->get(index));
+}
+
+// A signed two-character number of sixteenths of a tile.
+std::string signedSixteenths(int sixteenths) {
+    const int magnitude = sixteenths < 0 ? -sixteenths : sixteenths;
+    const int value = magnitude * 2 + (sixteenths < 0 ? 1 : 0);
+    return chars({(value >> 7) + 32, (value & 127) + 32});
+}
+
+TEST_F(NpcPackets, MovementRecordsQueueMovesFromTheirStarts) {
+    TServerLevel* start = level("start.nw");
+    client->packetLevel = start;
+    TServerNPC* npc = levelNpc(5, start);
+    const std::string halfTileRecord = chars({92, 96, 134, 132, 32, 42, 40});
+    const std::string preciseRecord = signedSixteenths(480) + signedSixteenths(-8) + signedSixteenths(-1) +
+                                      signedSixteenths(1) + chars({32, 50, 32 + 2});
+    struct Case {
+        const char* name;
+        int packet;
+        std::string data;
+        int queued;
+        double x, y, dx, dy, time;
+        int options;
+    } cases[] = {
+        {"165", 165, npcId(5) + halfTileRecord, 1, 30, 32, 1, 0, 0.5, 8},
+        {"165, a shorter remainder ignored", 165, npcId(5) + halfTileRecord + chars({92, 96, 134}), 1, 30, 32,
+         1, 0, 0.5, 8},
+        {"165, two records", 165, npcId(5) + halfTileRecord + halfTileRecord, 2, 30, 32, 1, 0, 0.5, 8},
+        {"189", 189, npcId(5) + preciseRecord, 1, 30, -0.5, -0.0625, 0.0625, 0.9, 2},
+        {"189, a shorter remainder ignored", 189, npcId(5) + preciseRecord + preciseRecord.substr(0, 10), 1,
+         30, -0.5, -0.0625, 0.0625, 0.9, 2},
+        {"189, only the id", 189, npcId(5), 0, 0, 0, 0, 0, 0, 0},
+        {"165, short id", 165, npcId(5).substr(0, 2), 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        npc->cancelQueuedMoves();
+        give(c.packet, c.data);
+        ASSERT_EQ(npc->moveQueue->count(), c.queued);
+        EXPECT_EQ(start->movingNPCs && start->movingNPCs->indexOf(npc) >= 0, c.queued > 0);
+        if (c.queued == 0) continue;
+        const NpcMove& first = queuedMove(*npc, 0);
+        EXPECT_EQ(first.startX, c.x);
+        EXPECT_EQ(first.startY, c.y);
+        EXPECT_EQ(first.dx, c.dx);
+        EXPECT_EQ(first.dy, c.dy);
+        if (c.queued == 1) {
+            EXPECT_DOUBLE_EQ(first.time, c.time);
+        }
+        EXPECT_EQ(first.options, c.options);
+    }
+
+    // The 165 record glides from (30, 32) to (31, 32) in ten frames and then tells the script.
+    npc->cancelQueuedMoves();
+    give(165, npcId(5) + halfTileRecord);
+    for (int i = 0; i < 9; ++i) start->animateNPCs();
+    EXPECT_NEAR(npc->getlocalx(), 30.9, 1e-9);
+    start->animateNPCs();
+    EXPECT_EQ(npc->getlocalx(), 31.0);
+    EXPECT_EQ(npc->getlocaly(), 32.0);
+    EXPECT_EQ(npc->moveQueue->count(), 0);
+}
+
+TEST_F(NpcPackets, MovementsFindTheirNpcByTheIdRule) {
+    TServerLevel* packetLevel = level("start.nw");
+    TServerLevel* elsewhere = level("other.nw");
+    TServerNPC* levelFive = levelNpc(5, packetLevel);
+    TServerNPC* otherFive = levelNpc(5, elsewhere);
+    TServerNPC* global = globalNpc(1005, elsewhere);
+    TServerNPC* zero = globalNpc(0, packetLevel);
+    const std::string record = chars({92, 96, 134, 132, 32, 42, 40});
+    struct Case {
+        const char* name;
+        int id;
+        bool packetLevelSet;
+        TServerNPC* moved;
+    } cases[] = {
+        {"level NPC of the packet level", 5, true, levelFive},
+        {"level NPC without a packet level", 5, false, nullptr},
+        {"global NPC in another level", 1005, true, global},
+        {"global NPC without a packet level", 1005, false, global},
+        {"id 0", 0, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TServerNPC* npc : {levelFive, otherFive, global, zero}) npc->cancelQueuedMoves();
+        client->packetLevel = c.packetLevelSet ? packetLevel : nullptr;
+        give(165, npcId(c.id) + record);
+        for (TServerNPC* npc : {levelFive, otherFive, global, zero})
+            EXPECT_EQ(npc->moveQueue->count(), npc == c.moved ? 1 : 0) << npc->id;
+    }
+}
+
+// Every way the server deletes an NPC or moves it to another level leaves no level stepping it
+// (the sanitizer sees a dead NPC stepped).
+TEST_F(NpcPackets, DeletedOrMovedNpcsLeaveEveryMovingList) {
+    const std::string record = chars({92, 96, 134, 132, 32, 42, 32});
+    struct Case {
+        const char* name;
+        int packet;  // 194: the NPC part, deleteAllNpcs
+        int id;
+        bool deleted;
+        bool moved;
+    } cases[] = {
+        {"29", 29, 1005, true, false},
+        {"150", 150, 5, true, false},
+        {"151", 151, 5, true, false},
+        {"194", 194, 5, true, false},
+        {"194, global", 194, 1005, true, false},
+        {"24, to another level", 24, 1005, false, true},
+        {"24, level NPC to none", 24, 5, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TServerLevel* start = level("start.nw");
+        TServerLevel* other = level("other.nw");
+        client->packetLevel = start;
+        TServerNPC* npc = c.id < 1000 ? levelNpc(c.id, start) : globalNpc(c.id, start);
+        const TVarHandle held(npc);
+        TServerNPC* bystander = levelNpc(7, start);
+        give(165, npcId(c.id) + record);
+        give(165, npcId(7) + record);
+        ASSERT_EQ(start->movingNPCs->count(), 2);
+        // A second list that names it (a map's, rebuilt from its NPCs).
+        other->movingNPCs = new TList;
+        if (!c.moved) other->movingNPCs->add(npc);
+
+        if (c.packet == 29) give(29, npcId(c.id));
+        if (c.packet == 150) give(150, shortString("start.nw") + npcId(c.id));
+        if (c.packet == 151) give(151, "");
+        if (c.packet == 194) deleteAllNpcs();
+        if (c.packet == 24) give(24, npcId(c.id) + chars({52, 60}) + (c.moved ? "other.nw" : ""));
+
+        EXPECT_EQ(held.get() == nullptr, c.deleted);
+        if (c.deleted) {
+            EXPECT_EQ(other->movingNPCs->count(), 0);
+        }
+        if (c.moved) {
+            ASSERT_EQ(other->movingNPCs->count(), 1) << "its new level steps it";
+            EXPECT_EQ(other->movingNPCs->get(0), npc);
+        }
+        for (int i = 0; i < start->movingNPCs->count(); ++i) EXPECT_NE(start->movingNPCs->get(i), npc);
+        start->animateNPCs();
+        other->animateNPCs();
+        if (c.moved) {
+            EXPECT_NEAR(npc->getlocalx(), 30.1, 1e-9) << "the move begins at its own start";
+        }
+        deleteAllNpcs();
+        (void)bystander;
+        levelList().remove(start);
+        levelList().remove(other);
+    }
+}
+
 // --- finding the NPC a packet names -------------------------------------------------------------
 
 TEST_F(NpcPackets, NpcIdsBelowAThousandBelongToThePacketLevel) {

@@ -96,6 +96,7 @@ TEST_F(NpcScriptTable, TheTableHoldsItsEntriesWithTheirLettersUnderThePlayerTabl
         {"hidelocal", 'v', "", false},
         {"hurt", 'v', "i", false},
         {"message", 'v', "s", false},
+        {"move", 'v', "dddi", false},
         {"setbow", 'v', "s", false},
         {"setcharani", 'v', "ss", false},
         {"setchargender", 'v', "s", false},
