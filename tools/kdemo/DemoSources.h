@@ -125,6 +125,20 @@ inline constexpr const char* demoNpcImage = "sign.png";
 inline constexpr double demoNpcX = 30;
 inline constexpr double demoNpcY = 32;
 
+// What the online demo's game server later does with the sign (after the second player's delay,
+// when the sign's own move has ended): gives it a show-image (packet 166: the NPC's id, then a
+// show-image record: index, the image as attribute 0, x and y in half tiles as attributes 1 and
+// 2) beside it, and moves it back to where it began (packet 165: start x and y in half tiles, dx
+// and dy in half tiles + 50, the time in twentieths of a second as a two-character number, the
+// options: 8 tells its script when it arrives).
+inline constexpr int demoSignShowImgIndex = 1;
+inline constexpr const char* demoSignShowImgImage = "bow.png";
+inline constexpr double demoSignShowImgX = 33;
+inline constexpr double demoSignShowImgY = 32.5;
+inline constexpr double demoSignMovedX = 31;
+inline constexpr double demoSignMoveBackSeconds = 0.5;
+inline constexpr int demoSignMoveOptions = 8;
+
 // A second player in the online demo: a while after the level, the game server brings it into
 // the level beside the player (packet 8: its id, then its records), walks it a few steps to the
 // right, and it says hello to everybody (packet 13) and sends the player a private message
