@@ -534,20 +534,21 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
         "# player.\n";
     text += "wait game " + oneDecimal(demoFriendDelay) + "\n";
     // The sign's show-image from the server and its move back (DemoSources.h).
-    text += "# The game server gives the sign a show-image, " + std::string(demoSignShowImgImage) + " at (" +
-            oneDecimal(demoSignShowImgX) + ", " + oneDecimal(demoSignShowImgY) +
-            ") (packet 166: the NPC's id, then a show-image record: index\n"
-            "# + 42, attribute 0 the image, 1 and 2 x and y in half tiles), and moves it back from x " +
-            oneDecimal(demoSignMovedX) + " to " + oneDecimal(demoNpcX) +
-            "\n# (packet 165: start x and y, dx and dy + 50, in half tiles; the time in twentieths of a second;\n"
-            "# the options, 8: the sign's script hears when it arrives).\n";
+    text +=
+        "# The game server gives the sign a show-image, " + std::string(demoSignShowImgImage) + " at (" +
+        oneDecimal(demoSignShowImgX) + ", " + oneDecimal(demoSignShowImgY) +
+        ")\n# (packet 166: the NPC's id, then a show-image record: index + 42, attribute 0 the image, 1\n"
+        "# and 2 x and y in half tiles), and moves it back from x " +
+        oneDecimal(demoSignMovedX) + " to " + oneDecimal(demoNpcX) +
+        " (packet 165: start x and y, dx and dy\n# + 50, in half tiles; the time in twentieths of a second; "
+        "the options, 8: the sign's script\n# hears when it arrives).\n";
     text += "send game 166 " + npcId + escapedByte(demoSignShowImgIndex + 42) + record(0) +
             shortText(demoSignShowImgImage) + record(1) + position(demoSignShowImgX) + record(2) +
             position(demoSignShowImgY) + "\n";
     text += "send game 165 " + npcId + position(demoSignMovedX) + position(demoNpcY) +
-            escapedByte(static_cast<int>((demoNpcX - demoSignMovedX + 50) * 2) + 32) + escapedByte(50 * 2 + 32) +
-            number(static_cast<uint64_t>(demoSignMoveBackSeconds * 20), 2) + escapedByte(demoSignMoveOptions + 32) +
-            "\n";
+            escapedByte(static_cast<int>((demoNpcX - demoSignMovedX + 50) * 2) + 32) +
+            escapedByte(50 * 2 + 32) + number(static_cast<uint64_t>(demoSignMoveBackSeconds * 20), 2) +
+            escapedByte(demoSignMoveOptions + 32) + "\n";
     text += "send game 8 " + friendId + record(0) + shortText(demoFriendNick) + record(34) +
             shortText(demoFriendAccount) + record(11) + escapedByte(demoFriendHead + 32) + record(35) +
             shortText("body.png") + record(13);

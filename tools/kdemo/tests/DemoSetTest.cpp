@@ -169,9 +169,10 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // (its start, its size, its chunks and its end), then the second player's: its arrival, a
     // packet a step and its two messages.
     const size_t friendPackets = 1 + size_t(kdemo::demoFriendSteps) + 2;
+    const size_t signPackets = 2;
     const size_t servedPackets = 3 + size_t(kdemo::demoBannerChunks);
     const size_t weaponPackets = 2;
-    ASSERT_EQ(game.size(), expected.size() + 5 + weaponPackets + friendPackets + servedPackets);
+    ASSERT_EQ(game.size(), expected.size() + 5 + weaponPackets + signPackets + friendPackets + servedPackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
     const std::string& time = game[expected.size()];
@@ -196,11 +197,19 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // The banner NPC 6 with its image at (34, 32).
     const std::string npc = "  %";
     const auto friendBegin = game.end() - std::ptrdiff_t(friendPackets);
-    const auto servedBegin = friendBegin - std::ptrdiff_t(servedPackets);
+    const auto signBegin = friendBegin - std::ptrdiff_t(signPackets);
+    const auto servedBegin = signBegin - std::ptrdiff_t(servedPackets);
     const auto npcEnd = servedBegin;
     EXPECT_EQ(std::vector<std::string>(npcEnd - 4, npcEnd),
               (std::vector<std::string>{"156 " + levelName, "3 " + npc + " (sign.png\"\\#`",
                                         "131 " + npc + script.bytes, "3   & /demo_banner.png\"d#`"}));
+
+    // Before the second player, the sign's show-image 1 (index + 42) with its image (attribute 0:
+    // the length + 32, the name), x 33 (1) and y 32.5 (2) in half tiles + 32; then its move back:
+    // from (31, 32), dx -1 and dy 0 in half tiles + 50, half a second (10 twentieths as a
+    // two-character number), option 8.
+    EXPECT_EQ(std::vector<std::string>(signBegin, friendBegin),
+              (std::vector<std::string>{"166 " + npc + "+ 'bow.png!b\"a", "165 " + npc + "^`\x82\x84 *("}));
 
     // Player 7 (two characters) arrives with its records: nick "Ann" (0), account "ann" (34), head
     // 26 (11), body "body.png" (35), colours 2, 4, 8, 10, 1 (13), the level (20), x 34 (15) and y
@@ -230,7 +239,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     EXPECT_NE((await - 1)->find("demo_banner.png"), std::string::npos);
     EXPECT_EQ(*(await + 1), "send game 68 demo_banner.png");
     EXPECT_EQ(*servedBegin, "68 demo_banner.png");
-    EXPECT_EQ(*(friendBegin - 1), "69 demo_banner.png");
+    EXPECT_EQ(*(signBegin - 1), "69 demo_banner.png");
     // 84: the size as a five-character number; each 102: the time, the name, then its bytes.
     const std::string& size = *(servedBegin + 1);
     ASSERT_EQ(size.size(), 3u + 5u);
@@ -238,7 +247,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     size_t announced = 0;
     for (char c : size.substr(3)) announced = announced * 128 + size_t(uint8_t(c) - 32);
     std::string png;
-    for (auto chunk = servedBegin + 2; chunk != friendBegin - 1; ++chunk) {
+    for (auto chunk = servedBegin + 2; chunk != signBegin - 1; ++chunk) {
         const std::string prefix = "102 " + time.substr(3) + "/demo_banner.png";
         ASSERT_EQ(chunk->rfind(prefix, 0), 0u) << chunk->substr(0, 30);
         EXPECT_GT(chunk->size(), prefix.size());

@@ -1,9 +1,10 @@
 // The online demo played against the whole engine: the build's scenario (tools/kdemo writes it)
 // on loopback peers at ephemeral ports, and the engine as the program installs it (real network
 // client, actors, local player, script machine) over the build tree's data folder. The game
-// server sends the level, then its NPC with a script; the first frame after they were sent, the
-// sign stands in the level's lists and search tree, has said "hi" and stepped to x 31. The weapon
-// "Bow" the game server gave before the NPC is carried and its script has run.
+// server sends the level, then its NPC with a script; from the frame they arrive in, the sign
+// glides to x 31 and, arriving, shows "hi" over itself; it stands in the level's lists and search
+// tree. The weapon "Bow" the game server gave before the NPC is carried and its script has run.
+// Later the server gives the sign a show-image and moves it back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "base/TList.h"
 #include "client/hooks.h"
 #include "client/settings/LoginInfo.h"
+#include "display/TShowImg.h"
+#include "display/TShowImgValues.h"
 #include "level/TServerLevel.h"
 #include "net/tests/DemoPeers.h"
 #include "player/TPlayer.h"
@@ -48,6 +51,15 @@ TServerNPC* demoNpc(int id = npcId) {
     TServerLevel* level = findLevel(demoLevel);
     if (!level) return nullptr;
     return dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(level->npcsById.findByHash(id)));
+}
+
+// The NPC's show-image of that index; null when it has none.
+TShowImg* showImgOf(TServerNPC* npc, int index) {
+    return npc ? TShowImgList(npc->showImgs).find(index) : nullptr;
+}
+
+bool npcHasMoves(TServerNPC* npc) {
+    return npc->moveQueue && npc->moveQueue->count() > 0;
 }
 
 bool hasScript(TServerNPC* npc) {
@@ -82,7 +94,8 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     ASSERT_TRUE(connectToLoginServer());
 
     // The peer sends after the client's first frame; the frame that dispatches packet 131 gives
-    // the NPC its script, which handles the "playerenters" the packet raises within that frame.
+    // the NPC its script, which handles the "playerenters" the packet raises within that frame:
+    // the sign starts to glide east.
     ASSERT_TRUE(runFramesUntil([] { return hasScript(demoNpc()); })) << ::testing::PrintToString(log.texts());
     EXPECT_TRUE(peers.login->failures().empty() && peers.game->failures().empty());
     TServerLevel* level = findLevel(demoLevel);
@@ -93,11 +106,31 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     EXPECT_EQ(level->npcsById.findByHash(npcId), static_cast<THashListObject*>(npc));
     EXPECT_EQ(level->npcs.indexOf(static_cast<TKelnoVar*>(npc)), 0);
     EXPECT_EQ(bytes(npc->image), "sign.png");
-    EXPECT_EQ(bytes(npc->chat), "hi");
+    ASSERT_NE(level->movingNPCs, nullptr);
+    EXPECT_GE(level->movingNPCs->indexOf(static_cast<TKelnoVar*>(npc)), 0);
+
+    // Frame by frame it glides (never back, never past x 31) until it lands exactly on x 31 and
+    // its script, told that the move ended, shows "hi" over it.
+    double lastX = npc->getlocalx();
+    EXPECT_GE(lastX, 30);
+    bool steady = true;
+    ASSERT_TRUE(runFramesUntil([&] {
+        steady = steady && npc->getlocalx() >= lastX && npc->getlocalx() <= 31;
+        lastX = npc->getlocalx();
+        return showImgOf(npc, 0) != nullptr;
+    })) << ::testing::PrintToString(log.texts());
+    EXPECT_TRUE(steady);
     EXPECT_EQ(npc->getlocalx(), 31);
     EXPECT_EQ(npc->getlocaly(), 32);
-    // The sign image is two tiles square; the step re-placed it in the tree, which holds it at its
-    // new place only.
+    EXPECT_EQ(level->movingNPCs->indexOf(static_cast<TKelnoVar*>(npc)), -1);
+    TShowImg* hi = showImgOf(npc, 0);
+    const auto* text = hi->valuesAs<TShowImg_Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(bytes(text->text), "hi");
+    EXPECT_EQ(hi->getlocalx(), 32);
+    EXPECT_EQ(hi->getlocaly(), 31.5);
+    // The sign image is two tiles square; the steps re-placed it in the tree, which holds it at
+    // its new place only.
     EXPECT_EQ(tilesHolding(level->drawTree, static_cast<TKelnoVar*>(npc)),
               (std::vector<std::string>{"31,32", "32,32", "31,33", "32,33"}));
     EXPECT_EQ(log.texts("scripts"), std::vector<std::string>{});
@@ -110,8 +143,8 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
 
     // A further frame keeps what the script did.
     runFrame();
-    EXPECT_EQ(bytes(npc->chat), "hi");
     EXPECT_EQ(npc->getlocalx(), 31);
+    EXPECT_NE(showImgOf(npc, 0), nullptr);
 
     // The banner comes next, with an image the data folder does not hold.
     ASSERT_TRUE(runFramesUntil([] { return demoNpc(bannerId) != nullptr; }));
@@ -120,6 +153,19 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     EXPECT_EQ(banner->getlocalx(), 34);
     EXPECT_EQ(banner->getlocaly(), 32);
     EXPECT_EQ(level->npcs.count(), 2);
+
+    // Later the server gives the sign a show-image of its own (166) and moves it back (165) with
+    // option 8: it glides back to x 30 and its script shows "hi" over it again.
+    ASSERT_TRUE(runFramesUntil([&] { return showImgOf(npc, 1) != nullptr; }));
+    TShowImg* given = showImgOf(npc, 1);
+    EXPECT_EQ(bytes(given->getImageName()), "bow.png");
+    EXPECT_EQ(given->getlocalx(), 33);
+    EXPECT_EQ(given->getlocaly(), 32.5);
+    ASSERT_TRUE(runFramesUntil([&] { return npc->getlocalx() == 30 && !npcHasMoves(npc); }));
+    EXPECT_EQ(npc->getlocaly(), 32);
+    ASSERT_NE(showImgOf(npc, 0), nullptr);
+    EXPECT_EQ(showImgOf(npc, 0)->getlocalx(), 31);
+    EXPECT_EQ(peers.game->failures(), std::vector<std::string>{});
 
     // The frame's upkeep frees the texts the start's path conversions kept.
     endFrame(50);
