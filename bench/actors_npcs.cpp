@@ -26,6 +26,7 @@
 
 #include "AllocationCounting.h"
 #include "CountingPanel.h"
+#include "ViewerIsLocal.h"
 #include "actors/TServerNPC.h"
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
@@ -176,12 +177,7 @@ private:
     } viewer_;
     ScopedSeam<LocalPlayerWorld> seam_{viewer_};
     // The viewer is the local player; the list stays the client's.
-    struct ViewerIsLocal final : ScriptLocalPlayers {
-        TKelnoVar* localPlayer() override { return localViewer; }
-        TList* localPlayerList() override { return client.localPlayerList(); }
-        ScriptLocalPlayers& client = scriptLocalPlayers();
-    } viewerIsLocal_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{viewerIsLocal_};
+    bench::ViewerIsLocal viewerIsLocal_{localViewer};
 };
 
 void BM_NpcFrame(benchmark::State& state) {

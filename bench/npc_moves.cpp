@@ -29,6 +29,7 @@
 
 #include "MallocCounting.h"
 #include "PairedTiming.h"
+#include "ViewerIsLocal.h"
 #include "actors/TServerNPC.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
@@ -67,12 +68,7 @@ private:
         }
     } local_;
     ScopedSeam<LocalPlayerWorld> localSeam_{local_};
-    struct ViewerIsLocal final : ScriptLocalPlayers {
-        TKelnoVar* localPlayer() override { return localViewer; }
-        TList* localPlayerList() override { return client.localPlayerList(); }
-        ScriptLocalPlayers& client = scriptLocalPlayers();
-    } viewerIsLocal_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{viewerIsLocal_};
+    bench::ViewerIsLocal viewerIsLocal_{localViewer};
 };
 
 struct Scene {
