@@ -16,6 +16,7 @@
 #include "anim/TKaniObject.h"
 #include "base/TList.h"
 #include "base/TString.h"
+#include "scriptlib/Geometry.h"
 
 class TPlayer;
 class TStringList;
@@ -300,6 +301,9 @@ public:
     int32_t rating = 1500;
     int32_t ratingDeviation = 350;
     int32_t ratingShowFrames = 0;
+    // Where a view last showed this player's texts (map tiles; empty: none), to repaint them as
+    // a whole when they change.
+    RectD shownLabels;
     bool attributesReceived = false;
     // The 16 x 16 map icon (an image object kept in the dynamic-variable table as "icon").
     TKelnoVar* mapIcon = nullptr;

@@ -4,6 +4,7 @@
 //
 // This folder lies below the local player: the viewer is reached through the viewer* forwarders
 // of client/hooks.h, its frame counter and feature bits through its TServerPlayer fields.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -227,6 +228,25 @@ void TServerPlayer::draw(TPlayer* viewer) {
 
     if (!isLocalPlayer) {
         const int32_t features = viewerFeatures(viewer);
+        // Where this view shows the player's texts: a change (a text comes, goes or moves) is
+        // repainted in the next frame as a whole, so a view that draws only its dirty areas
+        // neither cuts a new text at their edge nor keeps an old one.
+        RectD labels;
+        auto label = [&](const TString& text, double x, double y, int colour, bool deferred) {
+            localPlayerWorld().drawWorldText(viewer, text, x, y, colour, deferred);
+            const RectD area = localPlayerWorld().worldTextArea(viewer, text, x, y);
+            if (!(area.width > 0) || !(area.height > 0)) return;
+            if (!(labels.width > 0) || !(labels.height > 0)) {
+                labels = area;
+                return;
+            }
+            const double right = std::max(labels.x + labels.width, area.x + area.width);
+            const double bottom = std::max(labels.y + labels.height, area.y + area.height);
+            labels.x = std::min(labels.x, area.x);
+            labels.y = std::min(labels.y, area.y);
+            labels.width = right - labels.x;
+            labels.height = bottom - labels.y;
+        };
         const bool hiddenNow = getHidden();
         const double lx = rx + 1.5 + columnX;
         const double ly = ry - z - 1.0;
@@ -237,7 +257,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
             TString text(rating);
             text += "/";
             text += ratingDeviation;
-            localPlayerWorld().drawWorldText(viewer, text, lx, ly + rowY, kWhite, true);
+            label(text, lx, ly + rowY, kWhite, true);
             if (ratingShowFrames >= 0) --ratingShowFrames;
             labelShown = true;
         }
@@ -250,12 +270,12 @@ void TServerPlayer::draw(TPlayer* viewer) {
             } else {
                 text.appendNumber(hitPoints, 0, -1, false, false);
             }
-            localPlayerWorld().drawWorldText(viewer, text, lx, ly + rowY, kWhite, true);
+            label(text, lx, ly + rowY, kWhite, true);
             --hpShowFrames;
             labelShown = true;
         }
         if (!labelShown && !chat.isEmpty() && (features & kFeatureChat)) {
-            localPlayerWorld().drawWorldText(viewer, chat, lx, ly + rowY, kWhite, true);
+            label(chat, lx, ly + rowY, kWhite, true);
             // Above 60 the chat stays until it is replaced.
             if (chatCountdown <= 60) --chatCountdown;
             if (chatHold >= 0) --chatHold;
@@ -270,8 +290,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
             const bool cut = options.limitNicknames && name.length() > options.nicknameLimit;
             const bool paused = getPaused();
             if (!cut && !paused) {
-                if (!name.isEmpty())
-                    localPlayerWorld().drawWorldText(viewer, name, lx, ly + 3.5 + rowY, colour, false);
+                if (!name.isEmpty()) label(name, lx, ly + 3.5 + rowY, colour, false);
             } else {
                 TString text =
                     cut ? name.subString(0, options.nicknameLimit < 0 ? 0 : options.nicknameLimit) : name;
@@ -279,8 +298,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
                     if (!text.isEmpty()) text += " ";
                     text += textPaused();
                 }
-                if (!text.isEmpty())
-                    localPlayerWorld().drawWorldText(viewer, text, lx, ly + 3.5 + rowY, colour, false);
+                if (!text.isEmpty()) label(text, lx, ly + 3.5 + rowY, colour, false);
             }
         }
 
@@ -291,6 +309,12 @@ void TServerPlayer::draw(TPlayer* viewer) {
                 localPlayerWorld().drawWorldImage(viewer, statusimage, rx + columnX, ly + 1.5 + rowY, true,
                                                   204, 60, 14, 14, 1.0);
             }
+        }
+        if (labels.x != shownLabels.x || labels.y != shownLabels.y || labels.width != shownLabels.width ||
+            labels.height != shownLabels.height) {
+            localPlayerWorld().repaintLevelRectNextFrame(viewer, shownLabels);
+            localPlayerWorld().repaintLevelRectNextFrame(viewer, labels);
+            shownLabels = labels;
         }
     }
 

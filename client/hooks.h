@@ -363,6 +363,11 @@ public:
     // to be drawn after the world when deferred is set; colour 0xRRGGBB. Default: nothing.
     virtual void drawWorldText(TPlayer* player, const TString& text, double x, double y, int colour,
                                bool deferred) {}
+    // Where drawWorldText puts that text, in map tiles; empty when it draws none. Default: empty.
+    virtual RectD worldTextArea(TPlayer* player, const TString& text, double x, double y) { return {}; }
+    // Marks a rectangle of map tiles for repaint in the next frame: for what a drawing finds out
+    // of date while the frame's dirty region is drawn (and then emptied). Default: nothing.
+    virtual void repaintLevelRectNextFrame(TPlayer* player, RectD rect) {}
 
     // --- players: drawing ---
     // Draws built-in sprite number n of the sprite sheet with its top-left corner (drawSpriteAt)

@@ -126,6 +126,12 @@ public:
             p->drawWorldText(text, x, y, bgr, deferred);
         }
     }
+    RectD worldTextArea(TPlayer* p, const TString& text, double x, double y) override {
+        return p ? p->worldTextArea(text, x, y) : RectD{};
+    }
+    void repaintLevelRectNextFrame(TPlayer* p, RectD rect) override {
+        if (p) p->addNextFrameDirtyRect(rect);
+    }
 
     // players: drawing
     void drawSpriteAt(TPlayer* p, int sprite, double x, double y) override {

@@ -92,6 +92,9 @@ void TPlayer::drawView() {
     }
     if (playState == PlayState::menuOpen && menuPage == MenuPage::itemList) drawWeaponList();
     if (worldDirtyRegion) worldDirtyRegion->clear();
+    // What the drawing found out of date waits for the next frame.
+    for (const RectD& rect : nextFrameDirtyRects) addWorldDirtyRect(rect);
+    nextFrameDirtyRects.clear();
 }
 
 void TPlayer::drawWorld() {

@@ -165,13 +165,21 @@ RectD TPlayer::textBlockArea(const TString& text, int32_t x, int32_t y) {
     return any ? RectD{left, top, right - left, bottom - top} : RectD{};
 }
 
-int32_t TPlayer::drawWorldText(const TString& text, double x, double y, int32_t colour, bool defer,
-                               RectD* covered) {
-    if (text.trim().isEmpty()) return 0;
+RectD TPlayer::worldTextArea(const TString& text, double x, double y) {
+    if (text.trim().isEmpty()) return RectD{};
     viewTransform.transformPoint(x, y);
     const int32_t screenX = saturateInt64ToInt32(int64_t{viewX} + scriptNumberToInt(x));
     const int32_t screenY = saturateInt64ToInt32(int64_t{viewY} + scriptNumberToInt(y));
-    if (covered) uniteArea(*covered, screenToMapTiles(textBlockArea(text, screenX, screenY)));
+    return screenToMapTiles(textBlockArea(text, screenX, screenY));
+}
+
+int32_t TPlayer::drawWorldText(const TString& text, double x, double y, int32_t colour, bool defer,
+                               RectD* covered) {
+    if (text.trim().isEmpty()) return 0;
+    if (covered) uniteArea(*covered, worldTextArea(text, x, y));
+    viewTransform.transformPoint(x, y);
+    const int32_t screenX = saturateInt64ToInt32(int64_t{viewX} + scriptNumberToInt(x));
+    const int32_t screenY = saturateInt64ToInt32(int64_t{viewY} + scriptNumberToInt(y));
     DeferredTexts& texts = deferred();
     if (defer && texts.open) {
         // The text as given: its surrounding blanks are part of what is shown.

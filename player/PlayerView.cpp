@@ -261,6 +261,18 @@ void TPlayer::updateMapMembership() {
     if (currentMap) currentMap->updateNearbyNPCs(this);
 }
 
+void TPlayer::addNextFrameDirtyRect(const RectD& rect) {
+    if (!(rect.width > 0) || !(rect.height > 0)) return;
+    // Bounded: a frame's drawing adds a few; nothing keeps adding without a frame ending.
+    constexpr size_t kMostPending = 256;
+    if (nextFrameDirtyRects.size() >= kMostPending) {
+        RectD all = nextFrameDirtyRects.front();
+        for (const RectD& pending : nextFrameDirtyRects) uniteArea(all, pending);
+        nextFrameDirtyRects.assign(1, all);
+    }
+    nextFrameDirtyRects.push_back(rect);
+}
+
 void TPlayer::addWorldDirtyRect(const RectD& rect) {
     const double left =
         std::max(rect.x, static_cast<double>(bufferOriginX) + kLevelSize * static_cast<double>(mapLevelX));

@@ -268,6 +268,9 @@ public:
     void addWorldDirtyRect(const RectD& rect);
     void addScreenDirtyRect(const RectD& rect);
     void invalidateView();
+    // A rectangle of map tiles that the next frame repaints (the frame being drawn empties the
+    // dirty region when it ends).
+    void addNextFrameDirtyRect(const RectD& rect);
     // Screen pixels of this view to map tiles (the view transform undone); empty stays empty.
     RectD screenToMapTiles(const RectD& pixels) const;
     // Widens `into` to hold `area` as well; an empty area (no width or height) adds nothing,
@@ -429,6 +432,8 @@ public:
     // The screen pixels such a block covers, its shadow and a pixel of glyph overhang included;
     // empty when it draws nothing.
     RectD textBlockArea(const TString& text, int32_t x, int32_t y);
+    // Where drawWorldText puts the text, in map tiles (empty when it draws none).
+    RectD worldTextArea(const TString& text, double x, double y);
     // x, y in map tiles; deferred texts wait for the end of the second band (0 lines then). The
     // area in map tiles that the text covers (deferred or not) is united into `covered` when
     // given.
@@ -776,6 +781,8 @@ public:
     Point2D labelAreaAnchor;
     // A label's counter ran out while the player was drawn: the next frame repaints the view.
     bool labelsExpired = false;
+    // Map rectangles the next frame repaints (addNextFrameDirtyRect).
+    std::vector<RectD> nextFrameDirtyRects;
     // The point the labels hang from, in map tiles: the body's (or its host's) top-left corner,
     // raised by the height.
     Point2D labelAnchor();
