@@ -246,17 +246,6 @@ void PlayerForNet::markPlayerListIconChanged() {
         p->markChanged(player_rules::kPlayerListIconAttribute);
 }
 
-bool PlayerForNet::testSwordHit(TPlayer* player, int sprite, int dir, double x, double y, double power,
-                                TServerPlayer*) {
-    return player && player->testSwordHitFrom(sprite, dir, x, y, power);
-}
-
-// The level's NPCs take part only in what the server sends; another player's client told its own.
-void PlayerForNet::triggerAction(TPlayer* player, double x, double y, TKelnoVar* parameters,
-                                 const TString& action, TServerPlayer* sender, bool fromServer) {
-    if (player) player->triggerAction(x, y, action, parameters, sender, fromServer);
-}
-
 void installPlayerHooks() {
     static PlayerWorld world;
     Seam<LocalPlayerWorld>::install(&world);

@@ -17,8 +17,4 @@ public:
     void hurt(TServerPlayer* player, double power, double pushX, double pushY) override;
     TServerLevel* neighbourLevel(TPlayer* player, int index) override;
     void markPlayerListIconChanged() override;
-    bool testSwordHit(TPlayer* player, int sprite, int dir, double x, double y, double power,
-                      TServerPlayer* attacker) override;
-    void triggerAction(TPlayer* player, double x, double y, TKelnoVar* parameters, const TString& action,
-                       TServerPlayer* sender, bool fromServer) override;
 };

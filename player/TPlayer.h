@@ -786,8 +786,9 @@ public:
     // A character NPC's sword (sprites 9 to 13, held by the body at (ax, ay) facing dir) hurts the
     // other character NPCs it reaches by power hearts; testSwordHitFrom tests the same reach
     // against the player and hurts it (not while already hurt): whether it reached.
+    // (Virtual, as triggerAction below, so that the packet tests can see the calls.)
     void testNPCSwordHits(int sprite, int dir, double ax, double ay, double power);
-    bool testSwordHitFrom(int sprite, int dir, double ax, double ay, double power);
+    virtual bool testSwordHitFrom(int sprite, int dir, double ax, double ay, double power);
     // Every swinging character NPC's sword against the player, then its "washit" probe.
     void testNPCSwordsOnPlayer();
     // The script's hit at a point: the player (not by a weapon) when the point is less than 2
@@ -799,8 +800,8 @@ public:
     // 2 tiles from the body centre (unless the player sent it itself) and, with toNPCs, the NPCs
     // at the point; the sender text is "player:" + account. "serverside" and "servernpc" stay on
     // the server.
-    void triggerAction(double x, double y, const TString& action, TKelnoVar* params, TServerPlayer* sender,
-                       bool toNPCs);
+    virtual void triggerAction(double x, double y, const TString& action, TKelnoVar* params,
+                               TServerPlayer* sender, bool toNPCs);
     // Whether the looker at (x1, y1) facing direction sees the point (x2, y2) of a player (an
     // id; negative: this player): at most 20 tiles, no wall or water between, the target not
     // hidden while still.
