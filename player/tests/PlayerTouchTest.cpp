@@ -256,6 +256,24 @@ TEST_F(PlayerTouch, TheLastHeartMarksHurtWithoutShowingHearts) {
     EXPECT_EQ(victim.count("|washitnpc"), 1);
 }
 
+TEST_F(PlayerTouch, EveryCharacterWithADrawnSwordSwingsInTheFrame) {
+    // The sword animation's first step is sprite 9; half the sword power is taken.
+    TouchNpc& attacker = npcAt(30, 30);
+    attacker.setdir(3);
+    attacker.setAni("sword");
+    attacker.setSwordPower(2);
+    TouchNpc& victim = npcAt(32, 30);
+    player_->runNPCHitTest();
+    EXPECT_DOUBLE_EQ(victim.getHP(), 2);
+    EXPECT_EQ(victim.count("|washitnpc"), 1);
+    EXPECT_TRUE(attacker.events.empty()) << "the attacker does not hit itself";
+
+    victim.setIsHurt(false);
+    attacker.setSwordHidden(true);
+    player_->runNPCHitTest();
+    EXPECT_DOUBLE_EQ(victim.getHP(), 2) << "a hidden sword";
+}
+
 // --- swords against the player ----------------------------------------------------------------------
 
 TEST_F(PlayerTouch, AnotherSwordHurtsThePlayerUnlessItIsHurtAlready) {
@@ -272,6 +290,27 @@ TEST_F(PlayerTouch, AnotherSwordHurtsThePlayerUnlessItIsHurtAlready) {
     EXPECT_FALSE(player_->testSwordHitFrom(10, 1, 17, 20, 0.5)) << "facing away";
     EXPECT_FALSE(player_->testSwordHitFrom(15, 3, 17, 20, 0.5)) << "no sword sprite";
     EXPECT_DOUBLE_EQ(player_->getHP(), 2.5);
+}
+
+TEST_F(PlayerTouch, AnNpcsSwordHurtsThePlayerAndProbesAheadOfIt) {
+    // The swordsman's centre (18.5, 22) is 3 tiles left of the player's; the player faces left, so
+    // the probe looks 2.5 tiles left of the swordsman's centre.
+    place(20, 20, 1);
+    TouchNpc& swordsman = npcAt(17, 20);
+    swordsman.setdir(3);
+    swordsman.setAni("sword");
+    swordsman.setSwordPower(2);
+    TouchNpc& behind = npcAt(14.5, 20);
+    swordsman.sword = "";
+    player_->testNPCSwordsOnPlayer();
+    EXPECT_DOUBLE_EQ(player_->getHP(), 3) << "without a sword image";
+    EXPECT_TRUE(behind.events.empty());
+
+    swordsman.sword = "sword1.png";
+    player_->testNPCSwordsOnPlayer();
+    EXPECT_DOUBLE_EQ(player_->getHP(), 2);
+    EXPECT_EQ(player_->actionState, 3);
+    EXPECT_EQ(behind.count("#" + std::to_string(kWasHitEvent)), 1);
 }
 
 // --- hitobjects ---------------------------------------------------------------------------------------
