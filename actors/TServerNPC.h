@@ -298,6 +298,9 @@ public:
     // The id of the player that the script event being run concerns (a "player:" event names
     // one by its account), -1 when none; the script state sets it before each event.
     int32_t eventPlayerId = -1;
+    // The local player stood against the NPC in the last touch test: "playertouchsme" is raised
+    // only when a contact begins.
+    bool touchedLastFrame = false;
     // getImageTexture's memory: the image name, the image cache's generation and its texture.
     TString texturedImage;
     uint32_t texturedImageGeneration = 0;

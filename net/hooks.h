@@ -191,20 +191,8 @@ public:
     // Defaults: false, nothing.
     virtual bool canBeHurt(TServerPlayer* player) { return false; }
     virtual void hurt(TServerPlayer* player, double power, double pushX, double pushY) {}
-    // The sword-reach test of another player's sword (sprite number, direction, position in
-    // world tiles, power) against the player, which hurts it when reached; whether it was.
-    // Default: false.
-    virtual bool testSwordHit(TPlayer* player, int sprite, int dir, double x, double y, double power,
-                              TServerPlayer* attacker) {
-        return false;
-    }
     // Queues a client-side action record made from the parameters text. Default: nothing.
     virtual void queueClientSideAction(TPlayer* player, const TString& parameters) {}
-    // Delivers a trigger action at a point (world tiles) with its parameter array (a script
-    // value, the caller's), its sender (null: none or an NPC's) and whether the server sent it.
-    // Default: nothing.
-    virtual void triggerAction(TPlayer* player, double x, double y, TKelnoVar* parameters,
-                               const TString& action, TServerPlayer* sender, bool fromServer) {}
 
     // --- outgoing requests and datagrams ---
     // The level of the player's 3 x 3 neighbourhood at that index (as neighbourLevelName above)

@@ -347,8 +347,9 @@ void triggerActionFrom(TClient& client, TServerPlayer* sender, Bytes d) {
         passedSender = nullptr;
     }
     TKelnoVar* parameters = machineServices().newArrayVarFromString(text.text(parametersAt, text.length));
-    netLocalPlayer().triggerAction(player, x, y, parameters, text.text(0, actionLength), passedSender,
-                                   sender == nullptr);
+    // The level's NPCs take part only in what the server sends: another player's client told its
+    // own.
+    player->triggerAction(x, y, text.text(0, actionLength), parameters, passedSender, sender == nullptr);
     machineServices().releaseVar(parameters);
 }
 
@@ -509,9 +510,8 @@ void testSwordHitByPlayer(TClient& client, TServerPlayer* other) {
         client.clientMode != 0)
         return;
     if (!playerMayHurt(*localPlayer, *level, *other)) return;
-    const bool reached =
-        netLocalPlayer().testSwordHit(localPlayer, sprite, other->getAnimatedDir(), worldX(other),
-                                      worldY(other), other->getSwordPower() * 0.5, other);
+    const bool reached = localPlayer->testSwordHitFrom(sprite, other->getAnimatedDir(), worldX(other),
+                                                       worldY(other), other->getSwordPower() * 0.5);
     // Only a sword that reached may be named as the cause of death.
     if (reached && localPlayer->getHP() <= 0) {
         client.sendPacket(packetId(ClientPacket::killedByPlayer), other->getIdCode());

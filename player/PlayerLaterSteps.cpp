@@ -7,10 +7,6 @@ bool TPlayer::sendShowImgChanges() {
 
 void TPlayer::deliverClientSideActions() {}
 
-void TPlayer::testTouchedNPCs() {}
-
-void TPlayer::runNPCHitTest() {}
-
 void TPlayer::updateMapPosition(bool) {}
 
 void TPlayer::playShowImages() {}
@@ -30,5 +26,3 @@ void TPlayer::updateMapExploration() {}
 void TPlayer::setDetailsFlag(bool) {}
 
 void TPlayer::showLetterEmoticon(char) {}
-
-void TPlayer::triggerAction(double, double, const TString&, const TString&) {}

@@ -787,6 +787,34 @@ public:
     // raised by the height.
     Point2D labelAnchor();
 
+    // --- touch, swords, hits and trigger actions (PlayerTouch.cpp, PlayerTriggers.cpp) -----------
+    // Positions are map tiles (the level position plus 64 x the map cell); a body's centre is
+    // (x + 1.5, y + 2). The NPC and player tests do nothing while the server moves the player.
+    // A character NPC's sword (sprites 9 to 13, held by the body at (ax, ay) facing dir) hurts the
+    // other character NPCs it reaches by power hearts; testSwordHitFrom tests the same reach
+    // against the player and hurts it (not while already hurt): whether it reached.
+    // (Virtual, as triggerAction below, so that the packet tests can see the calls.)
+    void testNPCSwordHits(int sprite, int dir, double ax, double ay, double power);
+    virtual bool testSwordHitFrom(int sprite, int dir, double ax, double ay, double power);
+    // Every swinging character NPC's sword against the player, then its "washit" probe.
+    void testNPCSwordsOnPlayer();
+    // The script's hit at a point: the player (not by a weapon) when the point is less than 2
+    // tiles from the body centre on both axes, and every NPC at the point with twice the power.
+    void hitObjects(double power, double x, double y, bool fromWeapon);
+    // The NPC 2.5 tiles ahead of (x, y) in the player's drawing direction hears "washit".
+    void hitNPCInFront(double x, double y);
+    // A named action at a point: "action" + name reaches the weapons when the point is less than
+    // 2 tiles from the body centre (unless the player sent it itself) and, with toNPCs, the NPCs
+    // at the point; the sender text is "player:" + account. "serverside" and "servernpc" stay on
+    // the server.
+    virtual void triggerAction(double x, double y, const TString& action, TKelnoVar* params,
+                               TServerPlayer* sender, bool toNPCs);
+    // Whether the looker at (x1, y1) facing direction sees the point (x2, y2) of a player (an
+    // id; negative: this player): at most 20 tiles, no wall or water between, the target not
+    // hidden while still.
+    bool canSeeTarget(double x1, double y1, double x2, double y2, int direction, int32_t target);
+    // --- end of touch, swords, hits and trigger actions ------------------------------------------
+
 private:
     // The draw-object list and the stacks. The stacks live in vectors that keep their storage
     // (a TList frees its array whenever it empties, which would cost an allocation per pushing

@@ -80,18 +80,6 @@ void record(const std::string& line) {
     worldCalls().push_back(line);
 }
 
-// Arrays as [a,b,[c]].
-std::string describe(TKelnoVar* value) {
-    if (!value) return "null";
-    if (value->arrayMarker != TKelnoVar::arrayMarkerArray) return str(value->readString());
-    std::string out = "[";
-    for (int i = 0; i < value->getArraySize(); ++i) {
-        if (i) out += ",";
-        out += describe(value->getArrayCellObject(i));
-    }
-    return out + "]";
-}
-
 void takeHitPoints(TKelnoVar* player, double power) {
     if (FakeActor* fields = fakeFields(player)) fields->hitPoints -= power;
 }
@@ -160,27 +148,8 @@ void WorldLocalPlayer::hurt(TServerPlayer* typed, double power, double pushX, do
     takeHitPoints(player, power);
 }
 
-bool WorldLocalPlayer::testSwordHit(TPlayer* typed, int sprite, int dir, double x, double y, double power,
-                                    TServerPlayer* attacker) {
-    TKelnoVar* player = objectOf(typed);
-    if (!player) return false;
-    record("testSwordHit " + nameOf(player) + " " + std::to_string(sprite) + " " + std::to_string(dir) + " " +
-           num(x) + " " + num(y) + " " + num(power) + " " + nameOf(objectOf(attacker)));
-    const bool reached = flag(player, "swordreach", true);
-    if (reached) takeHitPoints(player, power);
-    return reached;
-}
-
 void WorldLocalPlayer::queueClientSideAction(TPlayer* player, const TString& parameters) {
     if (player) record("queueClientSideAction " + nameOf(objectOf(player)) + " " + str(parameters));
-}
-
-void WorldLocalPlayer::triggerAction(TPlayer* player, double x, double y, TKelnoVar* parameters,
-                                     const TString& action, TServerPlayer* sender, bool fromServer) {
-    if (!player) return;
-    record("triggerAction " + nameOf(objectOf(player)) + " " + num(x) + " " + num(y) + " " +
-           describe(parameters) + " " + str(action) + " " + nameOf(objectOf(sender)) + " " +
-           std::to_string(fromServer));
 }
 
 // The player packets' flag and the requests' (peerFields) both mark the level.

@@ -82,8 +82,9 @@ void play(TKaniObject& object, int type, int step) {
 // The players of the local player's level, as the level lookup sees them.
 TList* g_levelPlayers = nullptr;
 
-// The recording world's hurt and sword test take hearts from the fields the world keeps for the
-// local player; the player's own hearts, which the handlers read to report a death, follow them.
+// The recording world's hurt and the recording player's sword test take hearts from the fields
+// the world keeps for the local player; the player's own hearts, which the handlers read to report
+// a death, follow them.
 void followHearts(TServerPlayer* object) {
     FakeActor* fields = fakeFields(object);
     if (auto* player = dynamic_cast<TPlayer*>(object); player && fields) player->hp = fields->hitPoints;
@@ -94,12 +95,6 @@ public:
     void hurt(TServerPlayer* player, double power, double pushX, double pushY) override {
         WorldLocalPlayer::hurt(player, power, pushX, pushY);
         followHearts(player);
-    }
-    bool testSwordHit(TPlayer* player, int sprite, int dir, double x, double y, double power,
-                      TServerPlayer* attacker) override {
-        const bool reached = WorldLocalPlayer::testSwordHit(player, sprite, dir, x, y, power, attacker);
-        followHearts(player);
-        return reached;
     }
 };
 
@@ -125,18 +120,54 @@ std::string rowName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
-// A real local player whose looks are recorded in the world's calls: "sendLook <player> null" for
-// the players near by.
+// A real local player whose looks, sword tests and trigger actions are recorded in the world's
+// calls: "sendLook <player> null" for the players near by; "testSwordHit <player> <sprite> <dir>
+// <x> <y> <power>", which takes the power from the recorded hearts while swordReaches holds;
+// "triggerAction <player> <x> <y> <parameters> <action> <sender> <to NPCs>".
 class LookRecordingPlayer : public TPlayer {
 public:
     using TPlayer::TPlayer;
     void sendLook(TServerPlayer* target) override {
-        // Spelled out: the unity batches put other test files' str() helpers beside this one.
-        const auto text = [](const TString& t) {
-            return std::string(t.text(), static_cast<size_t>(t.length()));
-        };
         worldCalls().push_back("sendLook " + text(name) + " " +
                                (target ? text(target->name) : std::string("null")));
+    }
+    bool testSwordHitFrom(int sprite, int dir, double x, double y, double power) override {
+        worldCalls().push_back("testSwordHit " + text(name) + " " + std::to_string(sprite) + " " +
+                               std::to_string(dir) + " " + number(x) + " " + number(y) + " " + number(power));
+        if (swordReaches) {
+            fakeFields(this)->hitPoints -= power;
+            followHearts(this);
+        }
+        return swordReaches;
+    }
+    void triggerAction(double x, double y, const TString& action, TKelnoVar* params, TServerPlayer* sender,
+                       bool toNPCs) override {
+        worldCalls().push_back("triggerAction " + text(name) + " " + number(x) + " " + number(y) + " " +
+                               describe(params) + " " + text(action) + " " +
+                               (sender ? text(sender->name) : std::string("null")) + " " +
+                               std::to_string(toNPCs));
+    }
+    using TPlayer::triggerAction;
+
+    bool swordReaches = true;
+
+private:
+    // Spelled out: the unity batches put other test files' str() helpers beside this one.
+    static std::string text(const TString& t) {
+        return std::string(t.text(), static_cast<size_t>(t.length()));
+    }
+    static std::string number(double value) {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    }
+    // Arrays as [a,b].
+    static std::string describe(TKelnoVar* value) {
+        if (!value) return "null";
+        std::string out = "[";
+        for (int i = 0; i < value->getArraySize(); ++i)
+            out += (i ? "," : "") + text(value->getArrayCellString(i));
+        return out + "]";
     }
 };
 
@@ -788,8 +819,7 @@ TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
     local()->mapColumn = 1;
     local()->mapRow = 2;
     testSwordHitByPlayer(*client, bob);
-    EXPECT_EQ(calls({"testSwordHit"}),
-              (std::vector<std::string>{"testSwordHit localplayer 10 3 74 138 1 bob"}));
+    EXPECT_EQ(calls({"testSwordHit"}), (std::vector<std::string>{"testSwordHit localplayer 10 3 74 138 1"}));
 
     worldCalls().clear();
     testSwordHitByPlayer(*client, nullptr);
@@ -1179,7 +1209,7 @@ protected:
 
     testing_support::ControllableClock clock{5000.0};
     // Declared before the world, which hands them back as it goes.
-    TPlayer player{1};
+    LookRecordingPlayer player{1};
     TServerPlayer bob{300};
     RecordingWorld world;
     HeartsFollowTheWorld hearts_;
@@ -1215,7 +1245,7 @@ TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     play(bob, 4, 1);
     testSwordHitByPlayer(*client, &bob);
     // Dead already, and this sword misses.
-    setFakeFields(objectOf(&player), "swordreach=0");
+    player.swordReaches = false;
     testSwordHitByPlayer(*client, &bob);
     EXPECT_EQ(calls("testSwordHit"), 2u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));

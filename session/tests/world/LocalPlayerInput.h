@@ -52,6 +52,7 @@ public:
     void triggerAction(double x, double y, const TString& action, const TString& params) override {
         calls.push_back("action " + str(action) + " " + decimal(x) + " " + decimal(y) + str(params));
     }
+    using TPlayer::triggerAction;
     bool selectWeaponAt(int32_t x, int32_t y) override {
         calls.push_back("select weapon " + std::to_string(x) + " " + std::to_string(y));
         return selects;
