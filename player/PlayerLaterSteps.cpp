@@ -32,3 +32,4 @@ void TPlayer::setDetailsFlag(bool) {}
 void TPlayer::showLetterEmoticon(char) {}
 
 void TPlayer::triggerAction(double, double, const TString&, const TString&) {}
+void TPlayer::hitNPCInFront(double, double) {}

@@ -199,8 +199,8 @@ public:
     bool canJump();
     // One frame of a jump (ActionState::jumping).
     void jumpStep();
-    // The per-frame action step: advances the timed action states (so far the jump and the hurt
-    // state; the others are filled by the sword, lifting and grabbing steps).
+    // The per-frame action step: advances the timed action states (jump, hurt, lifting,
+    // grabbing, sword swing, spin attack and the scripts' timed state).
     void updateActionState();
     // Steps of later work that walking calls; empty until their owners fill them. Virtual so that
     // a test can stand in for them and see the calls.
@@ -779,6 +779,30 @@ public:
     // The point the labels hang from, in map tiles: the body's (or its host's) top-left corner,
     // raised by the height.
     Point2D labelAnchor();
+
+    // --- the hands: sword, lifting, the item key, pushing and pulling (PlayerActions.cpp,
+    // PlayerPushPull.cpp) ---
+    // A sword swing, or a spin attack when one is under way and the server allows it; cuts the
+    // bush in front.
+    void swordAttack();
+    // Replaces a bush pattern covering the tile in front with its cut form (sent to the server).
+    void cutBushInFront();
+    // Lifts the tile pattern in front (rows up to the glove power's) or a carriable blocking NPC.
+    bool liftInFront();
+    // Whether the grab point in front holds a blocking NPC or tile (another player: false).
+    bool isFrontBlocked();
+    // The sword's reach from a point (map tiles): "washit" on the NPC ahead. Virtual so that a
+    // test sees the strikes.
+    virtual void hitNPCInFront(double x, double y);
+    // Ends the carry without putting the NPC back: an NPC this player lifted off a level is in no
+    // list that would free it, and goes with the hands; a global NPC stays the global table's.
+    void releaseCarriedNPC();
+    // Moves a 2 x 2 block (tiles column by column) one tile in direction dir and sends the area
+    // around it; false, changing nothing, when the block, the ground it takes or its new place
+    // leaves the board.
+    bool moveBoardBlock(TServerLevel& target, const int32_t* block, int left, int top, int dir);
+    // The carried NPC was lifted off a level by this player (set by liftInFront).
+    bool carriedNPCLifted = false;
 
 private:
     // The draw-object list and the stacks. The stacks live in vectors that keep their storage

@@ -15,6 +15,7 @@
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "net/PacketIds.h"
 #include "net/ServerChange.h"
