@@ -21,6 +21,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
+#include "testing/script/TestUniverse.h"
 #include "vm/TVarHandle.h"
 
 namespace hands_test {
@@ -428,6 +429,51 @@ TEST_F(HandsWorld, ItemWhileCarryingHidesUnderBushesAndStonesNotPots) {
             EXPECT_EQ(aniName(), "carrystill");
         }
     }
+}
+
+// The item key with weapons in a script world.
+class HandsWeapons : public HandsWorld {
+protected:
+    void SetUp() override {
+        universe_.open();
+        machineServices().initScripting();
+        for (const char* name : {"Bow", "Bomb", "Hook"}) player_->addWeapon(TString(name), TString());
+    }
+    void TearDown() override {
+        // The universe deletes the weapons registered in it; they leave the list as they go.
+        player_.reset();
+        fixturePlayer() = nullptr;
+        universe_.close();
+    }
+    testing_support::TestUniverse universe_;
+};
+
+TEST_F(HandsWeapons, TheAttackKeyHeldSelectsTheNextWeaponOtherwiseTheSelectedOneIsPlacedOnTheBody) {
+    player_->keys[kActionAttack] = true;
+    player_->enabledFeatures = 32;
+    player_->selectWeapon(1);
+    player_->doGameAction(kActionItem);
+    EXPECT_EQ(player_->selectedWeapon, 2);
+    player_->doGameAction(kActionItem);
+    EXPECT_EQ(player_->selectedWeapon, 0) << "the last wraps to the first";
+
+    // Without the feature bit the selected weapon is fired: centred on the body.
+    player_->enabledFeatures = 0;
+    auto* bow = dynamic_cast<TServerNPC*>(player_->weapons->getArrayCellObject(0));
+    ASSERT_NE(bow, nullptr);
+    bow->shapeKind = ShapeKind::rectangle;
+    bow->shapeWidth = 32;
+    bow->shapeHeight = 16;
+    player_->doGameAction(kActionItem);
+    EXPECT_EQ(player_->selectedWeapon, 0);
+    EXPECT_DOUBLE_EQ(bow->getlocalx(), 30.5);
+    EXPECT_DOUBLE_EQ(bow->getlocaly(), 31.5);
+
+    // Standing in water nothing is fired.
+    bow->setlocalx(0);
+    setTile(31, 32, kWater);
+    player_->doGameAction(kActionItem);
+    EXPECT_DOUBLE_EQ(bow->getlocalx(), 0);
 }
 
 // --- the carried NPC ---------------------------------------------------------------------------
