@@ -122,6 +122,8 @@ void TPlayer::doGameAction(int action) {
             if (!carrying) {
                 swordAttack();
             } else if (actionState == ActionState::pressing || actionState == ActionState::hidden) {
+                // Nothing here throws what is carried: it stays carried until a script or the
+                // server does something with it.
                 changeActionState(*this, ActionState::normal);
             }
             break;

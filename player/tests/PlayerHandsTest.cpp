@@ -17,6 +17,10 @@
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
+#include "net/PacketIds.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
+#include "net/tests/RecordingClient.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
@@ -658,6 +662,38 @@ TEST_F(HandsPushing, ABlockAtTheBoardsCornerRedrawsOnlyTheBoard) {
     EXPECT_EQ(block(1, 1), kBlock);
     ASSERT_EQ(player_->redraws.size(), 1u);
     EXPECT_EQ(player_->redraws[0], (std::array<int32_t, 5>{0, 0, 0, 3, 4}));
+}
+
+TEST_F(HandsPushing, OnlineThePushAndTheBoardInsideItGoOutAPushOffTheBoardSendsNothing) {
+    const TString savedHost = server_change::targetHost;
+    // No server to connect to: the client fails at once and stays current, keeping its packets.
+    server_change::targetHost = TString();
+    auto* client = new net_test::RecordingClient;
+    ASSERT_EQ(currentClient(), client);
+    client->packets.clear();
+
+    place(-2, 0, kActionRight);  // push point (1, 2), the block's corner at (0, 1)
+    setBlock(0, 1, kBlock);
+    ASSERT_TRUE(player_->push());
+    const std::vector<std::string> actions = client->sent(static_cast<int>(ClientPacket::triggerAction));
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_NE(actions[0].find("pushed,3"), std::string::npos);
+    const std::vector<std::string> boards = client->sent(static_cast<int>(ClientPacket::boardModify));
+    ASSERT_EQ(boards.size(), 1u);
+    ASSERT_GE(boards[0].size(), 4u);
+    // The area at the block's corner less (1, 1), clipped to the board: x, y, width, height.
+    EXPECT_EQ(boards[0][0] - 32, 0);
+    EXPECT_EQ(boards[0][1] - 32, 0);
+    EXPECT_EQ(boards[0][2] - 32, 3);
+    EXPECT_EQ(boards[0][3] - 32, 4);
+
+    client->packets.clear();
+    place(30, -2.6, kActionUp);
+    EXPECT_FALSE(player_->push());
+    EXPECT_TRUE(client->packets.empty());
+
+    delete client;
+    server_change::targetHost = savedHost;
 }
 
 }  // namespace hands_test
