@@ -21,6 +21,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingClient.h"
+#include "player/PlayerNpcPackets.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
@@ -524,6 +525,21 @@ TEST_F(HandsWorld, ALiftedLevelNpcGoesWithTheHandsAGlobalOneStays) {
     ASSERT_FALSE(kept.expired()) << "the global table still holds it";
     EXPECT_EQ(npcTable().findByHash(static_cast<uint32_t>(global.id)), &global);
     deleteNpc(&global);
+}
+
+TEST_F(HandsWorld, ThePacketThatClearsEveryNpcEmptiesTheHandsAndFreesALiftedNpc) {
+    const TString savedHost = server_change::targetHost;
+    server_change::targetHost = TString();
+    auto* client = new net_test::RecordingClient(player_.get());
+    ListeningNpc& pot = npcAt(31, 34, 2, 2, 7);
+    pot.canBeCarried = true;
+    ASSERT_TRUE(player_->liftInFront());
+    TVarHandle lifted(&pot);
+    onAllNpcsCleared(*client, TString());
+    EXPECT_EQ(player_->carriedNPC.get(), nullptr);
+    EXPECT_TRUE(lifted.expired()) << "in no list the packet walks, it goes with the hands";
+    delete client;
+    server_change::targetHost = savedHost;
 }
 
 // --- pushing -----------------------------------------------------------------------------------
