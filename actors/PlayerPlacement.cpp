@@ -79,7 +79,7 @@ void TServerPlayer::updateLevel() {
         }
         updateMapPosition(local, true);
         updateMapPosition(local, false);
-        auto* carried = dynamic_cast<TServerNPC*>(carriedNPC);
+        auto* carried = dynamic_cast<TServerNPC*>(carriedNPC.get());
         if (carried && currentClient() && own && level && level == own->level) {
             carried->setVisible(true);
             // The image stays; setting it again activates the NPC.

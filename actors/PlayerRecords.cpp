@@ -527,7 +527,7 @@ void TServerPlayer::setHeightOfRecord(double z) {
 
 void TServerPlayer::carryNpcOfRecord(int32_t npcId) {
     if (builtInRulesOff()) return;
-    auto* carried = dynamic_cast<TServerNPC*>(carriedNPC);
+    auto* carried = dynamic_cast<TServerNPC*>(carriedNPC.get());
     if (carriedNPC && (!carried || carried->id != npcId)) carriedNPC = nullptr;
     if (npcId <= 0) return;
     TServerNPC* npc = tableNpc(npcId);
@@ -621,7 +621,7 @@ void TServerPlayer::presenceOfRecord(int value) {
 
 void TServerPlayer::leaveByRecord() {
     if (!builtInRulesOff()) {
-        if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC)) {
+        if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC.get())) {
             npc->setlocaly(npc->getlocaly() + kDroppedNpcOffset);
             TServerPlayer* local = localServerPlayer();
             if (currentClient() && local && local->level && local->level->players.indexOf(this) >= 0) {

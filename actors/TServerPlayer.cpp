@@ -202,7 +202,7 @@ void TServerPlayer::moveOnAxis(Axis axis, double value) {
 
 void TServerPlayer::onActivate() {
     TKaniObject::onActivate();
-    if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC)) {
+    if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC.get())) {
         npc->setVisible(true);
         npc->setActive(true);
     }
@@ -211,7 +211,7 @@ void TServerPlayer::onActivate() {
 void TServerPlayer::onDeactivate() {
     TKaniObject::onDeactivate();
     // The carried NPC stops with the player but keeps its visibility.
-    if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC)) npc->setActive(false);
+    if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC.get())) npc->setActive(false);
 }
 
 TString TServerPlayer::resolveSoundName(const TString& name) {

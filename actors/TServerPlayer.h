@@ -17,6 +17,7 @@
 #include "base/TList.h"
 #include "base/TString.h"
 #include "scriptlib/Geometry.h"
+#include "vm/TVarHandle.h"
 
 class TPlayer;
 class TStringList;
@@ -48,6 +49,23 @@ struct ActionState {
     static constexpr int32_t spinAttack = 13;
     // Hidden under the carried object.
     static constexpr int32_t hidden = 14;
+};
+
+// The NPC a player carries, held weakly: the NPC may be deleted while carried (the server deletes
+// it, its level goes), and the carrier then reads as carrying nothing instead of keeping a pointer
+// that dangles. Reads and compares as the object pointer.
+class CarriedNpcHandle {
+public:
+    CarriedNpcHandle& operator=(TKelnoVar* object) {
+        handle_.set(object);
+        return *this;
+    }
+    // The NPC; null when none is carried or it has died.
+    TKelnoVar* get() const { return handle_.get(); }
+    operator TKelnoVar*() const { return handle_.get(); }
+
+private:
+    TVarHandle handle_;
 };
 
 class TServerPlayer : public TKaniObject {
@@ -284,8 +302,8 @@ public:
     // Players attached to this object (TServerPlayer*, not owned); moved with it.
     TList attachedPlayers;
     int32_t attachId = -1;
-    // The NPC carried above the head (not owned).
-    TKelnoVar* carriedNPC = nullptr;
+    // The NPC carried above the head (not owned; see CarriedNpcHandle).
+    CarriedNpcHandle carriedNPC;
     // Messages this player sent to everybody, at most 50; owned.
     TStringList* toallMessages = nullptr;
     int32_t chatCountdown = 60;

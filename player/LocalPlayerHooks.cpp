@@ -154,7 +154,7 @@ public:
     void checkMapLevel(TPlayer* p, bool keepPosition) override {
         if (p) p->checkMapLevel(keepPosition);
     }
-    TKelnoVar* carriedNPC(TPlayer* p) override { return p ? p->carriedNPC : nullptr; }
+    TKelnoVar* carriedNPC(TPlayer* p) override { return p ? p->carriedNPC.get() : nullptr; }
     // The carrying flag follows: an NPC taken up is carried, dropping it carries nothing.
     void setCarriedNPC(TPlayer* p, TServerNPC* npc) override {
         if (!p) return;

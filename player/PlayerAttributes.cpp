@@ -363,7 +363,7 @@ void TPlayer::appendAttribute(TString& out, int attribute) {
             appendBlanks(out, 1);
             return;
         case kCarriedNpc: {
-            auto* npc = dynamic_cast<TServerPlayer*>(carriedNPC);
+            auto* npc = dynamic_cast<TServerPlayer*>(carriedNPC.get());
             if (currentClient() && npc) {
                 out += npc->getIdCode();
             } else {

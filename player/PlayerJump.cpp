@@ -26,6 +26,22 @@ constexpr std::array<double, kJumpFrames> kDownDistance{-0.2, 0.2, 0.5, 1.5, 2.8
 constexpr std::array<double, kJumpFrames> kSideDistance{1.0, 2.0, 3.0, 3.8, 4.5, 5.2, 5.8, 6.5};
 constexpr std::array<double, kJumpFrames> kSideDrop{-0.2, -0.5, 0.0, 0.5, 1.1, 1.7, 2.3, 3.0};
 
+// The grab counter's cycle; the sword strikes in the swing's second frame, and a swing or a spin
+// ends once its counter passes the last frame.
+constexpr int32_t kGrabCycle = 18;
+constexpr int32_t kStrikeFrame = 1;
+constexpr int32_t kSwingLastFrame = 4;
+constexpr int32_t kSpinLastFrame = 12;
+
+double bodyCentreX(TPlayer& player) {
+    return player.getlocalx() + 1.5 + TLevelObject::kLevelSize * player.mapX;
+}
+
+double bodyCentreY(TPlayer& player) {
+    return player.getlocaly() + 2.0 + TLevelObject::kLevelSize * player.mapY;
+}
+
+// Back to the normal state (the end of a jump, a lift, a swing).
 void endJump(TPlayer& player) {
     if (player.actionState != ActionState::normal) player.markChanged(kActionStateAttribute);
     player.actionState = ActionState::normal;
@@ -100,12 +116,41 @@ void TPlayer::updateActionState() {
         case ActionState::hurt:
             hurtStep();
             break;
-        // Advanced by steps still to come.
         case ActionState::lifting:
+            --actionCounter;
+            if (actionCounter <= 0) {
+                setCarrying(true);
+                endJump(*this);
+            }
+            break;
         case ActionState::grabbing:
+            // Cycles 2 to 19; walking away pulls when it reads 19.
+            if (actionCounter > 1) actionCounter = ((actionCounter - 1) % kGrabCycle) + 2;
+            break;
         case ActionState::swordSwing:
+            if (actionCounter > kSwingLastFrame) {
+                endJump(*this);
+                break;
+            }
+            if (actionCounter == kStrikeFrame) hitNPCInFront(bodyCentreX(*this), bodyCentreY(*this));
+            ++actionCounter;
+            break;
         case ActionState::spinAttack:
+            cutBushInFront();
+            if (actionCounter > kSpinLastFrame) {
+                endJump(*this);
+                break;
+            }
+            if (actionCounter == kStrikeFrame) hitNPCInFront(bodyCentreX(*this), bodyCentreY(*this));
+            ++actionCounter;
+            break;
         case ActionState::scripted:
+            if (actionCounter >= 0) {
+                --actionCounter;
+            } else {
+                endJump(*this);
+            }
+            break;
         default:
             break;
     }

@@ -9,7 +9,9 @@ void onAllNpcsCleared(TClient& client, const TString&) {
     // The weapons the server gave go with its NPCs, before them.
     if (TPlayer* player = client.localPlayer) {
         player->clearWeapons();
-        player->setCarriedNPC(nullptr);
+        // An NPC lifted off a level is in no list the deletion below walks.
+        player->releaseCarriedNPC();
+        player->markChanged(24);
         player->setCarrying(false);
     }
     deleteAllNpcs();

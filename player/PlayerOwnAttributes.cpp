@@ -331,7 +331,7 @@ void TPlayer::applyAttributes(const char* data, int length) {
 
 void TPlayer::putDownCarriedNPC(int32_t npcId) {
     if (!carriedNPC) return;
-    auto* npc = dynamic_cast<TServerNPC*>(carriedNPC);
+    auto* npc = dynamic_cast<TServerNPC*>(carriedNPC.get());
     if (npc && npc->id == npcId) return;
     TKelnoVar* carried = carriedNPC;
     carriedNPC = nullptr;

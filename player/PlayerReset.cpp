@@ -23,7 +23,8 @@ void TPlayer::resetForNewWorld() {
 
     setz(0);
 
-    setCarriedNPC(nullptr);
+    // An NPC lifted off a level of the old world goes with the hands.
+    releaseCarriedNPC();
     carrySprite = -1;
     setCarrying(false);
 

@@ -602,15 +602,3 @@ void TPlayer::walk(int action) {
     }
     testLinks();
 }
-
-// --- steps of later work ---------------------------------------------------------------------
-
-bool TPlayer::push() {
-    return false;
-}
-
-bool TPlayer::pull() {
-    return false;
-}
-
-void TPlayer::doGameAction(int) {}

@@ -93,6 +93,8 @@ TPlayer::TPlayer(int32_t playerId) : TServerPlayer(playerId) {
 }
 
 TPlayer::~TPlayer() {
+    // An NPC lifted off a level and never put back is in no list that would free it.
+    releaseCarriedNPC();
     if (level) level->deleteProjectilesAndEffects();
     // The local player is the connection's reason to exist: it goes with the player.
     delete currentClient();
@@ -263,6 +265,8 @@ void TPlayer::setCarrying(bool value) {
 void TPlayer::setCarriedNPC(TKelnoVar* npc) {
     if (npc == carriedNPC) return;
     carriedNPC = npc;
+    // Whoever names another NPC now, the lift's ownership of the old one ends here.
+    carriedNPCLifted = false;
     markChanged(24);
 }
 

@@ -199,8 +199,8 @@ public:
     bool canJump();
     // One frame of a jump (ActionState::jumping).
     void jumpStep();
-    // The per-frame action step: advances the timed action states (so far the jump and the hurt
-    // state; the others are filled by the sword, lifting and grabbing steps).
+    // The per-frame action step: advances the timed action states (jump, hurt, lifting,
+    // grabbing, sword swing, spin attack and the scripts' timed state).
     void updateActionState();
     // Steps of later work that walking calls; empty until their owners fill them. Virtual so that
     // a test can stand in for them and see the calls.
@@ -801,8 +801,9 @@ public:
     // The script's hit at a point: the player (not by a weapon) when the point is less than 2
     // tiles from the body centre on both axes, and every NPC at the point with twice the power.
     void hitObjects(double power, double x, double y, bool fromWeapon);
-    // The NPC 2.5 tiles ahead of (x, y) in the player's drawing direction hears "washit".
-    void hitNPCInFront(double x, double y);
+    // The NPC 2.5 tiles ahead of (x, y) in the player's drawing direction hears "washit" (the
+    // sword's reach; virtual so that a test sees the strikes).
+    virtual void hitNPCInFront(double x, double y);
     // A named action at a point: "action" + name reaches the weapons when the point is less than
     // 2 tiles from the body centre (unless the player sent it itself) and, with toNPCs, the NPCs
     // at the point; the sender text is "player:" + account. "serverside" and "servernpc" stay on
@@ -814,6 +815,26 @@ public:
     // hidden while still.
     bool canSeeTarget(double x1, double y1, double x2, double y2, int direction, int32_t target);
     // --- end of touch, swords, hits and trigger actions ------------------------------------------
+    // --- the hands: sword, lifting, the item key, pushing and pulling (PlayerActions.cpp,
+    // PlayerPushPull.cpp) ---
+    // A sword swing, or a spin attack when one is under way and the server allows it; cuts the
+    // bush in front.
+    void swordAttack();
+    // Replaces a bush pattern covering the tile in front with its cut form (sent to the server).
+    void cutBushInFront();
+    // Lifts the tile pattern in front (rows up to the glove power's) or a carriable blocking NPC.
+    bool liftInFront();
+    // Whether the grab point in front holds a blocking NPC or tile (another player: false).
+    bool isFrontBlocked();
+    // Ends the carry without putting the NPC back: an NPC this player lifted off a level is in no
+    // list that would free it, and goes with the hands; a global NPC stays the global table's.
+    void releaseCarriedNPC();
+    // Moves a 2 x 2 block (tiles column by column) one tile in direction dir and sends the area
+    // around it; false, changing nothing, when the block, the ground it takes or its new place
+    // leaves the board.
+    bool moveBoardBlock(TServerLevel& target, const int32_t* block, int left, int top, int dir);
+    // The carried NPC was lifted off a level by this player (set by liftInFront).
+    bool carriedNPCLifted = false;
 
 private:
     // The draw-object list and the stacks. The stacks live in vectors that keep their storage
