@@ -198,8 +198,6 @@ public:
                               TServerPlayer* attacker) {
         return false;
     }
-    // Queues a client-side action record made from the parameters text. Default: nothing.
-    virtual void queueClientSideAction(TPlayer* player, const TString& parameters) {}
     // Delivers a trigger action at a point (world tiles) with its parameter array (a script
     // value, the caller's), its sender (null: none or an NPC's) and whether the server sent it.
     // Default: nothing.

@@ -5,8 +5,6 @@ bool TPlayer::sendShowImgChanges() {
     return false;
 }
 
-void TPlayer::deliverClientSideActions() {}
-
 void TPlayer::testTouchedNPCs() {}
 
 void TPlayer::runNPCHitTest() {}
@@ -28,7 +26,5 @@ void TPlayer::drawSignBox() {}
 void TPlayer::updateMapExploration() {}
 
 void TPlayer::setDetailsFlag(bool) {}
-
-void TPlayer::showLetterEmoticon(char) {}
 
 void TPlayer::triggerAction(double, double, const TString&, const TString&) {}

@@ -97,6 +97,7 @@ TPlayer::~TPlayer() {
     // The local player is the connection's reason to exist: it goes with the player.
     delete currentClient();
 
+    clearWeapons();
     freeTileBuffers();
     delete emoticon;
     emoticon = nullptr;
@@ -104,7 +105,7 @@ TPlayer::~TPlayer() {
     mapPlayers = nullptr;
     // The selected players are other objects' players: only the references go.
     if (selectedlistplayers) selectedlistplayers->clearArray();
-    // The queued actions are records of later work; none is queued before it lands.
+    clearClientSideActions();
     delete clientSideActions;
     clientSideActions = nullptr;
     delete worldDirtyRegion;

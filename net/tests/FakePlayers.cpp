@@ -171,10 +171,6 @@ bool WorldLocalPlayer::testSwordHit(TPlayer* typed, int sprite, int dir, double 
     return reached;
 }
 
-void WorldLocalPlayer::queueClientSideAction(TPlayer* player, const TString& parameters) {
-    if (player) record("queueClientSideAction " + nameOf(objectOf(player)) + " " + str(parameters));
-}
-
 void WorldLocalPlayer::triggerAction(TPlayer* player, double x, double y, TKelnoVar* parameters,
                                      const TString& action, TServerPlayer* sender, bool fromServer) {
     if (!player) return;

@@ -129,7 +129,6 @@ public:
     void hurt(TServerPlayer* player, double power, double pushX, double pushY) override;
     bool testSwordHit(TPlayer* player, int sprite, int dir, double x, double y, double power,
                       TServerPlayer* attacker) override;
-    void queueClientSideAction(TPlayer* player, const TString& parameters) override;
     void triggerAction(TPlayer* player, double x, double y, TKelnoVar* parameters, const TString& action,
                        TServerPlayer* sender, bool fromServer) override;
     TServerLevel* neighbourLevel(TPlayer* player, int index) override;
