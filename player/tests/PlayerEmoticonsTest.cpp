@@ -9,6 +9,8 @@
 
 #include "actors/TServerWeapon.h"
 #include "anim/TLevelObject.h"
+#include "base/FileIndex.h"
+#include "base/FolderScan.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "player/TPlayer.h"
@@ -16,6 +18,7 @@
 #include "script/ScriptEvent.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/TempDir.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -157,6 +160,25 @@ TEST_F(PlayerEmoticons, TheMicrophoneNeedsItsImage) {
     player.showMicrophoneEmoticon();
     EXPECT_EQ(player.emoticon, nullptr);
     EXPECT_EQ(player.emoticonFrames, 0);
+}
+
+TEST_F(PlayerEmoticons, KeysAndTheMicrophoneShowTheImagesTheIndexKnows) {
+    testing_support::TempDir images;
+    images.write("emoticon_kiss.PNG", "x");
+    images.write("emoticonmicro.png", "x");
+    clearFileIndex();
+    registerFile(nullptr, TString(images.path().c_str()), "emoticon_kiss.PNG", 1, 1, false);
+    registerFile(nullptr, TString(images.path().c_str()), "emoticonmicro.png", 1, 1, false);
+
+    player.emoticonKey('k');
+    EXPECT_EQ(member("ani"), "emoticon,emoticon_kiss.png");
+    EXPECT_EQ(emoticonchar, 'k');
+    EXPECT_EQ(player.events, std::vector<int>{kEmoticonEventId});
+
+    player.showMicrophoneEmoticon();
+    EXPECT_EQ(member("ani"), "emoticon,emoticonmicro.png");
+    EXPECT_EQ(player.emoticonFrames, TPlayer::kMicrophoneEmoticonFrames);
+    clearFileIndex();
 }
 
 TEST_F(PlayerEmoticons, SwordAndShieldImagesSetThePowersTheirNamesGive) {
