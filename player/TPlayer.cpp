@@ -97,6 +97,8 @@ TPlayer::~TPlayer() {
     // The local player is the connection's reason to exist: it goes with the player.
     delete currentClient();
 
+    // The weapons a game server gave go with the player; the protected ones stay with the script
+    // world that registered them.
     clearWeapons();
     freeTileBuffers();
     delete emoticon;
