@@ -20,6 +20,7 @@ const TString& platformIdentifier() {
 
 double waterheight = 0;
 double gravity = 2.0;
+char emoticonchar = ' ';
 TString serverstartconnect;
 TString serverstartparams;
 

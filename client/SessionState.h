@@ -27,6 +27,8 @@ const TString& platformIdentifier();
 // The script variables waterheight (tiles) and gravity.
 extern double waterheight;
 extern double gravity;
+// The character of the last emoticon key (the script variable emoticonchar); a space at start.
+extern char emoticonchar;
 
 // The start request of the URL that opened the program; empty at start. The network client
 // makes them visible to scripts.

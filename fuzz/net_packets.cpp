@@ -32,7 +32,10 @@
 // adding, updating and deleting by name, code and cache announcements for carried and unknown
 // weapons, other kinds, cut headers and short keys, and all of them in client mode 1).
 // NPC show-images (npc_show_images*: packet 166 to a level and a global NPC, complete records and
-// texts past the end; without a packet level, short, id 0 and unknown ids).
+// texts past the end; without a packet level, short, id 0 and unknown ids). Client-side actions
+// (clientside_actions*: packet 48 from the server for carried, unknown and nameless weapons, with
+// and without parameters and quoted ones; more than the 101 that may wait; actions waiting for a
+// weapon that arrives and is deleted again).
 //
 // The local player carries the weapons "Bow", "tools/Lamp" and "-secret" at the start of each
 // input; the weapons an input leaves go with it. Cached weapon code goes to the recording world's
@@ -153,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (TKelnoVar* weapon = player->weapons->getArrayCellObject(i)) weapon->setProtectedObject(0);
         }
         player->clearWeapons();
+        // The client-side actions still waiting for a weapon go with the input.
+        player->clearClientSideActions();
         deleteAllNpcs();
         clearCachedAnimations();
     }

@@ -191,8 +191,6 @@ public:
     // Defaults: false, nothing.
     virtual bool canBeHurt(TServerPlayer* player) { return false; }
     virtual void hurt(TServerPlayer* player, double power, double pushX, double pushY) {}
-    // Queues a client-side action record made from the parameters text. Default: nothing.
-    virtual void queueClientSideAction(TPlayer* player, const TString& parameters) {}
 
     // --- outgoing requests and datagrams ---
     // The level of the player's 3 x 3 neighbourhood at that index (as neighbourLevelName above)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #include "actors/RemotePlayerPackets.h"
@@ -25,6 +26,7 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
+#include "player/ClientSideActions.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
@@ -326,7 +328,9 @@ void triggerActionFrom(TClient& client, TServerPlayer* sender, Bytes d) {
 
     if (isClientSideAction(text.data, actionLength)) {
         // Only the server may queue client-side actions; a player's is ignored.
-        if (!sender) netLocalPlayer().queueClientSideAction(player, text.text(parametersAt, text.length));
+        if (!sender)
+            player->queueClientSideAction(
+                std::make_unique<TClientSideAction>(text.text(parametersAt, text.length)));
         return;
     }
     if (level != client.currentLevel || player->levelLoading) return;

@@ -5,8 +5,6 @@ bool TPlayer::sendShowImgChanges() {
     return false;
 }
 
-void TPlayer::deliverClientSideActions() {}
-
 void TPlayer::updateMapPosition(bool) {}
 
 void TPlayer::playShowImages() {}
@@ -25,4 +23,3 @@ void TPlayer::updateMapExploration() {}
 
 void TPlayer::setDetailsFlag(bool) {}
 
-void TPlayer::showLetterEmoticon(char) {}

@@ -1,6 +1,6 @@
 // Reset for a new world: the game world was cleared (a change of server or a new login) and the
 // local player stays, so it drops every pointer into the old world and starts as a fresh player
-// that keeps its nickname. Weapons and client-side actions are reset by their own code.
+// that keeps its nickname and the weapons that survive a change of server.
 #include "base/TStringList.h"
 #include "client/settings/LoginInfo.h"
 #include "player/TPlayer.h"
@@ -25,6 +25,11 @@ void TPlayer::resetForNewWorld() {
 
     // An NPC lifted off a level of the old world goes with the hands.
     releaseCarriedNPC();
+
+    // The weapons of a game server go with its world; those given offline or by a login server
+    // stay.
+    clearWeapons();
+
     carrySprite = -1;
     setCarrying(false);
 
@@ -37,6 +42,9 @@ void TPlayer::resetForNewWorld() {
     // The old world's script variables go; "client" and "clientr" stay as empty trees that still
     // report (see moveObjectVarsTo), and nothing is sent for the clearing.
     clearScriptVars();
+
+    // Actions waiting for the old server's weapons would reach weapons of the same name there.
+    clearClientSideActions();
 
     letters = "letters.png";
     for (int n = 1; n <= TKaniObject::kAttributeCount; ++n) setParamOrAttr(false, true, n, TString());

@@ -71,22 +71,8 @@ void TPlayer::hostedFrame() {
 void TPlayer::updateEmoticon() {
     if (emoticonFrames > 0) {
         if (emoticon) {
-            static const TString& kX = *new TString("x");
-            static const TString& kY = *new TString("y");
-            static const TString& kZ = *new TString("z");
-            static const TString& kImage = *new TString("image");
             static const TString& kStay = *new TString("stay");
-            static const TString& kZEmoticon = *new TString("emoticon_z");
-            TLevelObject* anchor = getAttachedTo();
-            double ex = anchor ? anchor->getlocalx() : getlocalx();
-            double ey = anchor ? anchor->getlocaly() : getlocaly();
-            if (emoticon->getMemberString(kImage).indexOf(kZEmoticon) >= 0) {
-                ex += 2;
-                ey -= 5;
-            }
-            emoticon->setMemberFloat(kX, ex + mapLevelX * TServerLevel::kSize);
-            emoticon->setMemberFloat(kY, ey + mapLevelY * TServerLevel::kSize);
-            emoticon->setMemberFloat(kZ, getz());
+            placeEmoticon();
             if (emoticon->readString().indexOf(kStay) < 0) --emoticonFrames;
         } else {
             --emoticonFrames;

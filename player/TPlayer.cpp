@@ -99,6 +99,9 @@ TPlayer::~TPlayer() {
     // The local player is the connection's reason to exist: it goes with the player.
     delete currentClient();
 
+    // The weapons a game server gave go with the player; the protected ones stay with the script
+    // world that registered them.
+    clearWeapons();
     freeTileBuffers();
     delete emoticon;
     emoticon = nullptr;
@@ -106,7 +109,7 @@ TPlayer::~TPlayer() {
     mapPlayers = nullptr;
     // The selected players are other objects' players: only the references go.
     if (selectedlistplayers) selectedlistplayers->clearArray();
-    // The queued actions are records of later work; none is queued before it lands.
+    clearClientSideActions();
     delete clientSideActions;
     clientSideActions = nullptr;
     delete worldDirtyRegion;

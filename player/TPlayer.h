@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "actors/TServerPlayer.h"
@@ -25,6 +26,7 @@
 #include "scriptlib/TTransform2D.h"
 
 class TByteBuffer;
+class TClientSideAction;
 class TDrawableObject;
 class TTilesBuffer;
 class TRegion;
@@ -835,6 +837,38 @@ public:
     bool moveBoardBlock(TServerLevel& target, const int32_t* block, int left, int top, int dir);
     // The carried NPC was lifted off a level by this player (set by liftInFront).
     bool carriedNPCLifted = false;
+    // --- client-side actions, emoticons, the sword and shield images (ClientSideActions.cpp,
+    // PlayerEmoticons.cpp) ---------------------------------------------------------------------
+    // The first weapon of that name hears the named event with the parameters (the caller's).
+    void triggerWeaponEvent(const TString& weaponName, const TString& event, TKelnoVar* params);
+    // Queues a client-side action from the server (dropping the oldest once 101 wait) and
+    // delivers what can be delivered.
+    void queueClientSideAction(std::unique_ptr<TClientSideAction> record);
+    // Deletes every waiting action; the queue stays.
+    void clearClientSideActions();
+    // Shows the emoticon image or animation of that name above the player for
+    // kEmoticonFrames; nothing while the emoticon feature is off.
+    void showEmoticon(const TString& name);
+    // The microphone's emoticon, for a shorter time, when its image is known.
+    void showMicrophoneEmoticon();
+    // An emoticon key: its image (when one is known), the character for scripts and "emoticon".
+    void emoticonKey(char c);
+    // Moves the emoticon above the player (or what it is attached to).
+    void placeEmoticon();
+    // The image's lower-case file name; a name beginning "sword1." to "sword4." (exactly so)
+    // also sets the power.
+    void setSwordImage(const TString& name);
+    // The same with "shield1." to "shield3.".
+    void setShieldImage(const TString& name);
+    // The player's own step, then its weapons' show-images and the emoticon.
+    void playAnimation() override;
+    // Deletes the show-images of every weapon, their live particles first.
+    void deleteWeaponShowImgs();
+    // How long an emoticon stays, in frames; the microphone's stays kMicrophoneEmoticonFrames.
+    static constexpr int32_t kEmoticonFrames = 50;
+    static constexpr int32_t kMicrophoneEmoticonFrames = 20;
+    // The enabledFeatures bit that lets emoticons show.
+    static constexpr int32_t kFeatureEmoticons = 4096;
 
 private:
     // The draw-object list and the stacks. The stacks live in vectors that keep their storage

@@ -238,6 +238,16 @@ TProperties* makeTable() {
         });
     t->addProperty("reading", 'b', PLAYER_FLAG(menuPageOpen(*p, MenuPage::reading)), nullptr);
     t->addProperty("selectedweapon", 'i', PLAYER_INT(p->selectedWeapon), nullptr);
+    // The local player's images set its powers as well (the base only stores the name).
+    t->addProperty(
+        "shieldimg", 's',
+        [](TKelnoVar* o) -> TString {
+            TPlayer* p = playerOf(o);
+            return p ? p->shield : TString();
+        },
+        [](TKelnoVar* o, const TString& value) {
+            if (TPlayer* p = playerOf(o)) p->setShieldImage(value);
+        });
     t->addProperty("showstats", 'i', PLAYER_INT(p->showstats), nullptr);
     t->addProperty("sprite", 'i', readSprite, PLAYER_SET_INT(p->setSpriteNumber(value)));
     t->addProperty(
@@ -247,6 +257,15 @@ TProperties* makeTable() {
             return p && p->actionState == ActionState::swimming;
         },
         nullptr);
+    t->addProperty(
+        "swordimg", 's',
+        [](TKelnoVar* o) -> TString {
+            TPlayer* p = playerOf(o);
+            return p ? p->sword : TString();
+        },
+        [](TKelnoVar* o, const TString& value) {
+            if (TPlayer* p = playerOf(o)) p->setSwordImage(value);
+        });
     t->addProperty("weapon", 'o', readWeapon, nullptr);
     t->addProperty(
         "weapons", 'o',

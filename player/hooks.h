@@ -3,6 +3,7 @@
 // only.
 //
 //   PlayerDisplay   display/ (installDisplay)
+//   PlayerGames     games/ (installGames)
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,11 @@
 #include "base/Seam.h"
 
 class TKaniObject;
+class TKelnoVar;
 class TLevelObject;
 class TServerLevel;
+class TServerWeapon;
+class TString;
 
 // --- display objects: the local player's own show-images (installDisplay) ---------------------
 // The show-images the local player keeps for itself (emoticons, sign images) are made here; the
@@ -35,4 +39,21 @@ public:
 };
 inline PlayerDisplay& playerDisplay() {
     return Seam<PlayerDisplay>::get();
+}
+
+// --- the bomb game: its filter of the server's client-side actions (installGames) ------------
+// While the bomb game runs, its data reaches it as client-side actions for its weapon, which it
+// reads itself instead of the weapon's script.
+class PlayerGames {
+public:
+    virtual ~PlayerGames() = default;
+    // The filter, when it is set, takes the action (the weapon, the event type, the parameter
+    // array, all the caller's): true then, and the weapon's script hears nothing. Default: false
+    // (no filter).
+    virtual bool filterClientSideAction(TServerWeapon* weapon, const TString& type, TKelnoVar* params) {
+        return false;
+    }
+};
+inline PlayerGames& playerGames() {
+    return Seam<PlayerGames>::get();
 }

@@ -148,10 +148,6 @@ void WorldLocalPlayer::hurt(TServerPlayer* typed, double power, double pushX, do
     takeHitPoints(player, power);
 }
 
-void WorldLocalPlayer::queueClientSideAction(TPlayer* player, const TString& parameters) {
-    if (player) record("queueClientSideAction " + nameOf(objectOf(player)) + " " + str(parameters));
-}
-
 // The player packets' flag and the requests' (peerFields) both mark the level.
 bool WorldLevels::noPlayerKilling(TServerLevel* level) {
     if (!level) return false;

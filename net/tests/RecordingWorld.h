@@ -127,7 +127,6 @@ public:
     TString neighbourLevelName(TPlayer* player, int index) override;
     bool canBeHurt(TServerPlayer* player) override;
     void hurt(TServerPlayer* player, double power, double pushX, double pushY) override;
-    void queueClientSideAction(TPlayer* player, const TString& parameters) override;
     TServerLevel* neighbourLevel(TPlayer* player, int index) override;
     void markDatagramPortChanged(TPlayer* player) override;
 };

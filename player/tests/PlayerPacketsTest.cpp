@@ -32,6 +32,7 @@
 #include "net/tests/RecordingWorld.h"
 #include "player/LocalPlayerPackets.h"
 #include "player/TPlayer.h"
+#include "player/tests/QueuedActions.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedSeam.h"
@@ -1044,9 +1045,10 @@ TEST_F(PlayerHits, ClientSideActionsComeOnlyFromTheServer) {
     // Away from the current level too.
     client->currentLevel = nullptr;
     applyTriggerAction(*client, nullptr, t(id3(0) + chars({40, 40}) + "clientside"));
-    EXPECT_EQ(calls({"queueClientSideAction", "triggerAction"}),
-              (std::vector<std::string>{"queueClientSideAction localplayer a,b",
-                                        "queueClientSideAction localplayer "}));
+    EXPECT_TRUE(calls({"triggerAction"}).empty());
+    // No weapon of either name is here: both wait.
+    EXPECT_EQ(queuedClientSideActions(player),
+              (std::vector<std::string>{"a actionclientside ['b']", " actionclientside []"}));
 }
 
 TEST_F(PlayerHits, ActionsAtThePlayersOrAnNpcsPlace) {
@@ -1077,7 +1079,8 @@ class ActionsDropped : public PlayerHits, public ::testing::WithParamInterface<A
 TEST_P(ActionsDropped, NothingIsDelivered) {
     if (GetParam().arrange) GetParam().arrange(*this);
     applyTriggerAction(*client, GetParam().fromBob ? bob : nullptr, t(GetParam().data));
-    EXPECT_TRUE(calls({"triggerAction", "queueClientSideAction"}).empty());
+    EXPECT_TRUE(calls({"triggerAction"}).empty());
+    EXPECT_TRUE(queuedClientSideActions(player).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
