@@ -22,4 +22,3 @@ void TPlayer::drawSignBox() {}
 void TPlayer::updateMapExploration() {}
 
 void TPlayer::setDetailsFlag(bool) {}
-
