@@ -108,7 +108,8 @@ void TPlayer::jumpStep() {
 
 void TPlayer::updateActionState() {
     if (clientNetwork().serverControlsMovement()) return;
-    // (Later: the NPC swords' test on the player comes first.)
+    // The swords of NPCs swinging at the player come first.
+    testNPCSwordsOnPlayer();
     switch (actionState) {
         case ActionState::jumping:
             jumpStep();

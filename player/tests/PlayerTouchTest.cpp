@@ -311,6 +311,12 @@ TEST_F(PlayerTouch, AnNpcsSwordHurtsThePlayerAndProbesAheadOfIt) {
     EXPECT_DOUBLE_EQ(player_->getHP(), 2);
     EXPECT_EQ(player_->actionState, 3);
     EXPECT_EQ(behind.count("#" + std::to_string(kWasHitEvent)), 1);
+
+    // The frame's action step runs the same test first.
+    player_->actionState = 0;
+    player_->updateActionState();
+    EXPECT_DOUBLE_EQ(player_->getHP(), 1);
+    EXPECT_EQ(player_->actionState, 3);
 }
 
 // --- hitobjects ---------------------------------------------------------------------------------------
