@@ -23,6 +23,7 @@
 #include "net/tests/RecordingClient.h"
 #include "player/PlayerNpcPackets.h"
 #include "player/TPlayer.h"
+#include "player/tests/OneStepAnimations.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
@@ -105,16 +106,7 @@ protected:
         fixtureAnimations() = &animations_;
         savedLoader_ = TKaniObject::animationLoader();
         TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
-            auto& animations = *fixtureAnimations();
-            const std::string key(name.text(), static_cast<size_t>(name.length()));
-            auto found = animations.find(key);
-            if (found == animations.end()) {
-                auto ani = std::make_unique<TKelnoAni>(name);
-                ani->insertStep(-1);
-                ani->setStandardType(classifyStandardAniName(name));
-                found = animations.emplace(key, std::move(ani)).first;
-            }
-            return found->second.get();
+            return oneStepAnimation(*fixtureAnimations(), name);
         };
         level_.setLayerCount(1);
         fill(kGround);

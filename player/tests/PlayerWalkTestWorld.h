@@ -23,6 +23,7 @@
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
 #include "player/TPlayer.h"
+#include "player/tests/OneStepAnimations.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/script/ForwardingScriptActors.h"
@@ -89,16 +90,7 @@ protected:
         tilesetType = 0;
         savedLoader_ = TKaniObject::animationLoader();
         TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
-            auto& animations = recorded()->animations;
-            const std::string key(name.text(), static_cast<size_t>(name.length()));
-            auto found = animations.find(key);
-            if (found == animations.end()) {
-                auto ani = std::make_unique<TKelnoAni>(name);
-                ani->insertStep(-1);
-                ani->setStandardType(classifyStandardAniName(name));
-                found = animations.emplace(key, std::move(ani)).first;
-            }
-            return found->second.get();
+            return oneStepAnimation(recorded()->animations, name);
         };
         level_.setLayerCount(1);
         fill(kOpen);
