@@ -482,6 +482,13 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
         text += std::string("# The weapon ") + demoWeaponName +
                 " (packet 33, with its image) and its code (140), which the client caches.\n";
         text += weaponAddLine("game", true) + weaponCodeLine("game", weaponCode);
+        text +=
+            "# Then a client-side action for it (48: player 0, the server; no NPC; a place; \"clientside,\"\n"
+            "# the weapon's name and the parameters), which waits for the weapon's code and then\n"
+            "# reaches its script.\n";
+        text += "send game 48 " + number(0, 2) + number(0, 3) + position(demoStartX) + position(demoStartY) +
+                escapeScenarioText(std::string("clientside,") + demoWeaponName + "," + demoClientSideText) +
+                "\n";
     }
 
     // Packet 3's records: image (id 0, a length character and the name), x (id 2) and y (id 3)

@@ -170,6 +170,8 @@ inline constexpr int demoBannerChunks = 2;
 inline constexpr const char* demoWeaponName = "Bow";
 inline constexpr const char* demoWeaponImage = "bow.png";
 inline constexpr const char* demoWeaponKeyText = "abcdefghij";
+// The parameter of the client-side action the online demo's game server sends the weapon.
+inline constexpr const char* demoClientSideText = "hello";
 // The 8 bytes the key text stands for: each five characters as a number (groups of 7 bits, each
 // + 32), least significant byte first.
 void demoWeaponKey(uint8_t key[8]);

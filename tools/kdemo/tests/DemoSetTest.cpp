@@ -171,7 +171,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const size_t friendPackets = 1 + size_t(kdemo::demoFriendSteps) + 2;
     const size_t signPackets = 2;
     const size_t servedPackets = 3 + size_t(kdemo::demoBannerChunks);
-    const size_t weaponPackets = 2;
+    const size_t weaponPackets = 3;
     ASSERT_EQ(game.size(), expected.size() + 5 + weaponPackets + signPackets + friendPackets + servedPackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
@@ -187,6 +187,9 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const std::string header = "weapon,Bow," + std::to_string(weapon.bytes.size()) + ",abcdefghij";
     EXPECT_EQ(game[expected.size() + 2],
               "140  " + std::string(1, char(header.size() + 32)) + header + weapon.bytes);
+    // And a client-side action for it: player 0 (two characters, the server), no NPC (three), the
+    // start in half tiles + 32, "clientside," the weapon's name and the parameter.
+    EXPECT_EQ(game[expected.size() + 3], "48      ]pclientside,Bow,hello");
     // Then the level's NPC: the level as the packet level; NPC 5 (three characters) with its
     // records image (id 0 + 32, the length + 32, the name), x (2) and y (3) at (30, 32) in half
     // tiles + 32; and its script, byte for byte as the assembler makes it from the demo source.

@@ -140,6 +140,9 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     EXPECT_NE(player->findWeapon(TString("Bow")), nullptr);
     const std::vector<std::string> lines = log.texts();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Bow: playerenters"), lines.end());
+    // The client-side action the server sent with it reached the weapon's script.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Bow: clientside hello"), lines.end())
+        << ::testing::PrintToString(lines);
 
     // A further frame keeps what the script did.
     runFrame();
