@@ -12,8 +12,11 @@
 // Every step is followed by one frame of the action step. The seeds are the hands tests' cases
 // written in this form by hand.
 //
-// Nothing may crash (the sanitizers); a cell whose tile before and after both lie outside the
-// tiles the hands know never changes; every area redrawn lies on the board.
+// Nothing may crash (the sanitizers); every area redrawn lies on the board; a cell changes only
+// inside an area the hands redrew, and one whose tile before and after both lie outside the
+// tiles the hands know only where a block passed (a moved block leaves the ground from two
+// tiles further on behind it, so ground travels with blocks pushed or pulled again and again;
+// a block is known by any one of its tiles, so its other cells may hold anything).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -58,8 +61,13 @@ public:
     void redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) override {
         if (x < 0 || y < 0 || width < 0 || height < 0 || int64_t{x} + width > 64 || int64_t{y} + height > 64)
             fuzz_support::fail("redraw", "an area redrawn beyond the board");
+        for (int c = 0; c < width; ++c) {
+            for (int r = 0; r < height; ++r) redrawn[static_cast<size_t>(x + c + 64 * (y + r))] = true;
+        }
         TPlayer::redrawTilesArea(layer, x, y, width, height);
     }
+    // The cells of every area redrawn since the input began.
+    std::array<bool, 4096> redrawn{};
 };
 
 struct World {
@@ -119,6 +127,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return copy;
     }();
 
+    w.player->redrawn.fill(false);
+    // Every cell of a push or pull block that ever stood on the board. A block is found by one
+    // of its tiles, whatever its other three cells hold: the block that tile gives is marked.
+    std::array<bool, 4096> blockPassed{};
+    auto markBlocks = [&] {
+        for (int i = 0; i < 4096; ++i) {
+            const int tile = board->tiles[static_cast<size_t>(i)];
+            const int first = tile >= 1998 ? 1998 : 1764;
+            const int column = tile - first == 1 || tile - first == 17 ? 1 : 0;
+            const int row = tile - first >= 16 ? 1 : 0;
+            if (tile - first != column + 16 * row) continue;
+            for (int c = 0; c < 2; ++c) {
+                for (int r = 0; r < 2; ++r) {
+                    const int x = i % 64 - column + c;
+                    const int y = i / 64 - row + r;
+                    if (x >= 0 && x < 64 && y >= 0 && y < 64)
+                        blockPassed[static_cast<size_t>(x + 64 * y)] = true;
+                }
+            }
+        }
+    };
+    markBlocks();
+
     std::vector<TVarHandle> npcs;
     const int npcCount = in.byte() % (kMaxNpcs + 1);
     for (int i = 0; i < npcCount && in.ok(); ++i) {
@@ -156,11 +187,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             player.releaseCarriedNPC();
         }
         player.updateActionState();
+        markBlocks();
     }
 
     for (size_t i = 0; i < before.size(); ++i) {
         const int16_t now = board->tiles[i];
-        if (now != before[i] && !handsKnow(now) && !handsKnow(before[i]))
+        if (now == before[i]) continue;
+        if (!w.player->redrawn[i])
+            fuzz_support::fail("tiles", "a tile changed outside every area redrawn at " + std::to_string(i));
+        if (!handsKnow(now) && !handsKnow(before[i]) && !blockPassed[i])
             fuzz_support::fail("tiles", "a tile outside the hands' patterns changed at " + std::to_string(i));
     }
 

@@ -810,7 +810,7 @@ TEST_F(LevelFilesTest, DemoLevelFromTheBuild) {
         int x, y, code;
     };
     for (const Tile& t :
-         {Tile{30, 40, 8}, Tile{0, 0, 4}, Tile{8, 8, 2}, Tile{10, 10, 681}, Tile{45, 24, 264}}) {
+         {Tile{30, 40, 8}, Tile{0, 0, 4}, Tile{8, 8, 5}, Tile{10, 10, 681}, Tile{45, 24, 264}}) {
         EXPECT_EQ(level.layerAt(0)->tiles[t.y * 64 + t.x], t.code) << t.x << "," << t.y;
     }
     ASSERT_EQ(level.links.count(), 2);

@@ -36,12 +36,15 @@ bool rewriteGoldens() {
     return rewrite && *rewrite && std::strcmp(rewrite, "0") != 0;
 }
 
-// The scenarios the build wrote, by name.
+// The scenarios the build wrote, by name; but "actions.peer", whose server waits for the player
+// to push a block: a trace presses its keys only once every peer has played its steps. Its own
+// test plays it (tools/kdemo/tests/online), and the start level's trace holds the same push.
 std::vector<fs::path> scenarios() {
     std::vector<fs::path> found;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(KELNO_DEMO_PEER_DIR, error)) {
-        if (entry.path().extension() == ".peer") found.push_back(entry.path());
+        if (entry.path().extension() == ".peer" && entry.path().filename() != "actions.peer")
+            found.push_back(entry.path());
     }
     std::sort(found.begin(), found.end());
     return found;

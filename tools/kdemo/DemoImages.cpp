@@ -83,6 +83,50 @@ void drawTile(Image& image, int left, int top, const TileKind& kind) {
     }
 }
 
+// One quarter of a motif of 2 x 2 tiles, drawn as if the whole 32 x 32 motif stood at the tile's
+// place less the quarter's offset: (mx, my) are pixels within the motif.
+void drawQuarter(Image& image, int left, int top, const TileKind& kind) {
+    const Colour a = kind.first, b = kind.second;
+    const int motif = 2 * tileSize;
+    const int offsetX = (kind.quarter % 2) * tileSize;
+    const int offsetY = (kind.quarter / 2) * tileSize;
+    const double centre = (motif - 1) / 2.0;
+    for (int y = 0; y < tileSize; ++y) {
+        for (int x = 0; x < tileSize; ++x) {
+            const int mx = offsetX + x, my = offsetY + y;
+            // The noise follows the motif, not the tile, so that the quarters join.
+            const int n = noise(mx, my, kind.pattern.size() * 977);
+            const double dx = mx - centre, dy = my - centre;
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            const Colour ground = n < 48 ? shade(a, 0.9) : a;
+            Colour c = ground;
+            if (kind.pattern == "bush") {
+                // A round shrub lit from the top left, its rim darker, leaves as dark flecks.
+                if (distance <= 14.5) {
+                    const bool lit = dx + dy < -8 && distance < 10;
+                    c = distance > 12.5 ? shade(b, 0.7) : lit ? shade(b, 1.3) : n < 40 ? shade(b, 0.8) : b;
+                }
+            } else if (kind.pattern == "stump") {
+                // The cut stem with its rings on the ground, cut leaves around it.
+                if (distance <= 5.5)
+                    c = distance > 4.5 ? shade(b, 0.7) : int(distance) % 2 ? shade(b, 1.2) : b;
+                else if (distance < 13 && n < 14)
+                    c = shade(b, 0.85);
+            } else if (kind.pattern == "block") {
+                // A squared stone: light top and left faces, dark bottom and right, a seam round it.
+                const bool seam = mx == 0 || my == 0 || mx == motif - 1 || my == motif - 1;
+                const bool light = mx < 3 || my < 3;
+                const bool dark = mx >= motif - 3 || my >= motif - 3;
+                c = seam             ? b
+                    : light && !dark ? shade(a, 1.2)
+                    : dark           ? shade(a, 0.75)
+                                     : shade(a, 0.95 + (n % 12) / 100.0);
+            }
+            image.set(left + x, top + y, c);
+        }
+    }
+}
+
 }  // namespace
 
 void Image::set(int x, int y, Colour colour) {
@@ -116,7 +160,10 @@ Image drawTileset(const TileLegend& legend) {
     for (const auto& [symbol, kind] : legend.kinds) {
         int left = 0, top = 0;
         tilePosition(kind.tile, left, top);
-        drawTile(image, left, top, kind);
+        if (kind.quarter >= 0)
+            drawQuarter(image, left, top, kind);
+        else
+            drawTile(image, left, top, kind);
     }
     return image;
 }

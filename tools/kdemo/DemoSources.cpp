@@ -1,5 +1,6 @@
 #include "tools/kdemo/DemoSources.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -96,6 +97,7 @@ bool readTileLegend(const std::string& path, const std::string& text, TileLegend
                     std::string& error) {
     static const char* const patterns[] = {"plain", "speckle", "flowers", "bricks",
                                            "waves", "planks",  "tree",    "seat"};
+    static const char* const quarteredPatterns[] = {"bush", "stump", "block"};
     const std::vector<std::string> lines = splitLines(text);
     bool unusedSeen = false;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -120,9 +122,26 @@ bool readTileLegend(const std::string& path, const std::string& text, TileLegend
             if (other.tile == kind.tile) return fail(error, path, i, "tile " + parts[1] + " given twice");
         }
         kind.pattern = parts[2];
+        // A motif of 2 x 2 tiles is given a tile at a time: "bush/nw" is its top-left quarter.
+        const size_t slash = kind.pattern.find('/');
+        if (slash != std::string::npos) {
+            static const char* const quarters[] = {"nw", "ne", "sw", "se"};
+            const std::string quarter = kind.pattern.substr(slash + 1);
+            kind.pattern.resize(slash);
+            for (int q = 0; q < 4; ++q) kind.quarter = quarter == quarters[q] ? q : kind.quarter;
+            if (kind.quarter < 0)
+                return fail(error, path, i, "unknown quarter " + quarter + " (nw, ne, sw, se)");
+        }
         bool known = false;
         for (const char* pattern : patterns) known = known || kind.pattern == pattern;
-        if (!known) return fail(error, path, i, "unknown pattern " + kind.pattern);
+        bool fourTiles = false;
+        for (const char* pattern : quarteredPatterns) fourTiles = fourTiles || kind.pattern == pattern;
+        if (!known && !fourTiles) return fail(error, path, i, "unknown pattern " + kind.pattern);
+        if (fourTiles != (kind.quarter >= 0))
+            return fail(error, path, i,
+                        fourTiles
+                            ? kind.pattern + " needs a quarter: " + kind.pattern + "/nw, /ne, /sw or /se"
+                            : kind.pattern + " is one tile and has no quarters");
         if (!parseColour(parts[3], kind.first)) return fail(error, path, i, "not a colour: " + parts[3]);
         kind.second = kind.first;
         if (parts.size() == 5 && !parseColour(parts[4], kind.second))
@@ -407,28 +426,53 @@ std::string weaponCodeLine(const std::string& peer, const std::string& weaponCod
            escapedScenarioBytes(numberBytes(header.size(), 2) + header + weaponCode) + "\n";
 }
 
+// Half tiles as a small number (one character + 32).
+std::string halfTileByte(double tiles) {
+    return std::string(1, static_cast<char>(static_cast<int>(tiles * 2) + 32));
+}
+
+// A login server sending the client on to the game server `serverName` (both listening as
+// "login" and "game"), which names the player (packet 9: nickname, full hearts, hearts in
+// halves), puts it at the demo start of the level (14) and sends that level: its name (6), its
+// board (101: 4096 codes of two bytes, low byte first, row by row), its links (1) and its time
+// (39). The steps after the two listen lines.
+std::string levelSteps(const LevelSource& level, const std::string& serverName) {
+    std::string text =
+        "send login 25 1\n"
+        "send login 190\n"
+        "send login 178 x," +
+        serverName + ",127.0.0.1,\\p{game}\n";
+    const std::string attributes = std::string(1, static_cast<char>(0 + 32)) + shortTextBytes(demoNickname) +
+                                   static_cast<char>(1 + 32) + static_cast<char>(demoHearts + 32) +
+                                   static_cast<char>(2 + 32) + static_cast<char>(2 * demoHearts + 32);
+    text += "send game 9 " + escapedScenarioBytes(attributes) + "\n";
+    text += "send game 14 " + escapedScenarioBytes(halfTileByte(demoStartX) + halfTileByte(demoStartY)) +
+            escapeScenarioText(level.name) + "\n";
+    text += "send game 6 " + escapeScenarioText(level.name) + "\n";
+    text += "send game 101 ";
+    for (int code : level.tiles) {
+        for (int byte : {code & 0xFF, (code >> 8) & 0xFF}) text += escapedScenarioByte(byte);
+    }
+    text += "\n";
+    for (const std::string& record : level.records) {
+        const std::vector<std::string> parts = words(record);
+        if (parts.empty() || parts[0] != "LINK") continue;
+        std::string link;
+        for (size_t i = 1; i < parts.size(); ++i) link += (i > 1 ? " " : "") + parts[i];
+        text += "send game 1 " + escapeScenarioText(link) + "\n";
+    }
+    text += "send game 39 " + escapedScenarioBytes(numberBytes(demoLevelTime, 5)) + "\n";
+    return text;
+}
 }  // namespace
 
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
                              const std::string& bannerPng, const std::string& weaponCode) {
-    static const char hex[] = "0123456789abcdef";
-    auto escapedByte = [](int byte) {
-        std::string out = "\\x";
-        out += hex[(byte >> 4) & 15];
-        out += hex[byte & 15];
-        return out;
+    const auto escapedByte = escapedScenarioByte;
+    auto number = [](uint64_t value, int characters) {
+        return escapedScenarioBytes(numberBytes(value, characters));
     };
-    // A number of n characters: groups of 7 bits, most significant first, each + 32.
-    auto number = [&escapedByte](uint64_t value, int characters) {
-        std::string out;
-        for (int i = characters - 1; i >= 0; --i) {
-            const uint64_t group = i == characters - 1 ? value >> (7 * i) : (value >> (7 * i)) & 127;
-            out += escapedByte(static_cast<int>(group + 32));
-        }
-        return out;
-    };
-    // Half tiles as a small number.
-    auto position = [&escapedByte](double tiles) { return escapedByte(static_cast<int>(tiles * 2) + 32); };
+    auto position = [](double tiles) { return escapedScenarioBytes(halfTileByte(tiles)); };
 
     std::string text =
         "# The online demo: a login server that sends the client on to a game server, and the game\n"
@@ -450,34 +494,8 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
         "# (packet 3) and its compiled script (packet 131), which runs as the player enters. Written by\n"
         "# kdemo from the level's source; play it with kpeer (--stay keeps the game server up).\n"
         "listen login\n"
-        "listen game\n"
-        "send login 25 1\n"
-        "send login 190\n"
-        "send login 178 x,Demo,127.0.0.1,\\p{game}\n"
-        "send game 9 " +
-        escapedByte(0 + 32) + escapedByte(static_cast<int>(std::string(demoNickname).size()) + 32) +
-        escapeScenarioText(demoNickname) + escapedByte(1 + 32) + escapedByte(demoHearts + 32) +
-        escapedByte(2 + 32) + escapedByte(2 * demoHearts + 32) +
-        "\n"
-        "send game 14 " +
-        position(demoStartX) + position(demoStartY) + escapeScenarioText(level.name) +
-        "\n"
-        "send game 6 " +
-        escapeScenarioText(level.name) +
-        "\n"
-        "send game 101 ";
-    for (int code : level.tiles) {
-        for (int byte : {code & 0xFF, (code >> 8) & 0xFF}) text += escapedByte(byte);
-    }
-    text += "\n";
-    for (const std::string& record : level.records) {
-        const std::vector<std::string> parts = words(record);
-        if (parts.empty() || parts[0] != "LINK") continue;
-        std::string link;
-        for (size_t i = 1; i < parts.size(); ++i) link += (i > 1 ? " " : "") + parts[i];
-        text += "send game 1 " + escapeScenarioText(link) + "\n";
-    }
-    text += "send game 39 " + number(demoLevelTime, 5) + "\n";
+        "listen game\n" +
+        levelSteps(level, "Demo");
     if (!weaponCode.empty()) {
         text += std::string("# The weapon ") + demoWeaponName +
                 " (packet 33, with its image) and its code (140), which the client caches.\n";
@@ -642,6 +660,63 @@ std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCr
            markerRequest("game2", "Wait2") + weaponAddLine("game2", true) + "send game2 197 " +
            escapedScenarioBytes(joinedTokens(current)) + "\n" + markerAnnouncement("game2", "Next") +
            "expect " + markerRequest("game2", "Next");
+}
+
+std::string actionsScenarioText(const LevelSource& level, std::string& error) {
+    // The block the player walks into going up from the start: both of the walk's first probes
+    // (x + 0.525 and x + 1.475) meet its columns, so the walk stops instead of sliding past.
+    const int left = static_cast<int>(std::floor(demoStartX + 0.525));
+    static const int block[4] = {1764, 1780, 1765, 1781};
+    auto at = [&level](int x, int y) { return level.tiles[static_cast<size_t>(y * boardSide + x)]; };
+    auto isBlock = [&](int x, int y) {
+        for (int i = 0; i < 4; ++i) {
+            if (at(x + i / 2, y + i % 2) != block[i]) return false;
+        }
+        return true;
+    };
+    int top = -1;
+    for (int y = static_cast<int>(demoStartY) - 2; y >= 1 && top < 0; --y) top = isBlock(left, y) ? y : -1;
+    if (top < 0 || left < 1 || left + 2 >= boardSide) {
+        error = level.name + ": no push block (1764, 1765 over 1780, 1781) at column " +
+                std::to_string(left) + " above the start";
+        return {};
+    }
+    // The player stops with its top probe (y + 1) on the block's lower edge; its push point is
+    // (x + 1.5, y + 0.5).
+    const double pushX = demoStartX + 1.5;
+    const double pushY = top + 1.5;
+    // What the push sends: the 4 x 4 area from one tile left of and above the block's old place
+    // (the new place's top row), row by row, each code as two characters of 7 bits + 32. The block's old
+    // lower row takes the ground two rows up.
+    std::vector<int> after(level.tiles);
+    auto set = [&after](int x, int y, int code) { after[static_cast<size_t>(y * boardSide + x)] = code; };
+    for (int c = 0; c < 2; ++c) {
+        for (int r = 0; r < 2; ++r) set(left + c, top + r, at(left + c, top + r - 2));
+    }
+    for (int i = 0; i < 4; ++i) set(left + i / 2, top - 1 + i % 2, block[i]);
+    std::string area;
+    for (int y = top - 1; y < top + 3; ++y) {
+        for (int x = left - 1; x < left + 3; ++x)
+            area += numberBytes(static_cast<uint64_t>(after[size_t(y * boardSide + x)]), 2);
+    }
+    const std::string boardChange = std::string(1, static_cast<char>(left - 1 + 32)) +
+                                    static_cast<char>(top - 1 + 32) + static_cast<char>(4 + 32) +
+                                    static_cast<char>(4 + 32) + area;
+    return "# Pushing a block online, written by kdemo: the game server sends the player into " + level.name +
+           "\n# (as the online demo does, without its NPCs and players) and waits while the player walks up\n"
+           "# into the stone block at (" +
+           std::to_string(left) + ", " + std::to_string(top) +
+           ") and pushes it. The client tells the server of the push\n"
+           "# (packet 38: no NPC, the push point (" +
+           oneDecimal(pushX) + ", " + oneDecimal(pushY) +
+           ") in half tiles, \"pushed,\" and the direction, 0 for\n"
+           "# up), then, in the same step, of the board it changed (1: x, y, width and height, then the\n"
+           "# 4 x 4 codes row by row, two characters each). Play it with kshot --peer and --keys up.\n"
+           "listen login\n"
+           "listen game\n" +
+           levelSteps(level, "Actions") + "await game 38 " +
+           escapedScenarioBytes(std::string(3, ' ') + halfTileByte(pushX) + halfTileByte(pushY)) +
+           "pushed,0\n" + "expect game 1 " + escapedScenarioBytes(boardChange) + "\n";
 }
 
 }  // namespace kdemo

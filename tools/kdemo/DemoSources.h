@@ -22,6 +22,9 @@ struct TileKind {
     char symbol = 0;
     int tile = 0;
     std::string pattern;
+    // A pattern of four tiles (a bush, a stump, a block) draws the quarter of its motif this
+    // tile is: 0 top left, 1 top right, 2 bottom left, 3 bottom right; -1 for one-tile patterns.
+    int quarter = -1;
     Colour first, second;
 };
 
@@ -107,6 +110,8 @@ bool checkAnimation(const std::string& path, const std::string& text, std::strin
 
 // The "KLEVNW01" text level: the first line, one BOARD line per row of layer 0, the records.
 std::string levelFileText(const LevelSource& level);
+// The level offline play starts in, which the scenario of actions is made from.
+inline constexpr const char* demoStartLevel = "offlinetutorial_b-2.kelno";
 // Where the online demo's game server puts the player, and the modification time it gives the
 // level (a fixed time: the build's output does not change with the clock).
 inline constexpr double demoStartX = 30.5;
@@ -201,5 +206,12 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
 // frame, whose request must be the client's next packet: no weapon request (packet 158) came
 // first. The client starts the weapon from its cache.
 std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCrc);
+
+// The scenario "actions.peer": the start level sent as the online demo sends it (no NPCs, no
+// other players), then the game server waits for a push: the player, walking up from the start,
+// meets the stone block above it and pushes it; the server expects the trigger action "pushed"
+// and right after it the board change. Empty, with the problem in `error`, when the level has no
+// block in the start's path.
+std::string actionsScenarioText(const LevelSource& level, std::string& error);
 
 }  // namespace kdemo

@@ -19,6 +19,8 @@
 //                                     banner drawn from served/demo_banner.sheet, which the
 //                                     scenario serves on request (not written to <data>); with
 //                                     --server-weapon also the weapon "Bow" and its code
+//   <peer>/actions.peer               the start level sent by a game server that waits for the
+//                                     player to push the block above the start
 //   <peer>/weapons.peer               with --server-weapon: the scenario of weapons from a game
 //                                     server, which carries that assembled script as the code
 //                                     of the weapon "Bow" and the CRC-32 of its cached copy
@@ -234,6 +236,10 @@ int main(int argc, char** argv) {
             !writeFile(peer / (source.stem().string() + ".peer"),
                        kdemo::peerScenarioText(level, npcCode, bannerPng, serverCode), error))
             return failWith(error);
+        if (name == kdemo::demoStartLevel) {
+            const std::string actions = kdemo::actionsScenarioText(level, error);
+            if (actions.empty() || !writeFile(peer / "actions.peer", actions, error)) return failWith(error);
+        }
     }
 
     if (!makeFolder(data, error) ||

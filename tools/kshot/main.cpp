@@ -13,8 +13,8 @@
 // server's level has arrived (at most 10 s), then the N frames with the keys held. --until waits
 // for something else instead: a named level (after a warp), a new board of the level that
 // arrived, or offline play after a refused or lost connection (at most 30 s). --frame-ms paces the N frames
-// by the real clock, for what the client does over time (re-logins); the peers' accepted clients are printed
-// at the end.
+// by the real clock, for what the client does over time (re-logins); at the end each peer's
+// accepted clients are printed, and whether it played every step of its scenario (or its failures).
 //
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
@@ -439,8 +439,17 @@ int main(int argc, char** argv) {
     delete currentClient();
     if (peers) {
         for (const auto& [name, port] : peers->ports()) {
-            std::printf("kshot: peer %s accepted %d clients\n", name.c_str(),
-                        peers->peer(name)->clientsAccepted());
+            testing_support::ProtocolPeer* peer = peers->peer(name);
+            std::printf("kshot: peer %s accepted %d clients\n", name.c_str(), peer->clientsAccepted());
+            // Whether the scenario's own checks (expect, await) held: a scenario may wait for what
+            // the keys make the player do.
+            const std::vector<std::string> failures = peer->failures();
+            for (const std::string& failure : failures)
+                std::printf("kshot: peer %s: %s\n", name.c_str(), failure.c_str());
+            if (failures.empty())
+                std::printf(peer->waitDone(0) ? "kshot: peer %s played every step\n"
+                                              : "kshot: peer %s has steps left\n",
+                            name.c_str());
         }
     }
     if (picture.empty()) return failWith("the frame could not be read");

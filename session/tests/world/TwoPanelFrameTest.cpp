@@ -28,7 +28,7 @@ constexpr int kGlyphEdgeAllowance = kGameWidth * kGameHeight / 1000;
 constexpr int kWaterX = 22, kWaterY = 40;
 constexpr int kWallX = 38, kWallY = 44;
 constexpr int16_t kWaterTile = 264;
-constexpr int16_t kWallTile = 2;
+constexpr int16_t kWallTile = 5;
 
 class TwoPanelFrame : public TwoPanelWorld {
 protected:

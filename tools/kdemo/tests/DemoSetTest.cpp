@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -126,11 +126,24 @@ TEST(DemoSet, OfflineStartLevelIsATextLevelWithAWholeBoardAndLinks) {
 
     // The player starts at (30.5, 40.0): its body point (32, 42) and the tiles around it are open
     // ground (the legend's codes 0, 1, 8 and 15).
-    for (int y = 40; y <= 44; ++y) {
+    for (int y = 40; y <= 43; ++y) {
         for (int x = 30; x <= 34; ++x) {
             const int tile = level.at(x, y);
             EXPECT_TRUE(tile == 0 || tile == 1 || tile == 8 || tile == 15) << x << "," << y << ": " << tile;
         }
+    }
+    // In front of it (it faces down) two bushes the sword cuts, their tiles column by column; above
+    // it the block it pushes: both of the walk's first probes up (x + 0.525 and x + 1.475) meet
+    // it, so the walk stops rather than slides, and the push point (32, 37.5) falls on it.
+    struct Block {
+        int left, top;
+        std::array<int, 4> tiles;
+    };
+    for (const Block& block : {Block{30, 44, {2, 18, 3, 19}}, Block{32, 44, {2, 18, 3, 19}},
+                               Block{31, 36, {1764, 1780, 1765, 1781}}}) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(level.at(block.left + i / 2, block.top + i % 2), block.tiles[size_t(i)])
+                << block.left << "," << block.top << " cell " << i;
     }
     // Each link: destination, x, y, width, height, destination x and y; the destination exists.
     ASSERT_EQ(level.links.size(), 2u);
