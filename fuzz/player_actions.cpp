@@ -64,10 +64,12 @@ public:
         for (int c = 0; c < width; ++c) {
             for (int r = 0; r < height; ++r) redrawn[static_cast<size_t>(x + c + 64 * (y + r))] = true;
         }
+        ++redraws;
         TPlayer::redrawTilesArea(layer, x, y, width, height);
     }
-    // The cells of every area redrawn since the input began.
+    // The cells of every area redrawn since the input began, and how many redraws there were.
     std::array<bool, 4096> redrawn{};
+    int redraws = 0;
 };
 
 struct World {
@@ -172,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     while (in.more()) {
         const uint8_t step = in.byte();
+        const int redrawsBefore = w.player->redraws;
         const int op = step & 15;
         if (op <= kActionPause) {
             player.keys[static_cast<size_t>(op)] = true;
@@ -187,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             player.releaseCarriedNPC();
         }
         player.updateActionState();
-        markBlocks();
+        // Only a redraw can have moved a block.
+        if (w.player->redraws != redrawsBefore) markBlocks();
     }
 
     for (size_t i = 0; i < before.size(); ++i) {

@@ -38,9 +38,6 @@ constexpr auto kPlayerEndsReading = static_cast<script_event>(7);
 constexpr int kMapPixelsPerLevel = 56;
 constexpr int kMapScrollStep = 8;
 
-// An emoticon shown this many frames ago or longer goes when a direction key is pressed.
-constexpr int kEmoticonLifetime = 50;
-
 constexpr double kNudge = 0.0001;
 constexpr double kSnap = 0.0625;
 
@@ -231,7 +228,9 @@ void readSign(TPlayer& player, int action) {
 void removeEmoticonOnKey(TPlayer& player) {
     TKelnoVar* emoticon = player.emoticon;
     if (!emoticon) return;
-    if (player.emoticonFrames >= kEmoticonLifetime - 5 && emoticon->readString().indexOf(texts().stay) < 0)
+    // The frames count down from the emoticon's lifetime: one shown in the last five frames stays.
+    if (player.emoticonFrames >= TPlayer::kEmoticonFrames - 5 &&
+        emoticon->readString().indexOf(texts().stay) < 0)
         return;
     player.emoticon = nullptr;
     player.emoticonFrames = 0;
