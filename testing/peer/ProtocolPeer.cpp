@@ -214,7 +214,7 @@ void ProtocolPeer::fail(const std::string& what) {
 }
 
 void ProtocolPeer::run() {
-    if (stopListeningFirst() || !acceptClient()) return;
+    if (!acceptClient()) return;
     for (;;) {
         Step step;
         {
@@ -286,6 +286,10 @@ bool ProtocolPeer::acceptClient() {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stop_) return false;
         }
+        // The thread starts as the peer listens, before a scenario has added its steps: a first
+        // step "unlisten" may come only now, and must still close the port before any client
+        // is taken (a client connects once the scenario has started, its steps all added).
+        if (first && stopListeningFirst()) return false;
         pollfd wait{listenFd_, POLLIN, 0};
         if (::poll(&wait, 1, 10) > 0) {
             clientFd_ = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);

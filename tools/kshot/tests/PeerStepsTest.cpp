@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/peer/PeerScenario.h"
@@ -124,11 +126,15 @@ TEST(PeerSteps, RepeatingPeerPlaysTheWholeScriptToEachClient) {
 }
 
 // A stop-listening step as the first one: nothing listens at the port once the peer has
-// started. After a client it refuses later ones while that client plays on.
+// started, also when the step comes after the peer's thread has begun waiting for a client (a
+// scenario adds its steps once every peer listens). After a client it refuses later ones while
+// that client plays on.
 TEST(PeerSteps, UnlistenRefusesLaterConnects) {
-    {
+    for (const int delayMs : {0, 50}) {
+        SCOPED_TRACE(delayMs);
         ProtocolPeer peer;
         ASSERT_TRUE(peer.listen());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         peer.stopListening();
         ASSERT_TRUE(peer.waitDone(5));
         BareClient refused(peer.port());
