@@ -12,9 +12,10 @@
 // online start runs (the first GUI, the connect to the login server); frames run until the game
 // server's level has arrived (at most 10 s), then the N frames with the keys held. --until waits
 // for something else instead: a named level (after a warp), a new board of the level that
-// arrived, or offline play after a refused or lost connection (at most 30 s). --frame-ms paces the N frames
-// by the real clock, for what the client does over time (re-logins); at the end each peer's
-// accepted clients are printed, and whether it played every step of its scenario (or its failures).
+// arrived, the level and every step of the peers played, or offline play after a refused or lost connection
+// (at most 30 s). --frame-ms paces the N frames by the real clock, for what the client does over time
+// (re-logins); at the end each peer's accepted clients are printed, and whether it played every step of its
+// scenario (or its failures).
 //
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
@@ -97,6 +98,7 @@ int help() {
         "                    level:NAME (the level NAME has arrived, e.g. after a warp),\n"
         "                    board (the level arrived, then its board changed),\n"
         "                    offline (offline play after a refused or lost connection),\n"
+        "                    played (the level arrived and every peer played its steps),\n"
         "                    start (no wait: the frames follow the online start)\n"
         "  --frame-ms MS     pause MS milliseconds (0 to 1000) of the real clock after each frame\n"
         "  -o FRAME.png      the picture to write\n",
@@ -152,7 +154,7 @@ bool parseNumber(const std::string& text, int least, int most, int& value) {
 
 // What the online start waits for before the frames.
 struct Until {
-    enum Kind { start, level, namedLevel, board, offline } kind = level;
+    enum Kind { start, level, namedLevel, board, offline, played } kind = level;
     std::string levelName;
 };
 
@@ -165,6 +167,8 @@ bool parseUntil(const std::string& text, Until& until) {
         until.kind = Until::board;
     else if (text == "offline")
         until.kind = Until::offline;
+    else if (text == "played")
+        until.kind = Until::played;
     else if (text.rfind("level:", 0) == 0 && text.size() > 6) {
         until.kind = Until::namedLevel;
         until.levelName = text.substr(6);
@@ -274,7 +278,7 @@ int waitSeconds(const Until& until) {
     return until.kind == Until::offline ? kOfflineWaitSeconds : kLevelWaitSeconds;
 }
 
-bool runUntil(const Until& until, int& frames, std::string& what) {
+bool runUntil(const Until& until, testing_support::PeerScenario& peers, int& frames, std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds(until));
     frames = 0;
     TServerLevel* boardLevel = nullptr;
@@ -307,6 +311,12 @@ bool runUntil(const Until& until, int& frames, std::string& what) {
             case Until::offline:
                 if (inOfflinePlay()) return what = "offline play began", true;
                 break;
+            case Until::played: {
+                bool done = level != nullptr;
+                for (const auto& [name, port] : peers.ports()) done = done && peers.peer(name)->waitDone(0);
+                if (done) return what = "the peers played every step", true;
+                break;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -322,6 +332,8 @@ std::string awaited(const Until& until) {
             return "no new board came from the peers";
         case Until::offline:
             return "no offline play began";
+        case Until::played:
+            return "the peers did not play every step";
         case Until::start:
         case Until::level:
             break;
@@ -415,7 +427,7 @@ int main(int argc, char** argv) {
         initFirstGui(true);
         int waited = 0;
         std::string what;
-        if (!runUntil(until, waited, what)) {
+        if (!runUntil(until, *peers, waited, what)) {
             delete currentClient();
             return failWith(awaited(until) + " within " + std::to_string(waitSeconds(until)) + " s");
         }

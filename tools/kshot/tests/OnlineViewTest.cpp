@@ -299,8 +299,10 @@ TEST_F(KshotOnline, NpcSentAfterTheLevelIsDrawn) {
 }  // namespace
 
 // The demo's second player with its packets sent at once (no pauses): it stands where its walk
-// ends, at x 38, drawn in its look with its name under it, on both panels. The GLES
-// picture goes under $KELNO_TEST_PNG_DIR as other_players.png.
+// ends, at x 38, drawn in its look with its name under it, on both panels. The frames follow
+// the peers' last step, so the picture shows the labels settled whatever the machine's load (a
+// label that changes is repainted whole from the next frame on). The GLES picture goes under
+// $KELNO_TEST_PNG_DIR as other_players.png.
 TEST_F(KshotOnline, AnotherPlayerIsDrawnInItsLookAndNamed) {
     Board board;
     double x = 0, y = 0;
@@ -327,7 +329,7 @@ TEST_F(KshotOnline, AnotherPlayerIsDrawnInItsLookAndNamed) {
         SCOPED_TRACE(panel.name);
         const Picture picture =
             shootScenario(panel.software ? "other_players_software" : "other_players", withoutPauses,
-                          {"--frames", "10", "--frame-ms", "25"}, panel.software);
+                          {"--until", "played", "--frames", "10", "--frame-ms", "25"}, panel.software);
         ASSERT_FALSE(picture.empty());
         EXPECT_GE(countNear(picture, {stands.x - 8, stands.y - 8, 48, 64}, sprite), 150)
             << "no second player at " << stands.x << "," << stands.y;
