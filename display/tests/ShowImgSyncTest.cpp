@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actors/TServerWeapon.h"
+#include "base/hooks.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "net/ServerChange.h"
@@ -17,6 +18,7 @@
 #include "net/tests/ServerControlledNetwork.h"
 #include "player/TPlayer.h"
 #include "testing/LogCapture.h"
+#include "testing/TempDir.h"
 
 namespace showimg_sync_test {
 namespace {
@@ -31,10 +33,15 @@ std::string chars(std::initializer_list<int> values) {
 
 class ShowImgSync : public ::testing::Test {
 protected:
-    ShowImgSync() : savedHost_(server_change::targetHost) {}
+    // The client makes its download folders in the user folder: one of the test's own.
+    ShowImgSync()
+        : savedHost_(server_change::targetHost), savedBase_(getBaseFolder()), savedUser_(getUserFolder()) {
+        setDataFolders(TString(data_.path().c_str()), TString(user_.path().c_str()));
+    }
     ~ShowImgSync() override {
         client_.reset();
         server_change::targetHost = savedHost_;
+        setDataFolders(savedBase_, savedUser_);
     }
 
     // A connection that failed at once (no host) stays current and keeps its packets; the
@@ -87,7 +94,11 @@ protected:
     std::vector<std::unique_ptr<TServerWeapon>> weapons_;
 
 private:
+    testing_support::TempDir data_;
+    testing_support::TempDir user_;
     TString savedHost_;
+    TString savedBase_;
+    TString savedUser_;
     std::unique_ptr<net_test::RecordingClient> client_;
 };
 

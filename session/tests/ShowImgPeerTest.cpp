@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "actors/TServerWeapon.h"
+#include "base/hooks.h"
 #include "display/NpcShowImgFunctions.h"
 #include "display/TShowImg.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "session/tests/PeerClient.h"
+#include "testing/TempDir.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace showimg_peer_test {
@@ -18,7 +20,25 @@ namespace {
 
 constexpr int kShowImgPacket = 24;
 
+// Folders of the test's own: the login writes the system identifier's seed into the user folder.
+class TestFolders {
+public:
+    TestFolders() : previousBase_(getBaseFolder()), previousUser_(getUserFolder()) {
+        setDataFolders(TString(data_.path().c_str()), TString(user_.path().c_str()));
+    }
+    ~TestFolders() { setDataFolders(previousBase_, previousUser_); }
+    TestFolders(const TestFolders&) = delete;
+    TestFolders& operator=(const TestFolders&) = delete;
+
+private:
+    testing_support::TempDir data_;
+    testing_support::TempDir user_;
+    TString previousBase_;
+    TString previousUser_;
+};
+
 TEST(ShowImgPeer, AWeaponsNewImageReachesTheServerAsPacket24) {
+    TestFolders folders;
     TPlayer player(1);
     TServerWeapon weapon(TString("bow"));
     player.weapons->insertArrayCell(-1, &weapon);
