@@ -5,6 +5,7 @@
 #include "anim/TKaniObject.h"
 #include "base/Seam.h"
 #include "client/hooks.h"
+#include "display/ShowImgSync.h"
 #include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "player/hooks.h"
@@ -91,6 +92,7 @@ public:
         auto* s = dynamic_cast<TShowImg*>(showImg);
         if (s && s->emitter) s->emitter->removeParticles();
     }
+    bool sendShowImgChanges(TPlayer& player) override { return ::sendShowImgChanges(player); }
 };
 
 }  // namespace

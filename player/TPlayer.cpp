@@ -118,8 +118,6 @@ TPlayer::~TPlayer() {
     screenDirtyRegion = nullptr;
     delete minimapLevels;
     minimapLevels = nullptr;
-    delete sentShowImgs;
-    sentShowImgs = nullptr;
     // clientVars, clientrVars, weapons and selectedlistplayers are entries of the variable
     // table, which the script object deletes with its variables.
 }

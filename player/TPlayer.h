@@ -69,6 +69,20 @@ struct MenuPage {
     static constexpr int32_t reading = 3;
 };
 
+// What the show-image sender last sent of one of the player's show-images (display/ keeps the
+// list): the texts as encoded, the place and layer as they were.
+struct SentShowImg {
+    int32_t index = 0;
+    TString mainText;
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    int32_t layer = 0;
+    TString shapeText;
+    TString colorText;
+    TString zoomText;
+};
+
 // TPlayer::rideState: negative when not riding, standing while the ride stands, above it while
 // it moves (counting up).
 struct RideState {
@@ -733,7 +747,8 @@ public:
     TString respawnLevel;
     TString respawnLevelName2;
     std::array<bool, kAttributeCount> changedFlags{};
-    TList* sentShowImgs = nullptr;
+    // The show-images of the last send, in the order they were collected.
+    std::vector<SentShowImg> sentShowImgs;
     TString selectedWeaponName;
     int32_t selectedWeapon = -1;
     int32_t selectedSword = -1;

@@ -13,6 +13,7 @@
 class TKaniObject;
 class TKelnoVar;
 class TLevelObject;
+class TPlayer;
 class TServerLevel;
 class TServerWeapon;
 class TString;
@@ -36,6 +37,10 @@ public:
     // Removes the live particles of a show-image's emitter (its drop emitters keep theirs).
     // Default: nothing.
     virtual void removeShowImgParticles(TLevelObject* showImg) {}
+    // Sends the server what changed in the player's emoticon and weapon show-images since the
+    // last call (the player keeps the records); whether a message went out. Default: false
+    // (nothing to send without show-images).
+    virtual bool sendShowImgChanges(TPlayer& player) { return false; }
 };
 inline PlayerDisplay& playerDisplay() {
     return Seam<PlayerDisplay>::get();
