@@ -9,15 +9,7 @@ void TPlayer::updateMapPosition(bool) {}
 
 void TPlayer::playShowImages() {}
 
-void TPlayer::setSignText(const TString&) {}
-
 void TPlayer::drawMapScreen() {}
-
-void TPlayer::drawDeathBox() {}
-
-void TPlayer::drawMenuTitle() {}
-
-void TPlayer::drawSignBox() {}
 
 void TPlayer::updateMapExploration() {}
 
