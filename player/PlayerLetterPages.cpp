@@ -1,7 +1,9 @@
 // The built-in pages drawn from the letters image: the dead box, the pause box and the sign page,
 // and the line of letters they (and a sign's inline pictures) are written with.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "anim/TLevelObject.h"
 #include "base/ColorF.h"
@@ -11,6 +13,7 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TFont.h"
 #include "player/TPlayer.h"
+#include "scriptlib/TTransform2D.h"
 
 namespace {
 
@@ -112,6 +115,12 @@ uint8_t latin1Lower(uint8_t c) {
     return c;
 }
 
+// Pens add up widths a script may give: they are kept wide and cut to the drawing's range.
+int32_t saturated(int64_t value) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 ColorF colourOf(int32_t bgr) {
     return ColorF{(bgr & 0xff) / 255.0f, ((bgr >> 8) & 0xff) / 255.0f, ((bgr >> 16) & 0xff) / 255.0f, 1.0f};
 }
@@ -135,7 +144,7 @@ void TPlayer::drawLetterText(const TString& text, int32_t x, int32_t y) {
     const int length = text.length();
     int64_t pen = x;
     auto cell = [&](int c) {
-        drawLetterCell(c, static_cast<int32_t>(pen), y);
+        drawLetterCell(c, saturated(pen), y);
         pen += advanceOf(c);
     };
     for (int i = 0; i < length;) {
@@ -182,14 +191,20 @@ void TPlayer::drawLetterText(const TString& text, int32_t x, int32_t y) {
         const TString& face = fallbackFace();
         static const TString& plain = *new TString("");
         const int lineHeight = getFontTextHeight(face, kFallbackSize, plain);
-        const double left = static_cast<double>(int64_t{viewX} + pen);
-        pushRotateScaleTransform(left, static_cast<double>(int64_t{viewY} + y + kLineHeight), 0.0, 1.0,
-                                 kFallbackStretch);
+        // Stretched about the cell's bottom edge; a full transform stack draws it unstretched
+        // rather than popping what another drawing pushed.
+        const int32_t left = saturated(int64_t{viewX} + pen);
+        const double bottom = static_cast<double>(int64_t{viewY} + y + kLineHeight);
+        TTransform2D stretch;
+        stretch.m11 = kFallbackStretch;
+        stretch.ty = bottom - kFallbackStretch * bottom;
+        stretch.identity = false;
+        const bool stretched = ::pushTransform(stretch);
         const char one = static_cast<char>(c);
-        Draw_Text(face, kFallbackSize, plain, static_cast<int>(left),
-                  static_cast<int>(int64_t{viewY} + y - lineHeight + kFallbackBaseline),
+        Draw_Text(face, kFallbackSize, plain, left,
+                  saturated(int64_t{viewY} + y - lineHeight + kFallbackBaseline),
                   reinterpret_cast<const uint8_t*>(&one), 1, 0, colour);
-        ::popTransform();
+        if (stretched) ::popTransform();
         pen += getFontTextWidth(face, kFallbackSize, plain, &one, 1);
     }
 }

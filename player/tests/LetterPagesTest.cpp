@@ -309,6 +309,7 @@ TEST_F(LetterPages, CharactersOutsideTheLettersAreWrittenInTheFallbackFont) {
             << row.name;
         // Stretched 1.75 high about the cell's bottom left: y' = 1.75 y + (1 - 1.75) (viewY + 52).
         ASSERT_EQ(textPanel.transforms.size(), 1u) << row.name;
+        ASSERT_EQ(textPanel.transforms[0].size(), 4u) << row.name << ": drawn unstretched";
         EXPECT_EQ(textPanel.transforms[0][0], 1.0) << row.name;
         EXPECT_DOUBLE_EQ(textPanel.transforms[0][1], 1.75) << row.name;
         EXPECT_DOUBLE_EQ(textPanel.transforms[0][3], -0.75 * (kViewY + 52)) << row.name;
