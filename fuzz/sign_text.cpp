@@ -5,7 +5,8 @@
 // then the text to the end.
 //
 // Properties: nothing crashes, leaks or reads outside its memory (the marker after "#i" and the
-// list it indexes included); the prepared text ends in no space, line feed or carriage return;
+// list it indexes included); the prepared text ends in no space, line feed or carriage return
+// but the space of the first image's marker;
 // the first line shown is 1 again; every show-image in the list is there, no more than the
 // marker byte can name; an empty text leaves the list empty; the sign and the raw text draw
 // without leaving a drawing transform pushed.
@@ -84,13 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         player.signLine = firstLine;
         player.setSignText(text, expand, nullptr);
         const TString& prepared = player.signText;
+        if (!player.inlineImages) fuzz_support::fail("no list of inline images", "");
         if (player.signLine != 1) fuzz_support::fail("the first line shown is not 1", "");
-        if (!prepared.isEmpty()) {
+        // The first image's marker ends in a space ("#i" and 0 + 32); no other blank may end it.
+        static const TString& kFirstMarker = *new TString("#i ");
+        if (!prepared.isEmpty() && !(prepared.endsWith(kFirstMarker) && player.inlineImages->count() > 0)) {
             const char last = prepared.text()[prepared.length() - 1];
             if (last == ' ' || last == '\n' || last == '\r')
                 fuzz_support::fail("a blank left at the end", "");
         }
-        if (!player.inlineImages) fuzz_support::fail("no list of inline images", "");
         if (player.inlineImages->count() > kMaxImages) fuzz_support::fail("more images than markers", "");
         for (int i = 0; i < player.inlineImages->count(); ++i)
             if (!player.inlineImages->get(i)) fuzz_support::fail("an empty entry in the image list", "");
