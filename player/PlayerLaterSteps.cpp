@@ -3,15 +3,7 @@
 
 void TPlayer::updateMapPosition(bool) {}
 
-void TPlayer::setSignText(const TString&) {}
-
 void TPlayer::drawMapScreen() {}
-
-void TPlayer::drawDeathBox() {}
-
-void TPlayer::drawMenuTitle() {}
-
-void TPlayer::drawSignBox() {}
 
 void TPlayer::updateMapExploration() {}
 

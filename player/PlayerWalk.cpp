@@ -135,7 +135,7 @@ void endMovementAnimation(TPlayer& player) {
 
 void closeSign(TPlayer& player) {
     player.playState = PlayState::playing;
-    player.setSignText(TString());
+    player.setSignText(TString(), false, nullptr);
     player.triggerEventWithObject(kPlayerEndsReading, nullptr);
 }
 

@@ -74,7 +74,7 @@ TPlayer::TPlayer(int32_t playerId) : TServerPlayer(playerId) {
     makeEmptyObjectArray(weapons);
 
     menuPage = MenuPage::none;
-    setSignText(TString());
+    setSignText(TString(), false, nullptr);
     selectWeapon(-1);
     selectedWeapon = -1;
     selectedWeaponName = TString();
@@ -105,6 +105,9 @@ TPlayer::~TPlayer() {
     freeTileBuffers();
     delete emoticon;
     emoticon = nullptr;
+    deleteInlineImages();
+    delete inlineImages;
+    inlineImages = nullptr;
     delete mapPlayers;
     mapPlayers = nullptr;
     // The selected players are other objects' players: only the references go.

@@ -476,7 +476,13 @@ public:
     // Where another viewer's maps show this player, as for any player.
     using TServerPlayer::updateMapPosition;
     void playShowImages();
-    void setSignText(const TString& text);
+    // Prepares a sign's text for reading (PlayerSigns.cpp): with expandCodes the player codes are
+    // replaced by the values of codeArgument (this player when null), "#b" becomes a line feed,
+    // trailing blanks go, and each "#i(image[,x,y,width,height])" becomes "#i" and the character
+    // 32 + the index of a new show-image in inlineImages. An empty text clears the sign.
+    void setSignText(const TString& text, bool expandCodes, TServerPlayer* codeArgument);
+    // Deletes the show-images of inlineImages and empties it.
+    void deleteInlineImages();
     // The pages and boxes of the menus, the map exploration and the weapon list page (the last
     // in PlayerWeaponList.cpp).
     void drawMapScreen();
@@ -484,6 +490,9 @@ public:
     void drawDeathBox();
     void drawMenuTitle();
     void drawSignBox();
+    // A line of text in letters-image cells from view pixels (x, y), with the sign codes and the
+    // inline images of inlineImages (PlayerLetterPages.cpp).
+    void drawLetterText(const TString& text, int32_t x, int32_t y);
     void updateMapExploration();
     // The world view's input steps (virtual so that the session's tests can see the calls): the
     // details flag while "R" is held; the emoticon of a lower-case letter; a trigger action at a
@@ -727,7 +736,8 @@ public:
     int32_t mapScrollY = 0;
     TString letters{"letters.png"};
     int32_t actionCountdown = -1;
-    TKelnoVar* inlineImages = nullptr;
+    // The show-images a sign's text places (owned; index = position), made on first use.
+    TList* inlineImages = nullptr;
     bool tileRedrawSuspended = false;
     double hurtpower = 0;
     double hurtdx = 0;

@@ -19,6 +19,7 @@
 #include "base/FolderScan.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
+#include "base/hooks.h"
 #include "client/SessionState.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"

@@ -457,10 +457,11 @@ TEST_F(PlayerWalkTest, KeysPageThroughASignThreeLinesAtATime) {
         std::vector<Step> steps;
     };
     for (const Case& c : {
+             // Closing clears the sign, which starts again at line 1.
              Case{"down shows lines 4 and 5, then closes",
                   1,
                   false,
-                  {{kActionDown, 4, 1, true}, {kActionDown, 4, 0, false}}},
+                  {{kActionDown, 4, 1, true}, {kActionDown, 1, 0, false}}},
              Case{"up on line 4 goes back to line 1",
                   4,
                   false,

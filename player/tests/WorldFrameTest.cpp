@@ -12,6 +12,7 @@
 #include "graphics/hooks.h"
 #include "player/tests/WorldDrawingWorld.h"
 #include "scriptlib/TRegion.h"
+#include "testing/graphics/MemoryBitmaps.h"
 
 namespace world_frame_test {
 namespace {
@@ -222,6 +223,42 @@ TEST_F(WorldFrame, AWarmFrameReusesItsListAndDropsObjectsThatLeft) {
     p->drawFrameBand(-1e12, 1e12);
     ASSERT_EQ(eventLog().size(), 10u);
     for (int i = 10; i < 40; ++i) EXPECT_EQ(indexOf("p" + std::to_string(i)), -1);
+}
+
+TEST_F(WorldFrame, LetterBoxesShowOnlyWithDefaultMovementAndDeadBeforePaused) {
+    testing_support::MemoryBitmaps images;
+    images.add("letters.png", testing_support::MemoryBitmaps::solid(256, 256, 0xffffffffu));
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    enterNewLevel(p);
+    p->letters = "letters.png";
+    // Frame pieces and letters: the dead box, 7 cells by 5, has 16 pieces and " End "; the pause
+    // box, 9 cells by 5, 20 pieces and " Pause ".
+    constexpr int kDeadBox = 16 + 5;
+    constexpr int kPauseBox = 20 + 7;
+    struct Row {
+        const char* name;
+        bool defaultMovement;
+        int playState, menuPage;
+        int letterImages;
+    };
+    const std::vector<Row> rows = {
+        {"dead", true, PlayState::dead, MenuPage::none, kDeadBox},
+        {"dead with the pause page set", true, PlayState::dead, MenuPage::pause, kDeadBox},
+        {"paused", true, PlayState::menuOpen, MenuPage::pause, kPauseBox},
+        {"playing", true, PlayState::playing, MenuPage::pause, 0},
+        {"dead without the default movement", false, PlayState::dead, MenuPage::none, 0},
+        {"paused without the default movement", false, PlayState::menuOpen, MenuPage::pause, 0},
+    };
+    for (const Row& row : rows) {
+        p->setDefaultMovement(row.defaultMovement);
+        p->playState = row.playState;
+        p->menuPage = row.menuPage;
+        eventLog().clear();
+        p->drawView();
+        int letterImages = 0;
+        for (const std::string& event : eventLog()) letterImages += event == "image letters.png";
+        EXPECT_EQ(letterImages, row.letterImages) << row.name;
+    }
 }
 
 }  // namespace

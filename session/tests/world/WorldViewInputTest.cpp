@@ -125,7 +125,7 @@ TEST_F(WorldViewMouse, LeftPressesTriggerAtTheWorldPointAndGoToTheServer) {
 
 TEST_F(WorldViewMouse, MenuPagesTakePresses) {
     // The sign page (3): a left press reads on (down), a right one goes back (up), a middle one
-    // (the map key) closes it.
+    // (the map key) closes it, clearing the sign back to line 1.
     TServerLevel level(TString("square.kelno"));
     player->setLevel(&level);
     player->signText = TString("1\n2\n3\n4\n5\n6\n7");
@@ -136,7 +136,7 @@ TEST_F(WorldViewMouse, MenuPagesTakePresses) {
         int signLine;
         int playState;
     };
-    for (const Press& p : std::vector<Press>{{0, 6, 1}, {2, 3, 1}, {1, 3, 0}}) {
+    for (const Press& p : std::vector<Press>{{0, 6, 1}, {2, 3, 1}, {1, 1, 0}}) {
         player->calls.clear();
         Game_onMouseButton(p.button, true, 1, 0);
         EXPECT_EQ(player->signLine, p.signLine) << p.button;
