@@ -11,14 +11,10 @@ void TPlayer::playShowImages() {}
 
 void TPlayer::setSignText(const TString&) {}
 
-void TPlayer::drawMapScreen() {}
-
 void TPlayer::drawDeathBox() {}
 
 void TPlayer::drawMenuTitle() {}
 
 void TPlayer::drawSignBox() {}
-
-void TPlayer::updateMapExploration() {}
 
 void TPlayer::setDetailsFlag(bool) {}
