@@ -61,31 +61,49 @@ int64_t tilesCovering(int32_t pixels) {
 }
 
 // One tileset sample: the image holding the square, remembered between pixels (neighbouring
-// tiles mostly share a tileset).
+// tiles mostly share a tileset; the name is the tile definitions' own, so its address tells it).
 struct TilesetSampler {
-    TString lastImage;
+    const TString* lastImage = nullptr;
     const TBitmap* bitmap = nullptr;
-    bool looked = false;
+    // The bitmap's pixels when they are plain RGB or RGBA (read here directly), else null.
+    const uint8_t* direct = nullptr;
+    int directBytes = 0;
     MRandomLCG& random = globalRandomGenerator();
 
-    // The pixel of the square at a random offset, x drawn first; false without an image.
+    // The pixel of the square at a random offset inside its 16 x 16 pixels (one draw gives both,
+    // x in the low bits); false without an image.
     bool sample(int32_t sx, int32_t sy, uint8_t& r, uint8_t& g, uint8_t& b) {
         const TString& image = tiledefs::getTileDefImage(sx, sy);
         if (image.isEmpty()) return false;
-        if (!looked || image != lastImage) {
-            lastImage = image;
+        if (&image != lastImage) {
+            lastImage = &image;
             bitmap = getImageBitmap(image, false);
-            looked = true;
+            direct = nullptr;
+            if (bitmap && bitmap->data && (bitmap->format == kRgbFormat || bitmap->format == kRgbaFormat)) {
+                directBytes = bitmap->format == kRgbFormat ? 3 : 4;
+                direct = bitmap->data + bitmap->levelOffsets[0];
+            }
         }
-        const int32_t ox = static_cast<int32_t>(random.randI() % kTilePixels);
-        const int32_t oy = static_cast<int32_t>(random.randI() % kTilePixels);
+        const uint32_t draw = random.randI();
+        const int64_t x = int64_t{sx} + draw % kTilePixels;
+        const int64_t y = int64_t{sy} + (draw / kTilePixels) % kTilePixels;
         r = g = b = 0;
-        uint8_t a = 0;
-        if (!bitmap || sx < 0 || sy < 0) return true;
         // A square outside the image reads black, as a pixel outside any image does.
-        bitmap->getPixel(static_cast<unsigned>(sx + ox), static_cast<unsigned>(sy + oy), r, g, b, a);
+        if (!bitmap || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return true;
+        if (direct) {
+            const uint8_t* p = direct + directBytes * (y * bitmap->width + x);
+            r = p[0];
+            g = p[1];
+            b = p[2];
+            return true;
+        }
+        uint8_t a = 0;
+        bitmap->getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y), r, g, b, a);
         return true;
     }
+
+    static constexpr int kRgbFormat = 2;
+    static constexpr int kRgbaFormat = 3;
 };
 
 uint8_t darken(uint8_t channel, int m) {
@@ -134,13 +152,20 @@ void TPlayer::updateMapExploration() {
         const int64_t levelColumn = level->mapX;
         const int64_t levelRow = level->mapY;
         TilesetSampler sampler;
+        // The tile column of each picture column, and the board of the level last sampled.
+        std::vector<int32_t> columns(static_cast<size_t>(width));
+        for (int64_t i = 0; i < width; ++i)
+            columns[size_t(i)] =
+                floorNudged(static_cast<double>(i * viewWidth / (kTilePixels * width)) + viewOriginX);
+        TServerLevel* lastLevel = nullptr;
+        const int16_t* tiles = nullptr;
+        bool shaded = false;
         for (int64_t j = 0; j < height; ++j) {
             const int32_t ty0 =
                 floorNudged(static_cast<double>(j * viewHeight / (kTilePixels * height)) + viewOriginY);
             uint8_t* out = pixels.data() + j * width * 3;
             for (int64_t i = 0; i < width; ++i, out += 3) {
-                const int32_t tx =
-                    floorNudged(static_cast<double>(i * viewWidth / (kTilePixels * width)) + viewOriginX);
+                const int32_t tx = columns[size_t(i)];
                 int32_t ty = ty0;
                 if (heightsAround) {
                     const double ground = getGroundHeight(tx + double{kLevelSide} * mapLevelX,
@@ -149,12 +174,17 @@ void TPlayer::updateMapExploration() {
                 }
                 TServerLevel* tileLevel = getLevelAtTile(tx, ty);
                 if (!tileLevel) continue;
-                TTilesLayer* board = tileLevel->layerAt(0);
-                if (!board) continue;
-                const int32_t code = board->tiles[modLevel(tx) + kLevelSide * modLevel(ty)];
+                if (tileLevel != lastLevel) {
+                    lastLevel = tileLevel;
+                    TTilesLayer* board = tileLevel->layerAt(0);
+                    tiles = board ? board->tiles : nullptr;
+                    shaded = tileLevel->usesHeightMap();
+                }
+                if (!tiles) continue;
+                const int32_t code = tiles[modLevel(tx) + kLevelSide * modLevel(ty)];
                 Point2I square = tiledefs::tilesetPosition(code);
                 uint8_t r, g, b;
-                if (tileLevel->usesHeightMap()) {
+                if (shaded) {
                     const int32_t cornerX = saturateInt64ToInt32(tx + kLevelSide * levelColumn);
                     const int32_t cornerY = saturateInt64ToInt32(ty + kLevelSide * levelRow);
                     float heights[4];

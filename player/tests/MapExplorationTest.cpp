@@ -280,6 +280,22 @@ TEST_F(MapExploration, LeavingAPartSavesItAndTheFileReadsBackPainted) {
     EXPECT_FALSE(folder.exists("maps/parts/world_b.nw.png"));
 }
 
+TEST_F(MapExploration, ANewBoardOfTheLevelForgetsTheLastPaintingAndChunksDoNot) {
+    viewAt(0, 0);
+    player.updateMapExploration();
+    ASSERT_EQ(map->mapViewColumn, 0);
+    player.warpLevelName = TString("a.nw");
+    player.enterLevel(TString(), false);
+    EXPECT_EQ(map->mapViewX, 0) << "board changes keep the last painting";
+    EXPECT_EQ(map->mapViewColumn, 0);
+    player.enterLevel(TString(), true);
+    ASSERT_EQ(player.candidateMap, map);
+    EXPECT_EQ(map->mapViewX, -1000);
+    EXPECT_EQ(map->mapViewY, -1000);
+    EXPECT_EQ(map->mapViewColumn, -1);
+    EXPECT_EQ(map->mapViewRow, -1);
+}
+
 // The same map with heights: every corner of a at one height, every tile code 1 (tileset square
 // (16, 0)).
 class HeightExploration : public MapExploration {
