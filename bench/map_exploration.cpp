@@ -10,12 +10,12 @@
 // through the engine.
 // Counters: ours_us, ref_us (medians per painting) and ratio (ours / ref; goal <= 1.5).
 // Measured (Release, shared 8-core machine, --benchmark_min_time=0.5; ours / reference): flat
-// 7.7 / 2.5 us (3.0x; 4.6x before the columns' tiles and the last level's board were kept
-// between pixels), height map 41 / 2.7 us (15x). Not met. Flat, the sample's read of the tileset
-// (a random pixel of a 1 MB image) is most of our side, and each pixel still asks the tile
+// 7.7-12 / 2.5-3.8 us (3.0-3.1x; 4.6x before the columns' tiles and the last level's board were
+// kept between pixels), height map 41-66 / 2.7-4.8 us (14.6-15x). Not met. Flat, the read of a
+// random tileset pixel (a 1 MB image) is most of our side, and each pixel still asks the tile
 // definitions for its image and draws from the engine's generator. On the height map every pixel
-// asks the level queries three times (ground, corners, gradients), each finding the local
-// player's neighbourhood anew: a query over a row of tiles at once would be the next step.
+// asks the level queries for its ground and corners (and land for its slope), each finding the
+// local player's neighbourhood anew: a query over a row of tiles at once would be the next step.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

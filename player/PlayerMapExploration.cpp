@@ -188,9 +188,7 @@ void TPlayer::updateMapExploration() {
                     const int32_t cornerX = saturateInt64ToInt32(tx + kLevelSide * levelColumn);
                     const int32_t cornerY = saturateInt64ToInt32(ty + kLevelSide * levelRow);
                     float heights[4];
-                    float gradients[4];
                     getTileCornerHeights(cornerX, cornerY, heights);
-                    getTileHeightGradients(cornerX, cornerY, gradients);
                     if (square.x == 0 && square.y == 0) {
                         square =
                             tiledefs::getHeightTerrainTile(heights[0], heights[1], heights[2], heights[3],
@@ -208,6 +206,9 @@ void TPlayer::updateMapExploration() {
                         out[1] = darken(g, m);
                         out[2] = m < kLightestDarkening ? 255 : static_cast<uint8_t>(kWaterBlue - m);
                     } else {
+                        // Only land is shaded by the slope.
+                        float gradients[4];
+                        getTileHeightGradients(cornerX, cornerY, gradients);
                         const double slope = std::isfinite(gradients[0]) ? std::trunc(gradients[0]) : 0.0;
                         const int shade =
                             static_cast<int>(std::clamp(slope + kShadeBase, 0.0, double{kMaxShade}));
