@@ -66,7 +66,6 @@ struct Scene {
         map->isMap = true;
         map->mapWidth = 2;
         map->mapHeight = 2;
-        map->levelNames = new TStringList();
         map->mapParts = new TList();
         for (const char* name : {"a.nw", "b.nw", "c.nw", "d.nw"}) {
             map->levelNames->add(TString(name));

@@ -70,7 +70,6 @@ protected:
         map->isMap = true;
         map->mapWidth = 2;
         map->mapHeight = 2;
-        map->levelNames = new TStringList();
         map->mapParts = new TList();
         for (const char* name : {"a.nw", "b.nw", "c.nw", "d.nw"}) {
             map->levelNames->add(TString(name));
