@@ -7,6 +7,7 @@
 #include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "base/FileSystem.h"
+#include "base/Log.h"
 #include "base/MathUtil.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
@@ -16,9 +17,11 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
+#include "graphics/images/TBitmap.h"
 #include "level/LocalView.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
+#include "net/ReceivedFilePaths.h"
 #include "script/TKelnoListArrayVar.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TNumberArrayVar.h"
@@ -371,8 +374,33 @@ void TServerLevel::saveMapPartImage(int32_t column, int32_t row) {
     if (index >= mapParts->count()) return;
     auto* record = static_cast<MapPartRecord*>(mapParts->get(static_cast<int>(index)));
     auto* panel = record ? dynamic_cast<TDrawingPanelPort*>(record->panel) : nullptr;
-    if (!panel || panel->bytesPerPixel != 4) return;
-    TDrawingPanelPort::saveImage(panel, record->fileName);
+    if (!panel) return;
+    // The names come from the kmap, which is outside data: a part is written only into the
+    // user folder's maps/parts/.
+    static const TString& kPartsFolder = *new TString("maps/parts/");
+    if (!liesBelow(record->fileName, getUserFolder() + kPartsFolder)) {
+        logError("A map part named outside the map parts folder is not saved.", "files");
+        return;
+    }
+    // Parts are made as 24-bit panels (three bytes a pixel); a part drawn from an image may be
+    // any panel the drawing family gives, so four-byte panels are saved as well.
+    const int bytes = panel->bytesPerPixel;
+    const uint8_t* pixels = panel->getPixels();
+    if ((bytes != 3 && bytes != 4) || !pixels || panel->width <= 0 || panel->height <= 0) return;
+    TBitmap picture(panel->width, panel->height, false, 2);
+    if (!picture.data) return;
+    const int pitch = panel->getPitch();
+    for (int y = 0; y < panel->height; ++y) {
+        const uint8_t* in = pixels + static_cast<ptrdiff_t>(y) * pitch;
+        uint8_t* out = picture.data + static_cast<ptrdiff_t>(y) * panel->width * 3;
+        for (int x = 0; x < panel->width; ++x) {
+            out[3 * x] = in[bytes * x];
+            out[3 * x + 1] = in[bytes * x + 1];
+            out[3 * x + 2] = in[bytes * x + 2];
+        }
+    }
+    // The picture is written to a temporary file and renamed over the old one.
+    picture.save(record->fileName);
 }
 
 // --- the local player's neighbourhood and events --------------------------------------------------

@@ -3,8 +3,4 @@
 
 void TPlayer::updateMapPosition(bool) {}
 
-void TPlayer::drawMapScreen() {}
-
-void TPlayer::updateMapExploration() {}
-
 void TPlayer::setDetailsFlag(bool) {}

@@ -61,8 +61,9 @@ TEST_F(WorldFrame, TheMapPageDrawsNoTilesObjectsStatusBarOrTexts) {
     p->lastDrawTime = -1;
 
     p->drawView();
-    // The map page itself draws nothing yet: the panel saw nothing at all.
-    EXPECT_TRUE(eventLog().empty()) << eventLog().front();
+    // The map page alone: its black view and its title (the player is on no map), nothing of
+    // the world behind it.
+    EXPECT_EQ(eventLog(), (std::vector<std::string>{"rect 0,0,480,320 0,0,0,1 1", "text Map"}));
     EXPECT_EQ(p->lastDrawTime, -1);
 
     // Closed again, the same world is drawn.

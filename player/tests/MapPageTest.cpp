@@ -1,0 +1,293 @@
+// The map page: the black view, the part pictures clipped to the view under the scroll, the
+// markers of the players the map shows (which ones, in what order, where), the names of the
+// chosen players, the title and the count of others online; and the page drawn for real.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/TServerPlayer.h"
+#include "client/settings/ClientOptions.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "level/TServerLevel.h"
+#include "net/ServerChange.h"
+#include "net/SocialLists.h"
+#include "net/TClient.h"
+#include "player/tests/HudTestSupport.h"
+#include "script/TScriptUniverse.h"
+#include "testing/LogCapture.h"
+#include "testing/ScopedValue.h"
+#include "testing/graphics/GlesFixture.h"
+#include "testing/script/TestUniverse.h"
+
+namespace map_page_test {
+namespace {
+
+using hud_test_support::HudScene;
+using hud_test_support::kViewX;
+using hud_test_support::kViewY;
+
+constexpr int kMarkerSprite = 32;
+
+// A 3 x 2 map whose parts are software panels of their own colour; remote players in the
+// universe's lists.
+class MapPage : public HudScene {
+protected:
+    void SetUp() override {
+        universe_.open();
+        if (!currentUniverse->players) currentUniverse->players = new TList();
+        if (!currentUniverse->allPlayers) currentUniverse->allPlayers = new TList();
+        images.add("plisticonmark.png", testing_support::MemoryBitmaps::solid(16, 16, 0xffd000ffu));
+        setPlayerListIcons("mark");
+        map = new TServerLevel(TString("world.kmap"));
+        map->isMap = true;
+        map->mapWidth = 3;
+        map->mapHeight = 2;
+        map->mapParts = new TList();
+        for (int i = 0; i < 6; ++i) {
+            auto* record = new MapPartRecord();
+            record->tried = true;
+            parts.push_back(std::make_unique<TDrawingPanelPixelBuffer>(nullptr, 56, 56, 1, 0));
+            record->panel = parts.back().get();
+            map->mapParts->add(record);
+        }
+        map->mapPartsEnabled = true;
+        player.candidateMap = map;
+        player.nick = "Viewer";
+        player.id = 1;
+    }
+    void TearDown() override {
+        currentUniverse->players->clear();
+        currentUniverse->allPlayers->clear();
+        player.candidateMap = nullptr;
+        delete map;
+        clearPlayerListIcons();
+        universe_.close();
+    }
+
+    // A remote player the map shows at the server's map position.
+    TServerPlayer* remote(int32_t id, const char* nick, int x, int y, bool inPlayerList = true) {
+        players.push_back(std::make_unique<TServerPlayer>(id));
+        TServerPlayer* p = players.back().get();
+        p->nick = nick;
+        p->worldMapX = x;
+        p->worldMapY = y;
+        p->offViewerMap = false;
+        p->levelName = "somewhere.nw";
+        (inPlayerList ? currentUniverse->players : currentUniverse->allPlayers)
+            ->add(static_cast<TKelnoVar*>(p));
+        return p;
+    }
+    // Where the player-list icons went, view-relative, in drawing order.
+    std::vector<std::pair<int, int>> iconPlaces() const {
+        std::vector<std::pair<int, int>> out;
+        for (const PanelCall& c : drawnImages()) {
+            if (c.name == "plisticonmark.png")
+                out.emplace_back(int(c.values[0]) - kViewX, int(c.values[1]) - kViewY);
+        }
+        return out;
+    }
+    std::vector<std::string> textsDrawn() const {
+        std::vector<std::string> out;
+        for (const PanelCall& c : texts()) out.emplace_back(c.text.text());
+        return out;
+    }
+
+    testing_support::TestUniverse universe_;
+    TServerLevel* map = nullptr;
+    std::vector<std::unique_ptr<TDrawingPanelPixelBuffer>> parts;
+    std::vector<std::unique_ptr<TServerPlayer>> players;
+};
+
+TEST_F(MapPage, TheViewIsBlackAndThePartsAreClippedToIt) {
+    struct Row {
+        const char* what;
+        int scrollX, scrollY;
+        bool partImages;
+        std::vector<std::vector<double>> panels;  // x, y, w, h, sx, sy, sw, sh
+    };
+    const std::vector<Row> rows = {
+        {"scrolled a little: every part, the first row and column cut",
+         20,
+         10,
+         true,
+         {{kViewX + 0, kViewY + 0, 36, 46, 20, 10, 36, 46},
+          {kViewX + 0, kViewY + 46, 36, 56, 20, 0, 36, 56},
+          {kViewX + 36, kViewY + 0, 56, 46, 0, 10, 56, 46},
+          {kViewX + 36, kViewY + 46, 56, 56, 0, 0, 56, 56},
+          {kViewX + 92, kViewY + 0, 56, 46, 0, 10, 56, 46},
+          {kViewX + 92, kViewY + 46, 56, 56, 0, 0, 56, 56}}},
+        {"the first column scrolled out, the second cut",
+         100,
+         56,
+         true,
+         {{kViewX + 0, kViewY + 0, 12, 56, 44, 0, 12, 56}, {kViewX + 12, kViewY + 0, 56, 56, 0, 0, 56, 56}}},
+        {"the right edge of the view cuts",
+         -440,
+         0,
+         true,
+         {{kViewX + 440, kViewY + 0, 40, 56, 0, 0, 40, 56},
+          {kViewX + 440, kViewY + 56, 40, 56, 0, 0, 40, 56}}},
+        {"everything scrolled away", 168, 0, true, {}},
+        {"no part pictures", 0, 0, false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        player.mapScrollX = row.scrollX;
+        player.mapScrollY = row.scrollY;
+        map->mapPartsEnabled = row.partImages;
+        panel.calls.clear();
+        player.drawMapScreen();
+        ASSERT_FALSE(panel.calls.empty());
+        EXPECT_EQ(panel.calls.front().operation, TString("drawRectangle"));
+        EXPECT_EQ(panel.calls.front().values, (std::vector<double>{kViewX, kViewY, 480, 320, 0}));
+        std::vector<std::vector<double>> drawn;
+        for (const PanelCall& c : panel.callsOf("drawPanel")) drawn.push_back(c.values);
+        EXPECT_EQ(drawn, row.panels);
+    }
+}
+
+TEST_F(MapPage, MarkersAreSortedAndPlacedByMapPosition) {
+    // The viewer has no map: the server's position (0, 0) counts for it too.
+    TServerPlayer* marked = remote(7, "Marked", 64, 128);
+    marked->pmText = "hello";
+    remote(5, "A", 50, 200);
+    remote(9, "B", 20, 200);
+    remote(3, "C", 20, 200, false);
+    remote(4, "Hidden", 30, 30)->offViewerMap = true;
+    remote(6, "Off the map", -1, 30);
+    remote(8, "No level", 40, 40, false)->levelName = TString();
+    player.drawMapScreen();
+    // Icons at (px - 8, py - 8) with p = map x 56 / 64: the viewer (0, 0), Marked (64, 128),
+    // then at y 200: C (id 3) and B (id 9) at x 20, A at x 50.
+    EXPECT_EQ(iconPlaces(),
+              (std::vector<std::pair<int, int>>{{-8, -8}, {48, 104}, {9, 167}, {9, 167}, {35, 167}}));
+    // The waiting mark of Marked at (px - 10, py - 16).
+    std::vector<std::vector<double>> marks;
+    for (const PanelCall& c : drawnImages()) {
+        if (c.name == "status.png") marks.push_back(c.values);
+    }
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0][0], kViewX + 46);
+    EXPECT_EQ(marks[0][1], kViewY + 96);
+    EXPECT_EQ(marks[0][2], 16);
+    EXPECT_EQ(marks[0][3], 16);
+
+    // Scrolled, the markers move with the parts.
+    panel.calls.clear();
+    player.mapScrollX = 10;
+    player.mapScrollY = -4;
+    player.drawMapScreen();
+    EXPECT_EQ(iconPlaces().at(1), (std::pair<int, int>{38, 108}));
+}
+
+TEST_F(MapPage, OnlyTheChosenPlayersAreNamed) {
+    ScopedValue<ClientOptions> options(clientOptions());
+    TServerPlayer* a = remote(5, "Abcdefgh", 100, 100);
+    remote(9, "Bee", 200, 100);
+    auto named = [&] {
+        panel.calls.clear();
+        player.drawMapScreen();
+        std::vector<std::string> out;
+        for (const std::string& t : textsDrawn()) {
+            if (t != "Map") out.push_back(t);
+        }
+        return out;
+    };
+    EXPECT_EQ(named(), (std::vector<std::string>{"Viewer"})) << "nobody chosen: the viewer";
+    player.selectedlistplayers->insertArrayCellObject(-1, a);
+    EXPECT_EQ(named(), (std::vector<std::string>{"Abcdefgh"}));
+    clientOptions().limitNicknames = true;
+    clientOptions().nicknameLimit = 3;
+    EXPECT_EQ(named(), (std::vector<std::string>{"Abc"}));
+    clientOptions().nicknameLimit = -2;
+    EXPECT_TRUE(named().empty());
+    player.selectedlistplayers->clearArray();
+}
+
+TEST_F(MapPage, TheTitleAndOnlineTheCountOfOthers) {
+    remote(5, "A", 10, 10);
+    remote(6, "B", 10, 10);
+    remote(7, "C", 10, 10);
+    player.drawMapScreen();
+    std::vector<PanelCall> shown = texts();
+    auto find = [&](const char* text) -> const PanelCall* {
+        for (const PanelCall& c : shown) {
+            if (c.text == TString(text)) return &c;
+        }
+        return nullptr;
+    };
+    const PanelCall* title = find("Map");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->values[1], kViewX + 20);
+    EXPECT_EQ(title->values[2], kViewY + 20);
+    EXPECT_EQ(title->values[4], 1.0);
+    EXPECT_EQ(find("Others: 3"), nullptr) << "offline";
+
+    const TString savedHost = server_change::targetHost;
+    server_change::targetHost = TString();
+    {
+        testing_support::LogCapture quiet;  // the connection without a host fails, as meant
+        TClient client(&player);
+        panel.calls.clear();
+        player.drawMapScreen();
+        shown = texts();
+        const PanelCall* others = find("Others: 3");
+        ASSERT_NE(others, nullptr);
+        EXPECT_EQ(others->values[1], 485);
+        EXPECT_EQ(others->values[2], 25);
+    }
+    server_change::targetHost = savedHost;
+}
+
+TEST_F(MapPage, WithoutAMapOnlyTheTitleShows) {
+    player.candidateMap = nullptr;
+    remote(5, "A", 10, 10);
+    player.drawMapScreen();
+    EXPECT_TRUE(iconPlaces().empty());
+    EXPECT_TRUE(panel.callsOf("drawPanel").empty());
+    EXPECT_EQ(textsDrawn(), (std::vector<std::string>{"Map"}));
+}
+
+TEST_F(MapPage, DrawnForRealOverThreePartPictures) {
+    // A map one row high: three part pictures in three colours with a stripe each, four players.
+    map->mapWidth = 3;
+    map->mapHeight = 1;
+    const uint32_t colours[3] = {0x3a7d44ff, 0x9c8a5aff, 0x2f5d8cff};
+    TDrawingPanelPixelBuffer software(nullptr, 480, 320, 2, 0);
+    setCurrentDrawingPanel(&software);
+    for (int i = 0; i < 3; ++i) {
+        TDrawingPanelPixelBuffer* part = parts[size_t(i)].get();
+        for (int y = 0; y < 56; ++y) {
+            for (int x = 0; x < 56; ++x) {
+                const bool stripe = (x + y) % 14 < 3;
+                const uint32_t c = stripe ? 0xe0e0e0ffu : colours[i];
+                const uint8_t rgb[3] = {uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8)};
+                drawPixelsOnPanel(part, x, y, 1, 1, 0, 0, 1, 1, rgb, 24, 3);
+            }
+        }
+    }
+    remote(5, "Ann", 40, 20);
+    remote(6, "Bo", 120, 40);
+    remote(7, "Cy", 170, 50)->pmText = "hi";
+    player.worldMapX = 100;
+    player.worldMapY = 10;
+    player.viewX = 0;
+    player.viewY = 0;
+    player.mapScrollX = -40;
+    player.mapScrollY = -60;
+    player.drawMapScreen();
+    setCurrentDrawingPanel(nullptr);
+    testing_support::writePanelPng("map_page", software, 480, 320);
+
+    EXPECT_EQ(testing_support::panelRgbAt(software, 5, 5), 0u) << "black beside the parts";
+    EXPECT_EQ(testing_support::panelRgbAt(software, 40 + 56 + 30, 60 + 45), 0x9c8a5au);
+    EXPECT_EQ(testing_support::panelRgbAt(software, 40 + 112 + 10, 60 + 45), 0x2f5d8cu);
+    // Ann's icon at (40 x 56 / 64 + 40 - 8, 20 x 56 / 64 + 60 - 8).
+    EXPECT_EQ(testing_support::panelRgbAt(software, 35 + 40 - 8 + 2, 17 + 60 - 8 + 2), 0xffd000u);
+}
+
+}  // namespace
+}  // namespace map_page_test
