@@ -6,8 +6,8 @@
 // There may be several local players (split-screen views); only the first reads the keyboard.
 // The object lives from start-up to the end of the process; clearing the game world resets it.
 //
-// The operations are grouped by the file that defines them. Steps that later parts of the
-// client fill are empty members in PlayerLaterSteps.cpp until then.
+// The operations are grouped by the file that defines them. The two members still empty are in
+// PlayerLaterSteps.cpp.
 //
 // Game thread only.
 #pragma once
@@ -466,8 +466,10 @@ public:
     // frame allocate nothing).
     static const TString& numberText(int32_t value);
 
-    // --- later steps (PlayerLaterSteps.cpp: empty until their parts land) -----------------------
-    // Sends the show-images that changed since the last call; whether it sent anything.
+    // --- steps of the frame in files of their own, named below; updateMapPosition and
+    // setDetailsFlag are still empty (PlayerLaterSteps.cpp) -------------------------------------
+    // Sends the show-images that changed since the last call; whether it sent anything
+    // (PlayerShowImages.cpp, with playShowImages; display/ builds the message).
     bool sendShowImgChanges();
     void deliverClientSideActions();
     void testTouchedNPCs();

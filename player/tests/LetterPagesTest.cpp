@@ -321,7 +321,8 @@ TEST_F(LetterPages, CharactersOutsideTheLettersAreWrittenInTheFallbackFont) {
 
 // --- the pages on the software panel -----------------------------------------------------------
 
-// The pages share one picture, one 480 x 320 panel each (a fourth place is kept for the map page).
+// The pages share one picture, one 480 x 320 panel each (the map page has a picture of its own,
+// map_page.png, from MapPageTest.cpp).
 class LetterPagesPicture : public LetterPages {
 protected:
     static constexpr int kPanelWidth = 480;

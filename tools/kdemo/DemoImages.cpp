@@ -214,6 +214,49 @@ constexpr const char* digitGlyphs[10][5] = {
     {"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."},
     {"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"}};
 
+// 3 x 5 glyphs of the letters image's characters (capitals stand for the small letters too).
+struct Glyph {
+    char character;
+    const char* rows[5];
+};
+constexpr Glyph letterGlyphs[] = {
+    {'A', {".#.", "#.#", "###", "#.#", "#.#"}},  {'B', {"##.", "#.#", "##.", "#.#", "##."}},
+    {'C', {".##", "#..", "#..", "#..", ".##"}},  {'D', {"##.", "#.#", "#.#", "#.#", "##."}},
+    {'E', {"###", "#..", "##.", "#..", "###"}},  {'F', {"###", "#..", "##.", "#..", "#.."}},
+    {'G', {".##", "#..", "#.#", "#.#", ".##"}},  {'H', {"#.#", "#.#", "###", "#.#", "#.#"}},
+    {'I', {"###", ".#.", ".#.", ".#.", "###"}},  {'J', {"..#", "..#", "..#", "#.#", ".#."}},
+    {'K', {"#.#", "#.#", "##.", "#.#", "#.#"}},  {'L', {"#..", "#..", "#..", "#..", "###"}},
+    {'M', {"#.#", "###", "###", "#.#", "#.#"}},  {'N', {"##.", "#.#", "#.#", "#.#", "#.#"}},
+    {'O', {".#.", "#.#", "#.#", "#.#", ".#."}},  {'P', {"##.", "#.#", "##.", "#..", "#.."}},
+    {'Q', {".#.", "#.#", "#.#", "##.", ".##"}},  {'R', {"##.", "#.#", "##.", "#.#", "#.#"}},
+    {'S', {".##", "#..", ".#.", "..#", "##."}},  {'T', {"###", ".#.", ".#.", ".#.", ".#."}},
+    {'U', {"#.#", "#.#", "#.#", "#.#", "###"}},  {'V', {"#.#", "#.#", "#.#", "#.#", ".#."}},
+    {'W', {"#.#", "#.#", "###", "###", "#.#"}},  {'X', {"#.#", "#.#", ".#.", "#.#", "#.#"}},
+    {'Y', {"#.#", "#.#", ".#.", ".#.", ".#."}},  {'Z', {"###", "..#", ".#.", "#..", "###"}},
+    {'!', {".#.", ".#.", ".#.", "...", ".#."}},  {'?', {"##.", "..#", ".#.", "...", ".#."}},
+    {'-', {"...", "...", "###", "...", "..."}},  {'.', {"...", "...", "...", "...", ".#."}},
+    {',', {"...", "...", "...", ".#.", "#.."}},  {'#', {"#.#", "###", "#.#", "###", "#.#"}},
+    {'>', {"#..", ".#.", "..#", ".#.", "#.."}},  {'(', {".#.", "#..", "#..", "#..", ".#."}},
+    {')', {".#.", "..#", "..#", "..#", ".#."}},  {'"', {"#.#", "#.#", "...", "...", "..."}},
+    {'\'', {".#.", ".#.", "...", "...", "..."}}, {':', {"...", ".#.", "...", ".#.", "..."}},
+    {'/', {"..#", "..#", ".#.", "#..", "#.."}},  {'~', {"...", "##.", "#.#", ".##", "..."}},
+    {'&', {".#.", "#.#", ".#.", "#.#", ".##"}},  {'<', {"..#", ".#.", "#..", ".#.", "..#"}},
+    {';', {"...", ".#.", "...", ".#.", "#.."}},
+};
+// The characters in the order of the letters image's cells; "*" marks the cells of the sign
+// codes, which the sheet draws itself.
+constexpr const char letterCells[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!?-.,#>()*****\"****':/~&*** <****;";
+
+const char* const* glyphRows(char c) {
+    if (c >= '0' && c <= '9') return digitGlyphs[c - '0'];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const Glyph& glyph : letterGlyphs) {
+        if (glyph.character == c) return glyph.rows;
+    }
+    return nullptr;
+}
+
 // Whether the pixel (x, y) of a w x h shape lies inside it; u and v run -1 to 1 over the box.
 bool insideShape(const std::string& kind, int x, int y, int w, int h) {
     const double u = (x + 0.5) / w * 2 - 1, v = (y + 0.5) / h * 2 - 1;
@@ -244,6 +287,33 @@ bool onRim(const std::string& kind, int x, int y, int w, int h) {
 void drawShape(Image& image, const Shape& shape) {
     const int w = shape.width, h = shape.height;
     auto put = [&](int x, int y, Colour c) { image.set(shape.x + x, shape.y + y, c); };
+    if (shape.kind == "letters") {
+        // One glyph a 16 x 32 cell, cells row by row in letter order from the shape's corner,
+        // twice the glyph's size, standing on the cell's row 22; small letters a row lower and
+        // in the second colour when one is given.
+        constexpr int cellWidth = 16, cellHeight = 32, scale = 2;
+        const int columns = std::max(1, w / cellWidth);
+        for (int i = 0; letterCells[i] != 0; ++i) {
+            const char c = letterCells[i];
+            const char* const* rows = c == '*' ? nullptr : glyphRows(c);
+            if (!rows) continue;
+            const bool small = c >= 'a' && c <= 'z';
+            const Colour colour = small && shape.hasSecond ? shape.second : shape.first;
+            const int left = (i % columns) * cellWidth + 4;
+            const int top = (i / columns) * cellHeight + 12 + (small ? 2 : 0);
+            if (top + 5 * scale > h) break;
+            for (int gy = 0; gy < 5; ++gy) {
+                for (int gx = 0; gx < 3; ++gx) {
+                    if (rows[gy][gx] != '#') continue;
+                    for (int py = 0; py < scale; ++py) {
+                        for (int px = 0; px < scale; ++px)
+                            put(left + gx * scale + px, top + gy * scale + py, colour);
+                    }
+                }
+            }
+        }
+        return;
+    }
     if (shape.kind == "digits") {
         const int cell = w / 10;
         const int scale = std::max(1, std::min(cell / 4, h / 6));

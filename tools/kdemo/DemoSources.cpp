@@ -232,7 +232,7 @@ bool readLaunchImage(const std::string& path, const std::string& text, LaunchIma
 
 bool readSheet(const std::string& path, const std::string& text, SheetSource& sheet, std::string& error) {
     static const char* const kinds[] = {"fill",    "frame", "ellipse", "ring",   "heart", "halfheart",
-                                        "diamond", "tufts", "ripple",  "digits", "bar"};
+                                        "diamond", "tufts", "ripple",  "digits", "bar",   "letters"};
     const std::vector<std::string> lines = splitLines(text);
     int cellWidth = 0, cellHeight = 0;
     // The origins the shape lines are repeated at.

@@ -85,7 +85,9 @@ bool readLaunchImage(const std::string& path, const std::string& text, LaunchIma
 //
 // Kinds: fill, frame (an outline, filled with SECOND when given), ellipse (outlined in SECOND
 // when given), ring, heart, halfheart (the right half in SECOND), diamond, tufts (grass
-// blades), ripple (two rings), digits (0 to 9 in ten cells), bar (a lit top line in SECOND).
+// blades), ripple (two rings), digits (0 to 9 in ten cells), bar (a lit top line in SECOND),
+// letters (the letters image's characters, one 16 x 32 cell each in its order, the small
+// letters in SECOND).
 struct Shape {
     std::string kind;
     int x = 0, y = 0, width = 0, height = 0;
