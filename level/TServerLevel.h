@@ -85,6 +85,12 @@ public:
     void deleteLinks();
     void releaseMapParts();
     void clearMapLevels();
+    // Reads a kmap file (the download cache's copy when it holds one) into this map; a file that
+    // is missing, empty or does not start "KLMAP001" changes nothing (KmapFiles.cpp).
+    void loadKmapFile(const TString& path);
+    // Makes the map-part records of a map, one per member level, unless the map keeps none
+    // (KmapFiles.cpp).
+    void prepareMapParts();
     TPanelInterface* getMapPartImage(int32_t column, int32_t row, bool noPlaceholder);
     void saveMapPartImage(int32_t column, int32_t row);
     // The level's slot (0..2 each) in the local player's 3 x 3 neighbourhood; -1, -1 when it is
