@@ -3,6 +3,7 @@
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "actors/TServerWeapon.h"
+#include "actors/hooks.h"
 #include "base/TStringList.h"
 #include "net/SocialLists.h"
 #include "net/hooks.h"
@@ -82,6 +83,11 @@ public:
         x = sprite;
         y = offset;
         return sprite >= 0;
+    }
+    // The icon is a drawing panel of the display objects, above this folder.
+    MapIconState mapIconState(TServerPlayer* p) override { return actorsDisplay().mapIconState(p); }
+    void drawMapIcon(TServerPlayer* p, double x, double y, double zoom) override {
+        actorsDisplay().drawMapIcon(p, x, y, zoom);
     }
 };
 

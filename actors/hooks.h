@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/Seam.h"
+#include "net/hooks.h"
 
 class TServerPlayer;
 
@@ -18,6 +19,10 @@ public:
     // Applies a show-image record of that many bytes to the player or NPC (null: nothing); the
     // bytes may be anything. Default: nothing (no show-images without the display objects).
     virtual void applyShowImgAttributes(TServerPlayer* object, const char* data, int length) {}
+    // The player's map icon (a part of the display objects' icon sheets): whether it has one and
+    // whether it shows anything, and its drawing at a zoom (1: 16 x 16). Defaults: none, nothing.
+    virtual MapIconState mapIconState(TServerPlayer* player) { return MapIconState::none; }
+    virtual void drawMapIcon(TServerPlayer* player, double x, double y, double zoom) {}
 };
 inline ActorsDisplay& actorsDisplay() {
     return Seam<ActorsDisplay>::get();

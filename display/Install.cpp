@@ -1,5 +1,6 @@
 #include "display/Install.h"
 
+#include "display/MapIcons.h"
 #include "display/NpcShowImgFunctions.h"
 #include "display/ShowImgHooks.h"
 #include "display/ShowImgRecords.h"
@@ -21,6 +22,8 @@ void installDisplay() {
     installShowImgHooks();
     // The NPC's show-image functions, on the table installActors built
     registerNpcShowImgFunctions();
+    // The players' map icons and "mapicon", on the player table installActors built
+    registerMapIconProperty();
     // The show-image records: packet 166 here, packet 32 and the datagrams through the actors'
     // seam
     installShowImgRecords();

@@ -11,6 +11,7 @@
 #include "base/THashList.h"
 #include "base/TList.h"
 #include "base/TString.h"
+#include "display/MapIcons.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "level/TServerLevel.h"
@@ -270,6 +271,10 @@ class DisplayForActors final : public ActorsDisplay {
 public:
     void applyShowImgAttributes(TServerPlayer* object, const char* data, int length) override {
         if (object) ::applyShowImgAttributes(*object, data, length);
+    }
+    MapIconState mapIconState(TServerPlayer* player) override { return mapIconStateOf(player); }
+    void drawMapIcon(TServerPlayer* player, double x, double y, double zoom) override {
+        drawMapIconOf(player, x, y, zoom);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "player/LocalPlayerPackets.h"
 #include "player/PlayerLevelPackets.h"
+#include "player/PlayerMaps.h"
 #include "player/PlayerNpcPackets.h"
 #include "player/PlayerWeaponPackets.h"
 #include "player/TPlayer.h"
@@ -17,6 +18,8 @@ void installPlayer() {
 
     // entering levels, links and warps; the board packets and the server's warps
     installPlayerLevelPackets();
+    // the world maps: the levels' map loader and the kmap arrivals
+    installPlayerMaps();
 
     // the world view frame
     TPlayer::installFrameHooks();

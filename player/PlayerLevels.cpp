@@ -37,21 +37,6 @@ TKelnoVar* asVar(TPlayer* player) {
     return static_cast<TKelnoVar*>(player);
 }
 
-// Takes the first loaded map whose level list holds the name as the candidate map. True when the
-// candidate map changed. A level of no map keeps the candidate: the respawn point and the map
-// flags tell by its list that the player left it.
-bool selectMapForLevel(TPlayer& player, const TString& lowerName) {
-    TServerLevel* chosen = nullptr;
-    TList& maps = mapList();
-    for (int i = 0; i < maps.count() && !chosen; ++i) {
-        auto* map = static_cast<TServerLevel*>(maps.get(i));
-        if (map && indexOfLevelFileName(lowerName, map->levelNames) >= 0) chosen = map;
-    }
-    if (!chosen || chosen == player.candidateMap) return false;
-    player.candidateMap = chosen;
-    return true;
-}
-
 // The map cell of an object of a map level, from its position in map tiles.
 bool mapCellOf(TKelnoVar* object, int32_t& column, int32_t& row) {
     auto* placed = dynamic_cast<TLevelObject*>(object);
@@ -216,7 +201,7 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
         }
     }
 
-    const bool candidateChanged = selectMapForLevel(*this, levelFileName(levelName));
+    const bool candidateChanged = switchToMapOfLevel(levelName);
     if (candidateChanged && mapPlayers) {
         for (int i = 0; i < mapPlayers->count(); ++i)
             setObjectActive(static_cast<TKelnoVar*>(mapPlayers->get(i)), false);

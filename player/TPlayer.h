@@ -257,6 +257,16 @@ public:
     // by its path), as the loader does; null when the file is missing or refused. For levels the
     // player does not enter, such as its neighbours.
     static TServerLevel* readLevelFileOffline(const TString& name);
+    // --- world maps (PlayerMaps.cpp) ---------------------------------------------------------
+    // Loads the kmap of that name (".kmap" added without an extension) into a new listed map,
+    // or with reload reads a listed one again into the same object; a file not here is asked of
+    // the server and loaded when it arrives. Then the player (may be null) takes the map of its
+    // level. The map read; null when already listed without reload or when nothing was read.
+    static TServerLevel* loadMap(TPlayer* player, const TString& name, bool reload);
+    // Makes the first listed map whose level names hold the level the player's candidateMap
+    // (the map it is on): the old one's part pictures go, the loaded levels join their maps.
+    // True when the map changed; a level of the same map only prepares its parts.
+    bool switchToMapOfLevel(const TString& levelName);
     // The view origin (tiles, whole pixels) that puts the focus in the middle of a view of that
     // many pixels.
     static double viewOriginFor(double focus, int32_t viewSize);

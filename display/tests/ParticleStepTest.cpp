@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "base/hooks.h"
 #include "client/SessionState.h"
+#include "client/hooks.h"
 #include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "display/tests/ParticleSupport.h"
