@@ -18,6 +18,9 @@ void installPlayer() {
     // entering levels, links and warps; the board packets and the server's warps
     installPlayerLevelPackets();
 
+    // the minimap: its text file arriving (the maps step of the file refresh)
+    TPlayer::installMinimapRefresher();
+
     // the world view frame
     TPlayer::installFrameHooks();
 
