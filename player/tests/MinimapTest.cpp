@@ -305,5 +305,30 @@ TEST_F(MapPositions, AMapSwitchPlacesThePlayersTheWorldMapShows) {
     EXPECT_FALSE(player.offViewerMap);
 }
 
+TEST_F(MapPositions, TheFrameStepPlacesThePlayerOnItsMapOrItsMinimap) {
+    // A 3 x 2 world map and a 2-wide minimap that both list the player's level.
+    TServerLevel* map = addMap("world.kmap", 3, 2, {"a.nw", "b.nw", "c.nw", "d.nw", "e.nw", "f.nw"});
+    player.candidateMap = map;
+    player.currentMap = map;
+    player.minimapLevels = new TStringList;
+    player.minimapLevels->add("x.nw");
+    player.minimapLevels->add("e.nw");
+    player.minimapColumns = 2;
+    player.levelName = "e.nw";
+    player.mapX = 1;
+    player.mapY = 1;
+    player.setlocalx(3);
+    player.setlocaly(4);
+    player.offViewerMap = false;
+    player.offViewerMinimap = false;
+    player.worldMapX = player.worldMapY = player.minimapX = player.minimapY = 500;
+
+    player.updateMapPosition(false);
+    EXPECT_EQ(std::make_pair(player.worldMapX, player.worldMapY), std::make_pair(67, 68));
+    EXPECT_EQ(std::make_pair(player.minimapX, player.minimapY), std::make_pair(500, 500));
+    player.updateMapPosition(true);
+    EXPECT_EQ(std::make_pair(player.minimapX, player.minimapY), std::make_pair(67, 4));
+}
+
 }  // namespace
 }  // namespace minimap_test
