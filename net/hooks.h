@@ -168,9 +168,6 @@ public:
     virtual TKelnoVar* findWeapon(TPlayer* player, const TString& name) { return nullptr; }
 
     // --- level and board packets, the level warp ---
-    // Sets the minimap: its image, its text file and the position. Default: nothing.
-    virtual void setMinimap(TPlayer* player, const TString& image, const TString& textFile, double x,
-                            double y) {}
     // Redraws a rectangle (tiles, relative to the view's level) of a layer of the player's tile
     // buffer. The level code holds the player as a level object: the provider tells whether it
     // is the local player. Default: nothing.

@@ -21,6 +21,9 @@ void installPlayer() {
     // the world maps: the levels' map loader and the kmap arrivals
     installPlayerMaps();
 
+    // the minimap: its text file arriving (the maps step of the file refresh)
+    TPlayer::installMinimapRefresher();
+
     // the world view frame
     TPlayer::installFrameHooks();
 

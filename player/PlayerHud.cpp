@@ -8,13 +8,18 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "actors/TServerNPC.h"
+#include "base/MathUtil.h"
 #include "client/SessionState.h"
 #include "client/settings/TControlBinding.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/ImageCache.h"
 #include "level/TServerLevel.h"
+#include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "player/BuiltInSprites.h"
 #include "player/TPlayer.h"
@@ -40,6 +45,26 @@ constexpr int32_t kHeartsBit = 0x20;
 constexpr int32_t kAlignmentBit = 0x40;
 constexpr int32_t kMagicBit = 0x80;
 constexpr int32_t kMinimapBit = 0x100;
+
+// The minimap: its left edge and the gap below it (view pixels), the tiles of a level, and the
+// feature bit that shows the players on it.
+constexpr int32_t kMinimapLeft = 10;
+constexpr int32_t kMinimapBottomGap = 42;
+constexpr int64_t kMinimapLevelTiles = 64;
+constexpr int32_t kMinimapMarkersFeature = 0x400;
+// A player's marker is a 16 x 16 icon centred on its spot; a waiting message's mark sits above
+// and left of the spot.
+constexpr int64_t kMinimapIconHalf = 8;
+constexpr int64_t kMessageMarkX = 10;
+constexpr int64_t kMessageMarkY = 16;
+constexpr int32_t kMessageMarkSide = 16;
+
+struct MinimapMarker {
+    TServerPlayer* player;
+    // The spot on the minimap, view pixels.
+    int64_t x;
+    int64_t y;
+};
 
 // The first heart of each row of small hearts after the first.
 constexpr std::array<int, 5> kHeartRows = {5, 11, 16, 22, 27};
@@ -234,10 +259,57 @@ void TPlayer::drawSelectedWeaponImage() {
 
 void TPlayer::drawMinimap() {
     if (minimapImage.isEmpty()) return;
-    const int h = viewHeight - 42;
+    const int h = viewHeight - kMinimapBottomGap;
     const Point2I size = getImageSize(minimapImage);
-    if (minimapVisible) drawImagePart(minimapImage, 10, h - size.y, 0, 0, size.x, size.y);
-    // The player markers need each listed player's minimap position, its hidden-from-the-minimap
-    // mark and its player-list icon, and the waiting-message markers the players' message marks;
-    // the player list keeps none of them yet, so the minimap shows the map alone.
+    if (minimapVisible) drawImagePart(minimapImage, kMinimapLeft, h - size.y, 0, 0, size.x, size.y);
+    if (!(getEnabledFeatures() & kMinimapMarkersFeature)) return;
+    if (minimapColumns <= 0 || minimapRows <= 0) return;
+
+    // The players the connection lists and this one, those the minimap places, in the order
+    // the markers are drawn: top to bottom, left to right, then by id.
+    std::vector<MinimapMarker> markers;
+    auto place = [&](TServerPlayer* p) {
+        if (!p || p->offViewerMinimap || p->minimapX < 0) return;
+        const int64_t px =
+            int64_t{p->minimapX} * size.x / (int64_t{minimapColumns} * kMinimapLevelTiles) + kMinimapLeft;
+        const int64_t py = std::min<int64_t>(
+            int64_t{p->minimapY} * size.y / (int64_t{minimapRows} * kMinimapLevelTiles) + h - size.y, h);
+        markers.push_back(MinimapMarker{p, px, py});
+    };
+    TScriptUniverse* universe = currentUniverse;
+    if (currentClient() && universe && universe->allPlayers) {
+        const TList& players = *universe->allPlayers;
+        for (int i = 0; i < players.count(); ++i) {
+            auto* p = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players.get(i)));
+            if (p != this) place(p);
+        }
+    }
+    place(this);
+    std::stable_sort(markers.begin(), markers.end(), [](const MinimapMarker& a, const MinimapMarker& b) {
+        return std::tie(a.player->minimapY, a.player->minimapX, a.player->id) <
+               std::tie(b.player->minimapY, b.player->minimapX, b.player->id);
+    });
+
+    if (minimapVisible) {
+        // Players at one spot share one marker: the first drawn.
+        std::vector<std::pair<int64_t, int64_t>> drawn;
+        for (const MinimapMarker& m : markers) {
+            const std::pair<int64_t, int64_t> spot{m.x, m.y};
+            if (std::find(drawn.begin(), drawn.end(), spot) != drawn.end()) continue;
+            drawn.push_back(spot);
+            drawPlayerListIcon(saturateInt64ToInt32(viewX + m.x - kMinimapIconHalf),
+                               saturateInt64ToInt32(viewY + m.y - kMinimapIconHalf), m.player, false, false);
+        }
+    }
+    // A waiting message shows even while the minimap is hidden.
+    if (statusimage.isEmpty()) return;
+    for (const MinimapMarker& m : markers) {
+        int32_t sprite = -1;
+        int32_t offset = 0;
+        m.player->getPMWaitingSprite(sprite, offset);
+        if (sprite < 0) continue;
+        drawImagePart(statusimage, saturateInt64ToInt32(m.x - kMessageMarkX),
+                      saturateInt64ToInt32(m.y - kMessageMarkY), sprite, offset, kMessageMarkSide,
+                      kMessageMarkSide);
+    }
 }

@@ -1,6 +1,4 @@
 // Later steps. (Placeholder: its owner fills it.)
 #include "player/TPlayer.h"
 
-void TPlayer::updateMapPosition(bool) {}
-
 void TPlayer::setDetailsFlag(bool) {}

@@ -339,7 +339,11 @@ void onMapWarp(TClient& client, const TString& data) {
     client.lastOwnMapWarp.clear();
 }
 
+// "text file,image[,x,y]": the text file names the levels, the image shows them; x and y (in
+// levels) are where the minimap shows a player whose level it does not list.
 void onMinimap(TClient& client, const TString& data) {
+    TPlayer* player = client.localPlayer;
+    if (!player) return;
     TStringList tokens;
     tokens.tokenize(data, ",");
     if (tokens.count() < 2) return;
@@ -349,7 +353,7 @@ void onMinimap(TClient& client, const TString& data) {
         x = tokens.get(2).toDouble();
         y = tokens.get(3).toDouble();
     }
-    netLocalPlayer().setMinimap(client.localPlayer, tokens.get(0), tokens.get(1), x, y);
+    player->setMinimap(tokens.get(0), tokens.get(1), x, y);
 }
 
 void onMapHeights(TClient& client, const TString& data) {

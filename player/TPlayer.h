@@ -6,7 +6,7 @@
 // There may be several local players (split-screen views); only the first reads the keyboard.
 // The object lives from start-up to the end of the process; clearing the game world resets it.
 //
-// The operations are grouped by the file that defines them. The two members still empty are in
+// The operations are grouped by the file that defines them. The member still empty is in
 // PlayerLaterSteps.cpp.
 //
 // Game thread only.
@@ -476,17 +476,39 @@ public:
     // frame allocate nothing).
     static const TString& numberText(int32_t value);
 
-    // --- steps of the frame in files of their own, named below; updateMapPosition and
-    // setDetailsFlag are still empty (PlayerLaterSteps.cpp) -------------------------------------
+    // --- the minimap (PlayerMinimap.cpp) and the map positions (PlayerMapPositions.cpp) --------
+    // Asks for a minimap: a text file the index knows loads at once, with the default position
+    // (x, y in levels); an unknown one waits, online, as the one pending request until it
+    // arrives.
+    void setMinimap(const TString& textFile, const TString& imageFile, double x, double y);
+    // Loads the minimap now: from the current map when it has a minimap image, else from the
+    // text file; a file that cannot be read leaves an empty 1 x 1 grid.
+    void loadMinimap(const TString& textFile, const TString& imageFile);
+    // The names of a minimap text file in grid order and the number of columns (the first
+    // line's names); null, with columns 0, when the file cannot be read or passes the bounds.
+    static TStringList* readMinimapTextFile(const TString& path, int32_t& columns);
+    static constexpr int32_t kMinimapMaxColumns = 256;
+    static constexpr int32_t kMinimapMaxNames = 65536;
+    // Brings the minimap positions of this player and of every player up to date.
+    void refreshMinimapPositions();
+    // Brings the world-map positions of this player and of every player up to date (after a
+    // map switch).
+    void refreshWorldMapPositions();
+    // The frame's step: this player's place on its map, or (minimap) on its minimap.
+    void updateMapPosition(bool minimap);
+    // Where another viewer's maps show this player, as for any player.
+    using TServerPlayer::updateMapPosition;
+    // The file-refresh step of minimap text files (installPlayer adds it to the maps step).
+    static void installMinimapRefresher();
+
+    // --- steps of the frame in files of their own, named below; setDetailsFlag is still empty
+    // (PlayerLaterSteps.cpp) ---------------------------------------------------------------------
     // Sends the show-images that changed since the last call; whether it sent anything
     // (PlayerShowImages.cpp, with playShowImages; display/ builds the message).
     bool sendShowImgChanges();
     void deliverClientSideActions();
     void testTouchedNPCs();
     void runNPCHitTest();
-    void updateMapPosition(bool minimap);
-    // Where another viewer's maps show this player, as for any player.
-    using TServerPlayer::updateMapPosition;
     void playShowImages();
     // Prepares a sign's text for reading (PlayerSigns.cpp): with expandCodes the player codes are
     // replaced by the values of codeArgument (this player when null), "#b" becomes a line feed,

@@ -3,7 +3,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "base/FileSystem.h"
 #include "net/TClient.h"
@@ -26,12 +25,6 @@ std::string lowerFileName(const std::string& name) {
     return str(getLowerFileName(TString(name.c_str(), static_cast<int>(name.size()))));
 }
 
-std::string number(double value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
 bool isLocal(const void* player) {
     return g_fakes->world && player == g_fakes->world->localPlayer;
 }
@@ -47,12 +40,6 @@ TKelnoVar* makeLevelObject(const std::string& name, bool isMap) {
 
 TString WorldLevels::levelName(TServerLevel* level) {
     return level ? objectOf(level)->name : TString();
-}
-
-void WorldLocalPlayer::setMinimap(TPlayer* player, const TString& image, const TString& textFile, double x,
-                                  double y) {
-    if (!player) return;
-    recordLevelCall("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
 }
 
 void WorldLocalPlayer::redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) {

@@ -3,8 +3,8 @@
 // web-level cache of real files (a level's file is <user folder>weblevels/<level name>, holding
 // its time as decimal text).
 //
-// Each effect is recorded in worldCalls(): "setMinimap <image> <text file> <x> <y>",
-// "redrawTilesArea <layer> <x> <y> <w> <h>". Look-ups record nothing. (The levels the player code
+// Each effect is recorded in worldCalls(): "redrawTilesArea <layer> <x> <y> <w> <h>". Look-ups
+// record nothing. (The levels the player code
 // marks and whose ground heights it updates are real ones, which the player's tests record.)
 #pragma once
 

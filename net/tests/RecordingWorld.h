@@ -121,8 +121,6 @@ class WorldLocalPlayer : public NetLocalPlayer {
 public:
     TList* mapPlayers(TPlayer* player) override;
     TKelnoVar* findWeapon(TPlayer* player, const TString& name) override;
-    void setMinimap(TPlayer* player, const TString& image, const TString& textFile, double x,
-                    double y) override;
     void redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) override;
     TString neighbourLevelName(TPlayer* player, int index) override;
     bool canBeHurt(TServerPlayer* player) override;

@@ -14,7 +14,6 @@
 #include "gui/CanvasGuiCore.h"
 #include "level/LevelHooks.h"
 #include "net/hooks.h"
-#include "player/PlayerForNet.h"
 #include "player/tests/LevelPacketsWorld.h"
 #include "testing/ScopedSeam.h"
 
@@ -50,16 +49,6 @@ protected:
         return str(player.warpRecordName) + " " + number(player.warpRecordX) + " " +
                number(player.warpRecordY);
     }
-
-    struct RecordingMinimap : PlayerForNet {
-        void setMinimap(TPlayer* player, const TString& image, const TString& textFile, double x,
-                        double y) override {
-            if (!player) return;
-            calls().push_back("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " +
-                              number(y));
-        }
-    } localHooks_;
-    ScopedSeam<NetLocalPlayer> localSeam_{localHooks_};
 };
 
 // A board-change chunk of packet 0 (and of packet 7's rectangle): x, y, width, height, then the
@@ -530,22 +519,35 @@ TEST_F(LevelPackets, LeaderOnlyWhileThePlayersLevelIsCurrent) {
     EXPECT_TRUE(client->leader);
 }
 
-TEST_F(LevelPackets, MinimapNeedsTwoTokensAndTakesThePositionFromFour) {
+TEST_F(LevelPackets, MinimapNamesItsTextFileFirstAndTakesThePositionFromFour) {
     struct Case {
         const char* data;
-        const char* call;
+        bool loads;
+        const char* image;
+        int x, y;
     } cases[] = {
-        {"map.png,map.txt,10.5,3", "setMinimap map.png map.txt 10.5 3"},
-        {"\"big map.png\", map.txt ,-2", "setMinimap big map.png map.txt 0 0"},
-        {"map.png,map.txt", "setMinimap map.png map.txt 0 0"},
-        {"map.png", nullptr},
-        {"", nullptr},
+        {"m.txt,m.png,2,3", true, "m.png", 128, 192},
+        {"\"m.txt\", other.png ,-2", true, "other.png", 0, 0},
+        {"m.txt,m.png", true, "m.png", 0, 0},
+        {"m.txt", false, "", 0, 0},
+        {"", false, "", 0, 0},
     };
+    registerFileByPath(text(dir.write("base/m.txt", "a.nw,b.nw\n")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
-        calls().clear();
+        player.minimapListFile = TString();
+        player.minimapImage = TString();
+        player.minimapPosX = 0;
+        player.minimapPosY = 0;
         give(172, c.data);
-        EXPECT_EQ(calls(), c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+        EXPECT_EQ(str(player.minimapListFile), c.loads ? "m.txt" : "");
+        EXPECT_EQ(str(player.minimapImage), c.image);
+        EXPECT_EQ(player.minimapPosX, c.x);
+        EXPECT_EQ(player.minimapPosY, c.y);
+        if (c.loads) {
+            ASSERT_NE(player.minimapLevels, nullptr);
+            EXPECT_EQ(player.minimapLevels->count(), 2);
+        }
     }
 }
 
