@@ -94,9 +94,9 @@ TServerLevel* TPlayer::loadMap(TPlayer* player, const TString& name, bool reload
             player->invalidateTileBuffers();
         } else if (map) {
             attachMemberLevels(*map);
-            // MINIMAP-MERGE: the player's own map reads its minimap again:
-            // if (!map->minimapImage.isEmpty() && map == player->candidateMap)
-            //     player->loadMinimap(TString(), TString());
+            // The player's map shows its own minimap, read again with the file.
+            if (!map->minimapImage.isEmpty() && map == player->candidateMap)
+                player->loadMinimap(TString(), TString());
         }
     }
     return map;
@@ -116,9 +116,9 @@ bool TPlayer::switchToMapOfLevel(const TString& name) {
         for (int k = 0; k < levels.count(); ++k) {
             if (auto* level = static_cast<TServerLevel*>(levels.get(k))) level->attachToMap();
         }
-        // MINIMAP-MERGE: the map's own minimap, then every player's place on the maps:
-        // if (!map->minimapImage.isEmpty()) loadMinimap(TString(), TString());
-        // refreshWorldMapPositions(this);
+        // The new map's own minimap, then every player's place on the maps.
+        if (!map->minimapImage.isEmpty()) loadMinimap(TString(), TString());
+        refreshWorldMapPositions();
         return true;
     }
     return false;

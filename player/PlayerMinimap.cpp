@@ -111,17 +111,18 @@ void TPlayer::loadMinimap(const TString& textFile, const TString& imageFile) {
     if (minimapPosX < 0) minimapPosX = 0;
     if (minimapPosY < 0) minimapPosY = 0;
 
-    // A world map with its own minimap image is its own minimap, whatever file was named.
-    if (currentMap && !currentMap->minimapImage.isEmpty()) {
+    // A world map with its own minimap image is its own minimap, whatever file was named: the
+    // map the player's level chose (candidateMap), which stays while the player steps off it.
+    if (TServerLevel* map = candidateMap; map && !map->minimapImage.isEmpty()) {
         if (!minimapLevels) minimapLevels = new TStringList;
-        minimapLevels->assign(currentMap->levelNames);
-        minimapColumns = currentMap->mapWidth;
-        minimapRows = currentMap->mapHeight;
-        minimapImage = currentMap->minimapImage;
+        minimapLevels->assign(map->levelNames);
+        minimapColumns = map->mapWidth;
+        minimapRows = map->mapHeight;
+        minimapImage = map->minimapImage;
         minimapPosX = 0;
         minimapPosY = saturateToInt32(double(minimapRows) * kLevelTiles);
         refreshMinimapPositions();
-        logLoaded(currentMap->fileName);
+        logLoaded(map->fileName);
         return;
     }
 
@@ -184,7 +185,8 @@ TStringList* TPlayer::readMinimapTextFile(const TString& path, int32_t& columns)
 void TPlayer::refreshMinimapPositions() {
     // On a world map with its own minimap, the players the server places on that map are on it
     // even before their level is known here.
-    const TString mapFile = currentMap && currentMap->isMap ? levelFileName(currentMap->fileName) : TString();
+    const TString mapFile =
+        candidateMap && candidateMap->isMap ? levelFileName(candidateMap->fileName) : TString();
 
     minimapX = minimapPosX;
     minimapY = minimapPosY;

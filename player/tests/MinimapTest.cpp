@@ -151,6 +151,7 @@ TEST_F(Minimap, AWorldMapWithItsOwnMinimapWinsOverTheTextFile) {
     dataFile("list.txt", "a.nw,b.nw\n");
     TServerLevel* map =
         addMap("Maps/World.kmap", 2, 3, {"w1.nw", "w2.nw", "w3.nw", "w4.nw", "w5.nw", "w6.nw"});
+    player.candidateMap = map;
     player.currentMap = map;
     log.clear();
 

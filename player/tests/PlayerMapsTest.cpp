@@ -136,8 +136,12 @@ TEST_F(PlayerMapsTest, TakingTheMapOfALevel) {
         addMap("later.kmap", 1, 1, {"b.nw"});
         player.candidateMap = c.alreadyOnWorld ? world : old;
         giveParts(player.candidateMap);
+        // A map with a minimap image of its own becomes the minimap when it is taken.
+        world->minimapImage = "world.png";
+        player.minimapImage = TString();
 
         EXPECT_EQ(player.switchToMapOfLevel(text(c.level)), c.switched);
+        EXPECT_EQ(str(player.minimapImage), c.switched ? "world.png" : "");
 
         ASSERT_NE(player.candidateMap, nullptr);
         EXPECT_EQ(str(player.candidateMap->levelName), c.candidate);
