@@ -4,6 +4,8 @@
 // player-killing flag and the modification time).
 #include "level/LevelHooks.h"
 
+#include "level/hooks.h"
+
 #include "anim/TLevelObject.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
@@ -98,6 +100,10 @@ TString LevelsForNet::shootParams() {
 
 TServerLevel* findMap(const TString& name, bool create) {
     if (TServerLevel* map = findLoadedMap(name)) return map;
+    // A kmap the local player can read (or has to ask the server for) comes before an empty map.
+    if (!name.isEmpty()) {
+        if (TServerLevel* map = levelPlayer().loadMap(levelFileName(name), false)) return map;
+    }
     if (!create || name.isEmpty() || mapList().count() >= kMaxEmptyMaps) return nullptr;
     auto* map = new TServerLevel(levelFileName(name));
     map->isMap = true;

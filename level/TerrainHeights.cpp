@@ -2,6 +2,8 @@
 #include "level/TerrainHeights.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <new>
 
@@ -23,7 +25,17 @@ bool hasCurrentGrids(const TServerLevel& map) {
 }
 
 bool sizeAllowed(int32_t width, int32_t height) {
-    return width > 0 && height > 0 && width <= TServerLevel::kMaxMapSide && height <= TServerLevel::kMaxMapSide;
+    return width > 0 && height > 0 && width <= TServerLevel::kMaxMapSide &&
+           height <= TServerLevel::kMaxMapSide;
+}
+
+// A height as the grids store it: NaN reads as 0 and values past float's range saturate, so
+// outside shape parameters never make the conversion undefined.
+float toHeight(double value) {
+    if (std::isnan(value)) return 0;
+    if (value > FLT_MAX) return FLT_MAX;
+    if (value < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(value);
 }
 
 float* newZeroedFloats(int64_t count) {
@@ -45,7 +57,7 @@ void subdivideLine(float* grid, int32_t rowStride, int32_t x0, int32_t y0, int32
         const double r = random.next();
         // The mean is taken in float as the stored cells are; the displacement in double.
         const float mean = (grid[y0 * rowStride + x0] + grid[y1 * rowStride + x1]) * 0.5f;
-        grid[my * rowStride + mx] = static_cast<float>(mean + ((r - 0.5) + (r - 0.5)) * amplitude);
+        grid[my * rowStride + mx] = toHeight(mean + ((r - 0.5) + (r - 0.5)) * amplitude);
         amplitude *= factor;
         subdivideLine(grid, rowStride, x0, y0, mx, my, amplitude, factor, random);
         x0 = mx;
@@ -132,12 +144,12 @@ void TServerLevel::generateHeights() {
         for (int32_t i = 0; i <= mapWidth; ++i) {
             for (int32_t j = 0; j <= mapHeight; ++j) {
                 if (i < mapWidth) {
-                    subdivideLine(columnHeights, columnStrideCells, kLevel * i, j, kLevel * i + kLevel, j, levHeight,
-                                  levChaos, random);
+                    subdivideLine(columnHeights, columnStrideCells, kLevel * i, j, kLevel * i + kLevel, j,
+                                  levHeight, levChaos, random);
                 }
                 if (j < mapHeight) {
-                    subdivideLine(rowHeights, rowStrideCells, i, kLevel * j, i, kLevel * j + kLevel, levHeight,
-                                  levChaos, random);
+                    subdivideLine(rowHeights, rowStrideCells, i, kLevel * j, i, kLevel * j + kLevel,
+                                  levHeight, levChaos, random);
                 }
             }
         }
