@@ -31,14 +31,14 @@ KmapLine splitLine(const TString& line) {
     KmapLine out;
     const int length = line.length();
     int start = 0;
-    while (start < length && isBlank(line[start])) ++start;
+    while (start < length && isBlank(line.charAt(start))) ++start;
     int end = start;
-    while (end < length && !isBlank(line[end])) ++end;
+    while (end < length && !isBlank(line.charAt(end))) ++end;
     out.keyword = line.subString(start, end);
     start = end;
-    while (start < length && isBlank(line[start])) ++start;
+    while (start < length && isBlank(line.charAt(start))) ++start;
     end = start;
-    while (end < length && !isBlank(line[end])) ++end;
+    while (end < length && !isBlank(line.charAt(end))) ++end;
     out.value = line.subString(start, end);
     return out;
 }
@@ -115,7 +115,7 @@ void generateLevelNames(TServerLevel& map, const TString& templateName) {
 bool isUnsafePathPart(const TString& part) {
     if (part.isEmpty() || part.indexOf(TString("..")) >= 0) return true;
     for (int i = 0; i < part.length(); ++i) {
-        const auto c = static_cast<unsigned char>(part[i]);
+        const auto c = static_cast<unsigned char>(part.charAt(i));
         if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return true;
     }
     return false;
