@@ -15,6 +15,7 @@
 #include "base/TStringList.h"
 #include "level/TServerLevel.h"
 #include "level/TerrainHeights.h"
+#include "net/hooks.h"
 #include "testing/TempDir.h"
 
 namespace terrain_heights_test {
@@ -207,6 +208,20 @@ TEST_F(TerrainHeights, HeightRecords) {
     EXPECT_EQ(gridOf(alone), std::vector<float>(kCells, 0.f));
     sampleHeightRecord(*record, alone);
     EXPECT_EQ(record->heights[80], 0.f);
+}
+
+TEST_F(TerrainHeights, TheNetworkClientsHeightUpdateRegeneratesTheLevel) {
+    readMap(fixture("terrain.kmap"));
+    TServerLevel* level = member("terrain_a-1.kelno");
+    const std::vector<float> generated = gridOf(*level);
+    LevelHeightRecord* record = level->ensureHeightRecord();
+    record->heights[9 * 4 + 4] += 3.f;
+    record->used = true;
+    netLevels().updateGroundHeights(level);
+    EXPECT_TRUE(level->heightsGenerated);
+    EXPECT_FLOAT_EQ(level->heights[32 * kSide + 32], generated[32 * kSide + 32] + 3.f);
+    EXPECT_EQ(level->heights[0], generated[0]);
+    netLevels().updateGroundHeights(nullptr);
 }
 
 TEST_F(TerrainHeights, MembersWithoutBordersOrSeedsKeepTheirHeights) {
