@@ -141,6 +141,9 @@ void TServerLevel::loadKmapFile(const TString& path) {
     }
 
     isMap = true;
+    // Whatever the file gives (corners, seeds, shape) may differ from what the borders were made
+    // from, even at the same size: the next member to generate makes them anew.
+    heightsGenerated = false;
     // A map that does not opt out keeps pictures of its parts for the map page.
     noAutoMapping = false;
     for (int i = 1; i < lines.count(); ++i) {

@@ -224,6 +224,19 @@ TEST_F(TerrainHeights, TheNetworkClientsHeightUpdateRegeneratesTheLevel) {
     netLevels().updateGroundHeights(nullptr);
 }
 
+TEST_F(TerrainHeights, ReadingTheMapAgainRemakesItsBorders) {
+    TServerLevel* map = readMapText(kFlatChaos);
+    TServerLevel* level = member("w_a-1.nw");
+    EXPECT_EQ(level->heights[0], 0.f);
+    // The same size, other corners: the grids stay, the borders must not.
+    folder.write("world.kmap", "KLMAP001\nWIDTH 2\nHEIGHT 2\nHEIGHTMAP\n7,4,1\nHEIGHTMAPEND\n");
+    map->loadKmapFile(map->fileName);
+    EXPECT_FALSE(map->heightsGenerated);
+    level->heightsGenerated = false;
+    level->generateHeights();
+    EXPECT_EQ(level->heights[0], 7.f);
+}
+
 TEST_F(TerrainHeights, MembersWithoutBordersOrSeedsKeepTheirHeights) {
     // More names than cells: the third name is listed past the map's one row.
     readMapText(
