@@ -52,7 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < map->mapParts->count(); ++i) {
             const TString& file = static_cast<MapPartRecord*>(map->mapParts->get(i))->fileName;
             if (file.isEmpty()) continue;
-            if (!file.startsWith(partsFolder) || file.indexOf(TString("..")) >= 0)
+            // Below the folder: one title folder, then the picture; neither climbs out.
+            const TString rest = file.subString(partsFolder.length());
+            const int slash = rest.indexOf('/');
+            const TString title = rest.subString(0, slash);
+            const TString picture = rest.subString(slash + 1);
+            if (!file.startsWith(partsFolder) || slash <= 0 || picture.indexOf('/') >= 0 || title == ".." ||
+                title == "." || picture.indexOf('\\') >= 0 || title.indexOf(TString("..")) >= 0)
                 fuzz_support::fail("part file outside its folder", file.text());
         }
     }

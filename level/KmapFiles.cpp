@@ -15,8 +15,6 @@
 
 namespace {
 
-const TString& kMagic = *new TString("KLMAP001");
-
 // A keyword line: the first word and the one after it ("" when missing).
 struct KmapLine {
     TString keyword;
@@ -124,6 +122,7 @@ bool isUnsafePathPart(const TString& part) {
 }  // namespace
 
 void TServerLevel::loadKmapFile(const TString& path) {
+    static const TString& kMagic = *new TString("KLMAP001");
     TStringList lines;
     TCachedStream* cached = findCachedStream(path);
     if (cached && cached->buffer.size > 0) {
