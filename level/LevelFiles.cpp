@@ -345,9 +345,10 @@ void readHeightRow(LevelHeightRecord* record, int row, std::string_view line) {
     record->used = true;
 }
 
-// A member level's corner heights follow its record once maps carry generated terrain; a
-// level without a map, the only kind so far, keeps its heights.
-void applyHeightRecordToLevel(TServerLevel&) {}
+// A member level's corner heights follow its record; a level without a map keeps its heights.
+void applyHeightRecordToLevel(TServerLevel& level) {
+    level.applyHeightRecord(0, 0, LevelHeightRecord::kSide - 1, LevelHeightRecord::kSide - 1);
+}
 
 // --- text levels ------------------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 // player-killing flag and the modification time).
 #include "level/LevelHooks.h"
 
+#include "level/hooks.h"
+
 #include "anim/TLevelObject.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
@@ -96,8 +98,18 @@ TString LevelsForNet::shootParams() {
     return shootParamsText();
 }
 
+void LevelsForNet::updateGroundHeights(TServerLevel* level) {
+    if (!level) return;
+    level->heightsGenerated = false;
+    level->generateHeights();
+}
+
 TServerLevel* findMap(const TString& name, bool create) {
     if (TServerLevel* map = findLoadedMap(name)) return map;
+    // A kmap the local player can read (or has to ask the server for) comes before an empty map.
+    if (!name.isEmpty()) {
+        if (TServerLevel* map = levelPlayer().loadMap(levelFileName(name), false)) return map;
+    }
     if (!create || name.isEmpty() || mapList().count() >= kMaxEmptyMaps) return nullptr;
     auto* map = new TServerLevel(levelFileName(name));
     map->isMap = true;

@@ -272,6 +272,7 @@ void TServerLevel::attachToMap() {
             map->levelHeightRecords->set(static_cast<int>(slot), nullptr);
         }
     }
+    if (map->hasHeightMap && !heightsGenerated) generateHeights();
     // The map holds the NPCs of all its member levels.
     for (int i = npcs.count() - 1; i >= 0; --i) {
         auto* npc = static_cast<TKaniObject*>(npcs.get(i));

@@ -91,6 +91,20 @@ public:
     // Makes the map-part records of a map, one per member level, unless the map keeps none
     // (KmapFiles.cpp).
     void prepareMapParts();
+    // A kmap sizes every grid of its map from WIDTH and HEIGHT, (H + 1) x (64 W + 1) floats and
+    // more; a file asking for more levels a side than this is refused whole.
+    static constexpr int32_t kMaxMapSide = 256;
+
+    // --- generated terrain (TerrainHeights.cpp) ---------------------------------------------------
+    // A map's level-corner heights, seeds and record slots made (zero-filled) for its current
+    // size, unless they already are or the size is not positive (or passes kMaxMapSide).
+    void allocateMapHeights();
+    // On a map: the heights along every level border. On a member level: its 65 x 65 corner
+    // heights from the map's borders and its own seed, then its height record.
+    void generateHeights();
+    // Tilts the blocks (8 x 8 tiles, bx0 and by0 the first, bw x bh of them) of a member level's
+    // grid so that their corners take the values of its used height record.
+    void applyHeightRecord(int32_t bx0, int32_t by0, int32_t bw, int32_t bh);
     TPanelInterface* getMapPartImage(int32_t column, int32_t row, bool noPlaceholder);
     void saveMapPartImage(int32_t column, int32_t row);
     // The level's slot (0..2 each) in the local player's 3 x 3 neighbourhood; -1, -1 when it is

@@ -337,6 +337,8 @@ void TServerLevel::loadFromWebLevelCache() {
     const char* reason = "unreadable";
     const bool believed = content && readWebLevelCache(content, &reason);
     delete content;
+    const bool terrain = (isMap && hasHeightMap) || (map && map->hasHeightMap);
+    if (terrain && !heightsGenerated) generateHeights();
     if (believed) return;
     modTime = 0;
     // No file is the usual case for a level seen the first time: nothing to report.

@@ -2,7 +2,8 @@
 //
 // A level inspector for level makers and scripted checks: loads one level file (binary or text)
 // offline into a fresh level and prints its format, its tile layers, its links and the NPC lines
-// the reader found (see LevelReport.h for the exact form). What the reader reports about a
+// the reader found (see LevelReport.h for the exact form); a ".kmap" file is read as a world map
+// instead and described by MapReport.h. What the reader reports about a
 // damaged file goes to standard error. A file that cannot be read: "klevel: FILE: reason" and
 // exit status 1; a command line not understood: exit status 2.
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "startup/Startup.h"
 #include "tools/kasm/InputFiles.h"
 #include "tools/klevel/LevelReport.h"
+#include "tools/klevel/MapReport.h"
 
 namespace {
 
@@ -41,7 +43,17 @@ int main(int argc, char** argv) {
     setLogSink(logToStandardError, nullptr);
     setLogToConsole(false);
     installEngine();
-    const std::string report = klevel::levelReport(bytes, path);
+    const bool isMap =
+        path.size() >= 5 && TString(path.c_str() + path.size() - 5).equalsNoCase(TString(".kmap"));
+    std::string report;
+    if (isMap) {
+        if (!klevel::mapReport(path, report)) {
+            std::fprintf(stderr, "klevel: %s: not read as a map\n", path.c_str());
+            return 1;
+        }
+    } else {
+        report = klevel::levelReport(bytes, path);
+    }
     std::fwrite(report.data(), 1, report.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

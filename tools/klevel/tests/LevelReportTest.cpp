@@ -9,12 +9,14 @@
 
 #include "base/Log.h"
 #include "client/hooks.h"
+#include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/tests/LevelFileWriter.h"
 #include "startup/Startup.h"
 #include "testing/InstallEnvironment.h"
 #include "testing/ScopedSeam.h"
 #include "tools/klevel/LevelReport.h"
+#include "tools/klevel/MapReport.h"
 
 namespace {
 
@@ -80,6 +82,32 @@ TEST(LevelReport, ShortFileAndFactoryRestored) {
     const std::string report = klevel::levelReport("KL");
     EXPECT_EQ(report.substr(0, 21), "format KL\nlayers 1\nla");
     EXPECT_EQ(Seam<ClientActors>::installed(), &factory);
+}
+
+// The terrain fixture of the level tests: the whole report, the same on a second run (the
+// golden file beside the fixture holds the same checksums).
+TEST(MapReport, TerrainKmapTwice) {
+    const std::string expected =
+        "size 2 x 2\nlevel 0 0 terrain_a-1.kelno\nlevel 1 0 terrain_b-1.kelno\nlevel 0 1 terrain_a-2.kelno\n"
+        "level 1 1 terrain_b-2.kelno\nminimap terrain_minimap.png\nheights 0 0 baf8613978cfb7a4\n"
+        "heights 1 0 19060fd98b169b2f\nheights 0 1 5a8ed4166d4afeb9\nheights 1 1 6520a653f6b656a7\n";
+    for (int run = 0; run < 2; ++run) {
+        std::string report;
+        ASSERT_TRUE(klevel::mapReport(KLEVEL_LEVEL_TESTS_DIR "/terrain.kmap", report));
+        EXPECT_EQ(report, expected);
+        EXPECT_EQ(mapList().count(), 0);
+        EXPECT_EQ(levelList().count(), 0);
+    }
+}
+
+TEST(MapReport, WithoutTerrainOrNotAMap) {
+    std::string report = "untouched";
+    EXPECT_FALSE(klevel::mapReport(KLEVEL_TEST_DIR "/not_a_map.kmap", report));
+    EXPECT_EQ(report, "untouched");
+    EXPECT_FALSE(klevel::mapReport(KLEVEL_TEST_DIR "/missing.kmap", report));
+    ASSERT_TRUE(klevel::mapReport(KLEVEL_TEST_DIR "/plain.kmap", report));
+    // Names past the grid are not members; no HEIGHTMAP, no checksums.
+    EXPECT_EQ(report, "size 1 x 2\nlevel 0 0 a.nw\nlevel 0 1 b.nw\nminimap -\n");
 }
 
 }  // namespace
