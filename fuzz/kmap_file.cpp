@@ -2,11 +2,13 @@
 // part records are prepared and its first members are made (each joins the map and generates its
 // terrain). Nothing may crash; a map's size stays within the reader's cap; every part picture's
 // file lies in the user folder's maps/parts/; generating a member again gives the same grid bit
-// for bit and never touches the scripts' random sequence. Seeds: the kmap texts of
+// for bit and never touches the scripts' random sequence. The bytes are also read as a minimap
+// text file, whose names and columns stay within their caps. Seeds: the kmap texts of
 // level/tests/KmapFilesTest.cpp and the terrain fixture beside it, written by hand.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "level/KmapFiles.h"
 #include "level/TServerLevel.h"
+#include "player/TPlayer.h"
 #include "startup/Startup.h"
 
 namespace {
@@ -77,5 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz_support::fail("a second generation differs", level->levelName.text());
     }
     clearLevelLists();
+
+    // The same bytes as a minimap text file: its names and columns stay within their caps.
+    int32_t columns = 0;
+    std::unique_ptr<TStringList> names(TPlayer::readMinimapTextFile(TString(path.c_str()), columns));
+    if (columns < 0 || columns > 256 || (names && names->count() > 65536))
+        fuzz_support::fail("minimap", std::to_string(columns) + " columns");
     return 0;
 }

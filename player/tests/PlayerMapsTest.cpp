@@ -1,6 +1,6 @@
 // The local player's world maps: loading and reloading kmaps, asking the server for a missing
 // one and loading it on arrival, and taking the map of the level the player enters. Maps are
-// set up by hand (size, names, parts); the kmap text only has to be a file the index knows.
+// set up by hand (size, names, parts) or read from a small kmap the index knows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -82,6 +82,10 @@ TEST_F(PlayerMapsTest, AReloadThroughTheLevelsReadsTheFileAgainIntoTheSameObject
     EXPECT_EQ(map->links.count(), 0);
     EXPECT_EQ(map->levelHeightRecords->count(), 0);
     EXPECT_EQ(map->levelNames->indexOf(text("old.nw")), -1);
+    // The file's own names, in its order.
+    ASSERT_EQ(map->levelNames->count(), 2);
+    EXPECT_EQ(str(map->levelNames->at(0)), "a.nw");
+    EXPECT_EQ(str(map->levelNames->at(1)), "b.nw");
 }
 
 TEST_F(PlayerMapsTest, AnUnknownKmapIsAskedOfTheServerAndLoadedWhenItArrives) {
@@ -89,6 +93,8 @@ TEST_F(PlayerMapsTest, AnUnknownKmapIsAskedOfTheServerAndLoadedWhenItArrives) {
     EXPECT_GE(client->fileRequests->indexOf(text("far.kmap")), 0);
     EXPECT_EQ(findLoadedMap(text("far.kmap")), nullptr);
 
+    // A member level loaded before its map takes its place on the map when the map is read.
+    TServerLevel* member = addLevel("b.nw");
     const std::string path = addKmap("far.kmap");
     notifyFileUpdated(text(path), true);
 
@@ -96,6 +102,9 @@ TEST_F(PlayerMapsTest, AnUnknownKmapIsAskedOfTheServerAndLoadedWhenItArrives) {
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(str(map->fileName), path);
     EXPECT_EQ(mapList().count(), 1);
+    EXPECT_EQ(map->mapWidth, 2);
+    EXPECT_EQ(member->map, map);
+    EXPECT_EQ(member->mapX, 1);
     // Another file of the same step is no map.
     notifyFileUpdated(text(dir.write("base/maps/far.txt", "a.nw")), false);
     EXPECT_EQ(mapList().count(), 1);
