@@ -67,7 +67,7 @@ void TPlayer::setSignText(const TString& text, bool expandCodes, TServerPlayer* 
         if (rest.length() < 2 || rest.text()[0] != '(') continue;
         const int32_t close = findClosingBracket(rest);
         if (close <= 0) continue;
-        const TString spec = rest.subString(1, close - 1);
+        const TString bracketed = rest.subString(1, close - 1);
         rest = rest.subString(close);
 
         const int index = inlineImages->count();
@@ -77,10 +77,10 @@ void TPlayer::setSignText(const TString& text, bool expandCodes, TServerPlayer* 
         if (!image) continue;
         image->layer = kInlineImageLayer;
         showImages().setShowImgVisible(image, true);
-        TString name = spec;
-        if (spec.indexOf(',') >= 0) {
+        TString name = bracketed;
+        if (bracketed.indexOf(',') >= 0) {
             TStringList tokens;
-            tokens.loadTokens(spec);
+            tokens.loadTokens(bracketed);
             name = tokens.get(0).trim();
             if (tokens.count() >= kTokensWithPart) {
                 playerDisplay().setShowImgPartRect(image, tokens.get(1).toInt(), tokens.get(2).toInt(),
