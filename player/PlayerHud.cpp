@@ -9,7 +9,7 @@
 #include <cmath>
 #include <span>
 #include <tuple>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 #include "actors/TServerNPC.h"
@@ -291,12 +291,14 @@ void TPlayer::drawMinimap() {
     });
 
     if (minimapVisible) {
-        // Players at one spot share one marker: the first drawn.
-        std::vector<std::pair<int64_t, int64_t>> drawn;
+        // Players at one spot share one marker: the first drawn. A set keeps this linear in
+        // the players shown (spots are view pixels, well inside 32 bits each).
+        std::unordered_set<uint64_t> drawn;
+        drawn.reserve(markers.size());
         for (const MinimapMarker& m : markers) {
-            const std::pair<int64_t, int64_t> spot{m.x, m.y};
-            if (std::find(drawn.begin(), drawn.end(), spot) != drawn.end()) continue;
-            drawn.push_back(spot);
+            const uint64_t spot =
+                (static_cast<uint64_t>(static_cast<uint32_t>(m.x)) << 32) | static_cast<uint32_t>(m.y);
+            if (!drawn.insert(spot).second) continue;
             drawPlayerListIcon(saturateInt64ToInt32(viewX + m.x - kMinimapIconHalf),
                                saturateInt64ToInt32(viewY + m.y - kMinimapIconHalf), m.player, false, false);
         }
