@@ -208,6 +208,10 @@ public:
 
 // --- the network client's seam -----------------------------------------------------------------
 
+TList* PlayerForNet::mapPlayers(TPlayer* player) {
+    return player && player->currentMap ? player->mapPlayers : nullptr;
+}
+
 TKelnoVar* PlayerForNet::findWeapon(TPlayer* player, const TString& name) {
     return player ? player->findWeapon(name) : nullptr;
 }

@@ -8,6 +8,7 @@
 
 class PlayerForNet : public NetLocalPlayer {
 public:
+    TList* mapPlayers(TPlayer* player) override;
     TKelnoVar* findWeapon(TPlayer* player, const TString& name) override;
     void redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) override;
     TString neighbourLevelName(TPlayer* player, int index) override;

@@ -116,6 +116,9 @@ bool TPlayer::switchToMapOfLevel(const TString& name) {
         for (int k = 0; k < levels.count(); ++k) {
             if (auto* level = static_cast<TServerLevel*>(levels.get(k))) level->attachToMap();
         }
+        // The player's level may have just taken its place on the map: the player is where the
+        // level is, which its world position and the view follow.
+        if (level) setLevel(level);
         // The new map's own minimap, then every player's place on the maps.
         if (!map->minimapImage.isEmpty()) loadMinimap(TString(), TString());
         refreshWorldMapPositions();

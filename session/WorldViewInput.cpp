@@ -56,9 +56,14 @@ Point2I inView(TKelnoVar* player, Point2I point) {
                    clampedInt(static_cast<int64_t>(point.y) - view.y)};
 }
 
-// Alt+3 / 4 / 5: consumed (true) when they apply.
+// Alt+2 / 3 / 4 / 5: consumed (true) when they apply. Alt+2 is the world view's minimap key.
 bool altSwitch(TKelnoVar* player, int code, bool repeat) {
     switch (code) {
+        case '2':
+            if (!player) return false;
+            if (TPlayer* local = asLocalPlayer(player); local && !repeat)
+                local->minimapVisible = !local->minimapVisible;
+            return true;
         case '3':
             if (!player) return false;
             if (TPlayer* local = asLocalPlayer(player); local && !repeat) {

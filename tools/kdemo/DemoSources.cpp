@@ -1,5 +1,6 @@
 #include "tools/kdemo/DemoSources.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +185,52 @@ bool readLevelSource(const std::string& path, const std::string& text, const Til
         if (isComment(lines[i])) continue;
         level.records.push_back(lines[i]);
     }
+    return true;
+}
+
+bool readMapSource(const std::string& path, const std::string& text, const std::string& name, MapSource& map,
+                   std::string& error) {
+    const std::vector<std::string> lines = splitLines(text);
+    map = MapSource();
+    map.name = name;
+    bool first = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (isComment(lines[i])) continue;
+        map.text += lines[i] + "\n";
+        if (first) {
+            if (lines[i] != "KLMAP001") return fail(error, path, i, "expected the line \"KLMAP001\"");
+            first = false;
+            continue;
+        }
+        const std::vector<std::string> parts = words(lines[i]);
+        if ((parts[0] == "WIDTH" || parts[0] == "HEIGHT") && parts.size() == 2) {
+            const int most = parts[0] == "WIDTH" ? 25 : 9;
+            int& size = parts[0] == "WIDTH" ? map.width : map.height;
+            char* end = nullptr;
+            const long value = std::strtol(parts[1].c_str(), &end, 10);
+            if (*end != '\0' || value < 1 || value > most)
+                return fail(error, path, i, parts[0] + " must be 1 to " + std::to_string(most));
+            size = static_cast<int>(value);
+        } else if (parts[0] == "GENERATED" && parts.size() == 2) {
+            if (map.width == 0 || map.height == 0)
+                return fail(error, path, i, "GENERATED before WIDTH and HEIGHT");
+            const std::string& pattern = parts[1];
+            const size_t dot = pattern.find('.');
+            const std::string extension = dot == std::string::npos ? std::string() : pattern.substr(dot);
+            const size_t underscore = pattern.substr(0, dot).find('_');
+            if (underscore == std::string::npos)
+                return fail(error, path, i, "a GENERATED name needs a \"_\"");
+            map.members.clear();
+            for (int row = 0; row < map.height; ++row) {
+                for (int column = 0; column < map.width; ++column) {
+                    map.members.push_back(pattern.substr(0, underscore) + "_" + char('a' + column) + "-" +
+                                          std::to_string(row + 1) + extension);
+                }
+            }
+        }
+    }
+    if (first) return fail(error, path, lines.size(), "expected the line \"KLMAP001\"");
+    if (map.members.empty()) return fail(error, path, lines.size(), "the map names no levels (GENERATED)");
     return true;
 }
 
@@ -431,6 +478,15 @@ std::string halfTileByte(double tiles) {
     return std::string(1, static_cast<char>(static_cast<int>(tiles * 2) + 32));
 }
 
+// Packet 101's data: the board's 4096 codes of two bytes, low byte first, row by row.
+std::string boardBytes(const LevelSource& level) {
+    std::string text;
+    for (int code : level.tiles) {
+        for (int byte : {code & 0xFF, (code >> 8) & 0xFF}) text += escapedScenarioByte(byte);
+    }
+    return text;
+}
+
 // A login server sending the client on to the game server `serverName` (both listening as
 // "login" and "game"), which names the player (packet 9: nickname, full hearts, hearts in
 // halves), puts it at the demo start of the level (14) and sends that level: its name (6), its
@@ -449,11 +505,7 @@ std::string levelSteps(const LevelSource& level, const std::string& serverName) 
     text += "send game 14 " + escapedScenarioBytes(halfTileByte(demoStartX) + halfTileByte(demoStartY)) +
             escapeScenarioText(level.name) + "\n";
     text += "send game 6 " + escapeScenarioText(level.name) + "\n";
-    text += "send game 101 ";
-    for (int code : level.tiles) {
-        for (int byte : {code & 0xFF, (code >> 8) & 0xFF}) text += escapedScenarioByte(byte);
-    }
-    text += "\n";
+    text += "send game 101 " + boardBytes(level) + "\n";
     for (const std::string& record : level.records) {
         const std::vector<std::string> parts = words(record);
         if (parts.empty() || parts[0] != "LINK") continue;
@@ -464,10 +516,47 @@ std::string levelSteps(const LevelSource& level, const std::string& serverName) 
     text += "send game 39 " + escapedScenarioBytes(numberBytes(demoLevelTime, 5)) + "\n";
     return text;
 }
+
+// A file sent by the game server in `chunks` pieces: its start (68), its size (84), the chunks
+// (102: the time, the name's length + 32, the name, the bytes) and its end (69).
+std::string fileSteps(const std::string& name, const std::string& bytes, int chunks) {
+    std::string text = "send game 68 " + escapeScenarioText(name) + "\n";
+    text += "send game 84 " + escapedScenarioBytes(numberBytes(bytes.size(), 5)) + "\n";
+    const size_t chunkSize = std::max<size_t>((bytes.size() + chunks - 1) / chunks, 1);
+    for (size_t at = 0; at < bytes.size(); at += chunkSize) {
+        text += "send game 102 " + escapedScenarioBytes(numberBytes(demoLevelTime, 5)) +
+                escapedScenarioByte(static_cast<int>(name.size()) + 32) + escapeScenarioText(name) +
+                escapedScenarioBytes(bytes.substr(at, chunkSize)) + "\n";
+    }
+    text += "send game 69 " + escapeScenarioText(name) + "\n";
+    return text;
+}
+
+// The kmap of the level's map right after the level, then the map's other members, which the
+// client asks for as the player's neighbours once the map has put the level on it.
+std::string mapSteps(const LevelSource& level, const ScenarioMap& scenarioMap) {
+    const MapSource& map = *scenarioMap.map;
+    std::string text =
+        "# The level is on the map " + map.name +
+        ": the game server sends the kmap as a file (start 68,\n"
+        "# size 84, one chunk 102, end 69); the client reads it as it arrives and puts the level\n"
+        "# on it. Then the neighbours the map gives the level, each as the level above: name (6),\n"
+        "# board (101), time (39); then the level's name again (6).\n";
+    text += fileSteps(map.name, map.text, 1);
+    for (const LevelSource* neighbour : scenarioMap.neighbours) {
+        text += "send game 6 " + escapeScenarioText(neighbour->name) + "\n";
+        text += "send game 101 " + boardBytes(*neighbour) + "\n";
+        text += "send game 39 " + escapedScenarioBytes(numberBytes(demoLevelTime, 5)) + "\n";
+    }
+    text += "send game 6 " + escapeScenarioText(level.name) + "\n";
+    return text;
+}
+
 }  // namespace
 
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
-                             const std::string& bannerPng, const std::string& weaponCode) {
+                             const std::string& bannerPng, const std::string& weaponCode,
+                             const ScenarioMap& map) {
     const auto escapedByte = escapedScenarioByte;
     auto number = [](uint64_t value, int characters) {
         return escapedScenarioBytes(numberBytes(value, characters));
@@ -496,6 +585,7 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
         "listen login\n"
         "listen game\n" +
         levelSteps(level, "Demo");
+    if (map.map) text += mapSteps(level, map);
     if (!weaponCode.empty()) {
         text += std::string("# The weapon ") + demoWeaponName +
                 " (packet 33, with its image) and its code (140), which the client caches.\n";
@@ -509,14 +599,32 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
                 "\n";
     }
 
+    // On a map the game server speaks of the map: its NPCs and players are the map's, each in
+    // its level of the map (NPC records 41 and 42, player records 43 and 44: column and row),
+    // with positions within that level.
+    std::string placeName = level.name;
+    std::string npcCell, playerCell, playerPresence;
+    if (map.map) {
+        const auto at = std::find(map.map->members.begin(), map.map->members.end(), level.name);
+        const int index = static_cast<int>(at - map.map->members.begin());
+        const int column = index % map.map->width, row = index / map.map->width;
+        placeName = map.map->name;
+        npcCell =
+            escapedByte(41 + 32) + escapedByte(column + 32) + escapedByte(42 + 32) + escapedByte(row + 32);
+        // Then record 50: the player is in the local player's view, which on a map lists it.
+        playerCell =
+            escapedByte(43 + 32) + escapedByte(column + 32) + escapedByte(44 + 32) + escapedByte(row + 32);
+        playerPresence = escapedByte(50 + 32) + escapedByte(1 + 32);
+    }
+
     // Packet 3's records: image (id 0, a length character and the name), x (id 2) and y (id 3)
     // in half tiles.
     const std::string npcId = number(demoNpcId, 3);
     const std::string image = demoNpcImage;
-    text += "send game 156 " + escapeScenarioText(level.name) + "\n";
+    text += "send game 156 " + escapeScenarioText(placeName) + "\n";
     text += "send game 3 " + npcId + escapedByte(0 + 32) + escapedByte(static_cast<int>(image.size()) + 32) +
             escapeScenarioText(image) + escapedByte(2 + 32) + position(demoNpcX) + escapedByte(3 + 32) +
-            position(demoNpcY) + "\n";
+            position(demoNpcY) + npcCell + "\n";
     text += "send game 131 " + npcId;
     for (char byte : npcScript) text += escapedByte(static_cast<unsigned char>(byte));
     text += "\n";
@@ -526,7 +634,8 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
             "), which the data folder does not hold.\n";
     text += "send game 3 " + number(demoBannerNpcId, 3) + escapedByte(0 + 32) +
             escapedByte(static_cast<int>(banner.size()) + 32) + escapeScenarioText(banner) +
-            escapedByte(2 + 32) + position(demoBannerX) + escapedByte(3 + 32) + position(demoBannerY) + "\n";
+            escapedByte(2 + 32) + position(demoBannerX) + escapedByte(3 + 32) + position(demoBannerY) +
+            npcCell + "\n";
 
     // The banner's image on request: the client asks as soon as the NPC shows, before the
     // second player comes.
@@ -535,17 +644,7 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
             " chunks:\n"
             "# the start (68), the size (84), the chunks (102: time, name, bytes), the end (69).\n";
     text += "await game 23 " + escapeScenarioText(banner) + "\n";
-    text += "send game 68 " + escapeScenarioText(banner) + "\n";
-    text += "send game 84 " + number(bannerPng.size(), 5) + "\n";
-    const size_t chunkSize = (bannerPng.size() + demoBannerChunks - 1) / demoBannerChunks;
-    for (size_t at = 0; at < bannerPng.size(); at += chunkSize) {
-        text += "send game 102 " + number(demoLevelTime, 5) +
-                escapedByte(static_cast<int>(banner.size()) + 32) + escapeScenarioText(banner);
-        for (char byte : bannerPng.substr(at, chunkSize))
-            text += escapedByte(static_cast<unsigned char>(byte));
-        text += "\n";
-    }
-    text += "send game 69 " + escapeScenarioText(banner) + "\n";
+    text += fileSteps(banner, bannerPng, demoBannerChunks);
 
     // The second player's records: an id character, then the value; texts with a length
     // character; x and y in half tiles; the sprite code 3 faces right.
@@ -578,8 +677,9 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
             shortText(demoFriendAccount) + record(11) + escapedByte(demoFriendHead + 32) + record(35) +
             shortText("body.png") + record(13);
     for (int colour : {2, 4, 8, 10, 1}) text += escapedByte(colour + 32);
-    text += record(20) + shortText(level.name) + record(15) + position(demoFriendX) + record(16) +
-            position(demoFriendY) + record(17) + escapedByte(3 + 32) + record(10) + shortText("idle") + "\n";
+    text += playerCell + record(20) + shortText(placeName) + record(15) + position(demoFriendX) + record(16) +
+            position(demoFriendY) + record(17) + escapedByte(3 + 32) + record(10) + shortText("idle") +
+            playerPresence + "\n";
     for (int step = 1; step <= demoFriendSteps; ++step) {
         text += "wait game " + oneDecimal(demoFriendStepSeconds) + "\n";
         text += "send game 8 " + friendId + record(10) + shortText(step < demoFriendSteps ? "walk" : "idle") +

@@ -46,6 +46,20 @@ struct LevelSource {
     std::vector<std::string> records;
 };
 
+// A world map of the demo set: `<name>.kmap` among the sources is the kmap text with comment
+// lines ("#") and blank lines, which are dropped from the written file. Its first line is
+// "KLMAP001"; WIDTH and HEIGHT (1 to 25 and 1 to 9) come before GENERATED, whose template
+// names the members as the engine's reader does (prefix "_" letter "-" row number, extension).
+struct MapSource {
+    std::string name;  // the kmap's file name, e.g. "offlinetutorial.kmap"
+    std::string text;  // the kmap as the data folder gets it
+    int width = 0, height = 0;
+    std::vector<std::string> members;  // the member level names, row by row
+};
+
+bool readMapSource(const std::string& path, const std::string& text, const std::string& name, MapSource& map,
+                   std::string& error);
+
 // A block of symbols drawn at (left, top), scale x scale pixels per symbol.
 struct Picture {
     int left = 0, top = 0, scale = 1;
@@ -194,8 +208,18 @@ void demoWeaponKey(uint8_t key[8]);
 // for it (23), the banner's image bannerPng. With weaponCode, the weapon below and its code
 // come between the level's time and its NPC (33 with the image, and 140). Then,
 // after a pause, the second player above.
+//
+// With a map the level is a member of, the game server sends the kmap as a file right after the
+// level (68, 84, one chunk 102, 69), then the map's other members the client asks for as their
+// neighbour: each one's name (6), board (101) and time (39); then it names the start level again
+// (6).
+struct ScenarioMap {
+    const MapSource* map = nullptr;
+    std::vector<const LevelSource*> neighbours;
+};
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
-                             const std::string& bannerPng, const std::string& weaponCode = std::string());
+                             const std::string& bannerPng, const std::string& weaponCode = std::string(),
+                             const ScenarioMap& map = ScenarioMap());
 
 // Weapons from a game server, twice: "login" sends the client to "game", which gives the player
 // the weapon (33: its name and image) and its code (140: header length, the header "weapon,

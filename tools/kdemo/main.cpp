@@ -3,7 +3,9 @@
 //
 // Writes the demo set that offline play starts from, from the text sources in FOLDER
 // (data/demo/offline/ of the source tree):
-//   <data>/levels/<name>.kelno        each level source <name>.level as a "KLEVNW01" text level
+//   <data>/levels/<name>.kelno        each level source <name>.level (in FOLDER or FOLDER/map/) as a
+//                                     "KLEVNW01" text level
+//   <data>/levels/<name>.kmap         each map source <name>.kmap without its comment lines
 //   <data>/pics1.png                  the tileset, drawn from tiles.txt
 //   <data>/Default.png                the launch image, drawn from launch.txt
 //   <data>/<name>.png                 each picture sheet <name>.sheet (sprites, status image,
@@ -14,8 +16,10 @@
 //                                     key
 //   <data>/<name>.wba                 each skin folder <name>/ holding <name>.skin: the skin text
 //                                     first (as <name>.uis), then its picture sheets as PNG files
-//   <peer>/<name>.peer                each level as the loopback peer's scenario, with the
-//                                     level's scripted NPC running the NPC script, and the
+//   <peer>/<name>.peer                each level of FOLDER as the loopback peer's scenario (those
+//                                     of FOLDER/map/ are the other members of a map, sent in
+//                                     the scenario of the member in FOLDER, after the kmap), with
+//                                     the level's scripted NPC running the NPC script, and the
 //                                     banner drawn from served/demo_banner.sheet, which the
 //                                     scenario serves on request (not written to <data>); with
 //                                     --server-weapon also the weapon "Bow" and its code
@@ -35,6 +39,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,22 +224,70 @@ int main(int argc, char** argv) {
                kdemo::encodePng(kdemo::drawSheet(sheet), bannerPng, problem);
     };
 
-    // The levels, in name order so that every run writes the same.
-    std::vector<fs::path> levelSources;
-    std::error_code listed;
-    for (const fs::directory_entry& entry : fs::directory_iterator(sources, listed)) {
-        if (entry.path().extension() == ".level") levelSources.push_back(entry.path());
-    }
-    if (listed) return failWith(sources.string() + ": " + listed.message());
-    std::sort(levelSources.begin(), levelSources.end());
-    for (const fs::path& source : levelSources) {
-        kdemo::LevelSource level;
-        const std::string name = source.stem().string() + ".kelno";
+    // The files of one kind among the sources (or in one of their folders), in name order so
+    // that every run writes the same.
+    auto sourcesOf = [&](const fs::path& folder, const std::string& extension, std::vector<fs::path>& found) {
+        found.clear();
+        std::error_code listed;
+        if (!fs::is_directory(folder)) return true;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, listed)) {
+            if (entry.path().extension() == extension) found.push_back(entry.path());
+        }
+        if (listed) error = folder.string() + ": " + listed.message();
+        std::sort(found.begin(), found.end());
+        return !listed;
+    };
+
+    // The maps, before the levels whose scenarios carry them.
+    std::vector<fs::path> paths;
+    std::vector<kdemo::MapSource> maps;
+    if (!sourcesOf(sources, ".kmap", paths)) return failWith(error);
+    for (const fs::path& source : paths) {
+        kdemo::MapSource map;
+        const std::string name = source.filename().string();
         if (!readSource(source, text, error) ||
-            !kdemo::readLevelSource(source.string(), text, legend, name, level, error) ||
-            !writeFile(data / "levels" / name, kdemo::levelFileText(level), error) || !drawBanner(error) ||
-            !writeFile(peer / (source.stem().string() + ".peer"),
-                       kdemo::peerScenarioText(level, npcCode, bannerPng, serverCode), error))
+            !kdemo::readMapSource(source.string(), text, name, map, error) ||
+            !writeFile(data / "levels" / name, map.text, error))
+            return failWith(error);
+        maps.push_back(map);
+    }
+
+    // The levels: each one of the sources folder is also a scenario; those of map/ are members
+    // of a map that come only with the scenario of another member.
+    std::map<std::string, kdemo::LevelSource> levels;
+    std::vector<std::string> played;
+    for (const fs::path& folder : {sources, sources / "map"}) {
+        if (!sourcesOf(folder, ".level", paths)) return failWith(error);
+        for (const fs::path& source : paths) {
+            kdemo::LevelSource level;
+            const std::string name = source.stem().string() + ".kelno";
+            if (!readSource(source, text, error) ||
+                !kdemo::readLevelSource(source.string(), text, legend, name, level, error) ||
+                !writeFile(data / "levels" / name, kdemo::levelFileText(level), error))
+                return failWith(error);
+            levels[name] = level;
+            if (folder == sources) played.push_back(name);
+        }
+    }
+    for (const std::string& name : played) {
+        const kdemo::LevelSource& level = levels[name];
+        kdemo::ScenarioMap onMap;
+        for (const kdemo::MapSource& map : maps) {
+            if (std::find(map.members.begin(), map.members.end(), name) == map.members.end()) continue;
+            onMap.map = &map;
+            for (const std::string& member : map.members) {
+                if (member == name) continue;
+                const auto found = levels.find(member);
+                if (found == levels.end())
+                    return failWith(map.name + ": the member " + member + " has no level source");
+                onMap.neighbours.push_back(&found->second);
+            }
+            break;
+        }
+        const fs::path stem = fs::path(name).stem();
+        if (!drawBanner(error) ||
+            !writeFile(peer / (stem.string() + ".peer"),
+                       kdemo::peerScenarioText(level, npcCode, bannerPng, serverCode, onMap), error))
             return failWith(error);
         if (name == kdemo::demoStartLevel) {
             const std::string actions = kdemo::actionsScenarioText(level, error);
@@ -253,15 +306,10 @@ int main(int argc, char** argv) {
         !kdemo::writePng(kdemo::drawLaunchImage(launch), (data / "Default.png").string(), error))
         return failWith(error);
 
-    // The picture sheets and the animations, in name order as well.
+    // The picture sheets and the animations.
     std::vector<fs::path> sheets, animations;
-    for (const fs::directory_entry& entry : fs::directory_iterator(sources, listed)) {
-        if (entry.path().extension() == ".sheet") sheets.push_back(entry.path());
-        if (entry.path().extension() == ".anim") animations.push_back(entry.path());
-    }
-    if (listed) return failWith(sources.string() + ": " + listed.message());
-    std::sort(sheets.begin(), sheets.end());
-    std::sort(animations.begin(), animations.end());
+    if (!sourcesOf(sources, ".sheet", sheets) || !sourcesOf(sources, ".anim", animations))
+        return failWith(error);
     for (const fs::path& source : sheets) {
         kdemo::SheetSource sheet;
         if (!readSource(source, text, error) || !kdemo::readSheet(source.string(), text, sheet, error) ||
@@ -290,6 +338,7 @@ int main(int argc, char** argv) {
 
     // The skins: each folder <name>/ holding <name>.skin, in name order.
     std::vector<fs::path> skins;
+    std::error_code listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(sources, listed)) {
         const fs::path& folder = entry.path();
         if (entry.is_directory() && fs::exists(folder / (folder.filename().string() + ".skin")))

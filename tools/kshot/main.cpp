@@ -1,4 +1,5 @@
-// kshot [--frames N] [--keys KEYS] [--software] [--peer SCENARIO [--until WHAT]] [--frame-ms MS] -o FRAME.png
+// kshot [--frames N] [--keys KEYS] [--software] [--automapping] [--peer SCENARIO [--until WHAT]] [--frame-ms
+// MS] -o FRAME.png
 //
 // Runs the offline start headless from the build tree's data folder and writes the last frame:
 // the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
@@ -39,6 +40,7 @@
 #include "base/TString.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
 #include "client/settings/InputEvent.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TWindow.h"
@@ -75,7 +77,8 @@ constexpr int kOfflineWaitSeconds = 30;
 constexpr int kMaxFrameMs = 1000;
 
 const char* const kUsage =
-    "usage: kshot [--frames N] [--keys KEYS] [--software] [--peer SCENARIO [--until WHAT]] [--frame-ms MS] "
+    "usage: kshot [--frames N] [--keys KEYS] [--software] [--automapping] [--peer SCENARIO [--until WHAT]] "
+    "[--frame-ms MS] "
     "-o FRAME.png\n";
 
 int usage() {
@@ -89,8 +92,11 @@ int help() {
         "Plays the build's demo headless and writes the last frame (480 x 320) as PNG.\n"
         "  --frames N        frames to run with the keys held, 1 to 100000 (default 1)\n"
         "  --keys KEYS       keys held: left, right, up, down, space, enter, escape, tab, a letter,\n"
-        "                    a digit or a virtual-key number, joined by '+' or ','\n"
+        "                    a digit or a virtual-key number, joined by '+' or ','; \"alt\" among\n"
+        "                    them holds Alt with them (alt+2 shows the minimap)\n"
         "  --software        draw in software instead of on the headless GLES context\n"
+        "  --automapping     draw the map's part pictures as the player explores (the user's\n"
+        "                    automapping preference, off in the fresh user folder)\n"
         "  --peer SCENARIO   play online against the scenario's loopback peers (see kpeer)\n"
         "  --until WHAT      with --peer, what the start waits for (at most 10 s; offline 30 s)\n"
         "                    before the frames:\n"
@@ -110,6 +116,9 @@ int failWith(const std::string& message) {
     std::fprintf(stderr, "kshot: %s\n", message.c_str());
     return 1;
 }
+
+// The modifier bit of the left Alt key in key records.
+constexpr int kLeftAlt = 0x10;
 
 // The virtual-key code of a key name; 0 for a name it does not know.
 int keyCode(const std::string& name) {
@@ -132,15 +141,21 @@ int keyCode(const std::string& name) {
     return 0;
 }
 
-bool parseKeys(const std::string& text, std::vector<int>& codes) {
+// The keys of --keys; "alt" among them holds the left Alt key with all of them.
+bool parseKeys(const std::string& text, std::vector<int>& codes, int& modifiers) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of("+,", start);
         if (end == std::string::npos) end = text.size();
-        const int code = keyCode(text.substr(start, end - start));
+        const std::string name = text.substr(start, end - start);
+        start = end + 1;
+        if (name == "alt") {
+            modifiers |= kLeftAlt;
+            continue;
+        }
+        const int code = keyCode(name);
         if (!code) return false;
         codes.push_back(code);
-        start = end + 1;
     }
     return !codes.empty();
 }
@@ -349,7 +364,9 @@ int main(int argc, char** argv) {
     Until until;
     bool untilGiven = false;
     std::vector<int> keys;
+    int keyModifiers = 0;
     bool software = false;
+    bool automapping = false;
     std::string output;
     std::string scenarioPath;
     for (int i = 1; i < argc; ++i) {
@@ -359,6 +376,8 @@ int main(int argc, char** argv) {
             return help();
         } else if (option == "--software") {
             software = true;
+        } else if (option == "--automapping") {
+            automapping = true;
         } else if (option == "--peer" && hasValue) {
             scenarioPath = argv[++i];
             if (scenarioPath.empty()) return usage();
@@ -370,7 +389,7 @@ int main(int argc, char** argv) {
             if (!parseUntil(argv[++i], until)) return usage();
             untilGiven = true;
         } else if (option == "--keys" && hasValue) {
-            if (!parseKeys(argv[++i], keys)) return usage();
+            if (!parseKeys(argv[++i], keys, keyModifiers)) return usage();
         } else if (option == "-o" && hasValue) {
             output = argv[++i];
         } else {
@@ -411,6 +430,8 @@ int main(int argc, char** argv) {
     setupDataDirectories(TString(KELNO_BUILD_DATA_DIR), TString(userFolder.c_str()));
     if (peers) setLoginServers(TString("127.0.0.1"), TString(), TString(), loginPeerPort(*peers));
     clientStart(TString((std::string(KELNO_BUILD_DATA_DIR) + "/kshot").c_str()));
+    // The user's choice of map pictures, which the fresh user folder would leave off.
+    if (automapping) clientOptions().automapping = true;
     TWindow* window = nullptr;
     if (software) {
         window = new TWindow;
@@ -439,14 +460,14 @@ int main(int argc, char** argv) {
         if (!startOfflineGame()) return failWith("the offline start found no offline scripts");
     }
 
-    for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), 0);
+    for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
     for (int frame = 0; frame < frames; ++frame) {
         runFrame();
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
     const std::vector<uint8_t> picture =
         software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
-    for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), 0);
+    for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), keyModifiers);
     // The connection's thread ends before the peers it talks to.
     delete currentClient();
     if (peers) {

@@ -346,20 +346,28 @@ TEST_F(MapInputWorld, TheHintFollowsThePointer) {
     canvas->setCursor(nullptr);
 }
 
-// Alt+3 switches the names flag of the local player; a repeat changes nothing.
-TEST_F(MapInputWorld, AltThreeSwitchesThePlayerNamesOnTheMap) {
-    WorldViewKeyEvent alt3;
-    alt3.keyCode = '3';
-    alt3.modifiers = 0x10;
-    EXPECT_FALSE(player.playerNamesOnMap);
-    EXPECT_TRUE(Game_onKeyDown(alt3));
-    EXPECT_TRUE(player.playerNamesOnMap);
-    alt3.repeat = true;
-    EXPECT_TRUE(Game_onKeyDown(alt3));
-    EXPECT_TRUE(player.playerNamesOnMap);
-    alt3.repeat = false;
-    EXPECT_TRUE(Game_onKeyDown(alt3));
-    EXPECT_FALSE(player.playerNamesOnMap);
+// Alt+3 switches the names flag of the local player, Alt+2 its minimap; a repeat changes
+// nothing.
+TEST_F(MapInputWorld, AltTwoAndThreeSwitchTheMinimapAndThePlayerNamesOnTheMap) {
+    const struct {
+        int key;
+        bool TPlayer::*flag;
+    } switches[] = {{'3', &TPlayer::playerNamesOnMap}, {'2', &TPlayer::minimapVisible}};
+    for (const auto& [key, flag] : switches) {
+        SCOPED_TRACE(char(key));
+        WorldViewKeyEvent alt;
+        alt.keyCode = key;
+        alt.modifiers = 0x10;
+        EXPECT_FALSE(player.*flag);
+        EXPECT_TRUE(Game_onKeyDown(alt));
+        EXPECT_TRUE(player.*flag);
+        alt.repeat = true;
+        EXPECT_TRUE(Game_onKeyDown(alt));
+        EXPECT_TRUE(player.*flag);
+        alt.repeat = false;
+        EXPECT_TRUE(Game_onKeyDown(alt));
+        EXPECT_FALSE(player.*flag);
+    }
 }
 
 // Right clicks open the profile of the player under the pointer: the scripts get
