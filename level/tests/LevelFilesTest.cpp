@@ -863,7 +863,8 @@ TEST_F(LevelFilesTest, DemoLevelAsThePeerSendsIt) {
     std::string board;
     while (std::getline(scenario, line)) {
         if (line.rfind("send game 1 ", 0) == 0) linkTexts.push_back(scenarioBytes(line.substr(12)));
-        if (line.rfind("send game 101 ", 0) == 0) board = scenarioBytes(line.substr(14));
+        // The level's own board comes first; its neighbours on the demo map follow.
+        if (line.rfind("send game 101 ", 0) == 0 && board.empty()) board = scenarioBytes(line.substr(14));
     }
     // Packet 101: 4096 tiles of two bytes, low byte first.
     ASSERT_EQ(board.size(), 8192u);

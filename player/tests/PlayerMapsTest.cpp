@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/TServerPlayer.h"
 #include "base/FileIndex.h"
 #include "base/FileUpdates.h"
 #include "level/hooks.h"
@@ -108,6 +109,43 @@ TEST_F(PlayerMapsTest, AnUnknownKmapIsAskedOfTheServerAndLoadedWhenItArrives) {
     // Another file of the same step is no map.
     notifyFileUpdated(text(dir.write("base/maps/far.txt", "a.nw")), false);
     EXPECT_EQ(mapList().count(), 1);
+}
+
+// The kmap of the level the player stands on comes after the level: the level takes its place
+// on the map, and so does the player, whose world position and view follow (the map is the
+// world the view draws from now on).
+TEST_F(PlayerMapsTest, APlayerWhoseLevelJoinsAMapLaterStandsOnTheLevelsPlace) {
+    TServerLevel* level = standOn("b.nw");
+    player.levelName = text("b.nw");
+    player.setlocalx(30.5);
+    ASSERT_EQ(player.mapX, 0);
+    notifyFileUpdated(text(addKmap("world.kmap")), true);
+
+    TServerLevel* map = findLoadedMap(text("world.kmap"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(player.candidateMap, map);
+    EXPECT_EQ(player.currentMap, map);
+    EXPECT_EQ(level->mapX, 1);
+    EXPECT_EQ(player.mapX, 1);
+    EXPECT_EQ(player.mapY, 0);
+    EXPECT_EQ(player.getWorldX(), 64 + 30.5);
+    EXPECT_EQ(player.mapLevelX, 1);
+}
+
+// On a map the world view draws the players of the map's own list: one the server says is in
+// the player's view joins it, one it says is out of view leaves it.
+TEST_F(PlayerMapsTest, APlayerInViewOnTheMapIsListedWithTheMap) {
+    TServerLevel* map = addMap("world.kmap", 2, 1, {"a.nw", "b.nw"});
+    standOn("b.nw");
+    player.levelChanged(TString(), false);
+    ASSERT_EQ(player.currentMap, map);
+    TServerPlayer other(7);
+    const std::string inView = "\x52\x21", outOfView = "\x52\x20";
+    other.applyAttributes(inView.data(), static_cast<int>(inView.size()));
+    EXPECT_EQ(player.mapPlayers->indexOf(static_cast<TKelnoVar*>(&other)), 0);
+    EXPECT_EQ(other.mapLevel, map);
+    other.applyAttributes(outOfView.data(), static_cast<int>(outOfView.size()));
+    EXPECT_EQ(player.mapPlayers->indexOf(static_cast<TKelnoVar*>(&other)), -1);
 }
 
 TEST_F(PlayerMapsTest, OfflineAnUnknownKmapGivesNothing) {

@@ -585,6 +585,9 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
         "listen login\n"
         "listen game\n" +
         levelSteps(level, "Demo");
+    // The player-list icons: "Online" is icon 0, which marks every player on the minimap and
+    // the map page (the image "plisticononline.png").
+    text += "send game 180 " + std::string(demoPlayerListIcon) + "\n";
     if (map.map) text += mapSteps(level, map);
     if (!weaponCode.empty()) {
         text += std::string("# The weapon ") + demoWeaponName +

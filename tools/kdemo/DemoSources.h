@@ -136,6 +136,8 @@ inline constexpr uint64_t demoLevelTime = 1765000000;
 // What the online demo's game server tells the player of itself (packet 9) once it is logged in:
 // its nickname and its hearts, all of them full.
 inline constexpr const char* demoNickname = "Demo";
+// The one player-list icon the online demo's game server names (packet 180), after the level.
+inline constexpr const char* demoPlayerListIcon = "Online";
 inline constexpr int demoHearts = 5;
 
 // The scripted NPC that the online demo's game server puts in the level: a level NPC (ids 1 to

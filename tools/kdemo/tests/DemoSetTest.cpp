@@ -110,6 +110,22 @@ TextLevel readTextLevel(const std::string& text) {
     return level;
 }
 
+// A raw board's 4096 codes: two bytes each, low byte first; empty for a board of another size.
+std::vector<int> boardCodes(const std::string& bytes) {
+    if (bytes.size() != 8192u) return {};
+    std::vector<int> codes(4096);
+    for (size_t i = 0; i < codes.size(); ++i)
+        codes[i] = uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8;
+    return codes;
+}
+
+// A five-character number of the packets: groups of 7 bits, most significant first, each + 32.
+std::string fiveCharacters(size_t value) {
+    std::string out;
+    for (int i = 4; i >= 0; --i) out += char(((i == 4 ? value >> 28 : (value >> (7 * i)) & 127)) + 32);
+    return out;
+}
+
 TEST(DemoSet, OfflineStartLevelIsATextLevelWithAWholeBoardAndLinks) {
     const std::string text = testing_support::readFileBytes(dataFolder + "levels/" + levelName);
     ASSERT_FALSE(text.empty());
@@ -164,11 +180,12 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
 
     const TextLevel level = readTextLevel(testing_support::readFileBytes(dataFolder + "levels/" + levelName));
     std::vector<std::string> login, game;
-    std::string board;
+    // The level's board, then its neighbours' on the demo map.
+    std::vector<std::string> boards;
     for (const std::string& line : linesOf(scenarioText)) {
         if (line.rfind("send login ", 0) == 0) login.push_back(line.substr(11));
         if (line.rfind("send game 101 ", 0) == 0)
-            board = testing_support::unescapeScenarioText(line.substr(14));
+            boards.push_back(testing_support::unescapeScenarioText(line.substr(14)));
         else if (line.rfind("send game ", 0) == 0)
             game.push_back(testing_support::unescapeScenarioText(line.substr(10)));
     }
@@ -185,27 +202,53 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const size_t signPackets = 2;
     const size_t servedPackets = 3 + size_t(kdemo::demoBannerChunks);
     const size_t weaponPackets = 3;
-    ASSERT_EQ(game.size(), expected.size() + 5 + weaponPackets + signPackets + friendPackets + servedPackets);
+    // The kmap as a file (start, size, one chunk, end), then each neighbour's name and time (its
+    // board is among the boards) and the level's name again.
+    const std::vector<std::string> neighbours = {"offlinetutorial_a-1.kelno", "offlinetutorial_b-1.kelno",
+                                                 "offlinetutorial_a-2.kelno"};
+    const size_t mapPackets = 4 + 2 * neighbours.size() + 1;
+    ASSERT_EQ(game.size(),
+              expected.size() + 5 + mapPackets + weaponPackets + signPackets + friendPackets + servedPackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
     const std::string& time = game[expected.size()];
     EXPECT_EQ(time.size(), 3u + 5u);
     EXPECT_EQ(time.substr(0, 3), "39 ");
+    const std::string kmap = testing_support::readFileBytes(dataFolder + "levels/offlinetutorial.kmap");
+    ASSERT_EQ(kmap.rfind("KLMAP001\n", 0), 0u);
+    EXPECT_EQ(kmap.find('#'), std::string::npos) << "the source's comments stay out of the kmap";
+    const auto mapBegin = game.begin() + std::ptrdiff_t(expected.size() + 1);
+    std::vector<std::string> mapSteps = {"68 offlinetutorial.kmap", "84 " + fiveCharacters(kmap.size()),
+                                         "102 " + time.substr(3) + "4offlinetutorial.kmap" + kmap,
+                                         "69 offlinetutorial.kmap"};
+    for (const std::string& neighbour : neighbours) {
+        mapSteps.push_back("6 " + neighbour);
+        mapSteps.push_back(time);
+    }
+    mapSteps.push_back("6 " + levelName);
+    EXPECT_EQ(std::vector<std::string>(mapBegin, mapBegin + std::ptrdiff_t(mapPackets)), mapSteps);
+    ASSERT_EQ(boards.size(), 1 + neighbours.size());
+    for (size_t i = 0; i < neighbours.size(); ++i) {
+        const TextLevel neighbour =
+            readTextLevel(testing_support::readFileBytes(dataFolder + "levels/" + neighbours[i]));
+        EXPECT_EQ(boardCodes(boards[i + 1]), neighbour.tiles) << neighbours[i];
+    }
+    const size_t afterMap = expected.size() + mapPackets;
     // Then the weapon Bow with its image (33: the name's length + 32, the name, the image record)
     // and its code (140: the header's length, the header, the code as the assembler makes it).
-    EXPECT_EQ(game[expected.size() + 1], "33 #Bow 'bow.png");
+    EXPECT_EQ(game[afterMap + 1], "33 #Bow 'bow.png");
     const kasm::AssembleResult weapon = kasm::assemble(
         testing_support::readFileBytes(dataFolder + "demo/offline/BowWeapon.kasm"), "BowWeapon.kasm");
     ASSERT_TRUE(weapon.ok) << weapon.error;
     const std::string header = "weapon,Bow," + std::to_string(weapon.bytes.size()) + ",abcdefghij";
-    EXPECT_EQ(game[expected.size() + 2],
-              "140  " + std::string(1, char(header.size() + 32)) + header + weapon.bytes);
+    EXPECT_EQ(game[afterMap + 2], "140  " + std::string(1, char(header.size() + 32)) + header + weapon.bytes);
     // And a client-side action for it: player 0 (two characters, the server), no NPC (three), the
     // start in half tiles + 32, "clientside," the weapon's name and the parameter.
-    EXPECT_EQ(game[expected.size() + 3], "48      ]pclientside,Bow,hello");
-    // Then the level's NPC: the level as the packet level; NPC 5 (three characters) with its
-    // records image (id 0 + 32, the length + 32, the name), x (2) and y (3) at (30, 32) in half
-    // tiles + 32; and its script, byte for byte as the assembler makes it from the demo source.
+    EXPECT_EQ(game[afterMap + 3], "48      ]pclientside,Bow,hello");
+    // Then the level's NPC: the map as the packet level; NPC 5 (three characters) with its records
+    // image (id 0 + 32, the length + 32, the name), x (2) and y (3) at (30, 32) in half tiles + 32,
+    // the level's column (41) and row (42) on the map, 1 and 1; and its script, byte for byte as
+    // the assembler makes it from the demo source.
     const kasm::AssembleResult script = kasm::assemble(
         testing_support::readFileBytes(dataFolder + "demo/offline/SignNpc.kasm"), "SignNpc.kasm");
     ASSERT_TRUE(script.ok) << script.error;
@@ -217,8 +260,8 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const auto servedBegin = signBegin - std::ptrdiff_t(servedPackets);
     const auto npcEnd = servedBegin;
     EXPECT_EQ(std::vector<std::string>(npcEnd - 4, npcEnd),
-              (std::vector<std::string>{"156 " + levelName, "3 " + npc + " (sign.png\"\\#`",
-                                        "131 " + npc + script.bytes, "3   & /demo_banner.png\"d#`"}));
+              (std::vector<std::string>{"156 offlinetutorial.kmap", "3 " + npc + " (sign.png\"\\#`I!J!",
+                                        "131 " + npc + script.bytes, "3   & /demo_banner.png\"d#`I!J!"}));
 
     // Before the second player, the sign's show-image 1 (index + 42) with its image (attribute 0:
     // the length + 32, the name), x 33 (1) and y 32.5 (2) in half tiles + 32; then its move back:
@@ -228,13 +271,14 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
               (std::vector<std::string>{"166 " + npc + "+ 'bow.png!b\"a", "165 " + npc + "^`\x82\x84 *("}));
 
     // Player 7 (two characters) arrives with its records: nick "Ann" (0), account "ann" (34), head
-    // 26 (11), body "body.png" (35), colours 2, 4, 8, 10, 1 (13), the level (20), x 34 (15) and y
-    // 40 (16) in half tiles, facing right (17), idle (10); then a step of half a tile a packet,
+    // 26 (11), body "body.png" (35), colours 2, 4, 8, 10, 1 (13), its level's column (43) and row
+    // (44) on the map, the map (20), x 34 (15) and y 40 (16) in half tiles, facing right (17), idle
+    // (10), and in the player's view (50); then a step of half a tile a packet,
     // walking, idle again at the last; then its message to everybody (13: id, length, text) and to
     // the player (37: id, text).
     const std::string ann = " '";
-    const std::string levelRecord = "4" + std::string(1, char(levelName.size() + 32)) + levelName;
-    EXPECT_EQ(*friendBegin, "8 " + ann + " #AnnB#ann+:C(body.png-\"$(*!" + levelRecord + "/d0p1#*$idle");
+    const std::string mapRecord = "K!L!4" + std::string(1, char(20 + 32)) + "offlinetutorial.kmap";
+    EXPECT_EQ(*friendBegin, "8 " + ann + " #AnnB#ann+:C(body.png-\"$(*!" + mapRecord + "/d0p1#*$idleR!");
     EXPECT_EQ(*(friendBegin + 1), "8 " + ann + "*$walk/e");
     EXPECT_EQ(*(game.end() - 3), "8 " + ann + "*$idle/l");
     EXPECT_EQ(
@@ -247,7 +291,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     for (const std::string& line : lines) {
         if (line.rfind("send game ", 0) == 0 || line.rfind("await ", 0) == 0) steps.push_back(line);
     }
-    ASSERT_EQ(steps.size(), game.size() + 2);  // the board's line and the await
+    ASSERT_EQ(steps.size(), game.size() + boards.size() + 1);  // the boards' lines and the await
     const auto await = std::find(steps.begin(), steps.end(), "await game 23 demo_banner.png");
     ASSERT_NE(await, steps.end());
     ASSERT_TRUE(await != steps.begin() && await + 1 != steps.end());
@@ -273,13 +317,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
 
     // A raw board: 4096 codes of two bytes, low byte first, row by row.
-    ASSERT_EQ(board.size(), 8192u);
-    int differing = 0;
-    for (size_t i = 0; i < 4096; ++i) {
-        const int code = uint8_t(board[2 * i]) | uint8_t(board[2 * i + 1]) << 8;
-        differing += code != level.tiles[i];
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(boardCodes(boards[0]), level.tiles);
 }
 
 // The build tree's data folder as the program's, a user folder of its own; put back afterwards.
@@ -338,8 +376,9 @@ TEST_F(DemoData, TheBannerIsServedNotShipped) {
     std::string png;
     for (const std::string& line : linesOf(testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) +
                                                                           "/offlinetutorial_b-2.peer"))) {
-        if (line.rfind("send game 102 ", 0) == 0)
-            png += testing_support::unescapeScenarioText(line.substr(14)).substr(5 + 1 + 15);
+        if (line.rfind("send game 102 ", 0) != 0) continue;
+        const std::string chunk = testing_support::unescapeScenarioText(line.substr(14));
+        if (chunk.compare(5 + 1, 15, "demo_banner.png") == 0) png += chunk.substr(5 + 1 + 15);
     }
     const std::string path = user.write("levels/images/downloads/demo_banner.png", png);
     notifyFileUpdated(TString(path.c_str()), false);

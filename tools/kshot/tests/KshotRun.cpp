@@ -223,7 +223,8 @@ bool readScenarioLevel(const std::string& scenario, Board& board, double& x, dou
     bool haveBoard = false, haveWarp = false;
     while (std::getline(lines, line)) {
         const std::string boardStep = "send game 101 ", warpStep = "send game 14 ";
-        if (line.rfind(boardStep, 0) == 0) {
+        // The first board is the level the warp names; a map's neighbours follow it.
+        if (line.rfind(boardStep, 0) == 0 && !haveBoard) {
             const std::string bytes = testing_support::unescapeScenarioText(line.substr(boardStep.size()));
             if (bytes.size() < size_t(kBoardSide * kBoardSide * 2)) return false;
             for (size_t i = 0; i < board.codes.size(); ++i) {

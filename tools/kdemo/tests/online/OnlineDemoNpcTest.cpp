@@ -1,10 +1,10 @@
 // The online demo played against the whole engine: the build's scenario (tools/kdemo writes it)
 // on loopback peers at ephemeral ports, and the engine as the program installs it (real network
 // client, actors, local player, script machine) over the build tree's data folder. The game
-// server sends the level, then its NPC with a script; from the frame they arrive in, the sign
-// glides to x 31 and, arriving, shows "hi" over itself; it stands in the level's lists and search
-// tree. The weapon "Bow" the game server gave before the NPC is carried and its script has run.
-// Later the server gives the sign a show-image and moves it back.
+// server sends the level and the demo map it is part (1, 1) of, then the map's NPC with a script;
+// from the frame they arrive in, the sign glides to x 31 of the level and, arriving, shows "hi"
+// over itself; it stands in the map's lists and search tree. The weapon "Bow" the game server gave before the
+// NPC is carried and its script has run. Later the server gives the sign a show-image and moves it back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "client/settings/LoginInfo.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
+#include "level/LevelHooks.h"
 #include "level/TServerLevel.h"
 #include "net/tests/DemoPeers.h"
 #include "player/TPlayer.h"
@@ -47,8 +48,13 @@ using testing_support::bytes;
 constexpr int npcId = 5;
 constexpr int bannerId = 6;
 
+// The demo map, which holds the NPCs of its levels; null until the kmap arrived.
+TServerLevel* demoMap() {
+    return findMap(TString("offlinetutorial.kmap"), false);
+}
+
 TServerNPC* demoNpc(int id = npcId) {
-    TServerLevel* level = findLevel(demoLevel);
+    TServerLevel* level = demoMap();
     if (!level) return nullptr;
     return dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(level->npcsById.findByHash(id)));
 }
@@ -66,12 +72,12 @@ bool hasScript(TServerNPC* npc) {
     return npc && npc->scriptState && npc->scriptState->compiledScript.get();
 }
 
-// The tiles of the level's search tree that hold the item, as "x,y".
+// The tiles of the map's search tree (its 2 x 2 levels) that hold the item, as "x,y".
 std::vector<std::string> tilesHolding(TBSPTree* tree, void* item) {
     std::vector<std::string> tiles;
     TBSPTreeIterator it;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
             it.start(tree, x, y, 1, 1);
             while (it.hasMore()) {
                 if (it.next() == item) tiles.push_back(std::to_string(x) + "," + std::to_string(y));
@@ -98,9 +104,12 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     // the sign starts to glide east.
     ASSERT_TRUE(runFramesUntil([] { return hasScript(demoNpc()); })) << ::testing::PrintToString(log.texts());
     EXPECT_TRUE(peers.login->failures().empty() && peers.game->failures().empty());
-    TServerLevel* level = findLevel(demoLevel);
+    ASSERT_NE(findLevel(demoLevel), nullptr);
+    TServerLevel* level = demoMap();
     ASSERT_NE(level, nullptr);
     TServerNPC* npc = demoNpc();
+    EXPECT_EQ(npc->mapX, 1);
+    EXPECT_EQ(npc->mapY, 1);
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(npc->level, level);
     EXPECT_EQ(level->npcsById.findByHash(npcId), static_cast<THashListObject*>(npc));
@@ -127,12 +136,13 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     const auto* text = hi->valuesAs<TShowImg_Text>();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(bytes(text->text), "hi");
-    EXPECT_EQ(hi->getlocalx(), 32);
-    EXPECT_EQ(hi->getlocaly(), 31.5);
-    // The sign image is two tiles square; the steps re-placed it in the tree, which holds it at
-    // its new place only.
+    // Show-images stand on the map: at the level's place plus 64 tiles a column and a row.
+    EXPECT_EQ(hi->getlocalx(), 64 + 32);
+    EXPECT_EQ(hi->getlocaly(), 64 + 31.5);
+    // The sign image is two tiles square; the steps re-placed it in the map's tree, which holds
+    // it at its new place only.
     EXPECT_EQ(tilesHolding(level->drawTree, static_cast<TKelnoVar*>(npc)),
-              (std::vector<std::string>{"31,32", "32,32", "31,33", "32,33"}));
+              (std::vector<std::string>{"95,96", "96,96", "95,97", "96,97"}));
     EXPECT_EQ(log.texts("scripts"), std::vector<std::string>{});
     // The weapon the game server gave before the NPC: carried, its code run as the player entered.
     TPlayer* player = ownLocalPlayer();
@@ -162,12 +172,12 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     ASSERT_TRUE(runFramesUntil([&] { return showImgOf(npc, 1) != nullptr; }));
     TShowImg* given = showImgOf(npc, 1);
     EXPECT_EQ(bytes(given->getImageName()), "bow.png");
-    EXPECT_EQ(given->getlocalx(), 33);
-    EXPECT_EQ(given->getlocaly(), 32.5);
+    EXPECT_EQ(given->getlocalx(), 64 + 33);
+    EXPECT_EQ(given->getlocaly(), 64 + 32.5);
     ASSERT_TRUE(runFramesUntil([&] { return npc->getlocalx() == 30 && !npcHasMoves(npc); }));
     EXPECT_EQ(npc->getlocaly(), 32);
     ASSERT_NE(showImgOf(npc, 0), nullptr);
-    EXPECT_EQ(showImgOf(npc, 0)->getlocalx(), 31);
+    EXPECT_EQ(showImgOf(npc, 0)->getlocalx(), 64 + 31);
     EXPECT_EQ(peers.game->failures(), std::vector<std::string>{});
 
     // The frame's upkeep frees the texts the start's path conversions kept.
