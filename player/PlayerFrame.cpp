@@ -97,6 +97,12 @@ void TPlayer::drawView() {
     nextFrameDirtyRects.clear();
 }
 
+void TPlayer::markMapPageRepaint() {
+    const bool shown = playState == PlayState::menuOpen && menuPage == MenuPage::map;
+    if (shown || mapPageShown) invalidateView();
+    mapPageShown = shown;
+}
+
 void TPlayer::drawWorld() {
     const bool attached = getAttachedTo() != nullptr;
     if (attached) updateMapExploration();

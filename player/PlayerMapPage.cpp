@@ -83,7 +83,9 @@ void TPlayer::drawMapScreen() {
     using namespace map_page;
     pushColorEffect(ColorF{0, 0, 0, 1}, kColourEffect);
     Draw_Rectangle(viewX, viewY, viewWidth, viewHeight);
-    popColorTransform();
+    // The drawing's stack, not the player's own of the same name (its objects' colours): left
+    // pushed, the black would cover the part pictures and markers drawn after it on the GL screen.
+    ::popColorTransform();
 
     TServerLevel* map = candidateMap;
     if (map && map->mapParts && map->mapPartsEnabled && viewWidth > 0 && viewHeight > 0) {

@@ -90,7 +90,13 @@ void TPlayer::onFrame() {
         hostedFrame();
         return;
     }
+    playFrame();
+    // Last: any step of the frame (a key, a script, a packet, death) may have opened or closed
+    // the map page.
+    markMapPageRepaint();
+}
 
+void TPlayer::playFrame() {
     const bool serverControlled = clientNetwork().serverControlsMovement();
 
     // Death at no hearts, the blocked test, the direction and moved flag of this frame.

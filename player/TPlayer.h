@@ -161,6 +161,8 @@ public:
     // ----------------------- The per-frame timer: keys, movement, the action step, the level animation,
     // client-side actions, frame scripts, edges and links, sending.
     void onFrame() override;
+    // The frame outside hosted mode: every step from the counters to the view and tile buffers.
+    void playFrame();
     // The script universes with the script-visible players filled, a pending warp, the NPC hits.
     void runFrameScripts();
     // Resets the player after death or a new world; keepPosition resets only the state.
@@ -395,6 +397,12 @@ public:
     // One frame of this player's view, called by Game_Draw. Virtual so that the session's tests
     // can watch the frame's order without drawing a world.
     virtual void drawView();
+    // The map page covers the whole view and shows nothing of the world, so the whole view is
+    // marked dirty in the frame the page opens or closes and in every frame it stays open (its
+    // scroll and markers change with no world change behind them): a screen that repaints only
+    // what changed needs that. Called by the timer after its last step, before the screen takes
+    // the dirty region.
+    void markMapPageRepaint();
     // The sorted objects in bands with the texts, tint, grid, HUD and menus between them.
     void drawWorld();
     // Fills the world view's hook entries and registers "showterraingrid".
@@ -842,6 +850,8 @@ public:
     Point2D labelAreaAnchor;
     // A label's counter ran out while the player was drawn: the next frame repaints the view.
     bool labelsExpired = false;
+    // Whether the map page was shown when the last frame's timer ended (markMapPageRepaint).
+    bool mapPageShown = false;
     // Map rectangles the next frame repaints (addNextFrameDirtyRect).
     std::vector<RectD> nextFrameDirtyRects;
     // The point the labels hang from, in map tiles: the body's (or its host's) top-left corner,

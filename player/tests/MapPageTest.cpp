@@ -1,6 +1,7 @@
 // The map page: the black view, the part pictures clipped to the view under the scroll, the
 // markers of the players the map shows (which ones, in what order, where), the names of the
-// chosen players, the title and the count of others online; and the page drawn for real.
+// chosen players, the title and the count of others online; and the page drawn for real, in
+// software and on the GL screen.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "client/settings/ClientOptions.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
+#include "graphics/tests/ScreenTestSupport.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
@@ -287,6 +289,88 @@ TEST_F(MapPage, DrawnForRealOverThreePartPictures) {
     EXPECT_EQ(testing_support::panelRgbAt(software, 40 + 112 + 10, 60 + 45), 0x2f5d8cu);
     // Ann's icon at (40 x 56 / 64 + 40 - 8, 20 x 56 / 64 + 60 - 8).
     EXPECT_EQ(testing_support::panelRgbAt(software, 35 + 40 - 8 + 2, 17 + 60 - 8 + 2), 0xffd000u);
+}
+
+// On the GL screen the part pictures are texture panels, made black by the map and painted in
+// software as the player explores; the page shows what was painted and the viewer's icon in
+// their own colours, not under the black the view was filled with.
+class MapPageOnScreen : public screen_test::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
+        images.add("plisticonmark.png", testing_support::MemoryBitmaps::solid(16, 16, 0xffd000ffu));
+        setPlayerListIcons("mark");
+        map = new TServerLevel(TString("world.kmap"));
+        map->isMap = true;
+        map->mapWidth = 2;
+        map->mapHeight = 1;
+        map->mapParts = new TList();
+        for (int i = 0; i < 2; ++i) {
+            auto* record = new MapPartRecord();
+            record->tried = true;  // no file: the map makes a black picture
+            map->mapParts->add(record);
+        }
+        map->mapPartsEnabled = true;
+        player.candidateMap = map;
+        player.viewX = 0;
+        player.viewY = 0;
+        player.viewWidth = screen_test::kGameWidth;
+        player.viewHeight = screen_test::kGameHeight;
+    }
+    void TearDown() override {
+        player.candidateMap = nullptr;
+        if (map) {
+            // The pictures belong to the screen's window, which the fixture deletes.
+            for (int i = 0; i < map->mapParts->count(); ++i)
+                destroyDrawingPanel(static_cast<MapPartRecord*>(map->mapParts->get(i))->panel);
+            delete map;
+        }
+        clearPlayerListIcons();
+        ScreenTest::TearDown();
+    }
+
+    testing_support::MemoryBitmaps images;
+    TPlayer player{1};
+    TServerLevel* map = nullptr;
+};
+
+TEST_F(MapPageOnScreen, PaintedPartsAndTheViewersIconShowInTheirColours) {
+    auto* painted = dynamic_cast<TDrawingPanelPort*>(map->getMapPartImage(1, 0, false));
+    ASSERT_NE(painted, nullptr);
+    // An explored stripe across the second part's middle, as exploration paints it.
+    constexpr int kStripeTop = 20, kStripeHeight = 16;
+    std::vector<uint8_t> stripe(size_t(56) * kStripeHeight * 3);
+    for (size_t i = 0; i < stripe.size(); i += 3) {
+        stripe[i] = 0x40;
+        stripe[i + 1] = 0xc0;
+        stripe[i + 2] = 0x20;
+    }
+    drawPixelsOnPanel(painted, 0, kStripeTop, 56, kStripeHeight, 0, 0, 56, kStripeHeight, stripe.data(), 24,
+                      56 * 3);
+    // The viewer, off any map, stands where the server put it: in the first part's middle.
+    player.worldMapX = 32;
+    player.worldMapY = 32;
+    player.mapScrollX = -100;
+    player.mapScrollY = -50;
+    const TColorTransform* before = getCurrentColorTransform();
+    player.drawMapScreen();
+    EXPECT_EQ(getCurrentColorTransform(), before) << "the black fill's effect is taken off again";
+
+    const screen_test::Frame565 frame = screen_test::readGameFrame();
+    const std::vector<uint8_t> rgba = screen_test::expand565(frame);
+    testing_support::writePng("map_page_gles", rgba.data(), screen_test::kGameWidth, screen_test::kGameHeight,
+                              4);
+    auto at = [&](int x, int y) { return frame[size_t(y) * screen_test::kGameWidth + x]; };
+    auto rgb565 = [](uint32_t rgb) {
+        return uint16_t(((rgb >> 19) & 31) << 11 | ((rgb >> 10) & 63) << 5 | ((rgb >> 3) & 31));
+    };
+    // The second part lies at (156, 50); its stripe at rows 70 .. 85.
+    EXPECT_EQ(at(156 + 30, 50 + kStripeTop + 8), rgb565(0x40c020)) << "the painted stripe";
+    EXPECT_EQ(at(156 + 30, 50 + 5), 0) << "the part's unpainted black";
+    EXPECT_EQ(at(20, 200), 0) << "the view's black beside the parts";
+    // The icon at (100 + 28 - 8, 50 + 28 - 8), 16 pixels a side.
+    EXPECT_EQ(at(100 + 20 + 8, 50 + 20 + 8), rgb565(0xffd000)) << "the viewer's icon";
 }
 
 }  // namespace

@@ -168,6 +168,44 @@ TEST_F(PlayerTimer, LabelsThatGoMarkTheViewForTheNextFrame) {
     EXPECT_TRUE(marked()) << "the rating went";
 }
 
+// The map page covers the whole view, and a screen that repaints only what was marked shows it
+// only where something else moved: the frame it opens, every frame it stays (scrolling, markers)
+// and the frame it goes, by whatever step (the key, death), the whole view is marked.
+TEST_F(PlayerTimer, TheMapPageMarksTheWholeViewWhileItShowsAndTheFrameItGoes) {
+    enterLevel();
+    player->bufferWidth = 36;
+    player->bufferHeight = 24;
+    TRegion& dirty = *player->worldDirtyRegion;
+    // Whether the frame marked the whole tile buffer (the view and the room around it).
+    auto wholeViewMarked = [&] {
+        player->onFrame();
+        const RectD all = dirty.getBounds();
+        const double left = player->bufferOriginX, top = player->bufferOriginY;
+        const bool whole = !dirty.isEmpty() && all.x <= left && all.y <= top &&
+                           all.x + all.width >= left + 36 && all.y + all.height >= top + 24;
+        dirty.clear();
+        return whole;
+    };
+    wholeViewMarked();  // the first frame draws the tile buffers
+    EXPECT_FALSE(wholeViewMarked()) << "playing, nothing moved";
+
+    player->playState = PlayState::menuOpen;
+    player->menuPage = MenuPage::map;
+    EXPECT_TRUE(wholeViewMarked()) << "the page opens";
+    EXPECT_TRUE(wholeViewMarked()) << "the page stays";
+    player->playState = PlayState::playing;
+    EXPECT_TRUE(wholeViewMarked()) << "the page goes: the world comes back";
+    EXPECT_FALSE(wholeViewMarked());
+
+    player->playState = PlayState::menuOpen;
+    player->menuPage = MenuPage::map;
+    wholeViewMarked();
+    player->setHP(0);
+    EXPECT_TRUE(wholeViewMarked()) << "death closes the page within the frame";
+    EXPECT_EQ(player->playState, PlayState::dead);
+    EXPECT_FALSE(wholeViewMarked());
+}
+
 TEST_F(PlayerTimer, WhileTheLevelLoadsNothingMovesButTheCountersBeforeIt) {
     player->levelLoading = true;
     player->freezetime = 10;

@@ -1,8 +1,9 @@
 // The online world view as kshot shows it on either panel, checked against what the build's
 // tileset and the board the game server sent draw there: the demo level after it arrived (its
 // tiles, the player, the hearts, and no sign left behind by a scroll), a board of four quadrants,
-// and the tiles of a level the player is warped to or of a new board, one frame after they came.
-// Every picture goes under $KELNO_TEST_PNG_DIR as kshot_online_*.png.
+// the tiles of a level the player is warped to or of a new board, one frame after they came, and
+// the map page after the view was explored. Every picture goes under $KELNO_TEST_PNG_DIR as
+// kshot_online_*.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -293,6 +294,29 @@ TEST_F(KshotOnline, NpcSentAfterTheLevelIsDrawn) {
                                               {"--frames", "40", "--frame-ms", "25"}, panel.software);
         ASSERT_FALSE(picture.empty());
         EXPECT_GE(countNear(picture, {0, 0, kPictureWidth, 120}, sign), 200) << "no sign above the player";
+    }
+}
+
+// The map page over the demo map (2 x 2 levels of 56 x 56 pixels, centred in the view: the
+// player's part (1, 1) at (240, 160)) after the view was explored: the explored area shows the
+// tileset's grass in the player's part, and nothing of the world is left under the page, on
+// either panel (the software window repaints only what was marked changed).
+TEST_F(KshotOnline, MapPageShowsTheExploredPartOverNothingOfTheWorld) {
+    const Rect playersPart{240, 160, 56, 56};
+    // Below the map's parts: the page's black alone.
+    const Rect belowTheParts{0, 230, kPictureWidth, kPictureHeight - 230};
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        const Picture picture = shoot(
+            std::string("kshot_online_map_page_") + panel.name,
+            {"--automapping", "--peer", kDemoScenario, "--until", "played", "--frames", "3", "--keys", "m"},
+            panel.software);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_EQ(countPixels(picture, belowTheParts, [](Rgb p) { return p.r + p.g + p.b > 24; }), 0)
+            << "the world shows under the map page";
+        EXPECT_GE(countPixels(picture, playersPart, [](Rgb p) { return p.g > 80 && p.g > p.r && p.g > p.b; }),
+                  200)
+            << "no explored grass in the player's part";
     }
 }
 
