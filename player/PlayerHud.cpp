@@ -257,23 +257,23 @@ void TPlayer::drawSelectedWeaponImage() {
     drawImagePart(image, 170, 45 - size.y / 2, 0, 0, size.x, size.y);
 }
 
-void TPlayer::drawMinimap() {
-    if (minimapImage.isEmpty()) return;
-    const int h = viewHeight - kMinimapBottomGap;
-    const Point2I size = getImageSize(minimapImage);
-    if (minimapVisible) drawImagePart(minimapImage, kMinimapLeft, h - size.y, 0, 0, size.x, size.y);
-    if (!(getEnabledFeatures() & kMinimapMarkersFeature)) return;
-    if (minimapColumns <= 0 || minimapRows <= 0) return;
+namespace {
 
-    // The players the connection lists and this one, those the minimap places, in the order
-    // the markers are drawn: top to bottom, left to right, then by id.
+// The players the connection lists and the viewer, those the minimap places, in the order the
+// markers are drawn: top to bottom, left to right, then by id. The minimap's picture is size,
+// its bottom at h.
+std::vector<MinimapMarker> minimapMarkers(TPlayer& viewer, Point2I size, int h) {
     std::vector<MinimapMarker> markers;
+    if (!(viewer.getEnabledFeatures() & kMinimapMarkersFeature)) return markers;
+    if (viewer.minimapColumns <= 0 || viewer.minimapRows <= 0) return markers;
     auto place = [&](TServerPlayer* p) {
         if (!p || p->offViewerMinimap || p->minimapX < 0) return;
         const int64_t px =
-            int64_t{p->minimapX} * size.x / (int64_t{minimapColumns} * kMinimapLevelTiles) + kMinimapLeft;
+            int64_t{p->minimapX} * size.x / (int64_t{viewer.minimapColumns} * kMinimapLevelTiles) +
+            kMinimapLeft;
         const int64_t py = std::min<int64_t>(
-            int64_t{p->minimapY} * size.y / (int64_t{minimapRows} * kMinimapLevelTiles) + h - size.y, h);
+            int64_t{p->minimapY} * size.y / (int64_t{viewer.minimapRows} * kMinimapLevelTiles) + h - size.y,
+            h);
         markers.push_back(MinimapMarker{p, px, py});
     };
     TScriptUniverse* universe = currentUniverse;
@@ -281,14 +281,29 @@ void TPlayer::drawMinimap() {
         const TList& players = *universe->allPlayers;
         for (int i = 0; i < players.count(); ++i) {
             auto* p = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players.get(i)));
-            if (p != this) place(p);
+            if (p != &viewer) place(p);
         }
     }
-    place(this);
+    place(&viewer);
     std::stable_sort(markers.begin(), markers.end(), [](const MinimapMarker& a, const MinimapMarker& b) {
         return std::tie(a.player->minimapY, a.player->minimapX, a.player->id) <
                std::tie(b.player->minimapY, b.player->minimapX, b.player->id);
     });
+    return markers;
+}
+
+void mixKey(uint64_t& key, uint64_t value) {
+    key = (key ^ value) * 1099511628211ull;
+}
+
+}  // namespace
+
+void TPlayer::drawMinimap() {
+    if (minimapImage.isEmpty()) return;
+    const int h = viewHeight - kMinimapBottomGap;
+    const Point2I size = getImageSize(minimapImage);
+    if (minimapVisible) drawImagePart(minimapImage, kMinimapLeft, h - size.y, 0, 0, size.x, size.y);
+    const std::vector<MinimapMarker> markers = minimapMarkers(*this, size, h);
 
     if (minimapVisible) {
         // Players at one spot share one marker: the first drawn. A set keeps this linear in
@@ -314,4 +329,40 @@ void TPlayer::drawMinimap() {
                       saturateInt64ToInt32(m.y - kMessageMarkY), sprite, offset, kMessageMarkSide,
                       kMessageMarkSide);
     }
+}
+
+void TPlayer::markMinimapRepaint() {
+    // What the status bar's minimap shows this frame: its picture and place, its markers and
+    // their waiting marks, as one key.
+    uint64_t key = 14695981039346656037ull;
+    RectD box{};
+    const int32_t bits = serverMode() != 0 ? kServerModeStatusBits : showstats;
+    const bool shown = !statusimage.isEmpty() && level && (bits & kMinimapBit) &&
+                       (minimapVisible || listedPlayerCount() > 0) && !minimapImage.isEmpty();
+    if (shown) {
+        const int h = viewHeight - kMinimapBottomGap;
+        const Point2I size = getImageSize(minimapImage);
+        mixKey(key, minimapVisible ? 1 : 2);
+        for (int i = 0; i < minimapImage.length(); ++i)
+            mixKey(key, static_cast<uint8_t>(minimapImage.text()[i]));
+        for (int64_t value : {int64_t{size.x}, int64_t{size.y}, int64_t{viewX}, int64_t{viewY}, int64_t{h}})
+            mixKey(key, static_cast<uint64_t>(value));
+        for (const MinimapMarker& m : minimapMarkers(*this, size, h)) {
+            int32_t sprite = -1;
+            int32_t offset = 0;
+            m.player->getPMWaitingSprite(sprite, offset);
+            for (int64_t value : {int64_t{m.player->id}, m.x, m.y, int64_t{sprite}, int64_t{offset}})
+                mixKey(key, static_cast<uint64_t>(value));
+        }
+        // The picture with its markers' and marks' overhang.
+        constexpr double kOverhang = 16;
+        box = RectD{viewX + kMinimapLeft - kOverhang, viewY + h - size.y - kOverhang, size.x + 2 * kOverhang,
+                    size.y + 2 * kOverhang};
+    }
+    if (key == minimapRepaintKey) return;
+    minimapRepaintKey = key;
+    // Where it was and where it is now: a screen that repaints only what changed shows it anew.
+    addWorldDirtyRect(screenToMapTiles(minimapRepaintBox));
+    addWorldDirtyRect(screenToMapTiles(box));
+    minimapRepaintBox = box;
 }

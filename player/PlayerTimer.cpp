@@ -92,8 +92,9 @@ void TPlayer::onFrame() {
     }
     playFrame();
     // Last: any step of the frame (a key, a script, a packet, death) may have opened or closed
-    // the map page.
+    // the map page, or changed the minimap.
     markMapPageRepaint();
+    markMinimapRepaint();
 }
 
 void TPlayer::playFrame() {

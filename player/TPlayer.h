@@ -403,6 +403,10 @@ public:
     // what changed needs that. Called by the timer after its last step, before the screen takes
     // the dirty region.
     void markMapPageRepaint();
+    // The minimap of the status bar likewise: its box is marked dirty in the frame what it shows
+    // (its picture, place, markers or their waiting marks) changes, and where it was. Called by
+    // the timer after markMapPageRepaint.
+    void markMinimapRepaint();
     // The sorted objects in bands with the texts, tint, grid, HUD and menus between them.
     void drawWorld();
     // Fills the world view's hook entries and registers "showterraingrid".
@@ -852,6 +856,10 @@ public:
     bool labelsExpired = false;
     // Whether the map page was shown when the last frame's timer ended (markMapPageRepaint).
     bool mapPageShown = false;
+    // What the minimap showed when the last frame's timer ended, as a key, and its box in screen
+    // pixels (markMinimapRepaint).
+    uint64_t minimapRepaintKey = 0;
+    RectD minimapRepaintBox;
     // Map rectangles the next frame repaints (addNextFrameDirtyRect).
     std::vector<RectD> nextFrameDirtyRects;
     // The point the labels hang from, in map tiles: the body's (or its host's) top-left corner,

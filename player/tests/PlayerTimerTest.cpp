@@ -206,6 +206,43 @@ TEST_F(PlayerTimer, TheMapPageMarksTheWholeViewWhileItShowsAndTheFrameItGoes) {
     EXPECT_FALSE(wholeViewMarked());
 }
 
+// The minimap sits in the status bar over the world: a screen that repaints only what was marked
+// shows it, and stops showing it, only when its box is marked in the frame it changes (shown,
+// hidden, another picture), and never in a frame where it stays as it was.
+TEST_F(PlayerTimer, TheMinimapMarksItsBoxInTheFramesItChanges) {
+    enterLevel();
+    player->bufferWidth = 36;
+    player->bufferHeight = 24;
+    ScopedValue<TString> status(statusimage);
+    statusimage = TString("state.png");
+    player->showstats |= 0x100;
+    player->minimapImage = TString("map2.png");
+    player->viewWidth = 480;
+    player->viewHeight = 320;
+    TRegion& dirty = *player->worldDirtyRegion;
+    auto marked = [&] {
+        player->onFrame();
+        const bool any = !dirty.isEmpty();
+        dirty.clear();
+        return any;
+    };
+    marked();  // the first frame draws the tile buffers
+    // The view shows the tile buffers' corner, as the frame's drawing sets it.
+    player->setViewOrigin(player->bufferOriginX, player->bufferOriginY);
+    player->setViewTransform();
+    marked();  // the scroll
+    EXPECT_FALSE(marked()) << "hidden, nothing changed";
+
+    player->minimapVisible = true;
+    EXPECT_TRUE(marked()) << "shown";
+    EXPECT_FALSE(marked()) << "shown as it was";
+    player->minimapImage = TString("other.png");
+    EXPECT_TRUE(marked()) << "another picture";
+    player->minimapVisible = false;
+    EXPECT_TRUE(marked()) << "hidden: the world comes back under it";
+    EXPECT_FALSE(marked());
+}
+
 TEST_F(PlayerTimer, WhileTheLevelLoadsNothingMovesButTheCountersBeforeIt) {
     player->levelLoading = true;
     player->freezetime = 10;

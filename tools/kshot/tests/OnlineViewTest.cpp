@@ -299,16 +299,21 @@ TEST_F(KshotOnline, NpcSentAfterTheLevelIsDrawn) {
 
 // The map page over the demo map (2 x 2 levels of 56 x 56 pixels, centred in the view: the
 // player's part (1, 1) at (240, 160)) after the view was explored: the explored area shows the
-// tileset's grass in the player's part, and nothing of the world is left under the page, on
-// either panel (the software window repaints only what was marked changed).
+// tileset's grass in the player's part, the player's marker (the icon "Online") stands at its
+// place, tile (64 + 30, 64 + 40) of the map at 56/64 of a pixel a tile, and nothing of the world
+// is left under the page, on either panel (the software window repaints only what was marked
+// changed). The GLES picture goes under $KELNO_TEST_PNG_DIR as map_page.png.
 TEST_F(KshotOnline, MapPageShowsTheExploredPartOverNothingOfTheWorld) {
     const Rect playersPart{240, 160, 56, 56};
+    const int markerX = 184 + 94 * 56 / 64, markerY = 104 + 104 * 56 / 64;
+    const std::vector<Rgb> icon = imageColours("plisticononline.png");
+    ASSERT_FALSE(icon.empty());
     // Below the map's parts: the page's black alone.
     const Rect belowTheParts{0, 230, kPictureWidth, kPictureHeight - 230};
     for (const Panel& panel : kPanels) {
         SCOPED_TRACE(panel.name);
         const Picture picture = shoot(
-            std::string("kshot_online_map_page_") + panel.name,
+            panel.software ? "map_page_software" : "map_page",
             {"--automapping", "--peer", kDemoScenario, "--until", "played", "--frames", "3", "--keys", "m"},
             panel.software);
         ASSERT_FALSE(picture.empty());
@@ -317,6 +322,8 @@ TEST_F(KshotOnline, MapPageShowsTheExploredPartOverNothingOfTheWorld) {
         EXPECT_GE(countPixels(picture, playersPart, [](Rgb p) { return p.g > 80 && p.g > p.r && p.g > p.b; }),
                   200)
             << "no explored grass in the player's part";
+        EXPECT_GE(countNear(picture, {markerX - 8, markerY - 8, 16, 16}, icon), 100)
+            << "no marker at " << markerX << "," << markerY;
     }
 }
 
@@ -363,6 +370,33 @@ TEST_F(KshotOnline, AnotherPlayerIsDrawnInItsLookAndNamed) {
             << "no name under the second player";
         EXPECT_GE(tileMatch(picture, board, tileset, origin, {stands.x + 64, stands.y, 32, 32}), 0.9)
             << "the grass beside the second player is not the board's";
+    }
+}
+
+// The demo level is part (1, 1) of the demo map, whose kmap the game server sends after the
+// level. Alt+2 shows the map's minimap at the bottom left of the view (its 64 x 64 picture, a
+// level 32 pixels square, with its bottom 42 pixels above the view's), and on it the player's
+// marker, the icon "Online" the server named, centred on the player's place: level (1, 1),
+// tile (30.5, 40), so (10 + 94 / 2, 214 + 104 / 2). The GLES picture goes under
+// $KELNO_TEST_PNG_DIR as minimap.png.
+TEST_F(KshotOnline, TheDemoMapShowsItsMinimapWithThePlayersMarker) {
+    const std::vector<Rgb> minimap = imageColours("offlinetutorial_minimap.png");
+    const std::vector<Rgb> icon = imageColours("plisticononline.png");
+    ASSERT_FALSE(minimap.empty());
+    ASSERT_FALSE(icon.empty());
+    const Rect area{10, 320 - 42 - 64, 64, 64};
+    const int markerX = 10 + 94 / 2, markerY = 214 + 104 / 2;
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        const Picture picture =
+            shoot(panel.software ? "minimap_software" : "minimap",
+                  {"--peer", kDemoScenario, "--until", "played", "--frames", "3", "--keys", "alt+2"},
+                  panel.software);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_GE(countNear(picture, area, minimap), area.width * area.height * 3 / 4) << "no minimap";
+        EXPECT_GE(countNear(picture, {markerX - 8, markerY - 8, 16, 16}, icon), 100)
+            << "no marker at " << markerX << "," << markerY;
+        EXPECT_LT(countNear(picture, {area.x, area.y, 32, 32}, icon), 10) << "a marker on the empty corner";
     }
 }
 
