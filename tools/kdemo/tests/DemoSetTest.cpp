@@ -208,7 +208,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
                                                  "offlinetutorial_a-2.kelno"};
     const size_t mapPackets = 4 + 2 * neighbours.size() + 1;
     ASSERT_EQ(game.size(),
-              expected.size() + 5 + mapPackets + weaponPackets + signPackets + friendPackets + servedPackets);
+              expected.size() + 6 + mapPackets + weaponPackets + signPackets + friendPackets + servedPackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
     const std::string& time = game[expected.size()];
@@ -217,7 +217,9 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const std::string kmap = testing_support::readFileBytes(dataFolder + "levels/offlinetutorial.kmap");
     ASSERT_EQ(kmap.rfind("KLMAP001\n", 0), 0u);
     EXPECT_EQ(kmap.find('#'), std::string::npos) << "the source's comments stay out of the kmap";
-    const auto mapBegin = game.begin() + std::ptrdiff_t(expected.size() + 1);
+    // The player-list icons: "Online" alone.
+    EXPECT_EQ(game[expected.size() + 1], "180 Online");
+    const auto mapBegin = game.begin() + std::ptrdiff_t(expected.size() + 2);
     std::vector<std::string> mapSteps = {"68 offlinetutorial.kmap", "84 " + fiveCharacters(kmap.size()),
                                          "102 " + time.substr(3) + "4offlinetutorial.kmap" + kmap,
                                          "69 offlinetutorial.kmap"};
@@ -233,7 +235,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
             readTextLevel(testing_support::readFileBytes(dataFolder + "levels/" + neighbours[i]));
         EXPECT_EQ(boardCodes(boards[i + 1]), neighbour.tiles) << neighbours[i];
     }
-    const size_t afterMap = expected.size() + mapPackets;
+    const size_t afterMap = expected.size() + 1 + mapPackets;
     // Then the weapon Bow with its image (33: the name's length + 32, the name, the image record)
     // and its code (140: the header's length, the header, the code as the assembler makes it).
     EXPECT_EQ(game[afterMap + 1], "33 #Bow 'bow.png");
