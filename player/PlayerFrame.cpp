@@ -92,7 +92,9 @@ void TPlayer::drawView() {
     }
     if (playState == PlayState::menuOpen && menuPage == MenuPage::itemList) drawWeaponList();
     if (worldDirtyRegion) worldDirtyRegion->clear();
-    // What the drawing found out of date waits for the next frame.
+}
+
+void TPlayer::markNextFrameRepaints() {
     for (const RectD& rect : nextFrameDirtyRects) addWorldDirtyRect(rect);
     nextFrameDirtyRects.clear();
 }

@@ -95,6 +95,7 @@ void TPlayer::onFrame() {
     // the map page, or changed the minimap.
     markMapPageRepaint();
     markMinimapRepaint();
+    markNextFrameRepaints();
 }
 
 void TPlayer::playFrame() {

@@ -407,6 +407,11 @@ public:
     // (its picture, place, markers or their waiting marks) changes, and where it was. Called by
     // the timer after markMapPageRepaint.
     void markMinimapRepaint();
+    // What the last drawing found out of date (addNextFrameDirtyRect) into the dirty region, by
+    // the timer after its last step. Not at the end of drawView: a screen that repaints only
+    // what changed draws the view once for each changed rectangle, and the later draws would
+    // empty what the earlier ones marked.
+    void markNextFrameRepaints();
     // The sorted objects in bands with the texts, tint, grid, HUD and menus between them.
     void drawWorld();
     // Fills the world view's hook entries and registers "showterraingrid".
