@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "base/THashStrings.h"
 #include "base/hooks.h"
+#include "net/NetworkThread.h"
 #include "net/PacketIds.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
@@ -29,11 +30,11 @@ void onPlayerFlag(TClient& client, const TString&) {
 }
 
 void onSecondDisconnectText(TClient& client, const TString& data) {
-    client.secondDisconnectText = data;
+    keepPacketText(client.secondDisconnectText, data);
 }
 
 void onPlayerText(TClient& client, const TString& data) {
-    client.serverPlayerText = data;
+    keepPacketText(client.serverPlayerText, data);
 }
 
 void onIgnoreFreeze(TClient& client, const TString&) {
@@ -188,6 +189,14 @@ bool emptySlot(Handler* slot, Handler handler) {
     return true;
 }
 
+// The handler of an id; null for an id without one or outside the table.
+PacketHandler handlerOf(int id) {
+    return id >= 0 && id < dispatchTableSize ? table[static_cast<size_t>(id)].handler : nullptr;
+}
+
+// The room the client's reused packet text starts with: most packets fit.
+constexpr int minimumPacketDataRoom = 256;
+
 PacketHandler* packetSlot(int id) {
     DispatchEntry* entry = slotOf(table.data(), dispatchTableSize, id);
     return entry ? &entry->handler : nullptr;
@@ -223,6 +232,41 @@ DatagramHandler datagramHandler(int kind) {
 }
 
 void TClient::dispatch(int id, const TString& data) {
-    if (id < 0 || id >= dispatchTableSize) return;
-    if (auto* handler = table[static_cast<size_t>(id)].handler) handler(*this, data);
+    if (auto* handler = handlerOf(id)) handler(*this, data);
+}
+
+// Beside the table, so that the frame's loop over the received records reads it and calls the
+// handlers without a call per packet in between.
+void TClient::dispatchBytes(int id, const char* data, int length) {
+    // A packet without a handler is dropped before its bytes are copied into a text.
+    PacketHandler handler = handlerOf(id);
+    if (!handler) return;
+    if (dispatching_) {
+        handler(*this, TString(data, length));
+        return;
+    }
+    dispatching_ = true;
+    if (length > 0) {
+        // A text a handler kept still holds the old buffer; this one then gets a new one, with
+        // room for the packets to come.
+        packetData_.assignBytes(data, length, minimumPacketDataRoom);
+        handler(*this, packetData_);
+    } else {
+        handler(*this, TString());
+    }
+    dispatching_ = false;
+}
+
+void TClient::dispatchReceivedPackets() {
+    if (!isNetworkThreadRunning()) {
+        receive();
+        return;
+    }
+    receiveUnderLock();
+    takeReceivedPackets(takenRecords_);
+    size_t offset = 0;
+    int id = 0;
+    const char* data = nullptr;
+    int length = 0;
+    while (takenRecords_.next(offset, id, data, length)) dispatchBytes(id, data, length);
 }

@@ -22,6 +22,14 @@ struct DispatchEntry {
     PacketHandler handler = nullptr;
 };
 
+// Keeps a packet's text in a field of the handler's: copied into the field's own buffer, which is
+// reused from packet to packet, rather than shared. The text a handler gets is the client's
+// reused buffer, and one kept by sharing would make the next packet allocate a new one.
+inline constexpr int keptPacketTextRoom = 64;
+inline void keepPacketText(TString& into, const TString& data) {
+    into.assignBytes(data.text(), data.length(), keptPacketTextRoom);
+}
+
 // Ids 0 to 198; 199 and above have no entry.
 inline constexpr int dispatchTableSize = 199;
 

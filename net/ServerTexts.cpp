@@ -3,6 +3,7 @@
 #include "base/TStringList.h"
 #include "client/ConnectMessage.h"
 #include "client/GameState.h"
+#include "net/Dispatch.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
@@ -73,7 +74,7 @@ void TClient::onEngineText(const TString& data) {
 }
 
 void TClient::onDisconnectMessage(const TString& data) {
-    disconnectMessage = data;
+    keepPacketText(disconnectMessage, data);
 }
 
 void TClient::onServerTime(const TString& data) {

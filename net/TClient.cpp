@@ -32,8 +32,6 @@ constexpr int64_t maxAnnouncedBlock = 0x37FFFF;
 // The socket state the disconnect handling reads as "refused".
 constexpr int connectFailedState = 2;
 constexpr int handledFilesLimit = 10000000;
-// The room the reused packet text starts with: most packets fit.
-constexpr int minimumPacketDataRoom = 256;
 
 int packetId(ServerPacket id) {
     return static_cast<int>(id);
@@ -185,38 +183,6 @@ void TClient::receiveFinished() {
     if (pendingCount_ == 0) return;
     queueReceivedPackets(pendingRecords_, pendingCount_);
     pendingCount_ = 0;
-}
-
-void TClient::dispatchBytes(int id, const char* data, int length) {
-    if (dispatching_) {
-        dispatch(id, TString(data, length));
-        return;
-    }
-    static const TString& empty = *new TString;
-    dispatching_ = true;
-    if (length > 0) {
-        // A text a handler kept still holds the old buffer; this one then gets a new one, with
-        // room for the packets to come.
-        packetData_.assignBytes(data, length, minimumPacketDataRoom);
-        dispatch(id, packetData_);
-    } else {
-        dispatch(id, empty);
-    }
-    dispatching_ = false;
-}
-
-void TClient::dispatchReceivedPackets() {
-    if (!isNetworkThreadRunning()) {
-        receive();
-        return;
-    }
-    receiveUnderLock();
-    takeReceivedPackets(takenRecords_);
-    size_t offset = 0;
-    int id = 0;
-    const char* data = nullptr;
-    int length = 0;
-    while (takenRecords_.next(offset, id, data, length)) dispatchBytes(id, data, length);
 }
 
 // --- sending -----------------------------------------------------------------------------------

@@ -340,8 +340,9 @@ private:
     // Id 100 and 108, handled at once on the receiving thread; false for every other id.
     bool handleImmediate(int id, const char* data, int length);
     void sendLoginPacket();
-    // Dispatches bytes through one reused text, so a packet costs no allocation; a dispatch
-    // nested in a handler gets a text of its own.
+    // Dispatches bytes through one reused text, so a packet costs no allocation; an id without a
+    // handler is dropped before its bytes are copied, and a dispatch nested in a handler gets a
+    // text of its own.
     void dispatchBytes(int id, const char* data, int length);
     // The connect could not start: failed, with the message, socket state 2.
     void failConnect();

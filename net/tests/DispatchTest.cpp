@@ -213,6 +213,27 @@ TEST_F(Dispatch, SmallCases) {
     EXPECT_EQ(str(pendingServerConnect), "x,Main,127.0.0.1,14802");
 }
 
+// Received bytes reach the handlers through one reused text: what a handler kept from one packet
+// must not change when the next packets pass through it, longer or shorter.
+TEST_F(Dispatch, KeptTextsOutliveTheNextPackets) {
+    auto give = [this](int id, const std::string& data) {
+        client->handlePacketBytes(id, data.data(), static_cast<int>(data.size()));
+    };
+    give(173, "a player text longer than the next ones");
+    give(16, "bye");
+    EXPECT_EQ(str(client->serverPlayerText), "a player text longer than the next ones");
+    EXPECT_EQ(str(client->disconnectMessage), "bye");
+    give(169, "later");
+    give(173, "ab");
+    give(60, "an unlisted packet between");
+    EXPECT_EQ(str(client->serverPlayerText), "ab");
+    EXPECT_EQ(str(client->disconnectMessage), "bye");
+    EXPECT_EQ(str(client->secondDisconnectText), "later");
+    give(16, "");
+    EXPECT_TRUE(client->disconnectMessage.isEmpty());
+    EXPECT_EQ(str(client->serverPlayerText), "ab");
+}
+
 TEST_F(Dispatch, FileCheckAgainOnlyForHandledFiles) {
     client->handledFiles->addKey("a.png");
     clock.advance(3);
