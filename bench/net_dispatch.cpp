@@ -1,26 +1,59 @@
-// The game-server client's receiving path for small packets against a bare split of the same bytes.
+// The game-server client's receiving path: the frame split and dispatch of small packets against
+// a bare split of the same bytes, and the NPCs that packet 3 makes against the same NPCs made
+// directly.
 //
-// - Ours (BM_ClientPackets): 10^5 packets of 5 to 40 data bytes in one decoded payload (id + 32,
-//   data, line feed each, as a decoded frame holds them) are cut at their line feeds and handed
-//   to TClient::handlePacketBytes, which packs each into the receive's batch of records; each
-//   receive of 100 packets (a frame of about 2.5 KB) ends with receiveFinished, which queues the
-//   batch under one lock; then TClient::dispatchReceivedPackets takes every record at once and
-//   dispatches each through the table. The
-//   mix is the small cases a server sends often (16, 42, 170, 173, 176, 198) and ids the client
-//   ignores, named ones without a handler yet (3, 8, 165) and unlisted ones (60, 120). Argument
-//   0 drains once, after the whole payload (10^5 records queued); 1000 drains every 1000
-//   packets, the queue length at which the network thread stops reading, as a game thread that
-//   keeps up sees it.
-// - Reference (BM_MemchrSplit): the same payload cut with a bare memchr loop that only counts.
-// Goal: ours at most 3 times the reference, and no allocation per packet beyond its queue record
-// (a record packed into the queue's buffer allocates nothing once the buffers have grown).
-// The counter "allocs" is malloc/calloc/realloc calls per iteration (one payload), "allocs/packet"
-// the same per packet. Measured (Release, 8 cores): ours 3.5 ms per 10^5 packets drained every
-// 1000, the reference 0.7 ms: 5 times, short of the goal. The path itself allocates nothing;
-// the 0.12 allocations per packet are the two handlers that keep their packet's text (16 and 173,
-// one packet in eight), whose kept buffer makes the next packet's text a new one. What remains
-// is two short copies per packet (into the batch, into the text), the two loops over the
-// records and the table's call.
+// - Dispatch (BM_ClientPackets, paired with a bare memchr split): 10^5 packets of 5 to 40 data
+//   bytes in one decoded payload (id + 32, data, line feed each, as a decoded frame holds them)
+//   are cut at their line feeds and handed to TClient::handlePacketBytes, which packs each into
+//   the receive's batch of records; each receive of 100 packets (a frame of about 2.5 KB) ends
+//   with receiveFinished, which queues the batch under one lock; then
+//   TClient::dispatchReceivedPackets takes every record at once and dispatches each through the
+//   table. The mix is the small cases net/ answers itself that a server sends often (16, 42, 173,
+//   176, 198, and 170, whose handler is the local player's) and ids the client ignores, named
+//   ones without a handler (105, 106) and unlisted ones (60, 120): no packet of the mix makes or
+//   finds an object, so the row times the split, the queue and the table. Argument 0 drains once,
+//   after the whole payload (10^5 records queued); 1000 drains every 1000 packets, the queue
+//   length at which the network thread stops reading, as a game thread that keeps up sees it.
+//   The reference cuts the same payload with a bare memchr loop that only counts; the two run in
+//   turn ("ratio", PairedTiming.h). BM_MemchrSplit is the reference alone.
+//   Goal: ratio at most 3, and at most 0.1 allocations a packet ("allocs/packet").
+// - NPCs (BM_NpcPackets): 2000 packets 3, each the properties of a new global NPC (its image,
+//   place, sprite, colours and flags, as a server introduces an NPC) in the packet level, through
+//   the same split, queue and dispatch, so that actors/' handler makes each NPC. The reference
+//   makes the same NPCs the plainest way the engine can: the same constructor, registration,
+//   level and attribute record, called directly. Between two passes the NPCs are deleted,
+//   untimed. Counters: "ratio" (ours / reference), "bytes/npc" (heap bytes held per NPC after
+//   the pass, mallinfo2) and "ref_bytes/npc", "allocs/npc", and "object_bytes" (the size of the
+//   NPC object itself). No goal of its own for the time: the path around the handler is the
+//   dispatch row's; the NPC's own cost is actors/' (bench_actors_records, bench_actors_npcs).
+//
+// Measured (Release, taskset -c 2,3, medians of 5 repetitions, on a shared machine at a load of
+// about 20 on 8 cores, so read the ratios):
+// - Before (this bench on the earlier receiving path): dispatch 5.8x (drained every 1000) and
+//   6.2x (drained once), 0.124 allocations a packet: the handlers of 16 and 173 kept the packet's
+//   text by sharing the client's reused buffer, so the next packet needed a new one. The bench
+//   before it was split (packet 3 making NPCs, 8 making players, 165 moving NPCs in the mix):
+//   31-35x, 0.40 allocations a packet.
+// - After: dispatch 4.0-4.1x (drained every 1000) and 4.3-4.4x (drained once), about 0.000003
+//   allocations a packet (the records' buffers growing, once). Kept texts are copied into the
+//   field's own buffer (keepPacketText), and a packet whose id has no handler is dropped before
+//   its bytes are copied into a text. The goal of 3 is not met: per packet ours makes two
+//   copies whose length varies from packet to packet (into the queue's record, which the two
+//   threads need, and into the text the handlers take) and one call through the table, and on a
+//   mix of ids and lengths each of these branches is mispredicted about as often as it runs
+//   (callgrind: about 110 instructions and 2 mispredicted branches a packet, against about 20
+//   and 0.3 for the reference). What is left needs one copy fewer: the queue's records held as
+//   texts whose buffers are reused from batch to batch and handed to the handlers as they are
+//   (a kept one detached on the game thread, since a text's count is not atomic), a change of
+//   the queue between the threads that this round leaves open.
+// - NPCs: ratio 1.01, 9038 bytes an NPC (the reference's the same), 63 allocations an NPC, the
+//   NPC object 1504 bytes. The path around the handler is not what costs: the NPC is. Of its
+//   9 KB about 4.8 KB are the 30 attribute parameters of its "attr" array (one object of about
+//   160 bytes each, made with every NPC by the animation object, anim/TKaniObject), 1.5 KB the
+//   object itself, about 1.5 KB the two arrays and the five colour objects beside them, and the
+//   rest its place in the level's trees and the NPC table (massif). Halving it means making
+//   those cells when a script first reads them, which is anim/'s and actors/' model, not the
+//   packet path.
 //
 // Why this is what the program runs: the client is made as every change of server makes it
 // (server_change::connectToServer, here with port 0, so it is current but has no socket), and the
@@ -33,32 +66,35 @@
 // queues and the game thread drains, so the records and the queue's mutex cross caches; here one
 // thread does both, uncontended, which flatters ours if anything.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
-#include "base/FileSystem.h"
+#include "actors/NpcPackets.h"
+#include "actors/TServerNPC.h"
 #include "base/Log.h"
-#include "base/hooks.h"
+#include "base/THashList.h"
+#include "base/TList.h"
 #include "bench/MallocCounting.h"
 #include "bench/NetBenchFolders.h"
+#include "bench/PairedTiming.h"
 #include "client/hooks.h"
+#include "level/TServerLevel.h"
+#include "net/Dispatch.h"
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "session/ServerChange.h"
-#include "startup/Startup.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int packetCount = 100000;
 
@@ -76,12 +112,12 @@ constexpr MixRow mix[] = {
     {173, 1, 0},  // player text: kept as it is
     {176, 1, 0},  // freeze ignored: a flag
     {198, 2, 5},  // stored number: a five-character number
-    {3, 2, 0},    // NPC properties: named, not handled yet
-    {8, 3, 0},    // player properties: named, not handled yet
-    {165, 1, 0},  // NPC movements: named, not handled yet
-    {60, 1, 0},   // unlisted
+    {105, 2, 0},  // update package size: named, no handler
+    {106, 3, 0},  // update package downloaded: named, no handler
+    {60, 2, 0},   // unlisted
     {120, 1, 0},  // unlisted
 };
+constexpr int ignoredIds[] = {105, 106, 60, 120};
 
 struct Payload {
     std::string bytes;
@@ -186,13 +222,23 @@ constexpr long packetsPerReceive = 100;
 // rest of the frame at an empty line or an id byte below 32; every packetsPerReceive packets the
 // receive ends (receiveFinished queues its batch). With drainEvery, the client's per-frame drain
 // runs before every drainEvery-th packet. Packets handed over.
+// The receives and drains are counted down rather than found by a division per packet, which
+// the program's own split does not make.
 long handAll(TClient& client, const std::string& bytes, long drainEvery = 0) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     long packets = 0;
+    long untilReceiveEnds = 0;
+    long untilDrain = 0;
     while (at < end) {
-        if (packets % packetsPerReceive == 0) client.receiveFinished();
-        if (drainEvery && packets % drainEvery == 0) client.dispatchReceivedPackets();
+        if (untilReceiveEnds-- == 0) {
+            client.receiveFinished();
+            untilReceiveEnds = packetsPerReceive - 1;
+        }
+        if (drainEvery && untilDrain-- == 0) {
+            client.dispatchReceivedPackets();
+            untilDrain = drainEvery - 1;
+        }
         const char* line = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
         if (!line || line == at || static_cast<unsigned char>(*at) < wire::idOffset) break;
         client.handlePacketBytes(static_cast<unsigned char>(*at) - wire::idOffset, at + 1,
@@ -204,6 +250,23 @@ long handAll(TClient& client, const std::string& bytes, long drainEvery = 0) {
     return packets;
 }
 
+// The reference: the same bytes cut at their line feeds, counted and nothing else.
+long memchrSplit(const std::string& bytes) {
+    long packets = 0;
+    long dataBytes = 0;
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at < end) {
+        const char* line = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        if (!line) break;
+        dataBytes += line - at - 1;
+        ++packets;
+        at = line + 1;
+    }
+    benchmark::DoNotOptimize(dataBytes);
+    return packets;
+}
+
 std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
@@ -212,6 +275,10 @@ std::string str(const TString& text) {
 // cases hold what the last packet of each carried.
 const char* checkOnePass(TClient& client, const Payload& p) {
     if (!isNetworkThreadRunning()) return "the network thread is not running";
+    for (int id : ignoredIds) {
+        if (dispatchEntry(id).handler)
+            return "an ignored id has a handler: the mix no longer times the bare table";
+    }
     if (handAll(client, p.bytes) != packetCount) return "the split lost packets";
     if (getReceivedPacketCount() != packetCount) return "packets were not queued";
     client.dispatchReceivedPackets();
@@ -225,18 +292,17 @@ const char* checkOnePass(TClient& client, const Payload& p) {
     if (client.storedNumber != static_cast<int32_t>(wire::readNumber(p.lastStoredNumber.data(), 5)))
         return "198 not dispatched";
     if (!clientNetwork().serverControlsMovement()) return "176 not dispatched";
+    if (memchrSplit(p.bytes) != packetCount) return "the reference lost packets";
     return nullptr;
 }
 
-// Allocations are counted around the timed loop only; the counters are set afterwards, since
-// setting them allocates too.
+// Allocations are counted around the timed loop only (the reference makes none); the counters
+// are set afterwards, since setting them allocates too.
 void report(benchmark::State& state, long allocations) {
     const double packets = static_cast<double>(state.iterations()) * packetCount;
     state.counters["allocs"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["allocs/packet"] = benchmark::Counter(static_cast<double>(allocations) / packets);
-    state.counters["packets"] = benchmark::Counter(packets, benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(payload().bytes.size()));
 }
 
 void BM_ClientPackets(benchmark::State& state) {
@@ -247,11 +313,15 @@ void BM_ClientPackets(benchmark::State& state) {
         return;
     }
     const long drainEvery = state.range(0);
+    TClient& client = *world.client;
     const long start = allocationCount.load();
-    for (auto _ : state) {
-        handAll(*world.client, p.bytes, drainEvery);
-        world.client->dispatchReceivedPackets();
-    }
+    bench::runPairedRounds(
+        state, 1,
+        [&] {
+            handAll(client, p.bytes, drainEvery);
+            client.dispatchReceivedPackets();
+        },
+        [&] { benchmark::DoNotOptimize(memchrSplit(p.bytes)); });
     report(state, allocationCount.load() - start);
     state.SetLabel(drainEvery ? "drained every " + std::to_string(drainEvery) : "drained once");
 }
@@ -259,25 +329,150 @@ void BM_ClientPackets(benchmark::State& state) {
 void BM_MemchrSplit(benchmark::State& state) {
     const Payload& p = payload();
     const long start = allocationCount.load();
-    for (auto _ : state) {
-        long packets = 0;
-        long bytes = 0;
-        const char* at = p.bytes.data();
-        const char* const end = at + p.bytes.size();
-        while (at < end) {
-            const char* line = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-            if (!line) break;
-            bytes += line - at - 1;
-            ++packets;
-            at = line + 1;
-        }
-        benchmark::DoNotOptimize(packets);
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(memchrSplit(p.bytes));
     report(state, allocationCount.load() - start);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(p.bytes.size()));
+}
+
+// --- the NPCs packet 3 makes ------------------------------------------------------------------
+
+constexpr int npcCount = 2000;
+constexpr const char* npcImage = "door.png";
+
+char small(int value) {
+    return static_cast<char>(value + wire::idOffset);
+}
+
+// The attribute record a server introduces an NPC with: its image, place (half tiles), sprite,
+// colours and flags.
+std::string npcRecord(int n) {
+    std::string r;
+    r += {small(0), small(static_cast<int>(std::strlen(npcImage)))};
+    r += npcImage;
+    r += {small(2), small(2 * (n % 60) + 4)};
+    r += {small(3), small(2 * ((n / 60) % 60) + 4)};
+    r += {small(18), small((n % 6) * 4 + 2)};
+    r += {small(19), small(n % 7), small(n % 11), small(n % 13), small(1), small(2)};
+    r += {small(13), small(1)};
+    return r;
+}
+
+int32_t npcId(int n) {
+    return firstGlobalNpcId + n;
+}
+
+struct NpcPackets {
+    std::string bytes;                 // packets 3 as a decoded frame holds them
+    std::vector<std::string> records;  // the records alone, for the reference
+};
+
+const NpcPackets& npcPackets() {
+    static const NpcPackets built = [] {
+        NpcPackets p;
+        for (int n = 0; n < npcCount; ++n) {
+            const int32_t id = npcId(n);
+            p.records.push_back(npcRecord(n));
+            p.bytes += small(3);
+            p.bytes += {small((id >> 14) & 127), small((id >> 7) & 127), small(id & 127)};
+            p.bytes += p.records.back();
+            p.bytes += '\n';
+        }
+        return p;
+    }();
+    return built;
+}
+
+// The packet handler's making of a new global NPC, called directly: the same NPC, registered,
+// placed in the packet level, its record applied and its image named again so it loads.
+void makeNpcDirectly(TServerLevel* level, int32_t id, const std::string& record) {
+    auto* npc = new TServerNPC(id);
+    npcList().add(npc);
+    npcTable().addHashed(npc, static_cast<uint32_t>(id));
+    npc->setActive(true);
+    npc->setLevel(level);
+    if (level && level->nearbyNPCs && level->nearbyNPCs->indexOf(npc) < 0) level->nearbyNPCs->add(npc);
+    TString rest(record.data(), static_cast<int>(record.size()));
+    npc->applyAttributes(rest);
+    if (!npc->getImage().isEmpty()) npc->setImage(npc->getImage());
+}
+
+size_t heapBytesInUse() {
+    return mallinfo2().uordblks;
+}
+
+// Every NPC made, in the level, with the record's place and image.
+const char* checkNpcs(TServerLevel* level) {
+    if (npcList().count() != npcCount) return "not every NPC was made";
+    for (int n = 0; n < npcCount; n += npcCount / 10) {
+        auto* npc = dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(npcTable().findByHash(npcId(n))));
+        if (!npc || npc->level != level || npc->getImage() != npcImage ||
+            npc->getlocalx() != (n % 60) + 2.0 || npc->getlocaly() != ((n / 60) % 60) + 2.0)
+            return "an NPC is not as its packet said";
+    }
+    return nullptr;
+}
+
+void BM_NpcPackets(benchmark::State& state) {
+    const NpcPackets& p = npcPackets();
+    ClientWorld world;
+    TClient& client = *world.client;
+    auto* level = new TServerLevel(TString("bench.lvl"));
+    levelList().add(level);
+    client.packetLevel = level;
+
+    // One pass of each before timing, each checked.
+    handAll(client, p.bytes);
+    client.dispatchReceivedPackets();
+    const char* wrong = checkNpcs(level);
+    deleteAllNpcs();
+    for (int n = 0; n < npcCount && !wrong; ++n)
+        makeNpcDirectly(level, npcId(n), p.records[static_cast<size_t>(n)]);
+    if (!wrong) wrong = checkNpcs(level);
+    deleteAllNpcs();
+    if (wrong) {
+        state.SkipWithError(wrong);
+        return;
+    }
+
+    std::vector<double> oursTimes, refTimes, ratios;
+    double oursBytes = 0, refBytes = 0;
+    long allocations = 0;
+    for (auto _ : state) {
+        const size_t heapBefore = heapBytesInUse();
+        const long allocsBefore = allocationCount.load();
+        const double t0 = bench::threadSeconds();
+        handAll(client, p.bytes);
+        client.dispatchReceivedPackets();
+        const double t1 = bench::threadSeconds();
+        allocations += allocationCount.load() - allocsBefore;
+        oursBytes = static_cast<double>(heapBytesInUse() - heapBefore);
+        deleteAllNpcs();
+
+        const size_t refHeapBefore = heapBytesInUse();
+        const double t2 = bench::threadSeconds();
+        for (int n = 0; n < npcCount; ++n)
+            makeNpcDirectly(level, npcId(n), p.records[static_cast<size_t>(n)]);
+        const double t3 = bench::threadSeconds();
+        refBytes = static_cast<double>(heapBytesInUse() - refHeapBefore);
+        deleteAllNpcs();
+
+        oursTimes.push_back(t1 - t0);
+        refTimes.push_back(t3 - t2);
+        if (t3 > t2) ratios.push_back((t1 - t0) / (t3 - t2));
+    }
+    client.packetLevel = nullptr;
+    state.counters["ours_us"] = bench::medianOf(oursTimes) * 1e6;
+    state.counters["ref_us"] = bench::medianOf(refTimes) * 1e6;
+    state.counters["ratio"] = bench::medianOf(ratios);
+    state.counters["allocs/npc"] =
+        static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * npcCount);
+    state.counters["bytes/npc"] = oursBytes / npcCount;
+    state.counters["ref_bytes/npc"] = refBytes / npcCount;
+    state.counters["object_bytes"] = static_cast<double>(sizeof(TServerNPC));
 }
 
 }  // namespace
 
 BENCHMARK(BM_ClientPackets)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemchrSplit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NpcPackets)->Unit(benchmark::kMicrosecond);
