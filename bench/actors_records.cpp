@@ -28,6 +28,7 @@
 #include "actors/TServerNPC.h"
 #include "base/Log.h"
 #include "bench/AllocationCounting.h"
+#include "bench/PairedTiming.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TRegion.h"
@@ -220,39 +221,38 @@ struct World {
     bool ownsNpc = false;
 };
 
-void runRecords(benchmark::State& state, bool bare) {
-    const auto& all = records();
-    std::vector<TString> texts;
-    texts.reserve(all.size());
-    for (const std::string& r : all) texts.emplace_back(r.data(), static_cast<int>(r.size()));
+// The records as texts, the NPC to take them and the dirty region its moves fill; ready once the
+// check has passed (a look and a move land where they should, and in the level the NPC stands in
+// the level's trees).
+struct RecordRun {
+    explicit RecordRun(bool bare) : world(bare) {
+        const auto& all = records();
+        texts.reserve(all.size());
+        for (const std::string& r : all) texts.emplace_back(r.data(), static_cast<int>(r.size()));
+        npc = world.npc;
+        if (!npc || npc->level != world.level) {
+            problem = "no NPC in the packet level";
+            return;
+        }
+        TString look = texts[1];
+        npc->applyAttributes(look);
+        TString move = texts[2];
+        npc->applyAttributes(move);
+        bool placed = true;
+        if (!bare) {
+            placed = npc->shapeTree == world.level->shapeTree && npc->visibleTree == world.level->drawTree &&
+                     world.player.worldDirtyRegion && !world.player.worldDirtyRegion->isEmpty();
+        }
+        if (npc->imagePart[1] != 16 || npc->getlocalx() != 10.5 || npc->image != "sign.png" ||
+            !look.isEmpty() || !placed) {
+            problem = "the records did not apply";
+            return;
+        }
+        dirty = bare ? nullptr : world.player.worldDirtyRegion;
+    }
 
-    World world(bare);
-    TServerNPC* npc = world.npc;
-    if (!npc || npc->level != world.level) {
-        state.SkipWithError("no NPC in the packet level");
-        return;
-    }
-    // Check before timing: a look and a move land where they should, and the NPC is in the
-    // level's trees.
-    TString look = texts[1];
-    npc->applyAttributes(look);
-    TString move = texts[2];
-    npc->applyAttributes(move);
-    bool placed = true;
-    if (!bare) {
-        placed = npc->shapeTree == world.level->shapeTree && npc->visibleTree == world.level->drawTree &&
-                 world.player.worldDirtyRegion && !world.player.worldDirtyRegion->isEmpty();
-    }
-    if (npc->imagePart[1] != 16 || npc->getlocalx() != 10.5 || npc->image != "sign.png" || !look.isEmpty() ||
-        !placed) {
-        state.SkipWithError("the records did not apply");
-        return;
-    }
-    TRegion* dirty = bare ? nullptr : world.player.worldDirtyRegion;
-
-    size_t allocs = 0;
-    for (auto _ : state) {
-        const size_t before = allocationCount;
+    // One pass over the records, the dirty region emptied as a frame's drawing would.
+    void pass() {
         int inFrame = 0;
         for (const TString& r : texts) {
             TString record = r;  // shares the buffer; the parser empties its own copy
@@ -262,6 +262,25 @@ void runRecords(benchmark::State& state, bool bare) {
                 inFrame = 0;
             }
         }
+    }
+
+    World world;
+    std::vector<TString> texts;
+    TServerNPC* npc = nullptr;
+    TRegion* dirty = nullptr;
+    const char* problem = nullptr;
+};
+
+void runRecords(benchmark::State& state, bool bare) {
+    RecordRun run(bare);
+    if (run.problem) {
+        state.SkipWithError(run.problem);
+        return;
+    }
+    size_t allocs = 0;
+    for (auto _ : state) {
+        const size_t before = allocationCount;
+        run.pass();
         allocs = allocationCount - before;
     }
     state.counters["allocs"] = static_cast<double>(allocs);
@@ -277,5 +296,33 @@ void BM_NpcRecordsBare(benchmark::State& state) {
     runRecords(state, true);
 }
 BENCHMARK(BM_NpcRecordsBare)->Unit(benchmark::kMicrosecond);
+
+// The records and the byte loop in turn (bench/PairedTiming.h): "ratio" is the goal's figure.
+void runPairedRecords(benchmark::State& state, bool bare) {
+    RecordRun run(bare);
+    if (run.problem) {
+        state.SkipWithError(run.problem);
+        return;
+    }
+    const auto& all = records();
+    Decoded d;
+    bench::runPairedRounds(
+        state, 1, [&] { run.pass(); },
+        [&] {
+            for (const std::string& r : all) decode(r, d);
+            benchmark::DoNotOptimize(d);
+        });
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_NpcRecordsVsByteLoop(benchmark::State& state) {
+    runPairedRecords(state, false);
+}
+BENCHMARK(BM_NpcRecordsVsByteLoop)->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+void BM_NpcRecordsBareVsByteLoop(benchmark::State& state) {
+    runPairedRecords(state, true);
+}
+BENCHMARK(BM_NpcRecordsBareVsByteLoop)->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 }  // namespace
