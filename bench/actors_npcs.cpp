@@ -5,19 +5,35 @@
 // pending script work (hasPendingWork, processEvents), the listing (addDrawObjects) and drawing
 // (draw) of every NPC into a panel that only counts and sums its calls (images reach it through
 // Draw_Image, as the world view's image hook does; texts are counted), and 50 point queries
-// findNPCInArea over the level. The NPCs are made as a level file makes them: an image name
-// only, one of four 32 x 32 images loaded through the image cache, so each has its image's size,
+// findNPCInArea over the level. The NPCs are made as the client holds them after packet 3: the
+// packet's handler makes each level NPC of the packet level from an image name and a position,
+// one of four 32 x 32 images loaded through the image cache, so each has its image's size,
 // stands in the level's trees and the queries find them ("found": NPCs found per frame).
+// "bytes/npc": the heap bytes in use after the 500 packets less before them, per NPC (the
+// images loaded before).
 // BM_DrawImagesAndCalls: as many Draw_Image calls to the same panel plus 500 empty virtual calls.
+// BM_NpcFrameVsReference: the frame and that reference in turn (bench/PairedTiming.h), 20 of each
+// a round: its "ratio" is the goal's figure.
 // BM_NpcPhase/n: one phase of the frame alone (1 pending work, 2 listing, 4 drawing, 8 queries),
 // to tell where the frame goes.
 // Goal: at most 2x, and no allocation per NPC once warm ("allocs").
-// Measured (Release, CPU medians of 5, pinned to 2 cores of a shared machine): 34-35 us against 2.6
-// us, about 13x, allocs=0, found=50; the goal is not reached. By phase (BM_NpcPhase): drawing 17 us
-// (about 34 ns an NPC: a dozen calls not inlined, fields on several cache lines of a 1.5 KB
-// object), the 50 queries 7 us (12 tree levels of a 64 x 64 root, one dependent load each), listing
-// 4.6 us, the pending-work pass 2 us. The reference is one Draw_Image and one virtual call per
-// 8-byte object; the NPCs' listing, pending work and queries alone cost five times it.
+// Measured (Release, CPU medians of 5, pinned to 2 cores of a shared machine), on packet-3 NPCs:
+// ratio 12.2 before, 13.0 after (the frame's code did not change: noise), 33-36 us against
+// 2.5-2.9 us, allocs=0, found=50; bytes/npc 9,550. The goal is not reached. Callgrind: about 1,700
+// instructions an NPC a frame against about 140 for the reference. Drawing 59 % (the ground height
+// under the NPC, asked by draw and again by the listing's sort key through localGround and the
+// local view, 13 %; the world-image hook and Draw_Image 12 %; the timeout label 8 %; the kept
+// texture's check 6 %; the rest a dozen calls not inlined on fields spread over several cache
+// lines of a 1.5 KB object), listing 18 %, the 50 queries 16 % (12 tree levels of a 64 x 64 root
+// and the NPC's pixel test), the pending-work pass 4 %. The reference is one Draw_Image and one
+// virtual call per 8-byte object; the NPCs' listing, pending work and queries alone cost several
+// times it.
+// Bytes per NPC (massif, 500 NPCs): 4,800 the 30 attribute cells every kani object makes at once
+// (TKaniParam script objects, about 160 bytes each), 1,500 the NPC object, 720 the colour cells
+// and the two arrays, 1,100 the level's id table (a chained node per NPC and its growth) and
+// lists, 430 the trees' nodes, 120 the "save" cells, the rest texts. Halving it takes attribute
+// cells made on first use, which the kani drawing, playback and script table read as a full
+// array: left open.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

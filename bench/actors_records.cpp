@@ -14,12 +14,32 @@
 // player's dirty region is emptied every 25 records, as a frame's drawing would.
 // BM_NpcRecordsBare gives the same records to an NPC outside any level with no local player:
 // the parser and the setters alone.
+// BM_NpcRecordsVsByteLoop and BM_NpcRecordsBareVsByteLoop run each side and the byte loop in turn
+// (bench/PairedTiming.h): their "ratio" is the goal's figure, read from the row in the level.
 // The counter "allocs" is the allocations (operator new) of one pass.
-// Measured (Release, medians of 5, heavily loaded machine): in the level 6.8-9.4 ms, about 60-90x
-// (callgrind: 73 M instructions for the 10^4 records, 112 M before a record repainted each area
-// once and asked about water once); bare 0.73-1.27 ms, about 8-12x; allocs=0. Not met: in the level
-// the re-placement in the two trees (a third), the ground height, the water test and the
-// dynamic_casts behind the level and repaint hooks dominate; bare, the parse and the colour cells.
+// Measured before (Release, medians of 5, pinned to 2 cores of a shared machine): in the level
+// ratio 56.5 (callgrind: 59.5 M instructions for the 10^4 records; earlier 73 M, and 112 M before
+// a record repainted each area once and asked about water once); bare ratio 9.4; allocs=0.
+// After (same tree, same run conditions): in the level ratio 53.2 (54.0 M instructions), bare
+// 9.8 (noise: the bare path did not change); allocs=0. Not met. Where the 5,400 instructions of
+// a record in the level go (callgrind, after):
+// - re-placement in the two trees: 44 % (TBSPTree::move, about 2,350 instructions a tree each
+//   time the NPC's tile rectangle changes, which a half-tile step does in both trees); the
+//   position index is being replaced by a structure suited to 64 x 64 levels, which this row
+//   gains from as it stands;
+// - the two repaints of a move (the area left, the area reached) and the dirty region's union:
+//   11 %; the Parts have a move repaint both areas;
+// - the water test after a move (the level's tile, flood and NPC-shape queries): 8 %, once per
+//   record now (it was once per coordinate: a coordinate the record repeats skips it);
+// - the ground height for the visible rectangle (getz through localGround and the local view):
+//   4 %, asked once per repaint and once per re-placement;
+// - the setters' own chain (moveOnAxis, the attachment guard, the kani and drawable setters) and
+//   the dynamic_casts behind the level and repaint seams (cached downcasts now, about 40
+//   instructions each): 8 %;
+// - the colour cells (script-visible TColorVars, each a name and a number): 5 %.
+// A record that repeats the image or the image part no longer re-places or repaints the NPC (the
+// looks here change the part's offset, so they still repaint). Bare, the parse is a small part:
+// the colour cells (a third) and the setters' chains hold the rest.
 #include <benchmark/benchmark.h>
 
 #include <string>
