@@ -18,7 +18,7 @@
 // to tell where the frame goes.
 // Goal: at most 2x, and no allocation per NPC once warm ("allocs").
 // Measured (Release, CPU medians of 5, pinned to 2 cores of a shared machine), on packet-3 NPCs:
-// ratio 12.2 before, 13.0 after (the frame's code did not change: noise), 33-36 us against
+// ratio 12.2 before, 12.7-13.0 after (the frame's code did not change: noise), 33-36 us against
 // 2.5-2.9 us, allocs=0, found=50; bytes/npc 9,550. The goal is not reached. Callgrind: about 1,700
 // instructions an NPC a frame against about 140 for the reference. Drawing 59 % (the ground height
 // under the NPC, asked by draw and again by the listing's sort key through localGround and the

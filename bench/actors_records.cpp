@@ -20,7 +20,7 @@
 // Measured before (Release, medians of 5, pinned to 2 cores of a shared machine): in the level
 // ratio 56.5 (callgrind: 59.5 M instructions for the 10^4 records; earlier 73 M, and 112 M before
 // a record repainted each area once and asked about water once); bare ratio 9.4; allocs=0.
-// After (same tree, same run conditions): in the level ratio 53.2 (54.0 M instructions), bare
+// After (same tree, same run conditions): in the level ratio 49-53 (54.0 M instructions), bare
 // 9.8 (noise: the bare path did not change); allocs=0. Not met. Where the 5,400 instructions of
 // a record in the level go (callgrind, after):
 // - re-placement in the two trees: 44 % (TBSPTree::move, about 2,350 instructions a tree each
