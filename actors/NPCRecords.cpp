@@ -66,6 +66,10 @@ void TServerNPC::onServerMove(bool changed) {
     if (!effective) return;
     TKelnoAni* ani = getAni();
     if (ani && ani->name != defaultAnimationName()) return;
+    // In place, with the carry sprite already cleared, the water test could change nothing: a
+    // record that moves the NPC along one axis repeats the other, and the level query is the
+    // dearest part of a move.
+    if (!changed && carrySprite == -1) return;
     const double worldX = getlocalx() + mapX * 64.0 + 1.5;
     const double worldY = getlocaly() + mapY * 64.0 + 2;
     // The step sound asks about the same spot of the same level: one water test serves both.
@@ -105,16 +109,21 @@ void TServerNPC::applyAttributes(TString& record) {
                         applyCharacterDefaults();
                         onActivate();
                     }
+                    bspPending = true;
                 } else {
+                    // Servers repeat the image with every look: the same name neither moves nor
+                    // repaints the NPC.
                     if (in.charsEqual(n, image)) {
                         in.skip(n);
                     } else {
                         TString name = withDefaultExtension(in.chars(n), ".gif");
-                        if (name != image) image = name;
+                        if (name != image) {
+                            image = name;
+                            bspPending = true;
+                        }
                     }
                     if (visible) setActive(true);
                 }
-                bspPending = true;
                 break;
             }
             case 1:
@@ -278,11 +287,15 @@ void TServerNPC::applyAttributes(TString& record) {
             }
             case 34: {
                 auto clamp = [](int v, int top) { return v < 0 ? 0 : v > top ? top : v; };
-                imagePart[0] = clamp(in.number2(), kMaxImagePartPosition);
-                imagePart[1] = clamp(in.number2(), kMaxImagePartPosition);
-                imagePart[2] = clamp(in.byte(), kMaxImagePartSize);
-                imagePart[3] = clamp(in.byte(), kMaxImagePartSize);
-                bspPending = true;
+                const int32_t part[4] = {
+                    clamp(in.number2(), kMaxImagePartPosition), clamp(in.number2(), kMaxImagePartPosition),
+                    clamp(in.byte(), kMaxImagePartSize), clamp(in.byte(), kMaxImagePartSize)};
+                // Servers repeat the part with every look: the same part neither moves nor
+                // repaints the NPC.
+                if (std::memcmp(part, imagePart, sizeof part) != 0) {
+                    std::memcpy(imagePart, part, sizeof part);
+                    bspPending = true;
+                }
                 break;
             }
             case 35:

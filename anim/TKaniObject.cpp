@@ -55,19 +55,34 @@ TKaniObject* asKaniObject(TKelnoVar* object) {
     return dynamic_cast<TKaniObject*>(object);
 }
 
+// std::floor, inline for the values a level's objects have: on the baseline instruction set the
+// library's floor is a call, and every re-placement takes four. NaN and far values take the
+// library's path.
+inline double floorOf(double value) {
+    if (!(value > -2147483648.0 && value < 2147483648.0)) return std::floor(value);
+    const auto truncated = static_cast<int64_t>(value);
+    return static_cast<double>(static_cast<double>(truncated) > value ? truncated - 1 : truncated);
+}
+
+// saturateToInt32 for a whole number, inline where it fits.
+inline int32_t wholeToInt32(double whole) {
+    if (whole >= -2147483648.0 && whole <= 2147483647.0) return static_cast<int32_t>(whole);
+    return saturateToInt32(whole);
+}
+
 // A whole-tile length: the true length rounded down, and up by one when it lies more than the
 // tolerance above that.
 int32_t wholeTiles(double length) {
-    const double whole = std::floor(length);
-    return saturateToInt32(length - whole > kTileTolerance ? whole + 1 : whole);
+    const double whole = floorOf(length);
+    return wholeToInt32(length - whole > kTileTolerance ? whole + 1 : whole);
 }
 
 TileRect tileRectOf(const RectF& r, bool atLeastOne) {
-    const double left = std::floor(r.x + kTileTolerance);
-    const double top = std::floor(r.y + kTileTolerance);
+    const double left = floorOf(r.x + kTileTolerance);
+    const double top = floorOf(r.y + kTileTolerance);
     TileRect tiles;
-    tiles.x = saturateToInt32(left);
-    tiles.y = saturateToInt32(top);
+    tiles.x = wholeToInt32(left);
+    tiles.y = wholeToInt32(top);
     tiles.width = wholeTiles(static_cast<double>(r.x) + r.width - left);
     tiles.height = wholeTiles(static_cast<double>(r.y) + r.height - top);
     if (atLeastOne) {

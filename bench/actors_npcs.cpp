@@ -5,28 +5,50 @@
 // pending script work (hasPendingWork, processEvents), the listing (addDrawObjects) and drawing
 // (draw) of every NPC into a panel that only counts and sums its calls (images reach it through
 // Draw_Image, as the world view's image hook does; texts are counted), and 50 point queries
-// findNPCInArea over the level. The NPCs are made as a level file makes them: an image name
-// only, one of four 32 x 32 images loaded through the image cache, so each has its image's size,
+// findNPCInArea over the level. The NPCs are made as the client holds them after packet 3: the
+// packet's handler makes each level NPC of the packet level from an image name and a position,
+// one of four 32 x 32 images loaded through the image cache, so each has its image's size,
 // stands in the level's trees and the queries find them ("found": NPCs found per frame).
+// "bytes/npc": the heap bytes in use after the 500 packets less before them, per NPC (the
+// images loaded before).
 // BM_DrawImagesAndCalls: as many Draw_Image calls to the same panel plus 500 empty virtual calls.
+// BM_NpcFrameVsReference: the frame and that reference in turn (bench/PairedTiming.h), 20 of each
+// a round: its "ratio" is the goal's figure.
 // BM_NpcPhase/n: one phase of the frame alone (1 pending work, 2 listing, 4 drawing, 8 queries),
 // to tell where the frame goes.
 // Goal: at most 2x, and no allocation per NPC once warm ("allocs").
-// Measured (Release, CPU medians of 5, pinned to 2 cores of a shared machine): 34-35 us against 2.6
-// us, about 13x, allocs=0, found=50; the goal is not reached. By phase (BM_NpcPhase): drawing 17 us
-// (about 34 ns an NPC: a dozen calls not inlined, fields on several cache lines of a 1.5 KB
-// object), the 50 queries 7 us (12 tree levels of a 64 x 64 root, one dependent load each), listing
-// 4.6 us, the pending-work pass 2 us. The reference is one Draw_Image and one virtual call per
-// 8-byte object; the NPCs' listing, pending work and queries alone cost five times it.
+// Measured (Release, CPU medians of 5, pinned to 2 cores of a shared machine), on packet-3 NPCs:
+// ratio 12.2 before, 12.7-13.0 after (the frame's code did not change: noise), 33-36 us against
+// 2.5-2.9 us, allocs=0, found=50; bytes/npc 9,550. The goal is not reached. Callgrind: about 1,700
+// instructions an NPC a frame against about 140 for the reference. Drawing 59 % (the ground height
+// under the NPC, asked by draw and again by the listing's sort key through localGround and the
+// local view, 13 %; the world-image hook and Draw_Image 12 %; the timeout label 8 %; the kept
+// texture's check 6 %; the rest a dozen calls not inlined on fields spread over several cache
+// lines of a 1.5 KB object), listing 18 %, the 50 queries 16 % (12 tree levels of a 64 x 64 root
+// and the NPC's pixel test), the pending-work pass 4 %. The reference is one Draw_Image and one
+// virtual call per 8-byte object; the NPCs' listing, pending work and queries alone cost several
+// times it.
+// Bytes per NPC (massif, 500 NPCs): 4,800 the 30 attribute cells every kani object makes at once
+// (TKaniParam script objects, about 160 bytes each), 1,500 the NPC object, 720 the colour cells
+// and the two arrays, 1,100 the level's id table (a chained node per NPC and its growth) and
+// lists, 430 the trees' nodes, 120 the "save" cells, the rest texts. Halving it takes attribute
+// cells made on first use, which the kani drawing, playback and script table read as a full
+// array: left open.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "AllocationCounting.h"
 #include "CountingPanel.h"
+#include "NetBenchFolders.h"
+#include "PairedTiming.h"
 #include "ViewerIsLocal.h"
+#include "actors/NpcPackets.h"
 #include "actors/TServerNPC.h"
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
@@ -34,8 +56,9 @@
 #include "graphics/TPanelInterface.h"
 #include "graphics/images/TBitmap.h"
 #include "level/TServerLevel.h"
+#include "net/TClient.h"
+#include "net/Wire.h"
 #include "script/hooks.h"
-#include "startup/Startup.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 
@@ -85,41 +108,80 @@ void drawWorldText(TPlayer*, const TString& text, double x, double y, int, bool)
     panel->sum += x + y + text.length();
 }
 
+// A game-server client whose connect could not start: the NPC packets take it as the engine does
+// (what it would send is dropped).
+class QuietClient : public TClient {
+public:
+    QuietClient() : TClient(nullptr, nullptr) {}
+    void sendPacket(int, const TString&) override {}
+};
+
+// Packet 3 for a level NPC: its id, then the image (attribute 0) and the position in half tiles
+// (attributes 2 and 3).
+TString npcPacket(int id, const char* image, int x, int y) {
+    TString data;
+    wire::appendNumber(data, id, 3);
+    const int length = static_cast<int>(std::strlen(image));
+    const char record[] = {static_cast<char>(32 + 0), static_cast<char>(32 + length)};
+    data += TString(record, 2);
+    data += image;
+    const char place[] = {static_cast<char>(32 + 2), static_cast<char>(32 + x * 2), static_cast<char>(32 + 3),
+                          static_cast<char>(32 + y * 2)};
+    data += TString(place, 4);
+    return data;
+}
+
+// The bench images for as long as it lives; the cache is emptied after the level and its NPCs are
+// gone.
+struct BenchImages {
+    BenchImages() { setImageLoader(loadBenchImage); }
+    ~BenchImages() {
+        setImageLoader(nullptr);
+        clearImageCache();
+    }
+};
+
 struct Scene {
     Scene() {
-        installEngine();
-        setImageLoader(loadBenchImage);
+        client = std::make_unique<QuietClient>();
+        client->packetLevel = &level;
+        // The images are loaded before counting: they are the level's, not the NPCs'.
+        for (const char* image : kImageNames) findOrCreateTexture(TString(image));
+        const size_t heapBefore = mallinfo2().uordblks;
+        for (int i = 0; i < kNpcCount; ++i)
+            onNpcProperties(*client,
+                            npcPacket(1 + i, kImageNames[i % kImageCount], (i * 7) % 60, (i * 13) % 60));
+        const size_t heapAfter = mallinfo2().uordblks;
+        bytesPerNpc = heapAfter > heapBefore ? static_cast<double>(heapAfter - heapBefore) / kNpcCount : 0;
         npcs.reserve(kNpcCount);
-        for (int i = 0; i < kNpcCount; ++i) {
-            auto npc = std::make_unique<TServerNPC>(1000 + i);
-            npc->setlocalx((i * 7) % 60);
-            npc->setlocaly((i * 13) % 60);
-            npc->setImage(kImageNames[i % kImageCount]);
-            npc->setLevel(&level);
+        for (int i = 0; i < level.npcs.count(); ++i) {
+            auto* npc = dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(level.npcs.get(i)));
+            if (!npc) continue;
             if (i < kTimeoutNpcs) {
                 npc->setTimeout(1e6);
                 npc->setTimeoutFlag(1);
             }
-            npc->updateBSPPosition();
-            npcs.push_back(std::move(npc));
+            npcs.push_back(npc);
         }
         list.reserve(kNpcCount * 2);
         viewer.level = &level;
         viewer.localx = 30;
         viewer.localy = 30;
     }
-    ~Scene() {
-        for (auto& npc : npcs) npc->setLevel(nullptr);
-        setImageLoader(nullptr);
-        clearImageCache();
-    }
+    // The client goes first (it names the level); the level owns its NPCs and deletes them, then
+    // the images leave the cache.
+    NetBenchFolders folders{"kelno-bench-npcs"};
+    BenchImages images;
     TServerLevel level{TString("bench.lvl")};
-    std::vector<std::unique_ptr<TServerNPC>> npcs;
+    std::unique_ptr<QuietClient> client;
+    std::vector<TServerNPC*> npcs;
     std::vector<TDrawableObject*> list;
     TLevelObject viewer;
     // The viewer as the drawing takes it; never looked into: the hooks below answer for it.
     TPlayer* viewerToken = testing_support::playerToken(0);
     int found = 0;
+    // Heap bytes in use after the NPC packets less before them, per NPC.
+    double bytesPerNpc = 0;
 };
 
 // The frame's phases, each also timed alone (BM_NpcPhase) to tell where the frame goes.
@@ -200,6 +262,7 @@ void BM_NpcFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(hooks.counting.sum);
     benchmark::DoNotOptimize(scene.found);
     state.counters["found"] = static_cast<double>(scene.found) / static_cast<double>(state.iterations() + 1);
+    state.counters["bytes/npc"] = scene.bytesPerNpc;
     state.SetItemsProcessed(state.iterations() * kNpcCount);
     drawList = nullptr;
 }
@@ -226,13 +289,12 @@ public:
     virtual void call() {}
 };
 
-void BM_DrawImagesAndCalls(benchmark::State& state) {
-    Hooks hooks(nullptr);
-    std::vector<std::unique_ptr<EmptyCall>> objects;
-    for (int i = 0; i < kNpcCount; ++i) objects.push_back(std::make_unique<EmptyCall>());
-    const TString image("sign.png");
-    const size_t before = allocationCount;
-    for (auto _ : state) {
+// The reference: as many Draw_Image calls to the same panel plus as many empty virtual calls.
+struct Reference {
+    Reference() {
+        for (int i = 0; i < kNpcCount; ++i) objects.push_back(std::make_unique<EmptyCall>());
+    }
+    void run() {
         for (int i = 0; i < kNpcCount; ++i) {
             Draw_Image(image, (i * 7) % 60 * 16.0, (i * 13) % 60 * 16.0, 32, 32, 0, 0, 32, 32);
             EmptyCall* object = objects[static_cast<size_t>(i)].get();
@@ -240,13 +302,41 @@ void BM_DrawImagesAndCalls(benchmark::State& state) {
             object->call();
         }
     }
+    std::vector<std::unique_ptr<EmptyCall>> objects;
+    const TString image{"sign.png"};
+};
+
+void BM_DrawImagesAndCalls(benchmark::State& state) {
+    Hooks hooks(nullptr);
+    Reference reference;
+    const size_t before = allocationCount;
+    for (auto _ : state) reference.run();
     state.counters["allocs"] = static_cast<double>(allocationCount - before);
     benchmark::DoNotOptimize(hooks.counting.sum);
     state.SetItemsProcessed(state.iterations() * kNpcCount);
+}
+
+// The frame and the reference in turn (bench/PairedTiming.h): "ratio" is the goal's figure.
+void BM_NpcFrameVsReference(benchmark::State& state) {
+    Scene scene;
+    Hooks hooks(&scene.viewer);
+    drawList = &scene.list;
+    runFrame(scene);
+    if (hooks.counting.images != kNpcCount || scene.found != kQueries) {
+        state.SkipWithError("the frame did not draw or find every NPC");
+        return;
+    }
+    Reference reference;
+    bench::runPairedRounds(
+        state, 20, [&] { runFrame(scene); }, [&] { reference.run(); });
+    benchmark::DoNotOptimize(hooks.counting.sum);
+    state.counters["bytes/npc"] = scene.bytesPerNpc;
+    drawList = nullptr;
 }
 
 }  // namespace
 
 BENCHMARK(BM_NpcFrame);
 BENCHMARK(BM_DrawImagesAndCalls);
+BENCHMARK(BM_NpcFrameVsReference)->Iterations(100);
 BENCHMARK(BM_NpcPhase)->Arg(kPhasePending)->Arg(kPhaseListing)->Arg(kPhaseDrawing)->Arg(kPhaseQueries);

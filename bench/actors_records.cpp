@@ -14,12 +14,32 @@
 // player's dirty region is emptied every 25 records, as a frame's drawing would.
 // BM_NpcRecordsBare gives the same records to an NPC outside any level with no local player:
 // the parser and the setters alone.
+// BM_NpcRecordsVsByteLoop and BM_NpcRecordsBareVsByteLoop run each side and the byte loop in turn
+// (bench/PairedTiming.h): their "ratio" is the goal's figure, read from the row in the level.
 // The counter "allocs" is the allocations (operator new) of one pass.
-// Measured (Release, medians of 5, heavily loaded machine): in the level 6.8-9.4 ms, about 60-90x
-// (callgrind: 73 M instructions for the 10^4 records, 112 M before a record repainted each area
-// once and asked about water once); bare 0.73-1.27 ms, about 8-12x; allocs=0. Not met: in the level
-// the re-placement in the two trees (a third), the ground height, the water test and the
-// dynamic_casts behind the level and repaint hooks dominate; bare, the parse and the colour cells.
+// Measured before (Release, medians of 5, pinned to 2 cores of a shared machine): in the level
+// ratio 56.5 (callgrind: 59.5 M instructions for the 10^4 records; earlier 73 M, and 112 M before
+// a record repainted each area once and asked about water once); bare ratio 9.4; allocs=0.
+// After (same tree, same run conditions): in the level ratio 49-53 (54.0 M instructions), bare
+// 9.8 (noise: the bare path did not change); allocs=0. Not met. Where the 5,400 instructions of
+// a record in the level go (callgrind, after):
+// - re-placement in the two trees: 44 % (TBSPTree::move, about 2,350 instructions a tree each
+//   time the NPC's tile rectangle changes, which a half-tile step does in both trees); the
+//   position index is being replaced by a structure suited to 64 x 64 levels, which this row
+//   gains from as it stands;
+// - the two repaints of a move (the area left, the area reached) and the dirty region's union:
+//   11 %; the Parts have a move repaint both areas;
+// - the water test after a move (the level's tile, flood and NPC-shape queries): 8 %, once per
+//   record now (it was once per coordinate: a coordinate the record repeats skips it);
+// - the ground height for the visible rectangle (getz through localGround and the local view):
+//   4 %, asked once per repaint and once per re-placement;
+// - the setters' own chain (moveOnAxis, the attachment guard, the kani and drawable setters) and
+//   the dynamic_casts behind the level and repaint seams (cached downcasts now, about 40
+//   instructions each): 8 %;
+// - the colour cells (script-visible TColorVars, each a name and a number): 5 %.
+// A record that repeats the image or the image part no longer re-places or repaints the NPC (the
+// looks here change the part's offset, so they still repaint). Bare, the parse is a small part:
+// the colour cells (a third) and the setters' chains hold the rest.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,6 +48,7 @@
 #include "actors/TServerNPC.h"
 #include "base/Log.h"
 #include "bench/AllocationCounting.h"
+#include "bench/PairedTiming.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TRegion.h"
@@ -220,39 +241,38 @@ struct World {
     bool ownsNpc = false;
 };
 
-void runRecords(benchmark::State& state, bool bare) {
-    const auto& all = records();
-    std::vector<TString> texts;
-    texts.reserve(all.size());
-    for (const std::string& r : all) texts.emplace_back(r.data(), static_cast<int>(r.size()));
+// The records as texts, the NPC to take them and the dirty region its moves fill; ready once the
+// check has passed (a look and a move land where they should, and in the level the NPC stands in
+// the level's trees).
+struct RecordRun {
+    explicit RecordRun(bool bare) : world(bare) {
+        const auto& all = records();
+        texts.reserve(all.size());
+        for (const std::string& r : all) texts.emplace_back(r.data(), static_cast<int>(r.size()));
+        npc = world.npc;
+        if (!npc || npc->level != world.level) {
+            problem = "no NPC in the packet level";
+            return;
+        }
+        TString look = texts[1];
+        npc->applyAttributes(look);
+        TString move = texts[2];
+        npc->applyAttributes(move);
+        bool placed = true;
+        if (!bare) {
+            placed = npc->shapeTree == world.level->shapeTree && npc->visibleTree == world.level->drawTree &&
+                     world.player.worldDirtyRegion && !world.player.worldDirtyRegion->isEmpty();
+        }
+        if (npc->imagePart[1] != 16 || npc->getlocalx() != 10.5 || npc->image != "sign.png" ||
+            !look.isEmpty() || !placed) {
+            problem = "the records did not apply";
+            return;
+        }
+        dirty = bare ? nullptr : world.player.worldDirtyRegion;
+    }
 
-    World world(bare);
-    TServerNPC* npc = world.npc;
-    if (!npc || npc->level != world.level) {
-        state.SkipWithError("no NPC in the packet level");
-        return;
-    }
-    // Check before timing: a look and a move land where they should, and the NPC is in the
-    // level's trees.
-    TString look = texts[1];
-    npc->applyAttributes(look);
-    TString move = texts[2];
-    npc->applyAttributes(move);
-    bool placed = true;
-    if (!bare) {
-        placed = npc->shapeTree == world.level->shapeTree && npc->visibleTree == world.level->drawTree &&
-                 world.player.worldDirtyRegion && !world.player.worldDirtyRegion->isEmpty();
-    }
-    if (npc->imagePart[1] != 16 || npc->getlocalx() != 10.5 || npc->image != "sign.png" || !look.isEmpty() ||
-        !placed) {
-        state.SkipWithError("the records did not apply");
-        return;
-    }
-    TRegion* dirty = bare ? nullptr : world.player.worldDirtyRegion;
-
-    size_t allocs = 0;
-    for (auto _ : state) {
-        const size_t before = allocationCount;
+    // One pass over the records, the dirty region emptied as a frame's drawing would.
+    void pass() {
         int inFrame = 0;
         for (const TString& r : texts) {
             TString record = r;  // shares the buffer; the parser empties its own copy
@@ -262,6 +282,25 @@ void runRecords(benchmark::State& state, bool bare) {
                 inFrame = 0;
             }
         }
+    }
+
+    World world;
+    std::vector<TString> texts;
+    TServerNPC* npc = nullptr;
+    TRegion* dirty = nullptr;
+    const char* problem = nullptr;
+};
+
+void runRecords(benchmark::State& state, bool bare) {
+    RecordRun run(bare);
+    if (run.problem) {
+        state.SkipWithError(run.problem);
+        return;
+    }
+    size_t allocs = 0;
+    for (auto _ : state) {
+        const size_t before = allocationCount;
+        run.pass();
         allocs = allocationCount - before;
     }
     state.counters["allocs"] = static_cast<double>(allocs);
@@ -277,5 +316,33 @@ void BM_NpcRecordsBare(benchmark::State& state) {
     runRecords(state, true);
 }
 BENCHMARK(BM_NpcRecordsBare)->Unit(benchmark::kMicrosecond);
+
+// The records and the byte loop in turn (bench/PairedTiming.h): "ratio" is the goal's figure.
+void runPairedRecords(benchmark::State& state, bool bare) {
+    RecordRun run(bare);
+    if (run.problem) {
+        state.SkipWithError(run.problem);
+        return;
+    }
+    const auto& all = records();
+    Decoded d;
+    bench::runPairedRounds(
+        state, 1, [&] { run.pass(); },
+        [&] {
+            for (const std::string& r : all) decode(r, d);
+            benchmark::DoNotOptimize(d);
+        });
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_NpcRecordsVsByteLoop(benchmark::State& state) {
+    runPairedRecords(state, false);
+}
+BENCHMARK(BM_NpcRecordsVsByteLoop)->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+void BM_NpcRecordsBareVsByteLoop(benchmark::State& state) {
+    runPairedRecords(state, true);
+}
+BENCHMARK(BM_NpcRecordsBareVsByteLoop)->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 }  // namespace

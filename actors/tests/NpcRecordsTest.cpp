@@ -614,6 +614,37 @@ TEST_F(NpcRecordRepaints, WhatChangesNoPlaceRepaintsNothingAndAnAreaChangeOnce) 
     EXPECT_FLOAT_EQ(npc.getVisibleRectangle().width, 3.0f);
 }
 
+TEST_F(NpcRecordRepaints, ALookThatRepeatsTheImageAndPartRepaintsNothingButANewPartOffsetDoes) {
+    npc.image = "sign.png";
+    const std::string part = entry(34, number2(0) + number2(16) + std::string{num(32), num(32)});
+    const std::string image = entry(0, text("sign.png"));
+    apply(part + image);
+    ASSERT_EQ(rects.size(), 1u) << "the new part offset is another piece of the image";
+    expectRect(rects[0], asRect(npc.getVisibleRectangle()));
+
+    const struct Case {
+        const char* what;
+        std::string record;
+        size_t repaints;
+        int partY;
+    } cases[] = {
+        {"the same part and image", part + image, 0, 16},
+        {"the image alone", image, 0, 16},
+        {"the same size from another place",
+         entry(34, number2(0) + number2(48) + std::string{num(32), num(32)}), 1, 48},
+        {"another image", entry(0, text("chest.png")), 1, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rects.clear();
+        apply(c.record);
+        EXPECT_EQ(rects.size(), c.repaints);
+        EXPECT_EQ(npc.imagePart[1], c.partY);
+        EXPECT_FALSE(npc.bspPending);
+    }
+    EXPECT_EQ(npc.image, "chest.png");
+}
+
 TEST_F(NpcRecordRepaints, AWeaponAndMovesOutsideRecordsStillRepaint) {
     // A weapon is not re-placed, but its move is repainted where it was and where it is.
     npc.isWeapon = true;
@@ -628,6 +659,36 @@ TEST_F(NpcRecordRepaints, AWeaponAndMovesOutsideRecordsStillRepaint) {
     npc.setlocalx(3);
     npc.setlocaly(4);
     EXPECT_EQ(rects.size(), 4u);
+}
+
+// A server move asks the ground under the NPC's feet: water there takes what it carries, also when
+// the record only repeats where the NPC stands.
+TEST(NpcRecordWater, AServerMoveIntoOrWithinWaterDropsTheCarrySprite) {
+    constexpr int16_t kWaterTile = 264;
+    actors_test::NpcWorld world;
+    world.openLevel.layerAt(0)->tiles[11 + 64 * 22] = kWaterTile;  // under the feet at (10, 20)
+    const struct Case {
+        const char* what;
+        double startX;
+        int xHalf;
+        int carry;
+    } cases[] = {
+        {"into water", 12, 20, -1},
+        {"in place in water", 10, 20, -1},
+        {"in place on dry ground", 30, 60, 5},
+        {"onto dry ground", 32, 60, 5},
+    };
+    int id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TServerNPC& npc = world.npcAt(c.startX, 20, id++);
+        npc.setCarrySprite(5);
+        const std::string record = entry(2, std::string(1, num(c.xHalf))) + entry(3, std::string(1, num(40)));
+        TString data(record.data(), static_cast<int>(record.size()));
+        npc.applyAttributes(data);
+        EXPECT_EQ(npc.getlocalx(), c.xHalf / 2.0);
+        EXPECT_EQ(npc.carrySprite, c.carry);
+    }
 }
 
 }  // namespace
