@@ -8,6 +8,41 @@
 #include "graphics/TFont.h"
 #include "graphics/hooks.h"
 
+namespace {
+
+// The lines of the text being drawn, kept from call to call (game thread only), so that a text
+// drawn every frame allocates no list once its lines have fit; a nested call takes a list of its
+// own.
+TStringList& scratchLines() {
+    static TStringList* lines = new TStringList;
+    return *lines;
+}
+bool scratchLinesInUse = false;
+
+// Lends the scratch list for one call, or a list of the call's own while it is lent.
+class LinesForCall {
+public:
+    LinesForCall() : lent_(!scratchLinesInUse) {
+        if (!lent_) return;
+        scratchLinesInUse = true;
+        scratchLines().clear();
+    }
+    ~LinesForCall() {
+        if (!lent_) return;
+        scratchLines().clear();
+        scratchLinesInUse = false;
+    }
+    LinesForCall(const LinesForCall&) = delete;
+    LinesForCall& operator=(const LinesForCall&) = delete;
+    TStringList& lines() { return lent_ ? scratchLines() : own_; }
+
+private:
+    bool lent_;
+    TStringList own_;
+};
+
+}  // namespace
+
 void drawWrappedText(const TString& text, const TString& fontName, const TString& style, int x, int y,
                      int boxX, int boxY, int boxWidth, int boxHeight, int colour, float alpha, double zoom,
                      int effectMode, bool wrap, bool shadow, bool customShadow, int customShadowX,
@@ -27,7 +62,8 @@ void drawWrappedText(const TString& text, const TString& fontName, const TString
             boxHeight = view.height;
         }
     }
-    TStringList lines;
+    LinesForCall forCall;
+    TStringList& lines = forCall.lines();
     if (wrap) {
         graphicsClient().wordWrapText(lines, text, face, style, " .,;+-?!", boxWidth, true, size);
     } else {
