@@ -61,6 +61,8 @@ struct SortRecord {
     double z;
     double x;
     TDrawableObject* object;
+    // The entry's place in the list as it was collected.
+    int32_t collected;
 };
 
 // The records hold their keys through orderValue already: plain comparisons.
@@ -77,6 +79,40 @@ struct RecordBefore {
 std::vector<SortRecord>& sortRecords() {
     static std::vector<SortRecord> records;
     return records;
+}
+
+// The world pass's last order, as places in its collected list (never pointers, so nothing here
+// outlives an object). A frame collects the same objects in the same order as the one before and
+// few of them move, so laid out in the last order its records are nearly sorted already; an
+// insertion sort then costs about one comparison an entry instead of a full sort's log n.
+std::vector<int32_t>& lastFrameOrder() {
+    static std::vector<int32_t> order;
+    return order;
+}
+
+// Sorts records laid out in the last frame's order: an insertion sort while the records stay
+// nearly sorted, a full sort once they turn out not to be (a scene that changed wholesale). The
+// order is total, so either way the result is the same.
+void sortNearlySorted(std::vector<SortRecord>& records) {
+    const RecordBefore before;
+    // Moves past this many are a scene that changed too much for the insertion sort to pay.
+    const size_t budget = records.size() * 4 + 64;
+    size_t moves = 0;
+    for (size_t i = 1; i < records.size(); ++i) {
+        if (!before(records[i], records[i - 1])) continue;
+        const SortRecord moving = records[i];
+        size_t j = i;
+        do {
+            records[j] = records[j - 1];
+            --j;
+            ++moves;
+        } while (j > 0 && before(moving, records[j - 1]));
+        records[j] = moving;
+        if (moves > budget) {
+            std::sort(records.begin(), records.end(), before);
+            return;
+        }
+    }
 }
 
 // Copies the entry's stamped view record back into the viewer and draws the entry.
@@ -177,13 +213,21 @@ int TPlayer::compareDrawObjects(TDrawableObject* a, TDrawableObject* b) {
     return std::less<const TDrawableObject*>()(a, b) ? -1 : 1;
 }
 
-void TPlayer::keyAndSort(void** entries, int count) {
+namespace {
+
+// Keys every listed entry and sorts the list into drawing order. With a last order the records
+// are laid out in it first (see lastFrameOrder), and the new order is kept for the next frame.
+void keyAndSortEntries(void** entries, int count, std::vector<int32_t>* lastOrder) {
     if (count <= 0) return;
     std::vector<SortRecord>& records = sortRecords();
     records.clear();
     if (records.capacity() < static_cast<size_t>(count)) records.reserve(static_cast<size_t>(count));
+    // The last order applies to a list of the same length (its places are 0..count-1); the
+    // records are then made in that order.
+    const bool hinted = lastOrder && lastOrder->size() == static_cast<size_t>(count);
     int nulls = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int place = 0; place < count; ++place) {
+        const int i = hinted ? (*lastOrder)[static_cast<size_t>(place)] : place;
         auto* entry = static_cast<TDrawableObject*>(entries[i]);
         if (!entry) {
             ++nulls;
@@ -191,12 +235,28 @@ void TPlayer::keyAndSort(void** entries, int count) {
         }
         entry->updateSortKey();
         records.push_back(SortRecord{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ),
-                                     orderValue(entry->sortKeyX), entry});
+                                     orderValue(entry->sortKeyX), entry, i});
     }
-    std::sort(records.begin(), records.end(), RecordBefore());
+    if (hinted && nulls == 0) {
+        sortNearlySorted(records);
+    } else {
+        std::sort(records.begin(), records.end(), RecordBefore());
+    }
     // Null entries (none are ever listed) go first, as compareDrawObjects orders them.
     for (int i = 0; i < nulls; ++i) entries[i] = nullptr;
     for (size_t i = 0; i < records.size(); ++i) entries[static_cast<size_t>(nulls) + i] = records[i].object;
+    if (lastOrder) {
+        lastOrder->clear();
+        // Only a list without null entries can be laid out again (its places are 0..count-1).
+        if (nulls == 0)
+            for (const SortRecord& record : records) lastOrder->push_back(record.collected);
+    }
+}
+
+}  // namespace
+
+void TPlayer::keyAndSort(void** entries, int count) {
+    keyAndSortEntries(entries, count, nullptr);
 }
 
 // --- collecting ---------------------------------------------------------------------------------
@@ -296,7 +356,7 @@ void TPlayer::collectFrameDrawObjects() {
     collectDrawObjects();
     // Entries left from a longer frame are dropped, so nothing stale is ever drawn or kept.
     for (int i = frameDrawCount; i < frameDrawList.count(); ++i) frameDrawList.set(i, nullptr);
-    if (frameDrawCount > 0) keyAndSort(&frameDrawList[0], frameDrawCount);
+    if (frameDrawCount > 0) keyAndSortEntries(&frameDrawList[0], frameDrawCount, &lastFrameOrder());
 }
 
 void TPlayer::drawFrameBand(double from, double to) {
