@@ -18,17 +18,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "AllocationCounting.h"
+#include "PairedTiming.h"
 #include "anim/TKaniObject.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
 
 namespace {
+
+constexpr int kFramesPerRound = 8;
 
 struct Key {
     double y, z, x;
@@ -92,28 +94,24 @@ void BM_DrawList(benchmark::State& state) {
     scratch.reserve(keys.size());
     static const double bands[] = {-200000.0, 150000.0, 250000.0, 750000.0, 850000.0};
 
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, reference{};
-    const size_t before = allocationCount;
-    for (auto _ : state) {
-        const auto start = Clock::now();
+    auto ours = [&] {
         player.collectFrameDrawObjects();
         for (double from : bands) player.drawFrameBand(from, from);  // finds the band, draws nothing
-        const auto middle = Clock::now();
+    };
+    auto reference = [&] {
         scratch.assign(keys.begin(), keys.end());
         std::sort(scratch.begin(), scratch.end(), keyOrder);
         benchmark::DoNotOptimize(scratch.data());
-        const auto end = Clock::now();
-        ours += middle - start;
-        reference += end - middle;
-    }
-    const double frames = static_cast<double>(state.iterations());
-    const double oursUs = std::chrono::duration<double, std::micro>(ours).count() / frames;
-    const double refUs = std::chrono::duration<double, std::micro>(reference).count() / frames;
-    state.counters["allocs"] = static_cast<double>(allocationCount - before);
-    state.counters["ours_us"] = oursUs;
-    state.counters["ref_us"] = refUs;
-    state.counters["ratio"] = refUs > 0 ? oursUs / refUs : 0;
+    };
+    // Allocations of warm frames, counted outside the timing (the timing keeps its figures in
+    // vectors of its own).
+    const size_t before = allocationCount;
+    for (int i = 0; i < kFramesPerRound; ++i) ours();
+    const double allocs = static_cast<double>(allocationCount - before);
+    // Both sides in turn in thread CPU time, several frames between two clock readings, so other
+    // work on a shared machine lands on neither side.
+    bench::runPairedRounds(state, kFramesPerRound, ours, reference);
+    state.counters["allocs"] = allocs;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -81,6 +81,12 @@ std::vector<SortRecord>& sortRecords() {
     return records;
 }
 
+// The records in the order their entries were collected (game thread only, kept as above).
+std::vector<SortRecord>& collectedRecords() {
+    static std::vector<SortRecord> records;
+    return records;
+}
+
 // The world pass's last order, as places in its collected list (never pointers, so nothing here
 // outlives an object). A frame collects the same objects in the same order as the one before and
 // few of them move, so laid out in the last order its records are nearly sorted already; an
@@ -219,27 +225,32 @@ namespace {
 // are laid out in it first (see lastFrameOrder), and the new order is kept for the next frame.
 void keyAndSortEntries(void** entries, int count, std::vector<int32_t>* lastOrder) {
     if (count <= 0) return;
-    std::vector<SortRecord>& records = sortRecords();
-    records.clear();
-    if (records.capacity() < static_cast<size_t>(count)) records.reserve(static_cast<size_t>(count));
-    // The last order applies to a list of the same length (its places are 0..count-1); the
-    // records are then made in that order.
-    const bool hinted = lastOrder && lastOrder->size() == static_cast<size_t>(count);
+    // Keyed in the order collected: the objects lie all over memory, and walking them in the
+    // order they were just listed in is what the caches handle best.
+    std::vector<SortRecord>& collected = collectedRecords();
+    collected.clear();
+    if (collected.capacity() < static_cast<size_t>(count)) collected.reserve(static_cast<size_t>(count));
     int nulls = 0;
-    for (int place = 0; place < count; ++place) {
-        const int i = hinted ? (*lastOrder)[static_cast<size_t>(place)] : place;
+    for (int i = 0; i < count; ++i) {
         auto* entry = static_cast<TDrawableObject*>(entries[i]);
         if (!entry) {
             ++nulls;
             continue;
         }
         entry->updateSortKey();
-        records.push_back(SortRecord{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ),
-                                     orderValue(entry->sortKeyX), entry, i});
+        collected.push_back(SortRecord{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ),
+                                       orderValue(entry->sortKeyX), entry, i});
     }
-    if (hinted && nulls == 0) {
+    std::vector<SortRecord>& records = sortRecords();
+    // The last order applies to a list of the same length without null entries (its places are
+    // 0..count-1): the records are laid out in it and are then nearly sorted.
+    if (lastOrder && nulls == 0 && lastOrder->size() == collected.size()) {
+        records.resize(collected.size());
+        for (size_t place = 0; place < collected.size(); ++place)
+            records[place] = collected[static_cast<size_t>((*lastOrder)[place])];
         sortNearlySorted(records);
     } else {
+        records.assign(collected.begin(), collected.end());
         std::sort(records.begin(), records.end(), RecordBefore());
     }
     // Null entries (none are ever listed) go first, as compareDrawObjects orders them.
