@@ -1,13 +1,27 @@
 // The ".kani" reader beside a plain reader that only splits the same lines into words in a reused
 // list: every record the real reader makes is a script object, so it may cost a few times the
 // splitting (the aim is at most 3×). Ten copies of the file in one read are measured as well:
-// with sprite lookups by hash they cost about ten times one copy (the aim is at most 11×); a walk
-// per lookup would grow with the square of the sprites.
+// with sprite lookups by hash they cost about ten times one copy (the aim is at most 11×; each
+// of the ten holds 120 steps instead of 150, see kStepsInTenCopies); a walk per lookup would grow
+// with the square of the sprites.
+//
+// Measured (Release, medians of 5, CPU time, pinned to two cores of a shared 8-core machine):
+// the reader 1486 and 1605 us against 112 and 103 us for the splitting (13.3× and 15.6×; the
+// issue's runs 10.6–13.6×). Not met, and left as it is: a profile puts 45 % of the read in
+// malloc and free (_int_malloc, _int_free, unlink_chunk, malloc_consolidate), one script object
+// for every sprite, step, direction entry and placement, each with the record that pins it to its
+// container, and one key frame with its text list per FRAME line; the splitting itself is 8 %.
+// Those records are what scripts see and edit (the animation's "sprites" and "steps", a step's
+// "spritepos"), so reaching 3× needs another record model (placements as plain values in a
+// direction entry, made script objects only when a script asks), not a faster reader. The ten
+// copies did not run before (24,000 placements passed the reader's bound and the check aborted
+// the program); now 7.9 ms, 5.3 times one copy (which alone holds the movie's 1,900 lines).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "anim/KaniReader.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
 
@@ -15,13 +29,17 @@ namespace {
 
 constexpr int kSprites = 200;
 constexpr int kSteps = 150;
+// Ten copies of 150 steps would place 24,000 sprites, past what one read makes
+// (KaniReader::kMaxPlacements): each copy of the ten holds fewer steps.
+constexpr int kStepsInTenCopies = 120;
+static_assert(10 * kStepsInTenCopies * 4 * 4 <= KaniReader::kMaxPlacements);
 constexpr int kActors = 20;
 constexpr int kFramesPerActor = 93;
 
 // About 3000 lines: 200 sprites, 150 four-direction steps of 4 placements with a WAIT and a
 // sound each, and a movie of 20 actors. `copy` shifts the sprite indexes so that copies in one
 // read do not share them.
-void appendFile(TStringList& lines, int copy) {
+void appendFile(TStringList& lines, int copy, int steps = kSteps) {
     const int base = copy * kSprites;
     char buffer[160];
     for (int i = 0; i < kSprites; ++i) {
@@ -30,7 +48,7 @@ void appendFile(TStringList& lines, int copy) {
         lines.add(buffer);
     }
     lines.add("ANI");
-    for (int s = 0; s < kSteps; ++s) {
+    for (int s = 0; s < steps; ++s) {
         for (int d = 0; d < 4; ++d) {
             const int a = base + (s * 4 + d) % kSprites;
             std::snprintf(buffer, sizeof buffer, "%d %d %d, %d 0 -16, PARAM1 4 4, %d 8 8", a, d, -d,
@@ -67,8 +85,8 @@ const TStringList& oneCopy() {
 const TStringList& tenCopies() {
     static const TStringList lines = [] {
         TStringList l;
-        for (int c = 9; c >= 1; --c) appendFile(l, c);
-        appendFile(l, 0);
+        for (int c = 9; c >= 1; --c) appendFile(l, c, kStepsInTenCopies);
+        appendFile(l, 0, kStepsInTenCopies);
         return l;
     }();
     return lines;
@@ -131,7 +149,7 @@ void BM_KaniReaderTenCopies(benchmark::State& state) {
     {
         TKelnoAni check("bench");
         check.loadFromText(&lines);
-        require(check.spriteCount() == 10 * kSprites && check.stepCount() == 10 * kSteps,
+        require(check.spriteCount() == 10 * kSprites && check.stepCount() == 10 * kStepsInTenCopies,
                 "the ten copies did not read as written");
     }
     for (auto _ : state) {

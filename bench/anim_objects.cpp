@@ -2,16 +2,24 @@
 //
 // BM_KaniFrame: 500 or 1000 objects playing a 4-direction animation of 6 sprites: a tick of each
 // (playAnimation), listing (addDrawObjects), updateSortKey of every listed object, the sort by
-// (y, z, x, address), and drawTransformed of each into a panel that only counts its calls (every
-// sprite reaches it through Draw_Image, as the world view's image hook does).
+// (y, z, x, address) as the world pass sorts (the keys copied beside the objects, so comparing
+// never reaches into them), and drawTransformed of each into a panel that only counts its calls
+// (every sprite reaches it through Draw_Image, as the world view's image hook does).
 // BM_SortAndBlit: std::sort of the same keys (copied fresh each time, as the frame recomputes
 // them) plus a loop issuing as many Draw_Image calls to the same panel.
+// BM_KaniFramePaired: both in turn in thread CPU time; its "ratio" is the figure the goal is read
+// from.
 // Goal: at most 2x, and no allocation per tick or per drawn sprite once warm ("allocs").
-// Measured (medians of 3, CPU time, Release, shared 8-core machine, two runs): 500 objects 127 us
-// against 24 us (5.3x) and 105 against 41 (2.6x); 1000 objects 266 against 53 (5.0x) and 357
-// against 85 (4.2x); allocs=0 on both sides. Not met: the frame walks scattered script objects and
-// each sprite's placement and sprite records through weak links; perf puts most of the time on the
-// first touch of those records.
+// Measured (Release, CPU time, pinned to two cores of a shared 8-core machine, medians of 5):
+// before, with the frame sorting the objects by a comparison that reads their fields, 500
+// objects 115 us against 25.6 us (4.5x), 1000 objects 237 against 43 (5.5x); now, paired, 500
+// objects 4.7x (93 against 19.4 us) and 1000 objects 4.9x (220 against 39 us); allocs=0. Not
+// met: the sort is no longer the cost; perf spreads the rest over the object's own steps
+// (drawSprite 22 %, drawFrame 12 %, drawTransformed 7 %, getImageForSprite 6 %) with no hot
+// spot: each object is a 752-byte script object whose fields the frame reads from about ten
+// cache lines, in the draw order, which is not the order they lie in memory. The reference reads
+// one compact array. Moving the frame's fields of TKaniObject together is the next step (a
+// layout change that every folder above anim recompiles for).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +30,7 @@
 
 #include "AllocationCounting.h"
 #include "CountingPanel.h"
+#include "PairedTiming.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
@@ -41,7 +50,7 @@ constexpr int kSpritesPerObject = 6;
 std::vector<TDrawableObject*>* drawList = nullptr;
 
 void listObject(TPlayer*, TDrawableObject* object) {
-    drawList->push_back(static_cast<TDrawableObject*>(object));
+    drawList->push_back(object);
 }
 
 bool worldView(TPlayer*, int32_t& layerBase, TTransform2D& transform) {
@@ -105,20 +114,35 @@ struct Scene {
     TPlayer* viewer = testing_support::playerToken(0);
 };
 
-bool drawOrder(const TDrawableObject* a, const TDrawableObject* b) {
-    if (a->sortKeyY != b->sortKeyY) return a->sortKeyY < b->sortKeyY;
-    if (a->sortKeyZ != b->sortKeyZ) return a->sortKeyZ < b->sortKeyZ;
-    if (a->sortKeyX != b->sortKeyX) return a->sortKeyX < b->sortKeyX;
-    return a < b;
+// The world pass's sort (player/PlayerDrawList.cpp): each listed object keyed, its keys copied
+// beside it and the records sorted, so comparing never reaches into the scattered objects.
+struct Record {
+    double y, z, x;
+    TDrawableObject* object;
+};
+
+std::vector<Record>& records() {
+    static std::vector<Record> kept;
+    return kept;
 }
 
 void runFrame(Scene& scene) {
     for (auto& object : scene.objects) object->playAnimation();
     scene.list.clear();
     for (auto& object : scene.objects) object->addDrawObjects(scene.viewer);
-    for (TDrawableObject* object : scene.list) object->updateSortKey();
-    std::sort(scene.list.begin(), scene.list.end(), drawOrder);
-    for (TDrawableObject* object : scene.list) object->drawTransformed(scene.viewer);
+    std::vector<Record>& sorted = records();
+    sorted.clear();
+    for (TDrawableObject* object : scene.list) {
+        object->updateSortKey();
+        sorted.push_back({object->sortKeyY, object->sortKeyZ, object->sortKeyX, object});
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Record& a, const Record& b) {
+        if (a.y != b.y) return a.y < b.y;
+        if (a.z != b.z) return a.z < b.z;
+        if (a.x != b.x) return a.x < b.x;
+        return a.object < b.object;
+    });
+    for (const Record& record : sorted) record.object->drawTransformed(scene.viewer);
 }
 
 class Hooks {
@@ -165,34 +189,60 @@ struct Key {
     const void* address;
 };
 
-void BM_SortAndBlit(benchmark::State& state) {
-    Hooks hooks;
-    Scene scene(static_cast<int>(state.range(0)));
-    drawList = &scene.list;
-    runFrame(scene);
-    std::vector<Key> keys, scratch;
-    for (TDrawableObject* object : scene.list)
-        keys.push_back({object->sortKeyY, object->sortKeyZ, object->sortKeyX, object});
-    scratch.reserve(keys.size());
-    const TString image("body.png");
-    const int64_t sprites = hooks.panel.images;
-    const size_t before = allocationCount;
-    for (auto _ : state) {
-        scratch.assign(keys.begin(), keys.end());
-        std::sort(scratch.begin(), scratch.end(), [](const Key& a, const Key& b) {
+// The reference: the same keys sorted fresh each time, and as many Draw_Image calls.
+class SortAndBlit {
+public:
+    SortAndBlit(const Scene& scene, int64_t sprites) : sprites_(sprites) {
+        for (const TDrawableObject* object : scene.list) {
+            keys_.push_back({object->sortKeyY, object->sortKeyZ, object->sortKeyX, object});
+        }
+        scratch_.reserve(keys_.size());
+    }
+    void operator()() {
+        scratch_.assign(keys_.begin(), keys_.end());
+        std::sort(scratch_.begin(), scratch_.end(), [](const Key& a, const Key& b) {
             if (a.y != b.y) return a.y < b.y;
             if (a.z != b.z) return a.z < b.z;
             if (a.x != b.x) return a.x < b.x;
             return a.address < b.address;
         });
-        for (int64_t i = 0; i < sprites; ++i) {
-            const Key& key = scratch[static_cast<size_t>(i / kSpritesPerObject)];
-            Draw_Image(image, key.x, key.y, 32, 32, 0, 0, 32, 32);
+        for (int64_t i = 0; i < sprites_; ++i) {
+            const Key& key = scratch_[static_cast<size_t>(i / kSpritesPerObject)];
+            Draw_Image(image_, key.x, key.y, 32, 32, 0, 0, 32, 32);
         }
     }
+
+private:
+    std::vector<Key> keys_, scratch_;
+    const TString image_{"body.png"};
+    int64_t sprites_;
+};
+
+void BM_SortAndBlit(benchmark::State& state) {
+    Hooks hooks;
+    Scene scene(static_cast<int>(state.range(0)));
+    drawList = &scene.list;
+    runFrame(scene);
+    SortAndBlit reference(scene, hooks.panel.images);
+    const size_t before = allocationCount;
+    for (auto _ : state) reference();
     state.counters["allocs"] = static_cast<double>(allocationCount - before);
     benchmark::DoNotOptimize(hooks.panel.sum);
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    drawList = nullptr;
+}
+
+// Both in turn under the same load: the ratio the goal is read from.
+void BM_KaniFramePaired(benchmark::State& state) {
+    Hooks hooks;
+    Scene scene(static_cast<int>(state.range(0)));
+    drawList = &scene.list;
+    runFrame(scene);
+    const int64_t sprites = hooks.panel.images;
+    SortAndBlit reference(scene, sprites);
+    bench::runPairedRounds(
+        state, 1, [&] { runFrame(scene); }, reference);
+    benchmark::DoNotOptimize(hooks.panel.sum);
     drawList = nullptr;
 }
 
@@ -200,3 +250,4 @@ void BM_SortAndBlit(benchmark::State& state) {
 
 BENCHMARK(BM_KaniFrame)->Arg(500)->Arg(1000);
 BENCHMARK(BM_SortAndBlit)->Arg(500)->Arg(1000);
+BENCHMARK(BM_KaniFramePaired)->Arg(500)->Arg(1000);

@@ -8,27 +8,39 @@
 // frame's band drawing looks it up).
 // Reference, timed in the same loop: std::sort of the same keyed records (y key, z, x, address)
 // copied fresh into a reserved vector.
-// Counters: ours_us and ref_us (mean per frame), ratio (ours / ref; goal <= 1.5), allocs (after
-// the warm-up frame; goal 0).
-// Measured (Release, shared 8-core machine; ours / reference): 500 objects 19.1 / 4.4 us (4.3x),
-// 2000 objects 92 / 38 us (2.4x), 10 000 objects 1.37 / 0.74 ms (1.8x), allocs=0. Not met: the sort
-// costs about what the reference's does; the rest is the per-object collection (the level's walk,
-// addDrawObjects, the viewer hook, the view stamp, updateSortKey). Matching the few drawable types
-// by identity (asDrawableObject) instead of walking the class tree took a quarter off.
+// Counters: ours_us and ref_us (median per frame, thread CPU time, eight frames of each side in
+// turn a round), ratio (the median of the rounds' ours / ref; goal <= 1.5), allocs (of warm
+// frames; goal 0).
+// The world pass lays its records out in the last frame's order before sorting: a scene that
+// barely moved is then nearly sorted, and an insertion sort costs about one comparison an entry
+// (a scene that changed wholesale falls back to the full sort past a budget of moves).
+// Measured (Release, pinned to two cores of a shared 8-core machine; paired, two runs each; the
+// same tree before and after): 500 objects 4.0x and 4.3x (19.0 and 33.2 / 4.5 and 7.8 us) before,
+// 3.3x and 3.3x (14.7 and 15.4 / 4.4 and 4.6 us) after; 2000 objects 2.1x and 2.6x (113 and 136 /
+// 49 and 52 us) before, 2.9x and 2.9x (64 and 67 / 22 and 24 us) after: our side halves, while
+// the reference measures half as long beside it as before; 10 000 objects 1.8x and 2.0x before,
+// 0.65x and 0.83x after; allocs=0. Not met at 500 and 2000: what remains is the per-object
+// collection (the level's walk, addDrawObjects, the viewer hook, the view stamp, updateSortKey
+// with its ground height), each object a scattered 752-byte script object read from several
+// cache lines, against a reference that sorts one compact array already holding the keys.
+// (Matching the few drawable types by identity, asDrawableObject, instead of walking the class
+// tree took a quarter off earlier.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "AllocationCounting.h"
+#include "PairedTiming.h"
 #include "anim/TKaniObject.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
 
 namespace {
+
+constexpr int kFramesPerRound = 8;
 
 struct Key {
     double y, z, x;
@@ -92,28 +104,24 @@ void BM_DrawList(benchmark::State& state) {
     scratch.reserve(keys.size());
     static const double bands[] = {-200000.0, 150000.0, 250000.0, 750000.0, 850000.0};
 
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, reference{};
-    const size_t before = allocationCount;
-    for (auto _ : state) {
-        const auto start = Clock::now();
+    auto ours = [&] {
         player.collectFrameDrawObjects();
         for (double from : bands) player.drawFrameBand(from, from);  // finds the band, draws nothing
-        const auto middle = Clock::now();
+    };
+    auto reference = [&] {
         scratch.assign(keys.begin(), keys.end());
         std::sort(scratch.begin(), scratch.end(), keyOrder);
         benchmark::DoNotOptimize(scratch.data());
-        const auto end = Clock::now();
-        ours += middle - start;
-        reference += end - middle;
-    }
-    const double frames = static_cast<double>(state.iterations());
-    const double oursUs = std::chrono::duration<double, std::micro>(ours).count() / frames;
-    const double refUs = std::chrono::duration<double, std::micro>(reference).count() / frames;
-    state.counters["allocs"] = static_cast<double>(allocationCount - before);
-    state.counters["ours_us"] = oursUs;
-    state.counters["ref_us"] = refUs;
-    state.counters["ratio"] = refUs > 0 ? oursUs / refUs : 0;
+    };
+    // Allocations of warm frames, counted outside the timing (the timing keeps its figures in
+    // vectors of its own).
+    const size_t before = allocationCount;
+    for (int i = 0; i < kFramesPerRound; ++i) ours();
+    const double allocs = static_cast<double>(allocationCount - before);
+    // Both sides in turn in thread CPU time, several frames between two clock readings, so other
+    // work on a shared machine lands on neither side.
+    bench::runPairedRounds(state, kFramesPerRound, ours, reference);
+    state.counters["allocs"] = allocs;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

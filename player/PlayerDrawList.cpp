@@ -61,6 +61,8 @@ struct SortRecord {
     double z;
     double x;
     TDrawableObject* object;
+    // The entry's place in the list as it was collected.
+    int32_t collected;
 };
 
 // The records hold their keys through orderValue already: plain comparisons.
@@ -77,6 +79,46 @@ struct RecordBefore {
 std::vector<SortRecord>& sortRecords() {
     static std::vector<SortRecord> records;
     return records;
+}
+
+// The records in the order their entries were collected (game thread only, kept as above).
+std::vector<SortRecord>& collectedRecords() {
+    static std::vector<SortRecord> records;
+    return records;
+}
+
+// The world pass's last order, as places in its collected list (never pointers, so nothing here
+// outlives an object). A frame collects the same objects in the same order as the one before and
+// few of them move, so laid out in the last order its records are nearly sorted already; an
+// insertion sort then costs about one comparison an entry instead of a full sort's log n.
+std::vector<int32_t>& lastFrameOrder() {
+    static std::vector<int32_t> order;
+    return order;
+}
+
+// Sorts records laid out in the last frame's order: an insertion sort while the records stay
+// nearly sorted, a full sort once they turn out not to be (a scene that changed wholesale). The
+// order is total, so either way the result is the same.
+void sortNearlySorted(std::vector<SortRecord>& records) {
+    const RecordBefore before;
+    // Moves past this many are a scene that changed too much for the insertion sort to pay.
+    const size_t budget = records.size() * 4 + 64;
+    size_t moves = 0;
+    for (size_t i = 1; i < records.size(); ++i) {
+        if (!before(records[i], records[i - 1])) continue;
+        const SortRecord moving = records[i];
+        size_t j = i;
+        do {
+            records[j] = records[j - 1];
+            --j;
+            ++moves;
+        } while (j > 0 && before(moving, records[j - 1]));
+        records[j] = moving;
+        if (moves > budget) {
+            std::sort(records.begin(), records.end(), before);
+            return;
+        }
+    }
 }
 
 // Copies the entry's stamped view record back into the viewer and draws the entry.
@@ -177,11 +219,17 @@ int TPlayer::compareDrawObjects(TDrawableObject* a, TDrawableObject* b) {
     return std::less<const TDrawableObject*>()(a, b) ? -1 : 1;
 }
 
-void TPlayer::keyAndSort(void** entries, int count) {
+namespace {
+
+// Keys every listed entry and sorts the list into drawing order. With a last order the records
+// are laid out in it first (see lastFrameOrder), and the new order is kept for the next frame.
+void keyAndSortEntries(void** entries, int count, std::vector<int32_t>* lastOrder) {
     if (count <= 0) return;
-    std::vector<SortRecord>& records = sortRecords();
-    records.clear();
-    if (records.capacity() < static_cast<size_t>(count)) records.reserve(static_cast<size_t>(count));
+    // Keyed in the order collected: the objects lie all over memory, and walking them in the
+    // order they were just listed in is what the caches handle best.
+    std::vector<SortRecord>& collected = collectedRecords();
+    collected.clear();
+    if (collected.capacity() < static_cast<size_t>(count)) collected.reserve(static_cast<size_t>(count));
     int nulls = 0;
     for (int i = 0; i < count; ++i) {
         auto* entry = static_cast<TDrawableObject*>(entries[i]);
@@ -190,13 +238,36 @@ void TPlayer::keyAndSort(void** entries, int count) {
             continue;
         }
         entry->updateSortKey();
-        records.push_back(SortRecord{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ),
-                                     orderValue(entry->sortKeyX), entry});
+        collected.push_back(SortRecord{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ),
+                                       orderValue(entry->sortKeyX), entry, i});
     }
-    std::sort(records.begin(), records.end(), RecordBefore());
+    std::vector<SortRecord>& records = sortRecords();
+    // The last order applies to a list of the same length without null entries (its places are
+    // 0..count-1): the records are laid out in it and are then nearly sorted.
+    if (lastOrder && nulls == 0 && lastOrder->size() == collected.size()) {
+        records.resize(collected.size());
+        for (size_t place = 0; place < collected.size(); ++place)
+            records[place] = collected[static_cast<size_t>((*lastOrder)[place])];
+        sortNearlySorted(records);
+    } else {
+        records.assign(collected.begin(), collected.end());
+        std::sort(records.begin(), records.end(), RecordBefore());
+    }
     // Null entries (none are ever listed) go first, as compareDrawObjects orders them.
     for (int i = 0; i < nulls; ++i) entries[i] = nullptr;
     for (size_t i = 0; i < records.size(); ++i) entries[static_cast<size_t>(nulls) + i] = records[i].object;
+    if (lastOrder) {
+        lastOrder->clear();
+        // Only a list without null entries can be laid out again (its places are 0..count-1).
+        if (nulls == 0)
+            for (const SortRecord& record : records) lastOrder->push_back(record.collected);
+    }
+}
+
+}  // namespace
+
+void TPlayer::keyAndSort(void** entries, int count) {
+    keyAndSortEntries(entries, count, nullptr);
 }
 
 // --- collecting ---------------------------------------------------------------------------------
@@ -296,7 +367,7 @@ void TPlayer::collectFrameDrawObjects() {
     collectDrawObjects();
     // Entries left from a longer frame are dropped, so nothing stale is ever drawn or kept.
     for (int i = frameDrawCount; i < frameDrawList.count(); ++i) frameDrawList.set(i, nullptr);
-    if (frameDrawCount > 0) keyAndSort(&frameDrawList[0], frameDrawCount);
+    if (frameDrawCount > 0) keyAndSortEntries(&frameDrawList[0], frameDrawCount, &lastFrameOrder());
 }
 
 void TPlayer::drawFrameBand(double from, double to) {

@@ -226,6 +226,42 @@ TEST_F(DrawList, EqualRowsDrawLeftToRightAndEqualPointsByAddressEveryFrameAlike)
     }
 }
 
+TEST_F(DrawList, TheFramesListKeepsTheSortedOrderWhileObjectsMoveComeAndGo) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    p->drawFlags = 4;
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 40; ++i) {
+        // Rows shared by several objects, so z, x and the address decide as well.
+        probes.push_back(
+            probe("p" + std::to_string(i), i % 7 == 0 ? 1 : 0, (i * 17) % 11, (i * 13) % 5, i % 3));
+        level->npcs.add(static_cast<TKelnoVar*>(probes.back()));
+    }
+    // Each frame's world pass draws in the order a fresh sort of the same objects gives.
+    auto expectFreshOrder = [&](const char* frame) {
+        std::unique_ptr<TList> fresh(p->getDrawObjects());
+        p->collectFrameDrawObjects();
+        eventLog().clear();
+        p->drawFrameBand(-1e12, 1e12);
+        EXPECT_EQ(eventLog(), names(fresh.get())) << frame;
+    };
+    expectFreshOrder("first frame");
+    expectFreshOrder("nothing moved");
+    probes[3]->orderY += 0.5;
+    probes[20]->orderX = -4;
+    probes[31]->orderY = -1;
+    expectFreshOrder("a few moved");
+    for (Probe* each : probes) each->orderY = 100 - each->orderY;
+    expectFreshOrder("every row turned over");
+    for (Probe* each : probes) each->orderX = each->orderY = 0;
+    expectFreshOrder("all on one point");
+    level->npcs.remove(static_cast<TKelnoVar*>(probes[5]));
+    probes[8]->orderY = 3;
+    expectFreshOrder("one left");
+    level->npcs.insert(0, static_cast<TKelnoVar*>(probes[5]));
+    expectFreshOrder("it came back first in the level");
+}
+
 TEST_F(DrawList, TheOrderRelationComparesKeyThenZThenX) {
     struct Case {
         const char* what;
