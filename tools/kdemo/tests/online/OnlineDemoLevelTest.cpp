@@ -46,10 +46,18 @@ TPlayer* localPlayer() {
                                       : nullptr;
 }
 
-// The demo level once its time came (packet 39 stores it in the level and writes the cache).
+// The demo level once its time came (packet 39 stores it in the level and writes the cache) and
+// the server speaks of it again: the neighbours the demo map gives it come right after it, each
+// named as the current level (packet 6), and the server names the level once more after them.
 bool demoLevelCached() {
     TServerLevel* level = findLevel(demoLevel);
-    return level && level->modTime == static_cast<int32_t>(demoLevelTime);
+    TPlayer* me = localPlayers().count() > 0
+                      ? dynamic_cast<TPlayer*>(static_cast<TKelnoVar*>(localPlayers().get(0)))
+                      : nullptr;
+    TServerLevel* neighbour = findLevel(TString("offlinetutorial_a-2.kelno"));
+    return level && level->modTime == static_cast<int32_t>(demoLevelTime) && neighbour &&
+           neighbour->modTime == static_cast<int32_t>(demoLevelTime) && me && currentClient() &&
+           currentClient()->currentLevel == me->level;
 }
 
 TEST(OnlineDemoLevel, TheOnlineDemoLogsInEntersTheLevelAndComesBackWithItsTime) {
