@@ -480,7 +480,22 @@ float TServerLevel::getMapHeightAt(double x, double y) const {
     return std::isfinite(height) ? static_cast<float>(height) : 0.0f;
 }
 
+namespace {
+
+// Whether the local player's level uses heights, asked without the neighbourhood: every ground
+// height of every level object asks, and most levels are flat.
+bool localHeightsInUse() {
+    LocalView view;
+    return localObjectView(view) && localLevelUsesHeights(&view);
+}
+
+}  // namespace
+
 void getTileCornerHeights(int tileX, int tileY, float heights[4]) {
+    if (!localHeightsInUse()) {
+        heights[0] = heights[1] = heights[2] = heights[3] = 0;
+        return;
+    }
     LocalView storage;
     cornerHeights(currentView(storage), tileX, tileY, heights);
 }
@@ -497,11 +512,12 @@ void getTileHeightGradients(int tileX, int tileY, float gradients[4]) {
 
 LocalGround localGround() {
     LocalView view;
-    if (!localView(view) || !view.level) return LocalGround::noLevel;
+    if (!localObjectView(view) || !view.level) return LocalGround::noLevel;
     return view.level->usesHeightMap() ? LocalGround::shaped : LocalGround::flat;
 }
 
 float getGroundHeight(double x, double y) {
+    if (!localHeightsInUse()) return 0;
     LocalView storage;
     return groundHeight(currentView(storage), x, y);
 }

@@ -27,6 +27,17 @@ TLevelObject* asLevelObject(TKelnoVar* player) {
 
 }  // namespace
 
+bool localObjectView(LocalView& view) {
+    TLevelObject* object = asLevelObject(scriptLocalPlayers().localPlayer());
+    if (!object) return false;
+    view.player = nullptr;
+    view.object = object;
+    view.level = object->level;
+    view.gridColumn = object->mapX;
+    view.gridRow = object->mapY;
+    return true;
+}
+
 bool localView(LocalView& view) {
     TKelnoVar* player = scriptLocalPlayers().localPlayer();
     TLevelObject* object = asLevelObject(player);

@@ -29,6 +29,10 @@ struct LocalView {
 // False (view untouched) without a local player that is a level object.
 bool localView(LocalView& view);
 
+// As localView, but leaves `player` null (the neighbourhood and the map are not asked for): for
+// callers that need only the local player's level object, level and grid cell.
+bool localObjectView(LocalView& view);
+
 // The level of the local player's neighbourhood that covers a tile given relative to the
 // player's level (-64..127 on each axis), or null. Without a neighbourhood provider the player's
 // own level answers for 0..63. Inline: every tile query asks.
