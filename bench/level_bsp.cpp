@@ -17,9 +17,10 @@
 // Goal: the tree at most 1.5 times the grid, and no allocation once the tree's nodes exist (the
 // counter "allocs" is malloc/calloc/realloc calls per iteration).
 // Measured (Release, taskset -c 6,7 on 8 cores shared with other builds, paired ratios, medians
-// of 5 runs), before and after the block table: move-heavy 8.7 -> 7.8 (100 objects), 12.3 ->
-// 11.9 (1000), 11.9 -> 11.1 (10000); query-heavy 4.8 -> 4.5, 7.9 -> 6.6, 8.1 -> 6.5 (quieter
-// runs of the same tree: 4.1, 5.8 to 6.2 and 6.6 to 6.8). No allocation on either side.
+// of 5 runs), before and after the block table: move-heavy 8.7 -> 7.8 to 7.9 (100 objects),
+// 12.3 -> 11.9 to 12.9 (1000), 11.9 -> 10.8 to 11.1 (10000), within the noise of this machine;
+// query-heavy 4.8 -> 4.1 to 4.5, 7.9 -> 5.8 to 6.6, 8.1 -> 6.5 to 6.8. No allocation on either
+// side.
 // The goal is missed by far, and the rest is the stored form itself, which the tree's tests
 // pin (the nodes, their halves and an entry in every node a rectangle covers): a 3 x 3
 // rectangle lives in about five small nodes among some 17 nodes per object, so a move removes

@@ -17,11 +17,12 @@
 // coordinate), and the local player's height is only read within reach.
 // BM_PairedProjectileFlight runs both sides in turn under the same load (PairedTiming.h): its
 // "ratio" is the figure the goal is read from. Measured that way (taskset -c 6,7, medians of 5):
-// 13.9 before, 12.3 after the NPC search skips an empty shape tree before rounding its rectangle
-// or making an iterator, and the local player's level is found with a type test kept per type
-// (a dynamic_cast was 7 % of a step). What is left lies in the level object's own code (anim/:
-// the ground height under it read twice through the tile-corner hook, its drawn rectangle for
-// the two repaints, the animation step) and in sin and cos, which the plain side also pays.
+// 13.9 before, 12.0 to 12.3 after the NPC search skips an empty shape tree before rounding its
+// rectangle or making an iterator, the local player's level is found with a type test kept per
+// type (a dynamic_cast was 7 % of a step), and a ground height on a flat level no longer asks
+// for the local player as the neighbourhood takes it. What is left lies in the level object's own code
+// (anim/: the ground height under it read twice through the tile-corner hook, its drawn rectangle for the two
+// repaints, the animation step) and in sin and cos, which the plain side also pays.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

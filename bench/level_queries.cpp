@@ -10,8 +10,8 @@
 // BM_PairedIsBlockingTileAt and BM_PairedIsWaterAt run each query and the raw read in turn under
 // the same load (PairedTiming.h): their "ratio" is the figure the goal is read from.
 // Measured (Release, taskset -c 6,7 on 8 cores shared with other builds, paired ratios, medians
-// of 5 runs), before and after: getTileAt 4.46 -> 3.6 to 3.9, isBlockingTileAt 7.5 -> 6.6,
-// isWaterAt 12.6 -> 5.8 to 6.1; no allocation. What changed: an empty shape tree answers before
+// of 5 runs), before and after: getTileAt 4.46 -> 3.6 to 3.9, isBlockingTileAt 7.5 -> 6.6 to
+// 7.0, isWaterAt 12.6 -> 5.8 to 6.1; no allocation. What changed: an empty shape tree answers before
 // an iterator is made (most of isWaterAt), the cell of a position is found by truncation instead
 // of a floor call (which this baseline x86-64 build makes a dozen instructions), the slot of the
 // neighbourhood is read inline, and the wall walk reads the queried level's own layer once.
