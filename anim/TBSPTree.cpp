@@ -125,15 +125,118 @@ private:
     int used_ = 0;
 };
 
+// The root's table of its blocks' nodes and of the entries above each block.
+class TBSPTree::BlockIndex {
+public:
+    struct Block {
+        TBSPTree* node = nullptr;
+        // Entries in the nodes that hold this block and more.
+        int32_t above = 0;
+    };
+
+    // Null when the root is no square power of two of at least two blocks a side, or without
+    // memory. The root's own entries lie above every block.
+    static BlockIndex* make(const TBSPTree& root) {
+        const int32_t side = root.width;
+        if (root.parent || side != root.height || side <= 0 || (side & (side - 1)) != 0) return nullptr;
+        int shift = 0;
+        while ((int32_t{1} << shift) < kBlockSide || (side >> shift) > kMaxBlocksASide) ++shift;
+        if ((side >> shift) < 2) return nullptr;
+        auto* index = new (std::nothrow) BlockIndex(root.x, root.y, shift, side >> shift);
+        if (!index || index->blocks_.size() != static_cast<size_t>(index->columns_) * index->columns_) {
+            delete index;
+            return nullptr;
+        }
+        for (Block& block : index->blocks_) block.above = root.items.count();
+        return index;
+    }
+
+    // The block of a tile inside the root.
+    Block& at(int64_t tileX, int64_t tileY) {
+        const auto column = static_cast<size_t>((tileX - originX_) >> shift_);
+        const auto row = static_cast<size_t>((tileY - originY_) >> shift_);
+        return blocks_[row * static_cast<size_t>(columns_) + column];
+    }
+    const Block& at(int64_t tileX, int64_t tileY) const {
+        return const_cast<BlockIndex*>(this)->at(tileX, tileY);
+    }
+
+    bool isBlock(const TBSPTree* node) const { return node->width == side() && node->height == side(); }
+
+    // A change of the entries of a node counts for the blocks below it when the node is larger
+    // than a block.
+    void entriesChanged(const TBSPTree* node, int delta) {
+        if (delta == 0 || (node->width <= side() && node->height <= side())) return;
+        const int64_t column0 = (node->x - originX_) >> shift_;
+        const int64_t row0 = (node->y - originY_) >> shift_;
+        const int64_t column1 = (nodeEndX(node) - originX_) >> shift_;
+        const int64_t row1 = (nodeEndY(node) - originY_) >> shift_;
+        for (int64_t row = row0; row < row1; ++row) {
+            Block* line = &blocks_[static_cast<size_t>(row) * static_cast<size_t>(columns_)];
+            for (int64_t column = column0; column < column1; ++column) line[column].above += delta;
+        }
+    }
+
+private:
+    BlockIndex(int32_t originX, int32_t originY, int shift, int32_t columns)
+        : originX_(originX), originY_(originY), shift_(shift), columns_(columns) {
+        blocks_.resize(static_cast<size_t>(columns) * static_cast<size_t>(columns));
+    }
+    int32_t side() const { return int32_t{1} << shift_; }
+
+    int64_t originX_;
+    int64_t originY_;
+    int shift_;
+    int32_t columns_;
+    std::vector<Block> blocks_;
+};
+
 TBSPTree::~TBSPTree() {
     delete pool_;
+    delete index_;
+}
+
+TBSPTree::BlockIndex* TBSPTree::blockIndex() {
+    // Made before the first child, so that every block's node is entered as it is made.
+    if (!index_ && !parent && !pool_) index_ = BlockIndex::make(*this);
+    return index_;
 }
 
 TBSPTree* TBSPTree::makeChild(int32_t cx, int32_t cy, int32_t cw, int32_t ch) {
     TBSPTree* root = this;
     while (root->parent) root = root->parent;
     if (!root->pool_) root->pool_ = new NodePool();
-    return root->pool_->make(this, cx, cy, cw, ch, !splitOnX);
+    TBSPTree* child = root->pool_->make(this, cx, cy, cw, ch, !splitOnX);
+    if (child && root->index_ && root->index_->isBlock(child)) root->index_->at(cx, cy).node = child;
+    return child;
+}
+
+TBSPTree* TBSPTree::lowestHolder(const Span& span, bool nothingAbove) const {
+    if (!index_ || span.x0 < x || span.y0 < y || span.x1 > nodeEndX(this) || span.y1 > nodeEndY(this) ||
+        span.x0 >= span.x1 || span.y0 >= span.y1)
+        return nullptr;
+    const BlockIndex::Block& block = index_->at(span.x0, span.y0);
+    if ((nothingAbove && block.above != 0) || !block.node) return nullptr;
+    TBSPTree* node = block.node;
+    while (node->parent && !(node->x <= span.x0 && span.x1 <= nodeEndX(node) && node->y <= span.y0 &&
+                             span.y1 <= nodeEndY(node)))
+        node = node->parent;
+    return node;
+}
+
+TBSPTree* TBSPTree::searchStart(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    TBSPTree* start = lowestHolder(Span{x0, y0, x1, y1}, true);
+    return start ? start : this;
+}
+
+bool TBSPTree::pointStart(int64_t px, int64_t py, TBSPTree*& start) const {
+    if (!index_) return false;
+    const BlockIndex::Block& block = index_->at(px, py);
+    if (block.above != 0) return false;
+    // Nothing above the block: the point's entries are those on the block's path, and a block
+    // with no node holds none.
+    start = block.node && block.node->itemsBelow > 0 ? block.node : nullptr;
+    return true;
 }
 
 TBSPTree* TBSPTree::makeLowChild() {
@@ -174,60 +277,62 @@ bool TBSPTree::storedSpan(int32_t rx, int32_t ry, int32_t rw, int32_t rh, Span& 
 // Each step returns how many entries it added to (or, negative, took from) the node's subtree,
 // and the node adds that to itemsBelow, so the counts stay right without walking back up.
 
-int TBSPTree::insertAt(TBSPTree* node, void* item, const Span& r) {
+int TBSPTree::insertAt(TBSPTree* node, void* item, const Span& r, BlockIndex* index) {
     if (!node) return 0;  // no memory for it
     int added = 0;
     if (covers(node, r)) {
         added = node->items.add(item) ? 1 : 0;
+        if (index) index->entriesChanged(node, added);
     } else if (touches(node, r)) {
-        added = insertBelow(node, item, r);
+        added = insertBelow(node, item, r, index);
     }
     node->itemsBelow += added;
     return added;
 }
 
 // The children's part of an insert at a node the rectangle does not cover.
-int TBSPTree::insertBelow(TBSPTree* node, void* item, const Span& r) {
+int TBSPTree::insertBelow(TBSPTree* node, void* item, const Span& r, BlockIndex* index) {
     int added = 0;
-    if (spanStart(node, r) < node->split) added += insertAt(node->lowChild(), item, r);
-    if (spanEnd(node, r) > node->split) added += insertAt(node->highChild(), item, r);
+    if (spanStart(node, r) < node->split) added += insertAt(node->lowChild(), item, r, index);
+    if (spanEnd(node, r) > node->split) added += insertAt(node->highChild(), item, r, index);
     return added;
 }
 
 void TBSPTree::insert(void* item, int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
     Span r;
-    if (item && storedSpan(rx, ry, rw, rh, r)) insertAt(this, item, r);
+    if (item && storedSpan(rx, ry, rw, rh, r)) insertAt(this, item, r, blockIndex());
 }
 
 // --- remove ------------------------------------------------------------------------------------
 
-int TBSPTree::removeAt(TBSPTree* node, void* item, const Span& r) {
+int TBSPTree::removeAt(TBSPTree* node, void* item, const Span& r, BlockIndex* index) {
     if (!node || node->itemsBelow == 0) return 0;
     int removed = 0;
     if (covers(node, r)) {
         removed = node->items.removeAll(item);
+        if (index) index->entriesChanged(node, -removed);
     } else if (touches(node, r)) {
-        removed = removeBelow(node, item, r);
+        removed = removeBelow(node, item, r, index);
     }
     node->itemsBelow -= removed;
     return removed;
 }
 
-int TBSPTree::removeBelow(TBSPTree* node, void* item, const Span& r) {
+int TBSPTree::removeBelow(TBSPTree* node, void* item, const Span& r, BlockIndex* index) {
     int removed = 0;
-    if (spanStart(node, r) < node->split) removed += removeAt(node->low, item, r);
-    if (spanEnd(node, r) > node->split) removed += removeAt(node->high, item, r);
+    if (spanStart(node, r) < node->split) removed += removeAt(node->low, item, r, index);
+    if (spanEnd(node, r) > node->split) removed += removeAt(node->high, item, r, index);
     return removed;
 }
 
 void TBSPTree::remove(void* item, int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
     Span r;
-    if (item && storedSpan(rx, ry, rw, rh, r)) removeAt(this, item, r);
+    if (item && storedSpan(rx, ry, rw, rh, r)) removeAt(this, item, r, index_);
 }
 
 // --- move --------------------------------------------------------------------------------------
 
-int TBSPTree::moveAt(TBSPTree* node, void* item, const Span& o, const Span& n) {
+int TBSPTree::moveAt(TBSPTree* node, void* item, const Span& o, const Span& n, BlockIndex* index) {
     if (!node) return 0;  // no memory for it
     const bool coveredOld = covers(node, o);
     const bool coveredNew = covers(node, n);
@@ -235,36 +340,41 @@ int TBSPTree::moveAt(TBSPTree* node, void* item, const Span& o, const Span& n) {
     int change = 0;
     if (coveredOld) {
         // The old rectangle stopped here, so nothing of it lies below.
-        change -= node->items.removeAll(item);
-        if (touches(node, n)) change += insertBelow(node, item, n);
+        const int removed = node->items.removeAll(item);
+        if (index) index->entriesChanged(node, -removed);
+        change -= removed;
+        if (touches(node, n)) change += insertBelow(node, item, n, index);
     } else if (coveredNew) {
-        if (touches(node, o)) change -= removeBelow(node, item, o);
-        if (node->items.add(item)) ++change;
+        if (touches(node, o)) change -= removeBelow(node, item, o, index);
+        if (node->items.add(item)) {
+            if (index) index->entriesChanged(node, 1);
+            ++change;
+        }
     } else {
         const bool touchesOld = touches(node, o);
         const bool touchesNew = touches(node, n);
         if (!touchesOld || !touchesNew) {
-            if (touchesOld) change -= removeBelow(node, item, o);
-            if (touchesNew) change += insertBelow(node, item, n);
+            if (touchesOld) change -= removeBelow(node, item, o, index);
+            if (touchesNew) change += insertBelow(node, item, n, index);
         } else {
             const int64_t c = node->split;
             const bool lowOld = spanStart(node, o) < c;
             const bool lowNew = spanStart(node, n) < c;
             if (lowOld && lowNew) {
-                change += moveAt(node->lowChild(), item, o, n);
+                change += moveAt(node->lowChild(), item, o, n, index);
             } else if (lowNew) {
-                change += insertAt(node->lowChild(), item, n);
+                change += insertAt(node->lowChild(), item, n, index);
             } else if (lowOld) {
-                change -= removeAt(node->low, item, o);
+                change -= removeAt(node->low, item, o, index);
             }
             const bool highOld = spanEnd(node, o) > c;
             const bool highNew = spanEnd(node, n) > c;
             if (highOld && highNew) {
-                change += moveAt(node->highChild(), item, o, n);
+                change += moveAt(node->highChild(), item, o, n, index);
             } else if (highNew) {
-                change += insertAt(node->highChild(), item, n);
+                change += insertAt(node->highChild(), item, n, index);
             } else if (highOld) {
-                change -= removeAt(node->high, item, o);
+                change -= removeAt(node->high, item, o, index);
             }
         }
     }
@@ -278,14 +388,26 @@ void TBSPTree::move(void* item, int32_t oldX, int32_t oldY, int32_t oldWidth, in
     Span o, n;
     const bool hasOld = storedSpan(oldX, oldY, oldWidth, oldHeight, o);
     const bool hasNew = storedSpan(newX, newY, newWidth, newHeight, n);
+    BlockIndex* index = blockIndex();
     if (hasOld && hasNew) {
         // An object whose tiles stay the same (most frames of a walk) costs no descent.
         if (o.x0 == n.x0 && o.y0 == n.y0 && o.x1 == n.x1 && o.y1 == n.y1) return;
-        moveAt(this, item, o, n);
+        // Above the lowest node that holds both rectangles the descent only passes through (no
+        // node there is covered by either), so it starts there and the nodes above take the
+        // change of their counts.
+        const Span both{std::min(o.x0, n.x0), std::min(o.y0, n.y0), std::max(o.x1, n.x1),
+                        std::max(o.y1, n.y1)};
+        // The entries above do not matter here: neither rectangle covers a node above.
+        TBSPTree* start = lowestHolder(both, false);
+        if (!start) start = this;
+        const int change = moveAt(start, item, o, n, index);
+        if (change != 0) {
+            for (TBSPTree* above = start->parent; above; above = above->parent) above->itemsBelow += change;
+        }
     } else if (hasOld) {
-        removeAt(this, item, o);
+        removeAt(this, item, o, index);
     } else if (hasNew) {
-        insertAt(this, item, n);
+        insertAt(this, item, n, index);
     }
 }
 
@@ -409,6 +531,16 @@ void TBSPTreeIterator::start(TBSPTree* tree, int32_t x, int32_t y, int32_t width
     pointQuery = width == 1 && height == 1;
     root = tree;
     node = tree;
+    if (pointQuery) {
+        TBSPTree* from = nullptr;
+        if (tree->pointStart(queryX0, queryY0, from)) {
+            node = from;
+            if (!node) return;
+        }
+    } else if (queryX0 >= tree->x && queryY0 >= tree->y) {
+        // The walk goes no higher than where it starts, and the nodes above that hold nothing.
+        root = node = tree->searchStart(queryX0, queryY0, queryX1, queryY1);
+    }
     advance();
 }
 

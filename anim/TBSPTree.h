@@ -17,6 +17,14 @@
 // A node's item list is its own small list rather than a TList: a TList frees its array when its
 // last item goes, which would make every move that empties a node allocate again.
 //
+// Blocks: a square power-of-two root of at least two blocks a side also keeps a table of the
+// nodes of its blocks (kBlockSide tiles a side, wider on big roots so that the table stays
+// small) and, per block, how many entries the nodes above it hold. Where none do, which is the
+// rule once objects are smaller than a block, a search or a move starts at the block's node
+// rather than walking down from the root: nothing above it could add to the answer, and the
+// walk below it is the same walk in the same order. A block's node is entered in the table when
+// it is made; nodes live as long as the tree, so the table never points at a freed node.
+//
 // Rectangles: callers pass width and height of at least 1 inside the root. Anything else is
 // made safe rather than trusted: sums are 64-bit, a rectangle is first cut to the root (one that
 // shares no tile with it stores nothing), and a negative size stores nothing. A rectangle needs
@@ -114,10 +122,31 @@ public:
         int64_t y1;
     };
 
+    // Side (tiles) of the blocks of an indexed root, at least.
+    static constexpr int32_t kBlockSide = 8;
+    // Blocks a side of an indexed root, at most (bigger roots take wider blocks).
+    static constexpr int32_t kMaxBlocksASide = 128;
+
+    // The node to start a search of the rectangle (x0 <= x < x1, y0 <= y < y1, inside the root)
+    // at: the lowest node that holds the whole rectangle and has no entries above it; this root
+    // when the blocks cannot tell. Call on the root.
+    TBSPTree* searchStart(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    // For a point inside this root: true when the blocks answer for it, with `start` the node to
+    // walk down from (null: the point holds nothing). Call on the root.
+    bool pointStart(int64_t px, int64_t py, TBSPTree*& start) const;
+
 private:
     class NodePool;
+    class BlockIndex;
     // The root's store of the nodes below it; made with the first child.
     NodePool* pool_ = nullptr;
+    // The root's block table, made with the first insert or move of a root that can have one.
+    BlockIndex* index_ = nullptr;
+
+    BlockIndex* blockIndex();
+    // The lowest node from the block's node of the span's first tile up that holds the span (and,
+    // when asked, has no entries above it), or null when the blocks cannot tell.
+    TBSPTree* lowestHolder(const Span& span, bool nothingAbove) const;
 
     // The rectangle as it is stored: cut to this node's area and, when huge, widened; false
     // when it shares no tile with the area or has a negative size.
@@ -128,11 +157,13 @@ private:
     TBSPTree* highChild() { return high ? high : makeHighChild(); }
     TBSPTree* makeLowChild();
     TBSPTree* makeHighChild();
-    static int insertAt(TBSPTree* node, void* item, const Span& r);
-    static int insertBelow(TBSPTree* node, void* item, const Span& r);
-    static int removeAt(TBSPTree* node, void* item, const Span& r);
-    static int removeBelow(TBSPTree* node, void* item, const Span& r);
-    static int moveAt(TBSPTree* node, void* item, const Span& o, const Span& n);
+    // Each takes the root's block table (null without one) to keep its counts of entries above
+    // the blocks.
+    static int insertAt(TBSPTree* node, void* item, const Span& r, BlockIndex* index);
+    static int insertBelow(TBSPTree* node, void* item, const Span& r, BlockIndex* index);
+    static int removeAt(TBSPTree* node, void* item, const Span& r, BlockIndex* index);
+    static int removeBelow(TBSPTree* node, void* item, const Span& r, BlockIndex* index);
+    static int moveAt(TBSPTree* node, void* item, const Span& o, const Span& n, BlockIndex* index);
 };
 
 // Remembers the items an area query has returned. A handful are kept in a plain array; past

@@ -2,28 +2,36 @@
 // cells written here, on the work a map's shape tree sees: objects with 3 x 3-ish rectangles
 // walking a tile at a time, and NPC searches (point queries of one tile and 3 x 3 areas).
 //
-// - BM_BspMoveHeavy against BM_GridMoveHeavy: nine moves to one query.
-// - BM_BspQueryHeavy against BM_GridQueryHeavy: one move to nine queries.
-// Each runs with 1000 objects on a 256 x 256-tile map (4 x 4 levels) and 10000 on 1024 x 1024
-// (16 x 16 levels). An iteration is 1000 operations of a fixed sequence that walks the objects
-// forward and then back, so the sequence can repeat from the state it started in. Both sides
-// return exactly the objects whose rectangles share a tile with the query: the tree by
-// construction, the grid by testing each candidate's rectangle, with a stamp per object against
-// duplicates. The whole sequence is run once on both and the results compared before timing.
+// - BM_BspVsGridMoveHeavy: nine moves to one query; BM_BspVsGridQueryHeavy: one move to nine
+//   queries. Both sides in turn under the same load (PairedTiming.h): the counter "ratio" (tree
+//   over grid) is the figure the goal is read from.
+// - BM_BspMoveHeavy, BM_GridMoveHeavy, BM_BspQueryHeavy, BM_GridQueryHeavy: the same work as
+//   separate rows.
+// Each runs with 100 objects on one level (64 x 64 tiles), 1000 on a 256 x 256-tile map (4 x 4
+// levels) and 10000 on 1024 x 1024 (16 x 16 levels). An iteration is 1000 operations of a fixed
+// sequence that walks the objects forward and then back, so the sequence can repeat from the
+// state it started in. Both sides return exactly the objects whose rectangles share a tile with
+// the query: the tree by construction, the grid by testing each candidate's rectangle, with a
+// stamp per object against duplicates. The whole sequence is run once on both and the results
+// compared before timing.
 // Goal: the tree at most 1.5 times the grid, and no allocation once the tree's nodes exist (the
 // counter "allocs" is malloc/calloc/realloc calls per iteration).
-// Measured (Release, 8 cores shared with other builds, medians of 5 runs, per 1000 operations):
-// move-heavy 544 us against 34.7 us with 1000 objects (15.7 times), 1320 us against 42.0 us with
-// 10000 (31 times); query-heavy 304 us against 32.1 us (9.5 times), 607 us against 34.2 us (18
-// times). No allocation on either side. The goal is missed by far, and not by a slow path that
-// a profile would show: the tree keeps an item in every node its rectangle covers, down to
-// single tiles, so a 3 x 3 rectangle lives in about five small nodes among some 17 nodes per
-// object, a point search walks about 12 nodes from the root and a move rewrites about three
-// entries and three removals, each node a cache miss once the tree outgrows the cache (1000
-// objects make about 17000 nodes); the grid reads one or a few cells from an array. Keeping
-// items in the nodes and the nodes in blocks halved the tree's times; the per-node entry counts
-// matter little here but make searches about four times faster once objects have walked over
-// the whole map for a while (more nodes, most of them empty); what is left is the node walk.
+// Measured (Release, taskset -c 6,7 on 8 cores shared with other builds, paired ratios, medians
+// of 5 runs), before and after the block table: move-heavy 8.7 -> 7.8 to 7.9 (100 objects),
+// 12.3 -> 11.9 to 12.9 (1000), 11.9 -> 10.8 to 11.1 (10000), within the noise of this machine;
+// query-heavy 4.8 -> 4.1 to 4.5, 7.9 -> 5.8 to 6.6, 8.1 -> 6.5 to 6.8. No allocation on either
+// side.
+// The goal is missed by far, and the rest is the stored form itself, which the tree's tests
+// pin (the nodes, their halves and an entry in every node a rectangle covers): a 3 x 3
+// rectangle lives in about five small nodes among some 17 nodes per object, so a move removes
+// and adds entries in about six nodes down to single tiles and climbs back to correct the
+// entry counts of every node above (the tests read them), each node a cache miss once the tree
+// outgrows the cache; a profile of the move-heavy row shows the descent of the move itself
+// (moveAt, insertAt, removeBelow: about two thirds), not a slow path. The grid reads one or a
+// few cells from an array and a move within its 4 x 4 cell costs nothing. What the block table
+// removed is the walk from the root to the block (ten levels of the 16 to 20 a point search
+// walks on a map); on a level it is six of twelve. Nodes packed into one cache line (no vtable,
+// a one-item inline list) measured no better and were left out.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +41,7 @@
 
 #include "anim/TBSPTree.h"
 #include "bench/MallocCounting.h"
+#include "bench/PairedTiming.h"
 
 namespace {
 
@@ -63,7 +72,7 @@ struct Scenario {
 // Objects spread at random; a walk of moves and queries, then the same walk undone.
 Scenario makeScenario(int objects, int movesPerTen) {
     Scenario s;
-    s.side = objects <= 1000 ? 256 : 1024;
+    s.side = objects <= 100 ? 64 : objects <= 1000 ? 256 : 1024;
     std::mt19937 random(objects * 31 + movesPerTen);
     auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     std::vector<Rect> rects;
@@ -255,6 +264,45 @@ void runMix(benchmark::State& state, int movesPerTen) {
     state.SetItemsProcessed(state.iterations() * kOpsPerIteration);
 }
 
+// Both sides in turn under the same load, kOpsPerIteration operations each a turn: the ratio
+// the goal is read from. "allocs" is the tree's allocations over one turn, once warm.
+void runPaired(benchmark::State& state, int movesPerTen) {
+    const Scenario s = makeScenario(static_cast<int>(state.range(0)), movesPerTen);
+    BspWorld tree(s);
+    GridWorld grid(s);
+    Found treeFound, gridFound;
+    for (const Op& op : s.ops) tree.run(op, treeFound);
+    for (const Op& op : s.ops) grid.run(op, gridFound);
+    if (treeFound.count != gridFound.count || treeFound.objectSum != gridFound.objectSum ||
+        treeFound.count == 0) {
+        state.SkipWithError("the tree and the grid found different objects");
+        return;
+    }
+    size_t treeNext = 0, gridNext = 0;
+    auto turn = [&s](auto& world, Found& found, size_t& next) {
+        for (int k = 0; k < kOpsPerIteration; ++k) {
+            world.run(s.ops[next], found);
+            if (++next == s.ops.size()) next = 0;
+        }
+    };
+    const long before = allocationCount.load();
+    turn(tree, treeFound, treeNext);
+    state.counters["allocs"] = static_cast<double>(allocationCount.load() - before);
+    bench::runPairedRounds(
+        state, 4, [&] { turn(tree, treeFound, treeNext); }, [&] { turn(grid, gridFound, gridNext); });
+    benchmark::DoNotOptimize(treeFound);
+    benchmark::DoNotOptimize(gridFound);
+}
+
+void BM_BspVsGridMoveHeavy(benchmark::State& state) {
+    runPaired(state, 9);
+}
+void BM_BspVsGridQueryHeavy(benchmark::State& state) {
+    runPaired(state, 1);
+}
+BENCHMARK(BM_BspVsGridMoveHeavy)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BspVsGridQueryHeavy)->Arg(100)->Arg(1000)->Arg(10000);
+
 void BM_BspMoveHeavy(benchmark::State& state) {
     runMix<BspWorld>(state, 9);
 }
@@ -268,9 +316,9 @@ void BM_GridQueryHeavy(benchmark::State& state) {
     runMix<GridWorld>(state, 1);
 }
 
-BENCHMARK(BM_BspMoveHeavy)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_GridMoveHeavy)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_BspQueryHeavy)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_GridQueryHeavy)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BspMoveHeavy)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_GridMoveHeavy)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BspQueryHeavy)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_GridQueryHeavy)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace

@@ -15,6 +15,14 @@
 // (about a sixth), and repaints its area.
 // Moving and lifting the projectile repaints once before and once after (not once per
 // coordinate), and the local player's height is only read within reach.
+// BM_PairedProjectileFlight runs both sides in turn under the same load (PairedTiming.h): its
+// "ratio" is the figure the goal is read from. Measured that way (taskset -c 6,7, medians of 5):
+// 13.9 before, 12.0 to 12.3 after the NPC search skips an empty shape tree before rounding its
+// rectangle or making an iterator, the local player's level is found with a type test kept per
+// type (a dynamic_cast was 7 % of a step), and a ground height on a flat level no longer asks
+// for the local player as the neighbourhood takes it. What is left lies in the level object's own code
+// (anim/: the ground height under it read twice through the tile-corner hook, its drawn rectangle for the two
+// repaints, the animation step) and in sin and cos, which the plain side also pays.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,6 +35,7 @@
 
 #include "anim/TLevelObject.h"
 #include "bench/AllocationCounting.h"
+#include "bench/PairedTiming.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
@@ -245,5 +254,35 @@ void BM_PlainFlight(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kProjectiles * kFrames);
 }
 BENCHMARK(BM_PlainFlight)->Unit(benchmark::kMicrosecond);
+
+// The projectiles' flights and the plain flights in turn under the same load: the ratio the goal
+// is read from.
+void BM_PairedProjectileFlight(benchmark::State& state) {
+    World& w = world();
+    std::vector<Plain> plain(w.starts.size());
+    long ended = 0;
+    bench::runPairedRounds(
+        state, 1,
+        [&] {
+            resetProjectiles(w);
+            for (int frame = 0; frame < kFrames; ++frame) ended += frameOfSteps(w);
+            benchmark::DoNotOptimize(ended);
+        },
+        [&] {
+            for (size_t i = 0; i < plain.size(); ++i) {
+                const Start& s = w.starts[i];
+                const TProjectile* p = w.projectiles[i];
+                plain[i] = {s.localx,  s.localy, s.height, s.zspeed, p->angle, p->speed,
+                            s.gravity, p->mapX,  p->mapY,  0,        p->horiz};
+            }
+            for (int frame = 0; frame < kFrames; ++frame) {
+                for (Plain& p : plain) ended += plainStep(p, 96, 96);
+            }
+            benchmark::DoNotOptimize(ended);
+            benchmark::DoNotOptimize(plain.data());
+        });
+    state.SetItemsProcessed(state.iterations() * kProjectiles * kFrames);
+}
+BENCHMARK(BM_PairedProjectileFlight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

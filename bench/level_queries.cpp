@@ -6,7 +6,21 @@
 // arithmetic from a plain 3 x 3 table (BM_RawTileRead; for the wall walk also BM_RawLayerWalk, which reads
 // the layers up to the first wall through the type table). The figure is each query's time over
 // BM_RawTileRead (goal at most 3). The counter "allocs" is the number of allocations one pass of 4096 queries
-// makes, counted once outside the timed loop: it must be 0.
+// makes, counted once outside the timed loop: it must be 0. BM_PairedGetTileAt,
+// BM_PairedIsBlockingTileAt and BM_PairedIsWaterAt run each query and the raw read in turn under
+// the same load (PairedTiming.h): their "ratio" is the figure the goal is read from.
+// Measured (Release, taskset -c 6,7 on 8 cores shared with other builds, paired ratios, medians
+// of 5 runs), before and after: getTileAt 4.46 -> 3.6 to 3.9, isBlockingTileAt 7.5 -> 6.6 to
+// 7.0, isWaterAt 12.6 -> 5.8 to 6.1; no allocation. What changed: an empty shape tree answers before
+// an iterator is made (most of isWaterAt), the cell of a position is found by truncation instead
+// of a floor call (which this baseline x86-64 build makes a dozen instructions), the slot of the
+// neighbourhood is read inline, and the wall walk reads the queried level's own layer once.
+// What is left above the raw read is the local player's view, asked anew by every query through
+// the seams (the local player, the player as the neighbourhood takes it, the neighbourhood's
+// level: three to four indirect calls, which a test provider may answer differently from one
+// call to the next, so they are not kept), and for the wall walk the layers themselves: the raw
+// walk of the same five layers (BM_RawLayerWalk) is already 2.7 times the single raw read, so
+// isBlockingTileAt within 3 times the single read would need less than the walk it does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +32,7 @@
 
 #include "anim/TLevelObject.h"
 #include "bench/AllocationCounting.h"
+#include "bench/PairedTiming.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
@@ -232,5 +247,43 @@ void BM_IsWaterAt(benchmark::State& state) {
     runQueries(state, [](World& w, const Point& p) -> long { return w.levels[1][1]->isWaterAt(p.x, p.y); });
 }
 BENCHMARK(BM_IsWaterAt);
+
+// Each query and the raw read in turn under the same load: the ratios the goal is read from.
+template <typename Query>
+void runPairedWithRaw(benchmark::State& state, Query query) {
+    World& w = world();
+    long sum = 0;
+    auto pass = [&w, &sum](auto read) {
+        for (const Point& p : w.points) sum += read(w, p);
+        benchmark::DoNotOptimize(sum);
+    };
+    bench::runPairedRounds(
+        state, 8, [&] { pass(query); },
+        [&] {
+            pass([](const World& world, const Point& p) -> long {
+                int index = 0;
+                return rawLayers(world, p, index)[0][index];
+            });
+        });
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+void BM_PairedGetTileAt(benchmark::State& state) {
+    runPairedWithRaw(state,
+                     [](World& w, const Point& p) -> long { return w.levels[1][1]->getTileAt(p.x, p.y); });
+}
+BENCHMARK(BM_PairedGetTileAt);
+
+void BM_PairedIsBlockingTileAt(benchmark::State& state) {
+    runPairedWithRaw(
+        state, [](World& w, const Point& p) -> long { return w.levels[1][1]->isBlockingTileAt(p.x, p.y); });
+}
+BENCHMARK(BM_PairedIsBlockingTileAt);
+
+void BM_PairedIsWaterAt(benchmark::State& state) {
+    runPairedWithRaw(state,
+                     [](World& w, const Point& p) -> long { return w.levels[1][1]->isWaterAt(p.x, p.y); });
+}
+BENCHMARK(BM_PairedIsWaterAt);
 
 }  // namespace

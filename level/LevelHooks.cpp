@@ -7,6 +7,7 @@
 #include "level/hooks.h"
 
 #include "anim/TLevelObject.h"
+#include "base/CachedDowncast.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "level/LevelQueries.h"
@@ -19,8 +20,10 @@
 
 namespace {
 
+// Every ground height of a level object asks this for the local player: the type test is kept
+// per dynamic type (a cast down the class chain costs more than the height lookup).
 TServerLevel* levelOfObject(TKelnoVar* object) {
-    auto* levelObject = dynamic_cast<TLevelObject*>(object);
+    auto* levelObject = cachedDowncast<TLevelObject>(object);
     return levelObject ? levelObject->level : nullptr;
 }
 

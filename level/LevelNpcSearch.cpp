@@ -44,11 +44,14 @@ struct AreaTest {
     bool blockingOnly;
 };
 
-// Walks a shape tree over the search rectangle; every NPC that passes its area test goes to
-// `found` (when given) as a TKelnoVar*: scripts get such lists as arrays. Returns the first one.
-TKaniObject* searchTree(TBSPTree* tree, const TServerLevel::SearchRect& rect, const AreaTest& test,
-                        TList* found) {
-    if (!tree) return nullptr;
+// Walks a shape tree over the search's tile rectangle; every NPC that passes its area test goes
+// to `found` (when given) as a TKelnoVar*: scripts get such lists as arrays. Returns the first one.
+TKaniObject* searchTree(TBSPTree* tree, const AreaTest& test, TList* found) {
+    // An empty tree (most levels, every frame of every projectile) answers before the rectangle
+    // is rounded or an iterator is made.
+    if (!tree || tree->itemsBelow == 0) return nullptr;
+    const TServerLevel::SearchRect rect =
+        TServerLevel::searchTileRect(test.x, test.y, test.width, test.height);
     TBSPTreeIterator it;
     it.start(tree, rect.x, rect.y, rect.width, rect.height);
     TKaniObject* first = nullptr;
@@ -81,29 +84,27 @@ TServerLevel::SearchRect TServerLevel::searchTileRect(double x, double y, double
 TKelnoVar* TServerLevel::findNPCInArea(double x, double y, double width, double height, bool blockingOnly) {
     LocalView view;
     if (!localView(view)) return nullptr;
-    const SearchRect rect = searchTileRect(x, y, width, height);
     const AreaTest test{x, y, width, height, blockingOnly};
     if (TServerLevel* map = localPlayerMap(view)) {
-        if (TKaniObject* npc = searchTree(map->shapeTree, rect, test, nullptr)) return npc;
+        if (TKaniObject* npc = searchTree(map->shapeTree, test, nullptr)) return npc;
         if (this == view.level || this == map) return nullptr;
     }
-    return searchTree(shapeTree, rect, test, nullptr);
+    return searchTree(shapeTree, test, nullptr);
 }
 
 void TServerLevel::findNPCsInArea(TList* list, double x, double y, double width, double height,
                                   bool blockingOnly) {
     if (!list) return;
-    const SearchRect rect = searchTileRect(x, y, width, height);
     const AreaTest test{x, y, width, height, blockingOnly};
     LocalView view;
     if (localView(view)) {
         if (TServerLevel* map = localPlayerMap(view)) {
-            searchTree(map->shapeTree, rect, test, list);
+            searchTree(map->shapeTree, test, list);
             // The map's own tree was just searched: a second pass would list its NPCs twice.
             if (this == view.level || this == map) return;
         }
     }
-    searchTree(shapeTree, rect, test, list);
+    searchTree(shapeTree, test, list);
 }
 
 void TServerLevel::setMapSize(int32_t width, int32_t height) {

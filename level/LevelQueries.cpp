@@ -30,11 +30,15 @@ constexpr int kNoType = -1;
 
 // The cell of a position. Positions are floored: truncation toward zero would read column 0 for
 // x in (-1, 0), where the left neighbour lies. NaN reads as 0 and far positions saturate, as
-// saturateToInt32 does; the common case stays inline on the hot path.
+// saturateToInt32 does; the common case stays inline on the hot path. There it truncates and
+// steps down below a negative fraction: the same cell as floor, without the library call that a
+// processor without a rounding instruction makes of floor (about a third of a tile read).
 inline int64_t cellOf(double position) {
-    const double cell = std::floor(position);
-    if (cell >= -2147483648.0 && cell <= 2147483647.0) return static_cast<int64_t>(cell);
-    return saturateToInt32(cell);
+    if (position >= -2147483648.0 && position < 2147483648.0) {
+        const auto truncated = static_cast<int64_t>(position);
+        return truncated - (static_cast<double>(truncated) > position ? 1 : 0);
+    }
+    return saturateToInt32(std::floor(position));
 }
 
 // The layer of that index, or null (read inline: every wall test walks the layers).
@@ -95,9 +99,12 @@ bool insideOwnerShape(TKaniObject* owner, double x, double y) {
     return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
 }
 
-// The first non-zero shape type of the NPCs that a shape tree lists for a cell.
-int shapeTypeInTree(TBSPTree* tree, int32_t column, int32_t row, double x, double y) {
-    if (!tree) return 0;
+// The first non-zero shape type of the NPCs that a shape tree lists for the cell of a position.
+int shapeTypeInTree(TBSPTree* tree, double x, double y) {
+    // Most levels have no NPC with a shape: an empty tree answers before an iterator is made.
+    if (!tree || tree->itemsBelow == 0) return 0;
+    const auto column = static_cast<int32_t>(cellOf(x + kCellNudge));
+    const auto row = static_cast<int32_t>(cellOf(y + kCellNudge));
     TBSPTreeIterator items;
     items.start(tree, column, row, 1, 1);
     while (items.hasMore()) {
@@ -110,13 +117,11 @@ int shapeTypeInTree(TBSPTree* tree, int32_t column, int32_t row, double x, doubl
 
 int objectTileType(TServerLevel* self, const LocalView* view, double x, double y) {
     if (!view) return 0;
-    const auto column = static_cast<int32_t>(cellOf(x + kCellNudge));
-    const auto row = static_cast<int32_t>(cellOf(y + kCellNudge));
     TServerLevel* map = localPlayerMap(*view);
-    if (!map) return shapeTypeInTree(self->shapeTree, column, row, x, y);
-    if (int type = shapeTypeInTree(map->shapeTree, column, row, x, y)) return type;
+    if (!map) return shapeTypeInTree(self->shapeTree, x, y);
+    if (int type = shapeTypeInTree(map->shapeTree, x, y)) return type;
     if (self == view->level || self == map) return 0;
-    return shapeTypeInTree(self->shapeTree, column, row, x, y);
+    return shapeTypeInTree(self->shapeTree, x, y);
 }
 
 // The type the water and ground-effect tests read: as getTileTypeAt, except that kind 5 and a
@@ -203,8 +208,10 @@ bool blockingTileAt(TServerLevel* self, const LocalView* view, double x, double 
     const int layers = self->getLayerCount();
     for (int layer = 0; layer < layers; ++layer) {
         // Raised layers and everything above them are roofs and bridges, never walls.
-        if (layerOf(self, layer)->z > 0) return false;
-        const int32_t tile = tileAt(spot, layer);
+        TTilesLayer* own = layerOf(self, layer);
+        if (own->z > 0) return false;
+        // The position lies on the queried level itself most of the time: its layer is at hand.
+        const int32_t tile = spot.level == self ? own->tiles[spot.index] : tileAt(spot, layer);
         if (tile < 0) {
             if (layer == 0) return true;
             continue;
@@ -473,7 +480,22 @@ float TServerLevel::getMapHeightAt(double x, double y) const {
     return std::isfinite(height) ? static_cast<float>(height) : 0.0f;
 }
 
+namespace {
+
+// Whether the local player's level uses heights, asked without the neighbourhood: every ground
+// height of every level object asks, and most levels are flat.
+bool localHeightsInUse() {
+    LocalView view;
+    return localObjectView(view) && localLevelUsesHeights(&view);
+}
+
+}  // namespace
+
 void getTileCornerHeights(int tileX, int tileY, float heights[4]) {
+    if (!localHeightsInUse()) {
+        heights[0] = heights[1] = heights[2] = heights[3] = 0;
+        return;
+    }
     LocalView storage;
     cornerHeights(currentView(storage), tileX, tileY, heights);
 }
@@ -490,11 +512,12 @@ void getTileHeightGradients(int tileX, int tileY, float gradients[4]) {
 
 LocalGround localGround() {
     LocalView view;
-    if (!localView(view) || !view.level) return LocalGround::noLevel;
+    if (!localObjectView(view) || !view.level) return LocalGround::noLevel;
     return view.level->usesHeightMap() ? LocalGround::shaped : LocalGround::flat;
 }
 
 float getGroundHeight(double x, double y) {
+    if (!localHeightsInUse()) return 0;
     LocalView storage;
     return groundHeight(currentView(storage), x, y);
 }

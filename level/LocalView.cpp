@@ -8,15 +8,6 @@
 
 namespace {
 
-// Floor division by 64 for the neighbourhood's slots.
-int64_t levelSlot(int64_t relative) {
-    return relative >= 0 ? relative / 64 : -((63 - relative) / 64);
-}
-
-}  // namespace
-
-namespace {
-
 // The level object of the local player. Every query asks for it, and a cast down a deep class
 // chain costs more than the rest of a tile lookup: the last answer is kept for the same address
 // and the same dynamic type, which together decide the cast.
@@ -36,6 +27,17 @@ TLevelObject* asLevelObject(TKelnoVar* player) {
 
 }  // namespace
 
+bool localObjectView(LocalView& view) {
+    TLevelObject* object = asLevelObject(scriptLocalPlayers().localPlayer());
+    if (!object) return false;
+    view.player = nullptr;
+    view.object = object;
+    view.level = object->level;
+    view.gridColumn = object->mapX;
+    view.gridRow = object->mapY;
+    return true;
+}
+
 bool localView(LocalView& view) {
     TKelnoVar* player = scriptLocalPlayers().localPlayer();
     TLevelObject* object = asLevelObject(player);
@@ -46,18 +48,6 @@ bool localView(LocalView& view) {
     view.gridColumn = object->mapX;
     view.gridRow = object->mapY;
     return true;
-}
-
-TServerLevel* neighbourhoodLevelAt(const LocalView& view, int64_t relativeX, int64_t relativeY) {
-    if (!view.object) return nullptr;
-    int64_t column = levelSlot(relativeX) + 1;
-    int64_t row = levelSlot(relativeY) + 1;
-    if (column < 0 || column > 2 || row < 0 || row > 2) return nullptr;
-    TServerLevel* level = nullptr;
-    if (!localPlayerWorld().neighbourhoodLevel(view.player, static_cast<int>(column), static_cast<int>(row),
-                                               level))
-        return column == 1 && row == 1 ? view.level : nullptr;
-    return level;
 }
 
 TServerLevel* localPlayerMap(const LocalView& view) {

@@ -365,6 +365,67 @@ TEST(BSPTree, AgreesWithABruteForceModel) {
     EXPECT_EQ(tree.itemsBelow, 0);
 }
 
+// What a query returns, in order, by walking the nodes from the root: a node's items, then the
+// low half, then the high half, each item once.
+void walkFromRoot(const TBSPTree* node, Rect q, std::vector<void*>& out) {
+    if (!node) return;
+    for (void* held : itemsOf(node)) {
+        if (occurrences(out, held) == 0) out.push_back(held);
+    }
+    const int64_t start = node->splitOnX ? q.x : q.y;
+    const int64_t end = start + (node->splitOnX ? q.width : q.height);
+    if (node->low && node->low->itemsBelow > 0 && start < node->split) walkFromRoot(node->low, q, out);
+    if (node->high && node->high->itemsBelow > 0 && end > node->split) walkFromRoot(node->high, q, out);
+}
+
+// Objects of every size move about a 256-tile root, small ones inside a block and large ones
+// over several (their entries then lie above the blocks): every query keeps the walk's answers
+// and order, and the counts stay right after moves that start below the root.
+TEST(BSPTree, QueriesKeepTheWalkOrderWithObjectsAboveAndInsideBlocks) {
+    constexpr int side = 256;
+    constexpr int itemCount = 48;
+    TBSPTree tree(nullptr, 0, 0, side, side, true);
+    std::mt19937 random(11);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto randomRect = [&](int i) {
+        // A sixth are large; a few span the whole root.
+        const int most = i % 6 == 0 ? 80 : i % 16 == 1 ? side : 4;
+        return Rect{uniform(-8, side), uniform(-8, side), uniform(1, most), uniform(1, most)};
+    };
+    std::vector<Rect> rects(itemCount);
+    for (int i = 0; i < itemCount; ++i) {
+        rects[i] = randomRect(i);
+        tree.insert(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    }
+    for (int step = 0; step < 3000; ++step) {
+        const int i = uniform(0, itemCount - 1);
+        Rect next = uniform(0, 9) < 8 ? Rect{rects[i].x + uniform(-1, 1), rects[i].y + uniform(-1, 1),
+                                             rects[i].width, rects[i].height}
+                                      : randomRect(i);
+        if (uniform(0, 19) == 0) {
+            tree.remove(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+            tree.insert(item(i), next.x, next.y, next.width, next.height);
+        } else {
+            tree.move(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height, next.x, next.y,
+                      next.width, next.height);
+        }
+        rects[i] = next;
+        if (step % 50 == 0) {
+            ASSERT_TRUE(itemsBelowRight(tree)) << "step " << step;
+        }
+        const int size = uniform(0, 2) == 0 ? 1 : uniform(2, 40);
+        const Rect q{uniform(0, side - size), uniform(0, side - size), size, uniform(0, 1) ? size : 1};
+        std::vector<void*> expected;
+        walkFromRoot(&tree, q, expected);
+        ASSERT_EQ(query(tree, q), expected)
+            << "step " << step << " query " << q.x << "," << q.y << " " << q.width << "x" << q.height;
+    }
+    for (int i = 0; i < itemCount; ++i)
+        tree.remove(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    EXPECT_TRUE(itemsBelowRight(tree));
+    EXPECT_EQ(tree.itemsBelow, 0);
+}
+
 }  // namespace
 
 }  // namespace bsp_tree_test
