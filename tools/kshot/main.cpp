@@ -293,13 +293,22 @@ int waitSeconds(const Until& until) {
     return until.kind == Until::offline ? kOfflineWaitSeconds : kLevelWaitSeconds;
 }
 
+// On the GLES panel each frame ends as the program's present ends it, with the driver's work done:
+// a frame the driver never finishes piles its draws onto the next.
+bool finishGlFrames = false;
+
+void runShownFrame() {
+    runFrame();
+    if (finishGlFrames) glFinish();
+}
+
 bool runUntil(const Until& until, testing_support::PeerScenario& peers, int& frames, std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds(until));
     frames = 0;
     TServerLevel* boardLevel = nullptr;
     std::vector<int32_t> firstBoard;
     while (std::chrono::steady_clock::now() < deadline) {
-        runFrame();
+        runShownFrame();
         ++frames;
         TServerLevel* level = arrivedLevel();
         switch (until.kind) {
@@ -419,6 +428,7 @@ int main(int argc, char** argv) {
     } removeUser{userFolder};
 
     if (!software) {
+        finishGlFrames = true;
         const headless_gles::Context& context = headless_gles::makeCurrent();
         if (!context.ok) return failWith(context.failure);
         glDisable(GL_DITHER);
@@ -462,7 +472,7 @@ int main(int argc, char** argv) {
 
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
     for (int frame = 0; frame < frames; ++frame) {
-        runFrame();
+        runShownFrame();
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
     const std::vector<uint8_t> picture =
