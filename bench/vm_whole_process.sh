@@ -59,7 +59,10 @@ mkdir -p "$XDG_DATA_HOME"
 # label file N SECOND: one row each.
 rows=(
     "fib(30)|fib|30|1"
+    "fib(30), event-name guard|fibguard|30|1"
     "object-array update 1000x500|objects|1000|500"
+    "NPC bounce 1000x500|bounce|1000|500"
+    "NPC bounce 1000x500, elem; obj|bounceobj|1000|500"
     "text growth 10^5 (table.concat)|textgrowth|100000|1"
     "member a.b 10^6|member|1000000|1"
     "counting 10^6|counting|1000000|1"
