@@ -444,7 +444,8 @@ inline int elementMemberAt(const TScriptCom* command, int32_t left) {
 // The element object that "name A; obj; name I; num; elem" from command reads, when A and I come
 // from the commands' caches as variables whose reads run no other class's code (I plain and
 // holding no reference) and the array holds the element as an object already; null otherwise.
-TKelnoVar* elementInPlace(TScriptMachineImpl& machine, const TScriptCom* command) {
+[[gnu::always_inline]] inline TKelnoVar* elementInPlace(TScriptMachineImpl& machine,
+                                                        const TScriptCom* command) {
     TKelnoVar* arrayHolder = cachedVariable(machine, *command);
     TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
     if (!index || !holdsInPlace(index)) return nullptr;
@@ -468,10 +469,10 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
     if (target && command->text.sharesBufferWith(target->text) &&
         command[2].text.sharesBufferWith(target[2].text)) {
         if (command[at].text.sharesBufferWith(target[targetAt].text)) return written;
-        return memberVariableInPlace(&machine, command[at], holder);
+        return memberVariableInPlace(&machine, command[at], holder, THashList::lastStamp());
     }
     holder = elementInPlace(machine, command);
-    return holder ? memberVariableInPlace(&machine, command[at], holder) : nullptr;
+    return holder ? memberVariableInPlace(&machine, command[at], holder, THashList::lastStamp()) : nullptr;
 }
 
 // A[I].B from command (vm::elementMemberAt: with or without the object push after the element),
@@ -553,7 +554,7 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
     const int operation = secondFrom + secondAt + 3;
     if (secondAt && operation < left && machine.pushesFit(4) &&
         static_cast<uint8_t>(command[operation].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
-        TKelnoVar* written = memberVariableInPlace(&machine, member, holder);
+        TKelnoVar* written = memberVariableInPlace(&machine, member, holder, THashList::lastStamp());
         TKelnoVar* first =
             written ? elementMemberRead(machine, command + firstFrom, firstAt, command, at, holder, written)
                     : nullptr;
