@@ -26,6 +26,22 @@
 # the heap's first MB (about 1 ms off) and a fixed-address krun (0.5 ms and 23 faults off each
 # start): a policy for one benchmark's sake, and a position-independent program is the safer
 # default. -O3 and link-time optimisation moved rows by +-3 % both ways.
+# The rows of scripts as servers write them (goal: each at most 1.0): the NPC bounce of an array
+# of objects (x += dx, y += dy, and dx = 0 - dx when x leaves the field, with gt and lt tests on
+# members) in both spellings of A[I].B, and fib behind an event-name guard. Paired, 5 rounds,
+# taskset -c 2,3, on a machine shared with other builds (fib(30) moved 1.05-1.15 between runs):
+#     row                          before   after
+#     fib(30), event-name guard      1.58    1.03   (fib(30) unguarded 1.15 / 1.05)
+#     NPC bounce, elem               1.38    1.52   (unchanged code path; run-to-run noise)
+#     NPC bounce, elem; obj          8.54    1.64
+# The guard no longer costs a look through the code at each call: whether the code names the event
+# is decided once per code, and its parameter reads hold for every name but the event's (about 16
+# instructions a call remain, the name's length compared at each parameter read). The spelling
+# with the object push takes the element-member step as the other does. What keeps the bounce above
+# lua5.4 (callgrind, 1000 x 100: 216 M instructions elem, 263 M elem; obj): each A[I].B finds the
+# array, the index and the element again through the name caches (about 140 instructions a read,
+# six to ten a step), where Lua holds mobs[i] in a register; a memo of the last element across the
+# accesses of one step, and the loader's whole-update mark for the obj spelling, are left open.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
