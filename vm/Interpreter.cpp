@@ -494,8 +494,11 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
 // "A[I].B = A[I].C op A[I].D" from command, marked so by the loader (TScriptCom::updateForm): the
 // whole assignment when elementMemberStep would run it (the same conditions, asked once: A and I
 // read once serve the three, as the same names looked up with nothing run in between find the
-// same). 24, or 0 when it does not apply (nothing changed).
-int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
+// same). The commands run after command (24, or 27 with the object push after each element), or 0
+// when it does not apply (nothing changed).
+// at: where the target's member stands, 5, or 6 with the object push after each element.
+template <int at>
+int elementUpdateAt(TScriptMachineImpl& machine, const TScriptCom* command) {
     if (!machine.pushesFit(4)) return 0;
     TKelnoVar* arrayHolder = cachedVariable(machine, *command);
     TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
@@ -503,23 +506,36 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
     TKelnoVar* array = objectOfVariable(arrayHolder);
     TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
     if (!holder) return 0;
-    const uint64_t stamp = THashList::lastStamp();
-    TKelnoVar* written = memberVariableInPlace(&machine, command[5], holder, stamp);
-    if (!written) return 0;
     const uint8_t form = command->updateForm;
-    TKelnoVar* first = form & TScriptCom::updateFirstReadsTarget
-                           ? written
-                           : memberVariableInPlace(&machine, command[12], holder, THashList::lastStamp());
-    if (!first) return 0;
-    TKelnoVar* second = form & TScriptCom::updateSecondReadsTarget
-                            ? written
-                            : memberVariableInPlace(&machine, command[20], holder, THashList::lastStamp());
-    if (!second) return 0;
+    // The members' places (vm::markElementUpdates): each part one command longer with the object
+    // push after the element.
+    constexpr int first = 2 * at + 2;
+    constexpr int second = 3 * at + 5;
+    constexpr int operation = 3 * at + 8;
+    const uint64_t stamp = THashList::lastStamp();
+    TKelnoVar* written = memberVariableInPlace(&machine, command[at], holder, stamp);
+    if (!written) return 0;
+    TKelnoVar* firstRead =
+        form & TScriptCom::updateFirstReadsTarget
+            ? written
+            : memberVariableInPlace(&machine, command[first], holder, THashList::lastStamp());
+    if (!firstRead) return 0;
+    TKelnoVar* secondRead =
+        form & TScriptCom::updateSecondReadsTarget
+            ? written
+            : memberVariableInPlace(&machine, command[second], holder, THashList::lastStamp());
+    if (!secondRead) return 0;
     return writePlainNumber(written,
-                            plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number),
+                            plainArithmetic(command[operation].opcode - opAddAssign, firstRead->number,
+                                            secondRead->number),
                             true)
-               ? 24
+               ? operation + 1
                : 0;
+}
+
+int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
+    return command->updateForm & TScriptCom::updateAfterObject ? elementUpdateAt<6>(machine, command)
+                                                               : elementUpdateAt<5>(machine, command);
 }
 
 [[gnu::always_inline]] inline int elementMemberRun(TScriptMachineImpl& machine, const TScriptCom* command,

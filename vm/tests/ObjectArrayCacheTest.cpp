@@ -299,6 +299,24 @@ TEST_F(ObjectArrayCache, TheLoaderMarksWholeUpdates) {
         EXPECT_EQ(script->code[0].updateForm, c.form);
         for (size_t k = 1; k < script->code.size(); ++k) EXPECT_EQ(script->code[k].updateForm, 0) << k;
     }
+    // With the object push after the element ("elem; obj"): marked when the three parts are
+    // spelled so, left to the commands when the spellings mix.
+    const auto pushed = [](const char* name) {
+        return std::string("name \"m\"\nobj\nname \"i\"\nnum\nelem\nobj\nname \"") + name + "\"\nmember\n";
+    };
+    const std::vector<Case> pushedCases = {
+        {"x + dx, each pushed", pushed("x") + "num\n", pushed("dx") + "num\n",
+         TScriptCom::elementUpdate | TScriptCom::updateAfterObject | TScriptCom::updateFirstReadsTarget},
+        {"dx + x, each pushed", pushed("dx") + "num\n", pushed("x") + "num\n",
+         TScriptCom::elementUpdate | TScriptCom::updateAfterObject | TScriptCom::updateSecondReadsTarget},
+        {"x + dx, the second read not pushed", pushed("x") + "num\n", memberNumber("m", "i", "dx"), 0},
+    };
+    for (const Case& c : pushedCases) {
+        SCOPED_TRACE(c.name);
+        load(pushed("x") + c.first + c.second + "add\nassign\npushn 0\n");
+        EXPECT_EQ(script->code[0].updateForm, c.form);
+        for (size_t k = 1; k < script->code.size(); ++k) EXPECT_EQ(script->code[k].updateForm, 0) << k;
+    }
 }
 
 }  // namespace
