@@ -26,6 +26,25 @@
 # the heap's first MB (about 1 ms off) and a fixed-address krun (0.5 ms and 23 faults off each
 # start): a policy for one benchmark's sake, and a position-independent program is the safer
 # default. -O3 and link-time optimisation moved rows by +-3 % both ways.
+# The rows of scripts as servers write them (goal: each at most 1.0): the NPC bounce of an array
+# of objects (x += dx, y += dy, and dx = 0 - dx when x leaves the field, with gt and lt tests on
+# members) in both spellings of A[I].B, and fib behind an event-name guard. Paired, 5 rounds,
+# taskset -c 2,3, on a machine shared with other builds (fib(30) unguarded moved 1.05-1.15 and
+# the unchanged bounce 1.38-1.52 between runs):
+#     row                          before   after
+#     fib(30), event-name guard      1.58    1.03-1.17  (as fib(30) unguarded)
+#     NPC bounce, elem               1.38    1.52       (its path unchanged)
+#     NPC bounce, elem; obj          8.54    1.31-1.64
+# The guard no longer costs a look through the code at each call: whether the code names the event
+# is decided once per code, and its parameter reads hold for every name but the event's (about 16
+# instructions a call remain, the name's length compared at each parameter read; callgrind, fib(22):
+# 15.5 M unguarded, 16.4 M guarded). The spelling with the object push takes the element-member
+# steps and the whole-update mark as the other does (callgrind, 1000 x 100: 216 M instructions
+# elem, 218 M elem; obj; 273 M with the step but not the mark). Left open, so both bounce rows
+# stay above lua5.4: each A[I].B finds the array, the index and the element again through the name
+# caches (about 140 instructions a read, six to ten a step), where Lua keeps mobs[i] in a
+# register; a memo of the last element over the accesses of one step would have to prove the
+# element list unchanged between them (writes to it take no stamp).
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -59,7 +78,10 @@ mkdir -p "$XDG_DATA_HOME"
 # label file N SECOND: one row each.
 rows=(
     "fib(30)|fib|30|1"
+    "fib(30), event-name guard|fibguard|30|1"
     "object-array update 1000x500|objects|1000|500"
+    "NPC bounce 1000x500|bounce|1000|500"
+    "NPC bounce 1000x500, elem; obj|bounceobj|1000|500"
     "text growth 10^5 (table.concat)|textgrowth|100000|1"
     "member a.b 10^6|member|1000000|1"
     "counting 10^6|counting|1000000|1"

@@ -127,11 +127,13 @@ namespace {
 
 // "name A; obj; name I; num; elem; name M; member" from i, fused and marked (the name+obj
 // command unmarked, the index's name marked to run its num, the elem alone), M's command being
-// `member` (name+member, or name+member+num for a read).
-bool isElementMember(std::span<const TScriptCom> code, size_t i, uint8_t member) {
+// `member` (name+member, or name+member+num for a read); with objectPush, "elem; obj" before M.
+bool isElementMember(std::span<const TScriptCom> code, size_t i, uint8_t member, bool objectPush) {
+    const size_t at = objectPush ? 6 : 5;
     return code[i].opcode == opNameObj && code[i].alsoRuns == 0 && code[i + 2].opcode == opName &&
            code[i + 2].alsoRuns == opNum && code[i + 4].opcode == opElem && code[i + 4].alsoRuns == 0 &&
-           code[i + 5].opcode == member;
+           (!objectPush || (code[i + 5].opcode == opObj && code[i + 5].alsoRuns == 0)) &&
+           code[i + at].opcode == member;
 }
 
 }  // namespace
@@ -141,17 +143,28 @@ void vm::markElementUpdates(std::span<TScriptCom> code) {
     for (size_t i = 0; i < size; ++i) {
         TScriptCom& target = code[i];
         target.updateForm = 0;
-        if (i + 24 > size || !isElementMember(code, i, opNameMember) ||
-            !isElementMember(code, i + 7, opNameMemberNum) ||
-            !isElementMember(code, i + 15, opNameMemberNum) || code[i + 23].opcode < opAddAssign ||
-            code[i + 23].opcode > opMulAssign)
-            continue;
-        if (code[i + 7].text != target.text || code[i + 15].text != target.text ||
-            code[i + 9].text != code[i + 2].text || code[i + 17].text != code[i + 2].text)
-            continue;
-        target.updateForm = TScriptCom::elementUpdate;
-        if (code[i + 12].text == code[i + 5].text) target.updateForm |= TScriptCom::updateFirstReadsTarget;
-        if (code[i + 20].text == code[i + 5].text) target.updateForm |= TScriptCom::updateSecondReadsTarget;
+        // The three parts spelled alike: without the object push after the element, or each with it.
+        for (const bool objectPush : {false, true}) {
+            const size_t at = objectPush ? 6 : 5;
+            const size_t first = at + 2;
+            const size_t second = first + at + 3;
+            const size_t operation = second + at + 3;
+            if (i + operation + 1 > size || !isElementMember(code, i, opNameMember, objectPush) ||
+                !isElementMember(code, i + first, opNameMemberNum, objectPush) ||
+                !isElementMember(code, i + second, opNameMemberNum, objectPush) ||
+                code[i + operation].opcode < opAddAssign || code[i + operation].opcode > opMulAssign)
+                continue;
+            if (code[i + first].text != target.text || code[i + second].text != target.text ||
+                code[i + first + 2].text != code[i + 2].text || code[i + second + 2].text != code[i + 2].text)
+                continue;
+            target.updateForm = TScriptCom::elementUpdate;
+            if (objectPush) target.updateForm |= TScriptCom::updateAfterObject;
+            if (code[i + first + at].text == code[i + at].text)
+                target.updateForm |= TScriptCom::updateFirstReadsTarget;
+            if (code[i + second + at].text == code[i + at].text)
+                target.updateForm |= TScriptCom::updateSecondReadsTarget;
+            break;
+        }
     }
 }
 

@@ -288,11 +288,12 @@ KELNO_CALL_OUTLINE TKelnoVar* recordedFrameParameter(const TCallStackEntry* fram
 // binding, and the frame's record as takeCommandNameQuick and a full search take it (or the
 // frame's last read of the name while no table has changed). Null otherwise; the usual lookup
 // decides then.
-// The machine's part is asked once while there is no event name, and holds until the scope moves
-// other than by the interpreter's own calls and returns (TScriptMachineImpl::parameterReadsHold);
-// with an event name, every read asks it for its own name. For a command whose cache is known to
-// have found a frame parameter (mayBeFrameParameter). Inlined: a call reads its parameters through
-// it twice, and the compiler would keep it out of line.
+// The machine's part is asked once, and holds until the scope moves other than by the
+// interpreter's own calls and returns (TScriptMachineImpl::parameterReadsHold); where the running
+// code names the event, every read then compares its name with the event's at once
+// (parameterReadsHoldForName). For a command whose cache is known to have found a frame parameter
+// (mayBeFrameParameter). Inlined: a call reads its parameters through it twice, and the compiler
+// would keep it out of line.
 // knownFrameParameter's guards: true when the machine's part holds for the command's name.
 KELNO_CALL_INLINE bool parameterReadsHoldFor(TScriptMachineImpl& machine, const TScriptCom& command) {
     if (!machine.parameterReadsHold) {
@@ -300,12 +301,15 @@ KELNO_CALL_INLINE bool parameterReadsHoldFor(TScriptMachineImpl& machine, const 
         if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
             isEventName(&machine, command.text))
             return false;
-        // With an event name, only while the running code names it nowhere (its commands' names
-        // are then never the event's); the flag goes whenever another code takes over.
-        if (machine.eventName.isEmpty() || machine.runningCodeLacksEventName())
-            machine.parameterReadsHold = true;
+        // The event's name reads as the event's flag for the whole run: decided once for the
+        // code (whether it names the event at all), its commands of that name are the only ones
+        // left to the full lookup; the flag goes whenever another code takes over.
+        machine.eventNamedInCode = !machine.eventName.isEmpty() && !machine.runningCodeLacksEventName();
+        machine.parameterReadsHold = true;
+        ++machine.parameterReadsDecided;
+        return true;
     }
-    return true;
+    return parameterReadsHoldForName(&machine, command.text);
 }
 KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     if (!parameterReadsHoldFor(machine, command)) return nullptr;
@@ -423,10 +427,25 @@ inline TKelnoVar* cachedVariable(TScriptMachineImpl& machine, const TScriptCom& 
                                                                                              : nullptr;
 }
 
+// Where the member command of the A[I].B spelled from command stands, or 0 when the commands are
+// not that spelling: 5 for "name A; obj; name I; num; elem; name B; member" (the name+obj command
+// without a mark), 6 with the object push after the element ("elem; obj; name B; member"). The
+// push leaves an element that the steps below read in place as it is: such an element is an
+// object already (vm::elementObjectInPlace gives the object it refers to, as obj reads it).
+// left: the commands after command.
+inline int elementMemberAt(const TScriptCom* command, int32_t left) {
+    if (left < 5 || command->opcode != opNameObj || command->alsoRuns != 0 || command[2].opcode != opName ||
+        command[2].alsoRuns != opNum || command[4].opcode != opElem || command[4].alsoRuns != 0)
+        return 0;
+    if (command[5].opcode != opObj) return 5;
+    return left >= 6 && command[5].alsoRuns == 0 ? 6 : 0;
+}
+
 // The element object that "name A; obj; name I; num; elem" from command reads, when A and I come
 // from the commands' caches as variables whose reads run no other class's code (I plain and
 // holding no reference) and the array holds the element as an object already; null otherwise.
-TKelnoVar* elementInPlace(TScriptMachineImpl& machine, const TScriptCom* command) {
+[[gnu::always_inline]] inline TKelnoVar* elementInPlace(TScriptMachineImpl& machine,
+                                                        const TScriptCom* command) {
     TKelnoVar* arrayHolder = cachedVariable(machine, *command);
     TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
     if (!index || !holdsInPlace(index)) return nullptr;
@@ -434,33 +453,32 @@ TKelnoVar* elementInPlace(TScriptMachineImpl& machine, const TScriptCom* command
     return array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
 }
 
-// The member variable that "name A; obj; name I; num; elem; name B; member; num" from command
-// reads, when the interpreter's elementMember step would read it at once (A and I from the caches,
-// I plain and holding no reference, the element an object the array holds, B a plain variable
-// holding no reference): reading it runs no other class's code. Null for anything else.
-// With a target given (the commands of A[I].B that found holder and in it the variable written),
-// a read that names the same A and I reads from the same holder, and the same B is that variable:
-// the same names looked up again with nothing run in between find the same.
-TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* command,
-                             const TScriptCom* target = nullptr, TKelnoVar* holder = nullptr,
-                             TKelnoVar* written = nullptr) {
-    if (command->opcode != opNameObj || command->alsoRuns != 0 || command[2].opcode != opName ||
-        command[2].alsoRuns != opNum || command[4].opcode != opElem || command[4].alsoRuns != 0 ||
-        command[5].opcode != opNameMemberNum)
-        return nullptr;
+// The member variable that A[I].B read as a number ("name A; obj; name I; num; elem; [obj;] name
+// B; member; num") from command reads, when the interpreter's elementMember step would read it at
+// once (A and I from the caches, I plain and holding no reference, the element an object the
+// array holds, B a plain variable holding no reference): reading it runs no other class's code.
+// Null for anything else. at: elementMemberAt(command, ...), not 0.
+// With a target given (the commands of A[I].B that found holder and in it the variable written,
+// its member command at targetAt), a read that names the same A and I reads from the same holder,
+// and the same B is that variable: the same names looked up again with nothing run in between
+// find the same.
+TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* command, int at,
+                             const TScriptCom* target = nullptr, int targetAt = 0,
+                             TKelnoVar* holder = nullptr, TKelnoVar* written = nullptr) {
+    if (command[at].opcode != opNameMemberNum) return nullptr;
     if (target && command->text.sharesBufferWith(target->text) &&
         command[2].text.sharesBufferWith(target[2].text)) {
-        if (command[5].text.sharesBufferWith(target[5].text)) return written;
-        return memberVariableInPlace(&machine, command[5], holder);
+        if (command[at].text.sharesBufferWith(target[targetAt].text)) return written;
+        return memberVariableInPlace(&machine, command[at], holder, THashList::lastStamp());
     }
     holder = elementInPlace(machine, command);
-    return holder ? memberVariableInPlace(&machine, command[5], holder) : nullptr;
+    return holder ? memberVariableInPlace(&machine, command[at], holder, THashList::lastStamp()) : nullptr;
 }
 
-// "name A; obj; name I; num; elem; name B; member" from command (a name+obj command without a
-// mark), when A and I come from the commands' caches as variables whose reads run no other
-// class's code (I plain and holding no reference) and the element is an object the array holds
-// already (vm::elementObjectInPlace):
+// A[I].B from command (vm::elementMemberAt: with or without the object push after the element),
+// when A and I come from the commands' caches as variables whose reads run no other class's code
+// (I plain and holding no reference) and the element is an object the array holds already
+// (vm::elementObjectInPlace):
 // - with num after the member (name+member+num) and B a plain variable holding no reference
 //   (vm::memberVariableInPlace), B's number is pushed;
 // - as the target of "A[I].C; A[I].D; add|sub|mul; assign" whose reads are such reads and with B
@@ -476,8 +494,11 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
 // "A[I].B = A[I].C op A[I].D" from command, marked so by the loader (TScriptCom::updateForm): the
 // whole assignment when elementMemberStep would run it (the same conditions, asked once: A and I
 // read once serve the three, as the same names looked up with nothing run in between find the
-// same). 24, or 0 when it does not apply (nothing changed).
-int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
+// same). The commands run after command (24, or 27 with the object push after each element), or 0
+// when it does not apply (nothing changed).
+// at: where the target's member stands, 5, or 6 with the object push after each element.
+template <int at>
+int elementUpdateAt(TScriptMachineImpl& machine, const TScriptCom* command) {
     if (!machine.pushesFit(4)) return 0;
     TKelnoVar* arrayHolder = cachedVariable(machine, *command);
     TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
@@ -485,58 +506,83 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
     TKelnoVar* array = objectOfVariable(arrayHolder);
     TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
     if (!holder) return 0;
-    const uint64_t stamp = THashList::lastStamp();
-    TKelnoVar* written = memberVariableInPlace(&machine, command[5], holder, stamp);
-    if (!written) return 0;
     const uint8_t form = command->updateForm;
-    TKelnoVar* first = form & TScriptCom::updateFirstReadsTarget
-                           ? written
-                           : memberVariableInPlace(&machine, command[12], holder, THashList::lastStamp());
-    if (!first) return 0;
-    TKelnoVar* second = form & TScriptCom::updateSecondReadsTarget
-                            ? written
-                            : memberVariableInPlace(&machine, command[20], holder, THashList::lastStamp());
-    if (!second) return 0;
+    // The members' places (vm::markElementUpdates): each part one command longer with the object
+    // push after the element.
+    constexpr int first = 2 * at + 2;
+    constexpr int second = 3 * at + 5;
+    constexpr int operation = 3 * at + 8;
+    const uint64_t stamp = THashList::lastStamp();
+    TKelnoVar* written = memberVariableInPlace(&machine, command[at], holder, stamp);
+    if (!written) return 0;
+    TKelnoVar* firstRead =
+        form & TScriptCom::updateFirstReadsTarget
+            ? written
+            : memberVariableInPlace(&machine, command[first], holder, THashList::lastStamp());
+    if (!firstRead) return 0;
+    TKelnoVar* secondRead =
+        form & TScriptCom::updateSecondReadsTarget
+            ? written
+            : memberVariableInPlace(&machine, command[second], holder, THashList::lastStamp());
+    if (!secondRead) return 0;
     return writePlainNumber(written,
-                            plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number),
+                            plainArithmetic(command[operation].opcode - opAddAssign, firstRead->number,
+                                            secondRead->number),
                             true)
-               ? 24
+               ? operation + 1
                : 0;
 }
 
-[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command,
-                                        int32_t left) {
+int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
+    return command->updateForm & TScriptCom::updateAfterObject ? elementUpdateAt<6>(machine, command)
+                                                               : elementUpdateAt<5>(machine, command);
+}
+
+[[gnu::always_inline]] inline int elementMemberRun(TScriptMachineImpl& machine, const TScriptCom* command,
+                                                   int32_t left) {
     if (command->updateForm && resolutionCachesOnFlag) {
         if (const int ran = elementUpdateStep(machine, command)) return ran;
     }
-    if (left < 5 || !resolutionCachesOnFlag || command[2].opcode != opName || command[2].alsoRuns != opNum ||
-        command[4].opcode != opElem || command[4].alsoRuns != 0 || !machine.pushesFit(2))
-        return 0;
-    const TScriptCom& member = command[5];
+    if (!resolutionCachesOnFlag || !machine.pushesFit(2)) return 0;
+    const int at = elementMemberAt(command, left);
+    if (at == 0) return 0;
+    const TScriptCom& member = command[at];
     if (member.opcode == opNameMemberNum) {
-        TKelnoVar* read = elementMemberRead(machine, command);
+        TKelnoVar* read = elementMemberRead(machine, command, at);
         if (!read) return 0;
         TScriptStackCell* cell = machine.pushCell();
         if (!cell) return 0;
         cell->kind = TScriptStackCell::kindNumber;
         cell->number = read->number;
-        return 7;
+        // The member, its name+member+num's two absorbed commands.
+        return at + 2;
     }
     if (member.opcode != opNameMember) return 0;
     TKelnoVar* holder = elementInPlace(machine, command);
     if (!holder) return 0;
-    if (left > 23 && machine.pushesFit(4) &&
-        static_cast<uint8_t>(command[23].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
-        TKelnoVar* written = memberVariableInPlace(&machine, member, holder);
+    // The whole update: the two reads after the target's member and its absorbed member command,
+    // each ending two commands past its own member, then the operation fused with the assign.
+    const int firstFrom = at + 2;
+    const int firstAt = firstFrom < left ? elementMemberAt(command + firstFrom, left - firstFrom) : 0;
+    const int secondFrom = firstFrom + firstAt + 3;
+    const int secondAt =
+        firstAt && secondFrom < left ? elementMemberAt(command + secondFrom, left - secondFrom) : 0;
+    const int operation = secondFrom + secondAt + 3;
+    if (secondAt && operation < left && machine.pushesFit(4) &&
+        static_cast<uint8_t>(command[operation].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
+        TKelnoVar* written = memberVariableInPlace(&machine, member, holder, THashList::lastStamp());
         TKelnoVar* first =
-            written ? elementMemberRead(machine, command + 7, command, holder, written) : nullptr;
+            written ? elementMemberRead(machine, command + firstFrom, firstAt, command, at, holder, written)
+                    : nullptr;
         TKelnoVar* second =
-            first ? elementMemberRead(machine, command + 15, command, holder, written) : nullptr;
-        if (second &&
-            writePlainNumber(written,
-                             plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number),
-                             true)) {
-            return 24;
+            first ? elementMemberRead(machine, command + secondFrom, secondAt, command, at, holder, written)
+                  : nullptr;
+        if (second && writePlainNumber(written,
+                                       plainArithmetic(command[operation].opcode - opAddAssign, first->number,
+                                                       second->number),
+                                       true)) {
+            // Through the assign the operation absorbed.
+            return operation + 1;
         }
     }
     TScriptStackCell* cell = machine.pushCell();
@@ -547,7 +593,16 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
     cell->command = member.nameFlags ? &member : nullptr;
     cell->codeStamp = lastStamp();
     if (NameCache* entry = member.nameCache) memberOfSameClass(*entry, member, holder);
-    return 6;
+    // Through the member command name+member absorbed.
+    return at + 1;
+}
+
+// elementMemberRun, counted when it ran commands (TScriptMachineImpl::elementMemberSteps).
+[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command,
+                                        int32_t left) {
+    const int ran = elementMemberRun(machine, command, left);
+    if (ran) ++machine.elementMemberSteps;
+    return ran;
 }
 
 }  // namespace
@@ -893,11 +948,11 @@ int TScriptMachineImpl::run() {
                 ip = instructionIndex;
                 // Its body beginning with its parameter compared with a constant and the jf (the
                 // recursion's test): nothing ran since the bind, so with parameter reads holding
-                // (no object chain, no event name) the name finds the frame's variable holding the
+                // (no object chain, not the event's name) the name finds the frame's variable holding the
                 // argument, as its lookup would. Else as the name command's step would lead there.
                 // The name's push goes into the cell the caller's marker held, just above the top
                 // (the entry made sure of it, and that cell was pushed before).
-                if (site->bodyComparesEntryParameter && parameterReadsHold) {
+                if (site->bodyComparesEntryParameter && vm::parameterReadsHoldForName(this, base[ip].text)) {
                     command = base + ip++;
                     comparedParameter = currentFrame->firstParameter();
                     comparedNumber = argument;

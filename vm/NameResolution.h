@@ -82,6 +82,12 @@ KELNO_CALL_INLINE bool isEventName(const TScriptMachineImpl* machine, const TStr
     return length != 0 && length == name.length() && sameAsEventName(eventName, name);
 }
 
+// Whether the machine's parameterReadsHold answers for a name of this text: for every name while
+// the running code names the event nowhere, else for every name but the event's.
+KELNO_CALL_INLINE bool parameterReadsHoldForName(const TScriptMachineImpl* machine, const TString& name) {
+    return machine->parameterReadsHold && !(machine->eventNamedInCode && isEventName(machine, name));
+}
+
 // For an entry of a bare name found after the frame, with thiso read as itself (no reference):
 // thiso searches as the one the entry was found with did. Setting thiso moves the scope
 // generation and takes no stamp, so an entry found good again at a new generation (after a call,
@@ -244,8 +250,8 @@ inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScri
 // bareVariableHit once the interpreter's own call or return moved the scope generation (a method
 // body naming its object's variable, the caller's loop naming its own after the return): the
 // machine's part of takeCommandNameQuick's guard asked at once, inline. No object chain, not the
-// running event's name, and the newest frame (if any) not binding (parameterReadsHold says all
-// three at once); that frame is the one searched for a variable found there, else has the table
+// running event's name, and the newest frame (if any) not binding (parameterReadsHoldForName says
+// all three at once); that frame is the one searched for a variable found there, else has the table
 // that did not have the name (none without a frame). With no stamp taken since the entry was remembered, that
 // table still lacks it and every table after it is as it was. Found good, the entry takes the machine's
 // generation, so the next read is a plain hit. Null for anything else (takeCommandNameQuick
@@ -256,8 +262,9 @@ inline TKelnoVar* bareVariableAfterCall(TScriptMachineImpl* machine, const TScri
     if (!entry || entry->bareLastStamp != stamp || !entry->plainVariable) return nullptr;
     // Null with no frame (a main function's run).
     const TCallStackEntry* frame = machine->currentFrame;
-    if (!machine->parameterReadsHold && ((frame && frame->bindingParameters) || machine->chainCount() != 0 ||
-                                         isEventName(machine, command.text)))
+    if (!parameterReadsHoldForName(machine, command.text) &&
+        ((frame && frame->bindingParameters) || machine->chainCount() != 0 ||
+         isEventName(machine, command.text)))
         return nullptr;
     if ((frame ? frame->variables.get() : nullptr) != entry->frameVariables.table) return nullptr;
     // As bareVariableHit: thiso's reference, which moves no generation.

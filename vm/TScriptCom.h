@@ -261,10 +261,13 @@ struct TScriptCom {
     // updateForm bits, set by the loader (vm::markElementUpdates) on the fused name+obj command
     // that begins "A[I].B = A[I].C op A[I].D" for add, sub and mul (24 commands, each part fused
     // and marked as the interpreter's element-member steps read them, the three A and the three
-    // I the same names): the form holds, and which reads name B itself.
+    // I the same names): the form holds, and which reads name B itself. With updateAfterObject,
+    // each of the three parts pushes the element's object after the element ("elem; obj": 27
+    // commands).
     static constexpr uint8_t elementUpdate = 1;
     static constexpr uint8_t updateFirstReadsTarget = 2;
     static constexpr uint8_t updateSecondReadsTarget = 4;
+    static constexpr uint8_t updateAfterObject = 8;
     uint8_t updateForm = 0;
     // The command's name cache, taken from the pool at its first lookup (a cache fill, hence
     // mutable); null before, and for commands that name nothing.

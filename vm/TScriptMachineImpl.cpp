@@ -210,10 +210,11 @@ void TScriptMachineImpl::pushArrayElements(TKelnoVar* array) {
 
 bool TScriptMachineImpl::findEventNameAbsent() {
     TCompiledScript* code = function ? vm::asCompiledScript(function->script) : nullptr;
-    if (!code || !code->lacksCommandText(eventName)) return false;
-    eventNameAbsentFrom = code;
-    eventNameAbsentLoad = code->loadStamp;
-    return true;
+    if (!code) return false;
+    eventNameAbsent = code->lacksCommandText(eventName);
+    eventNameCheckedIn = code;
+    eventNameCheckedLoad = code->loadStamp;
+    return eventNameAbsent;
 }
 
 void TScriptMachineImpl::forgetParameterReadsOfEveryMachine() {
@@ -226,7 +227,7 @@ void TScriptMachineImpl::setCurrentObjects(TKelnoVar* object, const TString& run
     setThiso(object);
     setThis(object);
     eventName = runEventName;
-    eventNameAbsentFrom = nullptr;
+    eventNameCheckedIn = nullptr;
     callingMachine = caller;
     moveScope();
 }

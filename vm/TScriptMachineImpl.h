@@ -504,15 +504,20 @@ public:
     TKelnoVarLink* const* thisoReference = &noThisoReference;
     // True once the machine was seen to let a bare name read a recorded parameter of its newest
     // frame straight from the frame (vm/Interpreter.cpp): a current frame not binding, no object
-    // chain, and no event name or one that the running code names nowhere. Every change to the
-    // frame, the chain or the event name moves the scope generation through moveScope, which
-    // takes the fact back, and so does the interpreter's switch to another code, so it holds
-    // while it is set.
+    // chain, and a name that is not the running event's. Every change to the frame, the chain or
+    // the event name moves the scope generation through moveScope, which takes the fact back, and
+    // so does the interpreter's switch to another code, so it holds while it is set.
     bool parameterReadsHold = false;
-    // The code that runningCodeLacksEventName last found without the running event's name, and
-    // its load then; null when none (setCurrentObjects forgets it with the event's name).
-    const TCompiledScript* eventNameAbsentFrom = nullptr;
-    uint64_t eventNameAbsentLoad = 0;
+    // Beside parameterReadsHold, decided with it: the running code names the running event
+    // somewhere (a script's guard "name EVENT; num; jf"). The event's name reads as the event's
+    // flag for the whole run, before any variable, so the reads then hold for every name but that
+    // one (vm::parameterReadsHoldForName); with the event named nowhere no name needs the test.
+    bool eventNamedInCode = false;
+    // The code that runningCodeLacksEventName last asked about, its load then and the answer; null
+    // when none (setCurrentObjects forgets it with the event's name).
+    const TCompiledScript* eventNameCheckedIn = nullptr;
+    uint64_t eventNameCheckedLoad = 0;
+    bool eventNameAbsent = false;
     // moveScope for a call's frame pushed or a return's popped by the interpreter's own call
     // steps: the new current frame (not null, not binding) takes the reads as the old one did,
     // the chain and the event name being as they were, so parameterReadsHold stays, and so does
@@ -520,16 +525,18 @@ public:
     void moveScopeKeepingParameterReads() { scopeGeneration = ++scopeCounter; }
     // Whether the code of the running function names the running event nowhere (see
     // TCompiledScript::lacksCommandText): its parameter reads then hold for every command. Asked
-    // again after every method call (which moves the scope), so the last code found so is kept.
+    // again after every method call (which moves the scope), so the last code asked about is kept
+    // with its answer, either way.
     bool runningCodeLacksEventName() {
         const TCompiledScript* code = function ? vm::asCompiledScript(function->script) : nullptr;
-        if (code && code == eventNameAbsentFrom && code->loadStamp == eventNameAbsentLoad) return true;
+        if (code && code == eventNameCheckedIn && code->loadStamp == eventNameCheckedLoad)
+            return eventNameAbsent;
         return findEventNameAbsent();
     }
     // Code rewritten in place (a reload of a compiled script): no machine's parameter reads stand
     // on what that code named before.
     static void forgetParameterReadsOfEveryMachine();
-    // runningCodeLacksEventName's full answer, kept when true.
+    // runningCodeLacksEventName's full answer, kept for the code asked about.
     bool findEventNameAbsent();
     // moveScope for the return of the interpreter's own call step that leaves no frame (back into
     // a main function's run): with no current frame the parameter reads go, while the chain, the
@@ -538,6 +545,13 @@ public:
         scopeGeneration = ++scopeCounter;
         parameterReadsHold = false;
     }
+    // How many times the interpreter's element-member step (A[I].B read, named or updated at once,
+    // vm/Interpreter.cpp) ran its commands; read by tests and benches to show the spellings that
+    // take it.
+    uint64_t elementMemberSteps = 0;
+    // How many times the interpreter decided whether parameter reads hold (parameterReadsHold set
+    // anew); read by tests to show a recursion keeps the decision over its calls.
+    uint64_t parameterReadsDecided = 0;
     // The array that receives the parameters of every run (script name "params"); owned.
     TKelnoVar* params = nullptr;
     // The machine whose call into another object's function started this run; null otherwise.

@@ -516,6 +516,58 @@ TEST_F(CallCache, TheProfilerCountsEachCallOfAMarkedRecursion) {
     }
 }
 
+// A main code that tests its event's name before a recursion, as a script written for one event
+// does: the event's name reads as the event's flag for the whole run, so the parameter reads are
+// decided as often as in the same recursion without the test (not at each read); a parameter
+// named like the event still reads as the event's flag, through every call.
+TEST_F(CallCache, AnEventNameGuardKeepsTheParameterReadsDecidedOverARecursion) {
+    struct Row {
+        const char* name;
+        const char* guard;
+        const char* parameter;
+        double result;
+    };
+    // f(6) of f(p) = p below 2, else f(p - 1) + f(p - 2): 8. Named "go", the parameter reads as 1
+    // (the event's flag), so f(6) gives 1 at once.
+    const char* const guard = "name \"go\"\nnum\njf skip\n";
+    const std::vector<Row> rows = {
+        {"no guard", "", "n", 8},
+        {"the guard names the event", guard, "n", 8},
+        {"the parameter is named like the event", guard, "go", 1},
+    };
+    uint64_t unguarded = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string p = row.parameter;
+        load(".func \"f\" f\n" + std::string(row.guard) +
+             "mark\npushn 6\ncallf \"f\"\nret\nskip: pushn 0\nret\n" + "f: .proc " + p + "\nname \"" + p +
+             "\"\npushn 2\nlt\njf deeper\nname \"" + p + "\"\nnum\nret\n" + "deeper: mark\nname \"" + p +
+             "\"\nnum\npushn 1\nsub\ncallf \"f\"\nmark\nname \"" + p +
+             "\"\nnum\npushn 2\nsub\ncallf \"f\"\nadd\nret\n");
+        for (const bool caches : {true, false}) {
+            SCOPED_TRACE(caches ? "caches on" : "caches off");
+            vm::setResolutionCaches(caches);
+            const uint64_t before = machine.parameterReadsDecided;
+            machine.setCurrentObjects(runner, "go", nullptr);
+            machine.startFunction(script->mainFunction);
+            {
+                testing_support::RunningMachine running(&machine);
+                EXPECT_EQ(machine.run(), 3);
+            }
+            EXPECT_EQ(top(), row.result);
+            if (!caches || row.result != 8) continue;
+            const uint64_t decided = machine.parameterReadsDecided - before;
+            if (!*row.guard) {
+                unguarded = decided;
+                EXPECT_GT(decided, 0u);
+            } else {
+                EXPECT_EQ(decided, unguarded);
+            }
+        }
+        vm::setResolutionCaches(true);
+    }
+}
+
 // The code reloaded from inside a recursion whose calls with a parameter argument entered their
 // frames at once: their functions die while the frames run, and the frames return as the calls
 // made by the commands one by one return (their links read the functions as gone).

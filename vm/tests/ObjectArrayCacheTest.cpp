@@ -4,6 +4,7 @@
 // share their shape or do not (other orders, more or fewer variables, numbers, missing elements).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,101 @@ TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
     }
 }
 
+// Every spelling of A[I].B a compiled script carries, with and without the object push after the
+// element ("elem; obj; name B; member"): reads, writes, compound updates, comparisons and
+// negations of members each take the element-member step (its counter, against the same program
+// without the spelled body) and give what the commands one by one and the caches off give.
+TEST_F(ObjectArrayCache, EverySpellingOfAnElementsMemberTakesTheStep) {
+    struct Spelling {
+        const char* name;
+        // The body over i, from A[I].B named (the assign's target) and read as a number.
+        std::function<std::string(const std::function<std::string(const char*)>& named,
+                                  const std::function<std::string(const char*)>& read)>
+            body;
+        // r + the sum of x + y + dx after the body (made alike: 6 and r = 0 before it).
+        double result;
+        // The element-member steps of the body at each element.
+        unsigned stepsPerElement;
+    };
+    using Spell = std::function<std::string(const char*)>;
+    const std::vector<Spelling> spellings = {
+        {"a read",
+         [](const Spell&, const Spell& read) {
+             return "name \"r\"\nname \"r\"\nnum\n" + read("dx") + "add\nassign\n";
+         },
+         9, 1},
+        {"a write", [](const Spell& named, const Spell&) { return named("y") + "pushn 5\nassign\n"; }, 21, 1},
+        {"a compound update",
+         [](const Spell& named, const Spell& read) {
+             return named("x") + read("x") + read("dx") + "add\nassign\n";
+         },
+         9, 1},
+        {"a compound update from two other members",
+         [](const Spell& named, const Spell& read) {
+             return named("y") + read("dx") + read("x") + "mul\nassign\n";
+         },
+         9, 1},
+        {"a comparison greater than",
+         [](const Spell&, const Spell& read) {
+             return read("x") +
+                    "pushn 0\ngt\njf kept\nname \"r\"\nname \"r\"\nnum\npushn 1\nadd\nassign\nkept: ";
+         },
+         8, 1},
+        {"a comparison less than",
+         [](const Spell&, const Spell& read) {
+             return read("x") +
+                    "pushn 2\nlt\njf kept\nname \"r\"\nname \"r\"\nnum\npushn 1\nadd\nassign\nkept: ";
+         },
+         8, 1},
+        {"a negation as 0 - B",
+         [](const Spell& named, const Spell& read) {
+             return named("dx") + "pushn 0\n" + read("dx") + "sub\nassign\n";
+         },
+         0, 2},
+        {"a negation by neg",
+         [](const Spell& named, const Spell& read) { return named("dx") + read("dx") + "neg\nassign\n"; }, 0,
+         2},
+    };
+    // The objects made alike, r = 0, the body over every element, then r + the sums.
+    const auto program = [](const std::string& body) {
+        return newArray(3) + loop("make", 0, 3, makeMembers(alike)) + "name \"r\"\npushn 0\nassign\n" +
+               loop("body", 0, 3, body) +
+               loop("sum", 0, 3,
+                    "name \"r\"\nname \"r\"\nnum\n" + memberNumber("m", "i", "x") + "add\n" +
+                        memberNumber("m", "i", "y") + "add\n" + memberNumber("m", "i", "dx") +
+                        "add\nassign\n") +
+               "name \"r\"\nnum\n";
+    };
+    for (const bool objectPush : {false, true}) {
+        const std::string push = objectPush ? "obj\n" : "";
+        const Spell named = [&push](const char* b) {
+            return std::string("name \"m\"\nobj\nname \"i\"\nnum\nelem\n") + push + "name \"" + b +
+                   "\"\nmember\n";
+        };
+        const Spell read = [&named](const char* b) { return named(b) + "num\n"; };
+        for (const Spelling& spelling : spellings) {
+            SCOPED_TRACE(std::string(spelling.name) + (objectPush ? ", elem; obj" : ", elem"));
+            vm::setResolutionCaches(true);
+            uint64_t before = machine.elementMemberSteps;
+            EXPECT_EQ(runOnce(program(""), false), 6);
+            const uint64_t without = machine.elementMemberSteps - before;
+            before = machine.elementMemberSteps;
+            EXPECT_EQ(runOnce(program(spelling.body(named, read)), false), spelling.result);
+            // Each access takes the step from the second element on (the first pass through a
+            // command may fill its caches on the way).
+            const uint64_t steps = machine.elementMemberSteps - before - without;
+            EXPECT_GE(steps, 2u * spelling.stepsPerElement);
+            EXPECT_LE(steps, 3u * spelling.stepsPerElement);
+            EXPECT_EQ(runOnce(program(spelling.body(named, read)), true), spelling.result);
+            vm::setResolutionCaches(false);
+            before = machine.elementMemberSteps;
+            EXPECT_EQ(runOnce(program(spelling.body(named, read)), false), spelling.result);
+            EXPECT_EQ(machine.elementMemberSteps, before);
+            vm::setResolutionCaches(true);
+        }
+    }
+}
+
 // The loader marks each whole update, telling which reads name the target; an update whose read
 // names another element is left to the commands.
 TEST_F(ObjectArrayCache, TheLoaderMarksWholeUpdates) {
@@ -200,6 +296,24 @@ TEST_F(ObjectArrayCache, TheLoaderMarksWholeUpdates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         load(member("m", "i", "x") + c.first + c.second + "add\nassign\npushn 0\n");
+        EXPECT_EQ(script->code[0].updateForm, c.form);
+        for (size_t k = 1; k < script->code.size(); ++k) EXPECT_EQ(script->code[k].updateForm, 0) << k;
+    }
+    // With the object push after the element ("elem; obj"): marked when the three parts are
+    // spelled so, left to the commands when the spellings mix.
+    const auto pushed = [](const char* name) {
+        return std::string("name \"m\"\nobj\nname \"i\"\nnum\nelem\nobj\nname \"") + name + "\"\nmember\n";
+    };
+    const std::vector<Case> pushedCases = {
+        {"x + dx, each pushed", pushed("x") + "num\n", pushed("dx") + "num\n",
+         TScriptCom::elementUpdate | TScriptCom::updateAfterObject | TScriptCom::updateFirstReadsTarget},
+        {"dx + x, each pushed", pushed("dx") + "num\n", pushed("x") + "num\n",
+         TScriptCom::elementUpdate | TScriptCom::updateAfterObject | TScriptCom::updateSecondReadsTarget},
+        {"x + dx, the second read not pushed", pushed("x") + "num\n", memberNumber("m", "i", "dx"), 0},
+    };
+    for (const Case& c : pushedCases) {
+        SCOPED_TRACE(c.name);
+        load(pushed("x") + c.first + c.second + "add\nassign\npushn 0\n");
         EXPECT_EQ(script->code[0].updateForm, c.form);
         for (size_t k = 1; k < script->code.size(); ++k) EXPECT_EQ(script->code[k].updateForm, 0) << k;
     }
