@@ -75,13 +75,14 @@ trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/user"
 mkdir -p "$XDG_DATA_HOME"
 
-# label file N SECOND: one row each.
+# label file N SECOND [LUAFILE]: one row each; LUAFILE when the Lua side is another row's program
+# (two spellings of one script).
 rows=(
     "fib(30)|fib|30|1"
     "fib(30), event-name guard|fibguard|30|1"
     "object-array update 1000x500|objects|1000|500"
     "NPC bounce 1000x500|bounce|1000|500"
-    "NPC bounce 1000x500, elem; obj|bounceobj|1000|500"
+    "NPC bounce 1000x500, elem; obj|bounceobj|1000|500|bounce"
     "text growth 10^5 (table.concat)|textgrowth|100000|1"
     "member a.b 10^6|member|1000000|1"
     "counting 10^6|counting|1000000|1"
@@ -123,7 +124,8 @@ failed=0
 logSum=0
 counted=0
 for row in "${rows[@]}"; do
-    IFS='|' read -r label name size second <<< "$row"
+    IFS='|' read -r label name size second lua <<< "$row"
+    lua=${lua:-$name}
     fill "$programs/$name.kasm" "$size" "$second" > "$work/$name.kasm"
     if ! "$kasm" "$work/$name.kasm" -o "$work/$name.code" 2> "$work/err"; then
         echo "vm_whole_process: $name.kasm does not assemble:" >&2
@@ -131,10 +133,10 @@ for row in "${rows[@]}"; do
         exit 1
     fi
     # The chunk returns its result; the process prints it, as krun's run echoes it.
-    if grep -q '^return' "$programs/$name.lua"; then
-        { echo 'print((function(...)'; fill "$programs/$name.lua" "$size" "$second"; echo 'end)(...))'; } > "$work/$name.lua"
+    if grep -q '^return' "$programs/$lua.lua"; then
+        { echo 'print((function(...)'; fill "$programs/$lua.lua" "$size" "$second"; echo 'end)(...))'; } > "$work/$name.lua"
     else
-        fill "$programs/$name.lua" "$size" "$second" > "$work/$name.lua"
+        fill "$programs/$lua.lua" "$size" "$second" > "$work/$name.lua"
     fi
     : > "$work/ours"
     : > "$work/theirs"
