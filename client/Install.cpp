@@ -90,4 +90,5 @@ void installClient() {
     new TScriptProperty("Zerazuzev_setChat", 'v', "s", setChatFunction);
     new TScriptProperty("Zerazuzev_addMenuLink", 'v', "sss", ignoreLinkFunction);
     new TScriptProperty("Zerazuzev_addDesktopIcon", 'v', "sss", ignoreLinkFunction);
+    registerLookGlobals();
 }

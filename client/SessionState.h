@@ -29,6 +29,11 @@ extern double waterheight;
 extern double gravity;
 // The character of the last emoticon key (the script variable emoticonchar); a space at start.
 extern char emoticonchar;
+// Every element of the status bar (the script constant allstats): eleven bits.
+inline constexpr int allStatusElements = 0x7ff;
+// Registers the script names of the values above that scripts dress the players with:
+// spritesimage and statusimage with their setters, allstats and emoticonchar.
+void registerLookGlobals();
 
 // The start request of the URL that opened the program; empty at start. The network client
 // makes them visible to scripts.

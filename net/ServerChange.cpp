@@ -91,6 +91,12 @@ void setStartParams(TKelnoVar*, const TString& value) {
     serverstartparams = value;
 }
 
+// Without a connection nobody else shares the level: the local player leads it.
+bool isLeaderOf(TKelnoVar*) {
+    const TClient* client = currentClient();
+    return !client || client->leader;
+}
+
 TNativeValue getServerNameFunction(std::span<const TNativeValue>) {
     return TNativeValue::ofText(currentServerName());
 }
@@ -108,4 +114,5 @@ void registerServerFunctions() {
     new TScriptProperty("servername", 's', serverNameOf, nullptr);
     new TScriptProperty("serverstartconnect", 's', startConnectOf, setStartConnect);
     new TScriptProperty("serverstartparams", 's', startParamsOf, setStartParams);
+    new TScriptProperty("isleader", 'b', isLeaderOf, nullptr);
 }

@@ -47,5 +47,6 @@ bool isLoginServer();
 // an empty name.
 void serverwarp(const TString& name);
 
-// getServerName, servername, serverstartconnect, serverstartparams, serverwarp.
+// getServerName, servername, serverstartconnect, serverstartparams, serverwarp and isleader (the
+// connection's leader flag; true offline).
 void registerServerFunctions();

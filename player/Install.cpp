@@ -4,6 +4,7 @@
 #include "player/PlayerLevelPackets.h"
 #include "player/PlayerMaps.h"
 #include "player/PlayerNpcPackets.h"
+#include "player/PlayerScriptFunctions.h"
 #include "player/PlayerWeaponPackets.h"
 #include "player/TPlayer.h"
 
@@ -15,6 +16,11 @@ void installPlayer() {
     // construction, attributes, the script table and the hook entries of the player
     registerPlayers();
     installPlayerHooks();
+    // the global script functions that dress and steer the players, their weapons and hits
+    registerLookFunctions();
+    registerControlFunctions();
+    registerWeaponFunctions();
+    registerCombatFunctions();
 
     // entering levels, links and warps; the board packets and the server's warps
     installPlayerLevelPackets();

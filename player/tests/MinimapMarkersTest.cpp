@@ -10,6 +10,7 @@
 
 #include "actors/TServerPlayer.h"
 #include "base/FileSystem.h"
+#include "base/hooks.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
