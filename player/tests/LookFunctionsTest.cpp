@@ -43,12 +43,11 @@ TEST_F(LookFunctions, SetPlayerDirReadsDirectionNamesExactlyAndOtherTextsAsNumbe
         const char* text;
         int dir;
     };
+    // "Left" is not a name and no number (-1), nor is ""; the most negative number counts back
+    // without overflowing.
     const Row rows[] = {
-        {"up", 0},  {"left", 1},        {"down", 2}, {"right", 3}, {"Left", 3},  // not a name, and no number:
-                                                                                 // -1
-        {"", 3},                                                                 // no number either
-        {"0", 0},   {"5", 1},           {"7", 3},    {"-1", 3},    {"-4", 0},   {"-6", 2},
-        {"0x2", 2}, {"-2147483648", 0},  // the most negative number counts back without overflowing
+        {"up", 0}, {"left", 1}, {"down", 2}, {"right", 3}, {"Left", 3}, {"", 3},    {"0", 0},
+        {"5", 1},  {"7", 3},    {"-1", 3},   {"-4", 0},    {"-6", 2},   {"0x2", 2}, {"-2147483648", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
