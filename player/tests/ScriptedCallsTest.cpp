@@ -1,8 +1,9 @@
 // The player's global script functions called from real weapon scripts in a test universe: the
 // numbers a script passes become integers as the machine reads them, callweapon takes the
 // function's name out of the array it is given and hands the rest over (an array of the name
-// alone calls with none), and what the called function or a hit's handler does (deleting its
-// weapon, its caller or its NPC) leaves nothing behind once the universe has run them.
+// alone calls with none), the selected weapon and sword keep within the list and follow each
+// other, and what the called function or a hit's handler does (deleting its weapon, its caller
+// or its NPC) leaves nothing behind once the universe has run them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -230,6 +231,51 @@ TEST_F(ScriptedCalls, CallWeaponTakesTheNameOutOfTheCallersArrayAndPassesTheRest
         EXPECT_EQ(number(target, "fired"), fired + 1);
         EXPECT_EQ(number(target, "count"), 0);
     }
+}
+
+TEST_F(ScriptedCalls, TheSelectedWeaponAndSwordStayInTheListAndFollowEachOther) {
+    for (const char* name : {"Axe", "Bow", "Cane"}) player.addWeapon(TString(name), TString());
+    player.selectWeapon(0);
+    player.selectedSword = -1;
+    EXPECT_EQ(player_test::readGlobalObject("weapons"), player.weapons);
+
+    // Outside the list: nothing.
+    for (const double outside : {5.0, 3.0, -1.0}) {
+        SCOPED_TRACE(outside);
+        player_test::writeGlobal("selectedweapon", outside);
+        player_test::writeGlobal("selectedsword", outside);
+        EXPECT_EQ(player.selectedWeapon, 0);
+        EXPECT_EQ(player.selectedSword, -1);
+    }
+    // A player without a sword takes the weapon as its sword; one with a sword keeps it.
+    player_test::writeGlobal("selectedweapon", 2);
+    EXPECT_EQ(player.selectedWeapon, 2);
+    EXPECT_EQ(player.selectedSword, 2);
+    player_test::writeGlobal("selectedweapon", 1);
+    EXPECT_EQ(player.selectedSword, 2);
+    player_test::writeGlobal("selectedsword", 0);
+    EXPECT_EQ(player.selectedSword, 0);
+    EXPECT_EQ(player_test::readGlobal("selectedweapon"), 1);
+    EXPECT_EQ(player_test::readGlobal("selectedsword"), 0);
+    // And one without a weapon takes the sword as its weapon.
+    player.selectWeapon(-1);
+    player_test::writeGlobal("selectedsword", 2);
+    EXPECT_EQ(player.selectedWeapon, 2);
+
+    // Names are compared exactly.
+    EXPECT_EQ(callGlobal("findweapon", {player_test::textArg("Bow")}).asObject(),
+              player.weapons->getArrayCellObject(1));
+    EXPECT_EQ(callGlobal("findweapon", {player_test::textArg("bow")}).asObject(), nullptr);
+
+    // Without a local player: no list, no weapon found, -1 for both indices, writes ignored.
+    localPlayers().remove(&player);
+    EXPECT_EQ(player_test::readGlobalObject("weapons"), nullptr);
+    EXPECT_EQ(player_test::readGlobal("selectedweapon"), -1);
+    EXPECT_EQ(player_test::readGlobal("selectedsword"), -1);
+    EXPECT_EQ(callGlobal("findweapon", {player_test::textArg("Bow")}).asObject(), nullptr);
+    player_test::writeGlobal("selectedweapon", 0);
+    localPlayers().insert(0, &player);
+    EXPECT_EQ(player.selectedWeapon, 2);
 }
 
 TEST_F(ScriptedCalls, AWeaponCalledOrCallingThatIsDeletedLeavesNothingBehind) {
