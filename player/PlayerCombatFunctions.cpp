@@ -28,7 +28,8 @@ constexpr int kOwningPlayer = -1;
 // A body's centre lies this far right of and below its position (tiles).
 constexpr double kBodyCentreX = 1.5;
 constexpr double kBodyCentreY = 2.0;
-constexpr double kLevelTiles = 64.0;
+// Tiles per level side: a world position is the level's plus 64 per map column and row.
+constexpr double kLevelTiles = TServerLevel::kSize;
 
 const TNativeValue& argument(Args args, size_t index) {
     static const TNativeValue* const none = new TNativeValue;
