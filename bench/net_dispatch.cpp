@@ -4,14 +4,15 @@
 //
 // - Dispatch (BM_ClientPackets, paired with a bare memchr split): 10^5 packets of 5 to 40 data
 //   bytes in one decoded payload (id + 32, data, line feed each, as a decoded frame holds them)
-//   are cut at their line feeds and handed to TClient::handlePacketBytes, which packs each into
-//   the receive's batch of records; each receive of 100 packets (a frame of about 2.5 KB) ends
-//   with receiveFinished, which queues the batch under one lock; then
-//   TClient::dispatchReceivedPackets takes every record at once and dispatches each through the
-//   table. The mix is the small cases net/ answers itself that a server sends often (16, 42, 173,
-//   176, 198, and 170, whose handler is the local player's) and ids the client ignores, named
-//   ones without a handler (105, 106) and unlisted ones (60, 120): no packet of the mix makes or
-//   finds an object, so the row times the split, the queue and the table. Argument 0 drains once,
+//   are cut at their line feeds and handed to TClient::handlePacketBytes, which copies each
+//   packet whose id has a handler into the next text of the receive's batch (net/PacketTexts.h)
+//   and drops the others; each receive of 100 packets (a frame of about 2.5 KB) ends with
+//   receiveFinished, which queues the batch under one lock; then TClient::dispatchReceivedPackets
+//   takes every batch at once and hands each text to its handler through the table as it is,
+//   and gives the batches back for the receives to come. The mix is the small cases net/ answers itself that
+//   a server sends often (16, 42, 173, 176, 198, and 170, whose handler is the local player's) and ids the
+//   client ignores, named ones without a handler (105, 106) and unlisted ones (60, 120): no packet of the mix
+//   makes or finds an object, so the row times the split, the queue and the table. Argument 0 drains once,
 //   after the whole payload (10^5 records queued); 1000 drains every 1000 packets, the queue
 //   length at which the network thread stops reading, as a game thread that keeps up sees it.
 //   The reference cuts the same payload with a bare memchr loop that only counts; the two run in
@@ -34,18 +35,31 @@
 //   text by sharing the client's reused buffer, so the next packet needed a new one. The bench
 //   before it was split (packet 3 making NPCs, 8 making players, 165 moving NPCs in the mix):
 //   31-35x, 0.40 allocations a packet.
-// - After: dispatch 4.0-4.1x (drained every 1000) and 4.3-4.4x (drained once), about 0.000003
-//   allocations a packet (the records' buffers growing, once). Kept texts are copied into the
-//   field's own buffer (keepPacketText), and a packet whose id has no handler is dropped before
-//   its bytes are copied into a text. The goal of 3 is not met: per packet ours makes two
-//   copies whose length varies from packet to packet (into the queue's record, which the two
-//   threads need, and into the text the handlers take) and one call through the table, and on a
-//   mix of ids and lengths each of these branches is mispredicted about as often as it runs
-//   (callgrind: about 110 instructions and 2 mispredicted branches a packet, against about 20
-//   and 0.3 for the reference). What is left needs one copy fewer: the queue's records held as
-//   texts whose buffers are reused from batch to batch and handed to the handlers as they are
-//   (a kept one detached on the game thread, since a text's count is not atomic), a change of
-//   the queue between the threads that this round leaves open.
+// - The round before this one: dispatch 4.0-4.1x (drained every 1000) and 4.3-4.4x (drained
+//   once), about 0.000003 allocations a packet. Kept texts are copied into the field's own
+//   buffer (keepPacketText), and a packet whose id has no handler was dropped before its bytes
+//   were copied into a text. Each packet was copied twice: into the queue's packed record, and
+//   again into the one text the handlers took.
+// - After (the base binary and this one run in turn, twice, in the same minutes, at a load of
+//   about 40): dispatch 3.2-3.7x drained every 1000 (the base 4.2-4.6x) and 3.7-4.7x drained
+//   once (the base 4.6x), below 0.001 allocations a packet (the batches' first use). The receive
+//   copies a packet once, into a text of its batch whose buffer stays with the batch from round
+//   to round, and the handler gets that text as it is; a packet whose id has no handler is
+//   dropped where it is received, before any copy. Our own code is now about 80 instructions a
+//   packet of the mix (callgrind, drained every 1000: the receive 58, the dispatch loop 18, the
+//   copies 6), against about 127 before (the receive 54, the second copy and the call 42, the
+//   reading of the records 22, the copies 10), besides the split both share with the reference.
+//   In the program the copy now runs on the network thread, so the game thread's part of a
+//   packet is the dispatch loop and the handler alone.
+//   The goal of 3 is not met. What is left: the split itself (memchr and its call, about 35
+//   instructions a packet, which the reference has too), the one copy, whose length-dependent
+//   branches mispredict on a mix of lengths, and the call through the table, an indirect branch
+//   whose target changes with the id and is mispredicted about as often as it runs (callgrind:
+//   0.8 of 1). The copy stays because a handler takes a text (TString), which needs a buffer of
+//   its own: handing the handlers a view of the frame would change the signature every folder's
+//   handlers are written against. The call stays because each id has its own handler, in the
+//   folder that owns what the packet changes. Drained once, the 50,000 texts in flight (about
+//   4 MB of slots and buffers) leave the caches, where drained every 1000 they stay in them.
 // - NPCs: ratio 1.01, 9038 bytes an NPC (the reference's the same), 63 allocations an NPC, the
 //   NPC object 1504 bytes. The path around the handler is not what costs: the NPC is. Of its
 //   9 KB about 4.8 KB are the 30 attribute parameters of its "attr" array (one object of about
@@ -68,11 +82,13 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -121,6 +137,8 @@ constexpr int ignoredIds[] = {105, 106, 60, 120};
 
 struct Payload {
     std::string bytes;
+    // Packets whose id has a handler: those the receive queues.
+    int handled = 0;
     // What the last packet of each handled case carried, for the check before timing.
     std::string lastDisconnect, lastPlayerText, lastServerTime, lastClientMode, lastStoredNumber;
 };
@@ -153,6 +171,8 @@ const Payload& payload() {
             p.bytes += static_cast<char>(row.id + wire::idOffset);
             p.bytes += data;
             p.bytes += '\n';
+            if (std::find(std::begin(ignoredIds), std::end(ignoredIds), row.id) == std::end(ignoredIds))
+                ++p.handled;
             if (row.id == 16) p.lastDisconnect = data;
             if (row.id == 173) p.lastPlayerText = data;
             if (row.id == 42) p.lastServerTime = data;
@@ -280,7 +300,7 @@ const char* checkOnePass(TClient& client, const Payload& p) {
             return "an ignored id has a handler: the mix no longer times the bare table";
     }
     if (handAll(client, p.bytes) != packetCount) return "the split lost packets";
-    if (getReceivedPacketCount() != packetCount) return "packets were not queued";
+    if (getReceivedPacketCount() != p.handled) return "the packets with a handler were not queued";
     client.dispatchReceivedPackets();
     if (getReceivedPacketCount() != 0) return "packets left in the queue";
     if (str(client.disconnectMessage) != p.lastDisconnect) return "16 not dispatched";

@@ -2,6 +2,9 @@
 #include "net/Dispatch.h"
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <new>
 
 #include "base/Clock.h"
 #include "base/Log.h"
@@ -166,11 +169,12 @@ Handler* slotOf(Handler* first, int size, int index) {
 }
 
 // Fills an empty slot; a missing slot, a null handler or a slot already filled is refused with a
-// log line, the first handler kept.
+// log line, the first handler kept. Handlers are written through an atomic reference, as the
+// receive on the network thread reads them too (handlerNow).
 template <typename Handler>
 bool fillSlot(Handler* slot, int index, Handler handler, const char* what) {
     if (slot && handler && !*slot) {
-        *slot = handler;
+        std::atomic_ref<Handler>(*slot).store(handler, std::memory_order_relaxed);
         return true;
     }
     TString line;
@@ -185,13 +189,21 @@ bool fillSlot(Handler* slot, int index, Handler handler, const char* what) {
 template <typename Handler>
 bool emptySlot(Handler* slot, Handler handler) {
     if (!slot || *slot != handler) return false;
-    *slot = nullptr;
+    std::atomic_ref<Handler>(*slot).store(nullptr, std::memory_order_relaxed);
     return true;
 }
 
 // The handler of an id; null for an id without one or outside the table.
 PacketHandler handlerOf(int id) {
     return id >= 0 && id < dispatchTableSize ? table[static_cast<size_t>(id)].handler : nullptr;
+}
+
+// The handler of an id as the receiving thread sees it: only whether there is one counts there,
+// so a relaxed read is enough.
+PacketHandler handlerNow(int id) {
+    if (id < 0 || id >= dispatchTableSize) return nullptr;
+    return std::atomic_ref<PacketHandler>(table[static_cast<size_t>(id)].handler)
+        .load(std::memory_order_relaxed);
 }
 
 // The room the client's reused packet text starts with: most packets fit.
@@ -235,8 +247,33 @@ void TClient::dispatch(int id, const TString& data) {
     if (auto* handler = handlerOf(id)) handler(*this, data);
 }
 
-// Beside the table, so that the frame's loop over the received records reads it and calls the
-// handlers without a call per packet in between.
+// Beside the table, so that the receive reads it without a call per packet.
+void TClient::handlePacketBytes(int id, const char* data, int length) {
+    if ((id == static_cast<int>(ServerPacket::rawBlockAnnouncement) ||
+         id == static_cast<int>(ServerPacket::serverValue)) &&
+        handleImmediate(id, data, length)) {
+        return;
+    }
+    if (!isNetworkThreadRunning()) {
+        dispatchBytes(id, data, length);
+        return;
+    }
+    // A packet whose id has no handler is dropped here, before its bytes are copied.
+    if (!handlerNow(id)) return;
+    if (!pendingTexts_) {
+        pendingTexts_.reset(new (std::nothrow) PacketTexts);
+        if (!pendingTexts_) {
+            logError("Out of memory for received packets: a packet was dropped", "net");
+            return;
+        }
+    }
+    pendingTexts_->append(id, data, length);
+    // A long receive hands its packets on a batch at a time, so that every batch in use stays
+    // the same size and keeps its buffers.
+    if (pendingTexts_->count() == PacketTexts::batchPackets) queueReceivedTexts(pendingTexts_);
+}
+
+// Without the thread, the receive dispatches each packet through here at once.
 void TClient::dispatchBytes(int id, const char* data, int length) {
     // A packet without a handler is dropped before its bytes are copied into a text.
     PacketHandler handler = handlerOf(id);
@@ -262,11 +299,24 @@ void TClient::dispatchReceivedPackets() {
         receive();
         return;
     }
+    // The batches under way are takenTexts_: a second take would give them back to the
+    // receiving side while this loop still reads them.
+    if (dispatchingTaken_) return;
     receiveUnderLock();
-    takeReceivedPackets(takenRecords_);
-    size_t offset = 0;
-    int id = 0;
-    const char* data = nullptr;
-    int length = 0;
-    while (takenRecords_.next(offset, id, data, length)) dispatchBytes(id, data, length);
+    if (takeReceivedTexts(takenTexts_) == 0) return;
+    dispatchingTaken_ = true;
+    for (const std::unique_ptr<PacketTexts>& batch : takenTexts_) {
+        PacketTexts& texts = *batch;
+        const int count = texts.count();
+        for (int i = 0; i < count; ++i) {
+            if (PacketHandler handler = handlerOf(texts.slot(i).id)) {
+                handler(*this, texts.text(i));
+                texts.settleAfterDispatch(i);
+            } else {
+                texts.settleUndispatched(i);
+            }
+        }
+    }
+    giveBackReceivedTexts(takenTexts_);
+    dispatchingTaken_ = false;
 }

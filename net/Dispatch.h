@@ -2,7 +2,8 @@
 // handler's name and the handler. net/ fills the handlers of what it owns itself (the login, the
 // server's notices and state, the small cases of Dispatch.cpp); the folders that own what a
 // packet changes register theirs from their install<Folder>() with setPacketHandler. An entry
-// without a handler keeps its name, and its packet is ignored like those of ids without an entry.
+// without a handler keeps its name, and its packet is ignored like those of ids without an entry
+// (while the network thread runs, dropped as it is received, before its bytes are copied).
 //
 // The datagrams of nearby players take handlers the same way, one per kind (setDatagramHandler);
 // net/ keeps the socket, the senders and the poll.

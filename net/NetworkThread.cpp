@@ -5,17 +5,24 @@
 
 #include <atomic>
 #include <ctime>
+#include <new>
+#include <utility>
 
 #include "base/Log.h"
 #include "net/PingConnection.h"
 #include "net/TKelnoConnection.h"
 
+namespace network_thread_state {
+std::atomic<bool> running{false};
+}
+
 namespace {
+
+using network_thread_state::running;
 
 constexpr int incomingBackOffCount = 1000;
 
 std::atomic<TKelnoConnection*> g_current{nullptr};
-std::atomic<bool> g_running{false};
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_stopRequested{false};
 std::atomic<bool> g_enabled{true};
@@ -23,13 +30,48 @@ std::atomic<bool> g_enabled{true};
 pthread_t g_thread{};
 bool g_threadJoinable = false;
 
-// The incoming queue: packed records (net/NetworkThread.h) in one buffer, so a packet costs no
-// allocation and a batch one lock. Records before `head` were popped one at a time already.
+// The incoming queue: batches of texts (net/PacketTexts.h) in the order received, so a packet
+// costs no allocation and a batch one lock, and the batches given back after their dispatch,
+// kept with their slots and buffers for the receives to come. Packets of the first batch before
+// `head` were popped one at a time already.
 struct IncomingQueue {
     std::mutex mutex;
-    PacketRecords records;
-    size_t head = 0;
+    std::vector<std::unique_ptr<PacketTexts>> batches;
+    int head = 0;
     int count = 0;
+    std::vector<std::unique_ptr<PacketTexts>> spares;
+
+    // A batch for packets queued one at a time: the last one queued, else a spare or a new one.
+    PacketTexts* lastBatch() {
+        if (batches.empty()) {
+            std::unique_ptr<PacketTexts> batch = spareOrNew();
+            if (!batch) return nullptr;
+            batches.push_back(std::move(batch));
+        }
+        return batches.back().get();
+    }
+    std::unique_ptr<PacketTexts> spareOrNew() {
+        if (spares.empty()) return newBatch();
+        std::unique_ptr<PacketTexts> batch = std::move(spares.back());
+        spares.pop_back();
+        return batch;
+    }
+    static std::unique_ptr<PacketTexts> newBatch() {
+        std::unique_ptr<PacketTexts> batch(new (std::nothrow) PacketTexts);
+        if (!batch) logError("Out of memory for received packets: a batch was not made", "net");
+        return batch;
+    }
+    void spare(std::unique_ptr<PacketTexts> batch) {
+        batch->clear();
+        spares.push_back(std::move(batch));
+    }
+    // Every queued batch and spare let go of.
+    void release() {
+        batches.clear();
+        spares.clear();
+        head = 0;
+        count = 0;
+    }
 };
 
 // Both queues live as long as the process: the thread may still hold them at exit.
@@ -92,7 +134,7 @@ void* networkThreadMain(void*) {
         }
         pause(1, descriptor);
     }
-    g_running = false;
+    running = false;
     return nullptr;
 }
 
@@ -128,19 +170,15 @@ void setNetworkThreadEnabled(bool enabled) {
     g_enabled = enabled;
 }
 
-bool isNetworkThreadRunning() {
-    return g_running.load();
-}
-
 void startNetworkThread() {
     if (!g_enabled) return;
     joinLeftoverThread();
     g_stopRequested = false;
     g_started = false;
-    g_running = true;
+    running = true;
     if (networkThreadTesting().failCreation ||
         pthread_create(&g_thread, nullptr, networkThreadMain, nullptr) != 0) {
-        g_running = false;
+        running = false;
         logError("Error creating network thread", "net");
         return;
     }
@@ -148,7 +186,7 @@ void startNetworkThread() {
 }
 
 void stopNetworkThread() {
-    if (!g_running) return;
+    if (!running) return;
     // Asked before `started` is read: a thread that begins after this reads the request before
     // its first pass, so it never touches the connection being torn down.
     g_stopRequested = true;
@@ -160,9 +198,7 @@ void stopNetworkThread() {
     {
         IncomingQueue& queue = incomingQueue();
         std::lock_guard<std::mutex> lock(queue.mutex);
-        queue.records.clear();
-        queue.head = 0;
-        queue.count = 0;
+        queue.release();
     }
     emptyQueue(outgoingQueue());
 }
@@ -178,20 +214,59 @@ void queueReceivedPacket(int id, const TString& data) {
 void queueReceivedPacket(int id, const char* data, int length) {
     IncomingQueue& queue = incomingQueue();
     std::lock_guard<std::mutex> lock(queue.mutex);
-    if (queue.records.append(id, data, length)) ++queue.count;
+    PacketTexts* batch = queue.lastBatch();
+    if (batch && batch->append(id, data, length)) ++queue.count;
+}
+
+void queueReceivedTexts(std::unique_ptr<PacketTexts>& batch) {
+    if (!batch || batch->count() == 0) return;
+    IncomingQueue& queue = incomingQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.count += batch->count();
+    queue.batches.push_back(std::move(batch));
+    batch = queue.spareOrNew();
+}
+
+int takeReceivedTexts(std::vector<std::unique_ptr<PacketTexts>>& batches) {
+    IncomingQueue& queue = incomingQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    // Batches still held are given back first, so none is lost.
+    for (std::unique_ptr<PacketTexts>& batch : batches) {
+        if (batch) queue.spare(std::move(batch));
+    }
+    batches.clear();
+    // Some were popped one at a time: the rest of that batch moves to its front.
+    if (queue.head > 0 && !queue.batches.empty()) queue.batches.front()->dropFront(queue.head);
+    batches.swap(queue.batches);
+    const int count = queue.count;
+    queue.head = 0;
+    queue.count = 0;
+    return count;
+}
+
+void giveBackReceivedTexts(std::vector<std::unique_ptr<PacketTexts>>& batches) {
+    if (batches.empty()) return;
+    IncomingQueue& queue = incomingQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    for (std::unique_ptr<PacketTexts>& batch : batches) {
+        if (batch) queue.spare(std::move(batch));
+    }
+    batches.clear();
 }
 
 void queueReceivedPackets(PacketRecords& records, int count) {
     if (count <= 0) return;
     IncomingQueue& queue = incomingQueue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    if (queue.records.empty()) {
-        // The batch's buffer becomes the queue's, and the queue's emptied one the batch's.
-        queue.records.swap(records);
-        queue.head = 0;
-        queue.count = count;
-    } else if (queue.records.appendAll(records)) {
-        queue.count += count;
+    {
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        size_t offset = 0;
+        int id = 0;
+        const char* bytes = nullptr;
+        int length = 0;
+        PacketTexts* batch = queue.lastBatch();
+        while (batch && records.next(offset, id, bytes, length)) {
+            if (batch->append(id, bytes, length)) ++queue.count;
+        }
     }
     records.clear();
 }
@@ -201,22 +276,16 @@ int takeReceivedPackets(PacketRecords& records) {
     IncomingQueue& queue = incomingQueue();
     std::lock_guard<std::mutex> lock(queue.mutex);
     int count = 0;
-    if (queue.head > 0) {
-        // Some were popped one at a time: copy what is left.
-        size_t offset = queue.head;
-        int id = 0;
-        const char* bytes = nullptr;
-        int length = 0;
-        while (queue.records.next(offset, id, bytes, length)) {
-            if (records.append(id, bytes, length)) ++count;
+    for (size_t b = 0; b < queue.batches.size(); ++b) {
+        PacketTexts& batch = *queue.batches[b];
+        for (int i = b == 0 ? queue.head : 0; i < batch.count(); ++i) {
+            const TString& text = batch.text(i);
+            if (records.append(batch.slot(i).id, text.text(), text.length())) ++count;
+            batch.settleUndispatched(i);
         }
-        queue.records.clear();
-    } else {
-        // The caller's emptied buffer becomes the queue's: neither side allocates once both
-        // buffers have grown to a frame's worth.
-        records.swap(queue.records);
-        count = queue.count;
     }
+    for (std::unique_ptr<PacketTexts>& batch : queue.batches) queue.spare(std::move(batch));
+    queue.batches.clear();
     queue.head = 0;
     queue.count = 0;
     return count;
@@ -225,14 +294,24 @@ int takeReceivedPackets(PacketRecords& records) {
 bool popReceivedPacket(int& id, TString& data) {
     IncomingQueue& queue = incomingQueue();
     std::lock_guard<std::mutex> lock(queue.mutex);
-    const char* bytes = nullptr;
-    int length = 0;
-    if (!queue.records.next(queue.head, id, bytes, length)) return false;
-    data = length > 0 ? TString(bytes, length) : TString();
-    if (--queue.count == 0 || queue.head == queue.records.size()) {
-        queue.records.clear();
+    if (queue.count <= 0) return false;
+    while (queue.head >= queue.batches.front()->count()) {
+        // A batch left empty (a failed append) is passed over.
+        queue.spare(std::move(queue.batches.front()));
+        queue.batches.erase(queue.batches.begin());
         queue.head = 0;
-        queue.count = 0;
+    }
+    PacketTexts& batch = *queue.batches.front();
+    PacketTexts::Slot& slot = batch.slot(queue.head);
+    id = slot.id;
+    // The text leaves with its buffer: a buffer the caller keeps must not go back to the
+    // receiving side.
+    data = slot.length > 0 ? std::move(slot.data) : TString();
+    --queue.count;
+    if (++queue.head == batch.count()) {
+        queue.spare(std::move(queue.batches.front()));
+        queue.batches.erase(queue.batches.begin());
+        queue.head = 0;
     }
     return true;
 }

@@ -7,18 +7,23 @@
 //
 // Outgoing packets cross between the threads as TReceivedPacket records in a TThreadSafeList; a
 // record's data has a buffer of its own, since string counts are not atomic. Incoming packets
-// cross as packed records (net/PacketRecords.h), which a receive hands over in one batch and a
-// frame takes in one batch: no allocation per packet, one lock per batch. The connection
+// cross as batches of texts (net/PacketTexts.h), which a receive hands over and a frame takes
+// all at once, and whose buffers go back and forth between the two sides: no allocation per
+// packet, one lock per batch, and the texts reach the handlers as they are. The connection
 // itself is guarded by the connection mutex while the thread runs. Lock order: the connection
 // mutex first, then a queue's own mutex. The thread's flags and the current-connection pointer
 // are atomics.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/TString.h"
 #include "base/TThreadSafeList.h"
 #include "net/PacketRecords.h"
+#include "net/PacketTexts.h"
 
 class TKelnoConnection;
 
@@ -40,18 +45,31 @@ void startNetworkThread();
 // not begun yet: "Error: problems running network thread", the queues are emptied, and that
 // thread ends on its own (it is joined by the next start).
 void stopNetworkThread();
-bool isNetworkThreadRunning();
+// Inline, as the receive asks for every packet.
+namespace network_thread_state {
+extern std::atomic<bool> running;
+}
+inline bool isNetworkThreadRunning() {
+    return network_thread_state::running.load();
+}
 // The switch: off, no thread is ever started.
 void setNetworkThreadEnabled(bool enabled);
 
 void queueOutgoingPacket(int id, const TString& data);
 void queueReceivedPacket(int id, const TString& data);
 void queueReceivedPacket(int id, const char* data, int length);
-// A batch of `count` records, queued under one lock; the batch comes back empty (its buffer may
-// be the queue's old one).
+// A receive's batch of texts, queued under one lock; `batch` comes back as an empty batch for the
+// next packets (a spare one, with its slots and buffers, or a new one; null when memory ran out).
+void queueReceivedTexts(std::unique_ptr<PacketTexts>& batch);
+// Every incoming batch, in order, into `batches` (batches it still held are given back first);
+// the number of packets.
+int takeReceivedTexts(std::vector<std::unique_ptr<PacketTexts>>& batches);
+// The batches a take handed out, dispatched and settled (PacketTexts::settleAfterDispatch), back
+// to the receiving side's spares; `batches` comes back empty.
+void giveBackReceivedTexts(std::vector<std::unique_ptr<PacketTexts>>& batches);
+// The same for batches of packed records, each packet copied: `count` records queued, the batch
+// emptied; every incoming packet taken into `records` (its old content dropped).
 void queueReceivedPackets(PacketRecords& records, int count);
-// Every incoming record, in order, into `records` (its old content dropped, its buffer given to
-// the queue); the number of records.
 int takeReceivedPackets(PacketRecords& records);
 // Takes the first incoming record: false when there is none.
 bool popReceivedPacket(int& id, TString& data);

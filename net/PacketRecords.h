@@ -1,8 +1,8 @@
 // PacketRecords: received packets packed one after another into one growing buffer, each an
-// int32 id, an int32 length and the bytes, so that handing packets from the network thread to
-// the game thread costs no allocation per packet: a receive fills one batch, the incoming queue
-// takes it whole, and the frame's dispatch takes the queue whole, each by swapping buffers.
-// Not locked; the queue guards its own.
+// int32 id, an int32 length and the bytes: a batch of packets in one allocation, read back with
+// checks against records cut short. The incoming queue takes and gives batches in this form too
+// (queueReceivedPackets, takeReceivedPackets), each packet copied; the receive itself hands its
+// packets over as texts (net/PacketTexts.h), which reach the handlers as they are. Not locked.
 #pragma once
 
 #include <cstddef>

@@ -167,22 +167,8 @@ void TClient::handlePacket(int id, const TString& data) {
     handlePacketBytes(id, data.text(), data.length());
 }
 
-void TClient::handlePacketBytes(int id, const char* data, int length) {
-    if ((id == packetId(ServerPacket::rawBlockAnnouncement) || id == packetId(ServerPacket::serverValue)) &&
-        handleImmediate(id, data, length)) {
-        return;
-    }
-    if (isNetworkThreadRunning()) {
-        if (pendingRecords_.append(id, data, length)) ++pendingCount_;
-    } else {
-        dispatchBytes(id, data, length);
-    }
-}
-
 void TClient::receiveFinished() {
-    if (pendingCount_ == 0) return;
-    queueReceivedPackets(pendingRecords_, pendingCount_);
-    pendingCount_ = 0;
+    if (pendingTexts_ && pendingTexts_->count() > 0) queueReceivedTexts(pendingTexts_);
 }
 
 // --- sending -----------------------------------------------------------------------------------

@@ -11,10 +11,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/TString.h"
-#include "net/PacketRecords.h"
+#include "net/PacketTexts.h"
 #include "net/TKelnoConnection.h"
 
 class TCachedStream;
@@ -49,15 +50,18 @@ public:
     ~TClient() override;
 
     void handlePacket(int id, const TString& data) override;
-    // While the network thread runs, packs the bytes into the receive's batch of records, which
-    // receiveFinished queues under one lock; otherwise dispatches them at once.
+    // While the network thread runs, copies the bytes into the receive's batch of texts, which
+    // receiveFinished queues under one lock (a packet whose id has no handler is dropped at
+    // once); otherwise dispatches them at once.
     void handlePacketBytes(int id, const char* data, int length) override;
     void receiveFinished() override;
     void sendPacket(int id, const TString& data) override;
     void flush() override;
 
-    // Once per frame on the game thread: every packet received since the last call, in order.
-    // Handlers never delete the client: a change of server waits for the frame (packet 178).
+    // Once per frame on the game thread: every packet received since the last call, in order,
+    // each handler given the text the receive filled. Handlers never delete the client: a change
+    // of server waits for the frame (packet 178). A call from inside a handler does nothing: the
+    // packets after the batch under way wait for the next frame, so none overtakes another.
     void dispatchReceivedPackets();
     // One server packet becomes game-state work; unknown ids are ignored.
     void dispatch(int id, const TString& data);
@@ -348,11 +352,13 @@ private:
     void failConnect();
 
     int forcedSocketState_ = -1;
-    // The records of the receive under way (under the connection mutex), and those taken from
-    // the queue by the frame's dispatch (game thread).
-    PacketRecords pendingRecords_;
-    int pendingCount_ = 0;
-    PacketRecords takenRecords_;
+    // The texts of the receive under way (under the connection mutex), and those taken from the
+    // queue by the frame's dispatch (game thread), which lets go of the buffers its handlers keep
+    // before the batch goes back (net/PacketTexts.h).
+    std::unique_ptr<PacketTexts> pendingTexts_;
+    std::vector<std::unique_ptr<PacketTexts>> takenTexts_;
+    bool dispatchingTaken_ = false;
+    // The text of a packet dispatched from its bytes (without the thread, or nested).
     TString packetData_;
     bool dispatching_ = false;
     // In the order offered; a path at most once.

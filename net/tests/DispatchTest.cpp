@@ -2,6 +2,7 @@
 // that could not connect (port 0): it is current, runs no thread and sends nothing.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "client/hooks.h"
 #include "net/Dispatch.h"
 #include "net/Install.h"
+#include "net/NetworkThread.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
@@ -232,6 +234,59 @@ TEST_F(Dispatch, KeptTextsOutliveTheNextPackets) {
     give(16, "");
     EXPECT_TRUE(client->disconnectMessage.isEmpty());
     EXPECT_EQ(str(client->serverPlayerText), "ab");
+}
+
+// What the sharing handler below kept, in order.
+std::vector<TString>& keptBySharing() {
+    static std::vector<TString> kept;
+    return kept;
+}
+void keepBySharing(TClient&, const TString& data) {
+    keptBySharing().push_back(data);
+}
+
+// With the network thread running, packets reach the handlers in batches whose texts are reused
+// from batch to batch: what a handler kept by sharing stays as it was while later batches pass
+// through the same slots (one kept text dropped between two batches among them), batches queued
+// behind one another keep their order, and ids without a handler are skipped.
+TEST_F(Dispatch, QueuedPacketsKeptBySharingOutliveLaterBatches) {
+    const int id = 17;  // unlisted: no folder registers it
+    ASSERT_TRUE(setPacketHandler(id, keepBySharing));
+    keptBySharing().clear();
+    startNetworkThread();
+    struct Cleanup {
+        ~Cleanup() {
+            stopNetworkThread();
+            removePacketHandler(17, keepBySharing);
+            keptBySharing().clear();
+        }
+    } cleanup;
+    ASSERT_TRUE(isNetworkThreadRunning());
+    // Plays a receive's part, under the connection mutex as the network thread's receive.
+    auto receive = [this](const std::vector<std::pair<int, std::string>>& packets) {
+        std::lock_guard<std::mutex> receiving(connectionMutex());
+        for (const auto& [packetId, data] : packets)
+            client->handlePacketBytes(packetId, data.data(), static_cast<int>(data.size()));
+        client->receiveFinished();
+    };
+    auto kept = [] {
+        std::vector<std::string> out;
+        for (const TString& text : keptBySharing()) out.push_back(str(text));
+        return out;
+    };
+    receive({{id, "a text longer than the ones after it"}, {60, "no handler"}, {id, "second"}});
+    client->dispatchReceivedPackets();
+    EXPECT_EQ(kept(), (std::vector<std::string>{"a text longer than the ones after it", "second"}));
+    keptBySharing().erase(keptBySharing().begin());
+    receive({{id, "third"}, {60, "skipped"}, {id, ""}});
+    receive({{id, "fourth"}, {id, std::string(3000, 'L')}});
+    client->dispatchReceivedPackets();
+    receive({{id, "fifth, through slots that held the others"}, {id, "sixth"}, {id, "seventh"}});
+    client->dispatchReceivedPackets();
+    EXPECT_EQ(kept(),
+              (std::vector<std::string>{"second", "third", "", "fourth", std::string(3000, 'L'),
+                                        "fifth, through slots that held the others", "sixth", "seventh"}));
+    EXPECT_EQ(getReceivedPacketCount(), 0);
 }
 
 TEST_F(Dispatch, FileCheckAgainOnlyForHandledFiles) {

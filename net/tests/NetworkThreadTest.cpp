@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -209,6 +210,87 @@ TEST(PacketRecords, BatchesPopsAndRecordsCutShort) {
         while (PacketRecords::readRecord(bytesOfBatch.data(), kept, at2, id, at, length)) ++records;
         EXPECT_EQ(records, (kept >= 13) + (kept >= 21)) << kept;
         EXPECT_LE(at2, kept);
+    }
+}
+
+// Text batches queued behind what the queue already holds, popped and taken in order; a receive
+// gets an empty batch back each time, and an empty packet reads empty whatever its slot carried
+// in an earlier round.
+TEST(PacketTexts, BatchesQueuedBehindOthersKeepTheirOrder) {
+    auto batch = std::make_unique<PacketTexts>();
+    ASSERT_TRUE(batch->append(5, "stale bytes", 11));
+    ASSERT_TRUE(batch->append(5, "more stale", 10));
+    batch->clear();
+    ASSERT_TRUE(batch->append(16, "first", 5));
+    ASSERT_TRUE(batch->append(42, "", 0));
+    queueReceivedPacket(1, "single", 6);
+    queueReceivedTexts(batch);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->count(), 0);
+    ASSERT_TRUE(batch->append(7, "x\ny", 3));
+    queueReceivedTexts(batch);
+    queueReceivedPacket(2, "", 0);
+    EXPECT_EQ(getReceivedPacketCount(), 5);
+
+    int id = 0;
+    TString data;
+    ASSERT_TRUE(popReceivedPacket(id, data));
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(bytes(data), "single");
+    std::vector<std::unique_ptr<PacketTexts>> taken;
+    EXPECT_EQ(takeReceivedTexts(taken), 4);
+    EXPECT_EQ(getReceivedPacketCount(), 0);
+    std::vector<Packet> got;
+    for (const auto& texts : taken) {
+        for (int i = 0; i < texts->count(); ++i) got.emplace_back(texts->slot(i).id, bytes(texts->text(i)));
+    }
+    EXPECT_EQ(got, (std::vector<Packet>{{16, "first"}, {42, ""}, {7, "x\ny"}, {2, ""}}));
+    EXPECT_FALSE(popReceivedPacket(id, data));
+    giveBackReceivedTexts(taken);
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(takeReceivedTexts(taken), 0);
+}
+
+// What the game thread does after each handler before a batch goes back to the receiving side: a
+// slot whose text a handler kept by sharing, or that a large packet grew, lets go of its buffer
+// (a text's count is not atomic, and large buffers must not pile up in the slots); any other
+// keeps it for the next batch.
+TEST(PacketTexts, SettlingLetsGoOfSharedAndLargeBuffers) {
+    struct Row {
+        const char* name;
+        int length;
+        bool handled;
+        bool keptBySharing;
+        bool slotKeepsBuffer;
+    };
+    const Row rows[] = {
+        {"small, handled, not kept", 40, true, false, true},
+        {"small, kept by sharing", 40, true, true, false},
+        {"small, no handler", 40, false, false, true},
+        {"largest kept room", PacketTexts::keptTextRoom, true, false, true},
+        {"large, handled", PacketTexts::keptTextRoom + 1, true, false, false},
+        {"large, no handler", 4 * PacketTexts::keptTextRoom, false, false, false},
+    };
+    for (const Row& row : rows) {
+        PacketTexts batch;
+        const std::string packet(static_cast<size_t>(row.length), 'p');
+        ASSERT_TRUE(batch.append(3, packet.data(), row.length)) << row.name;
+        TString kept;
+        if (row.keptBySharing) kept = batch.text(0);
+        if (row.handled) {
+            batch.settleAfterDispatch(0);
+        } else {
+            batch.settleUndispatched(0);
+        }
+        EXPECT_EQ(batch.slot(0).data.length() == row.length, row.slotKeepsBuffer) << row.name;
+        EXPECT_FALSE(!kept.isEmpty() && kept.sharesBufferWith(batch.slot(0).data)) << row.name;
+        // The next batch through the same slot leaves the kept text as it was.
+        batch.clear();
+        ASSERT_TRUE(batch.append(4, "next", 4)) << row.name;
+        EXPECT_EQ(bytes(batch.text(0)), "next") << row.name;
+        if (row.keptBySharing) {
+            EXPECT_EQ(bytes(kept), packet) << row.name;
+        }
     }
 }
 
