@@ -6,6 +6,7 @@
 #include "player/PlayerNpcPackets.h"
 #include "player/PlayerWeaponPackets.h"
 #include "player/TPlayer.h"
+#include "player/WorldQueryFunctions.h"
 
 void installPlayer() {
     static bool installed = false;
@@ -40,4 +41,6 @@ void installPlayer() {
 
     // the local player's packets and datagrams: its attributes, freeze, hits, shots and actions
     installLocalPlayerPackets();
+    // the script functions over the world around the running NPC
+    registerWorldQueryFunctions();
 }
