@@ -167,10 +167,12 @@ double chosenNumber(fuzz_support::ByteReader& in) {
     return pick < count ? kNumbers[pick] : in.number();
 }
 
+// A compiled text holds no NUL byte (the assembler refuses one), so raw texts leave theirs out.
 std::string quoted(const std::string& bytes) {
     std::string out = "\"";
     char escape[8];
     for (unsigned char c : bytes) {
+        if (c == 0) continue;
         std::snprintf(escape, sizeof escape, "\\x%02X", c);
         out += escape;
     }
