@@ -104,12 +104,24 @@ void makeRunners(World& w) {
     }
 }
 
+// The two folders, removed when the run ends.
+std::string madeFolders[2];
+void removeFolders() {
+    std::error_code error;
+    for (const std::string& folder : madeFolders) {
+        if (!folder.empty()) std::filesystem::remove_all(folder, error);
+    }
+}
+
 World& world() {
     static World w = [] {
         setLogToConsole(false);
         World made;
         made.dataFolder = makeFolder("kelno-fuzz-data-XXXXXX");
         made.userFolder = makeFolder("kelno-fuzz-user-XXXXXX");
+        madeFolders[0] = made.dataFolder;
+        madeFolders[1] = made.userFolder;
+        std::atexit(removeFolders);
         installEngine();
         setDataFolders(TString(made.dataFolder.c_str()), TString(made.userFolder.c_str()));
 
