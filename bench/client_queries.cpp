@@ -8,7 +8,10 @@
 // checked to be equal before timing. Counters: "ratio" (ours / reference, paired rounds),
 // "allocs_per_call" (allocations of one run less those of an empty function's run, over 4096).
 // Goal: at most 3x, no allocation per call.
-// Measured: see bench/README.md (Client script queries).
+// Measured (Release, medians of 3, shared machine while others built): 698 us against 230 us a
+// run, ratio 3.09 (170 ns against 56 ns a call); allocs_per_call=0. The goal is missed by a
+// hair: what a call adds to the C++ one is the machine's marshalling through the global table
+// and the two lookups of the context (the running NPC, the local player as TPlayer).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,6 +24,7 @@
 #include "level/TServerLevel.h"
 #include "level/TileTypes.h"
 #include "player/TPlayer.h"
+#include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
@@ -78,8 +82,13 @@ struct Scene {
         ok = code.ok;
         if (ok) npc->loadCompiledScript(code.code());
         npc->processEvents();
+        // As the NPC's event pass sets them while its script runs.
+        currentNPC = npc;
+        currentPlayer = &player;
     }
     ~Scene() {
+        currentNPC = nullptr;
+        currentPlayer = nullptr;
         localPlayers().remove(&player);
         player.levelGrid[4] = nullptr;
         player.level = nullptr;
@@ -115,7 +124,10 @@ void BM_OnwallGrid(benchmark::State& state) {
     const double native = scene.nativeSum();
     const double scripted = scene.scriptSum();
     if (native <= 0 || scripted != native) {
-        state.SkipWithError("the script's sum differs from the native one");
+        static std::string message;
+        message = "the script's sum " + std::to_string(scripted) + " differs from the native " +
+                  std::to_string(native);
+        state.SkipWithError(message.c_str());
         return;
     }
     // Warm: the name caches and the machine pool.
