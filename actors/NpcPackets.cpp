@@ -7,6 +7,7 @@
 // nowhere to go.
 #include "actors/NpcPackets.h"
 
+#include <span>
 #include <vector>
 
 #include "actors/TServerNPC.h"
@@ -21,6 +22,8 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "script/ScriptEvent.h"
+#include "script/ScriptNative.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "vm/TVarHandle.h"
 
@@ -150,6 +153,19 @@ void deleteNpc(TServerNPC* npc) {
 TServerNPC* findNPCById(int32_t id) {
     const TClient* client = currentClient();
     return findNpc(client ? client->packetLevel : nullptr, id);
+}
+
+TServerNPC* findScriptNpcById(int32_t id) {
+    if (currentClient()) return findNPCById(id);
+    // Offline the NPCs the scripts know are the current universe's.
+    const TScriptUniverse* universe = currentUniverse;
+    const TList* npcs = universe ? universe->npcs : nullptr;
+    if (!npcs) return nullptr;
+    for (int i = 0; i < npcs->count(); ++i) {
+        auto* npc = dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(npcs->get(i)));
+        if (npc && npc->id == id) return npc;
+    }
+    return nullptr;
 }
 
 void onNpcProperties(TClient& client, const TString& data) {
@@ -307,6 +323,14 @@ void deleteAllNpcs() {
     }
 }
 
+namespace {
+
+TNativeValue findnpcbyidFunction(std::span<const TNativeValue> args) {
+    return TNativeValue::ofObject(args.empty() ? nullptr : findScriptNpcById(args[0].asInt()));
+}
+
+}  // namespace
+
 void installNpcPackets() {
     setPacketHandler(3, onNpcProperties);
     setPacketHandler(24, onNpcLevel);
@@ -316,4 +340,8 @@ void installNpcPackets() {
     setPacketHandler(151, onLevelNpcsCleared);
     setPacketHandler(165, [](TClient& client, const TString& data) { onNpcMovements(client, data, false); });
     setPacketHandler(189, [](TClient& client, const TString& data) { onNpcMovements(client, data, true); });
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    new TScriptProperty("findnpcbyid", 'o', "i", findnpcbyidFunction);
 }

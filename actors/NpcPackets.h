@@ -21,6 +21,10 @@ inline constexpr int32_t firstGlobalNpcId = 1000;
 // level (null while there is none), a world-wide one in the global NPC table.
 TServerNPC* findNPCById(int32_t id);
 
+// The NPC the script function findnpcbyid finds: with a client findNPCById, without one the first
+// NPC of the current universe's "npcs" list with that id; null when none.
+TServerNPC* findScriptNpcById(int32_t id);
+
 // Deletes the NPC (null: nothing), out of the global list and table first; its destructor takes
 // it out of its level and every other list that names it.
 void deleteNpc(TServerNPC* npc);
@@ -46,5 +50,5 @@ void onNpcScriptCode(TClient& client, const TString& data);
 // empties the global NPC list and table and the main universe's "npcs".
 void deleteAllNpcs();
 
-// Registers the handlers above. Idempotent.
+// Registers the handlers above and the script function findnpcbyid. Idempotent.
 void installNpcPackets();

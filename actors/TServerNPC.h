@@ -257,6 +257,9 @@ public:
     TList* moveQueue = nullptr;
     bool isWeapon = false;
     bool isCharacter = false;
+    // Set by whoever shoots the NPC before its "wasshot" runs: a player's shot rather than a
+    // baddy's (the script variables shotbyplayer and shotbybaddy read it).
+    bool shotByPlayer = false;
     bool blocksProjectiles = true;
     int32_t counterFrames = 0;
     // A CounterKind value.

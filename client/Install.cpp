@@ -86,6 +86,9 @@ void installClient() {
     static ClientSessionSteps steps;
     Seam<SessionSteps>::install(&steps);
 
+    registerWorldVariables();
+    registerTextFunctions();
+
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
     new TScriptProperty("Zerazuzev_setChat", 'v', "s", setChatFunction);
     new TScriptProperty("Zerazuzev_addMenuLink", 'v', "sss", ignoreLinkFunction);

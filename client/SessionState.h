@@ -27,6 +27,9 @@ const TString& platformIdentifier();
 // The script variables waterheight (tiles) and gravity.
 extern double waterheight;
 extern double gravity;
+// Registers the script variables gravity, waterheight (a NaN written stores 0) and the read-only
+// allrenderobjecttypes (63).
+void registerWorldVariables();
 // The character of the last emoticon key (the script variable emoticonchar); a space at start.
 extern char emoticonchar;
 // Every element of the status bar (the script constant allstats): eleven bits.

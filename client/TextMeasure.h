@@ -33,3 +33,7 @@ extern ColorF screenEffectColour;
 // Offsets the colours of the player's whole view by the effect colour; nothing without a
 // player or while every component is 0.
 void drawScreenEffect(TPlayer* player);
+
+// Registers the script functions gettextwidth, gettextheight (a zoom of 1 measures in the base
+// text size), wraptext (characters), wraptext2 (pixels) and seteffect (a NaN component is 0).
+void registerTextFunctions();

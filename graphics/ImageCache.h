@@ -64,3 +64,8 @@ bool isTextureRectangleTransparent(TTexture* texture, int x, int y, int width, i
 void updateImageCache(int elapsedMilliseconds);
 void rememberTextureHoldingMemory(TTexture* texture);
 void forgetTextureHoldingMemory(TTexture* texture);
+
+// Registers the script functions getimgpixel (a new temporary array of red, green and blue, 0
+// to 1; black for a missing image or a point outside it), isimgpixeltransparent and
+// isimgrectangletransparent.
+void registerImageFunctions();

@@ -40,4 +40,5 @@ void installGraphics() {
     addFileRefresher(FileRefreshStep::images, refreshImages);
     addFileRefresher(FileRefreshStep::fonts, refreshFonts);
     registerWindowFunctions();
+    registerImageFunctions();
 }

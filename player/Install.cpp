@@ -7,6 +7,7 @@
 #include "player/PlayerScriptFunctions.h"
 #include "player/PlayerWeaponPackets.h"
 #include "player/TPlayer.h"
+#include "player/WorldQueryFunctions.h"
 
 void installPlayer() {
     static bool installed = false;
@@ -46,4 +47,6 @@ void installPlayer() {
 
     // the local player's packets and datagrams: its attributes, freeze, hits, shots and actions
     installLocalPlayerPackets();
+    // the script functions over the world around the running NPC
+    registerWorldQueryFunctions();
 }

@@ -529,3 +529,124 @@ void quaternionInverse(QuaternionF& q) {
     q.z /= norm;
     q.w /= norm;
 }
+
+// --- quaternion arithmetic -------------------------------------------------------------------
+
+void quaternionAdd(QuaternionF& q, const QuaternionF& other) {
+    q.x += other.x;
+    q.y += other.y;
+    q.z += other.z;
+    q.w += other.w;
+}
+
+void quaternionSubtract(QuaternionF& q, const QuaternionF& other) {
+    q.x -= other.x;
+    q.y -= other.y;
+    q.z -= other.z;
+    q.w -= other.w;
+}
+
+void quaternionScale(QuaternionF& q, float factor) {
+    q.x *= factor;
+    q.y *= factor;
+    q.z *= factor;
+    q.w *= factor;
+}
+
+void quaternionDivide(QuaternionF& q, float divisor) {
+    q.x /= divisor;
+    q.y /= divisor;
+    q.z /= divisor;
+    q.w /= divisor;
+}
+
+void quaternionSquare(QuaternionF& q) {
+    const float twoW = 2.0f * q.w;
+    q.w = q.w * q.w - (q.x * q.x + q.y * q.y + q.z * q.z);
+    q.x *= twoW;
+    q.y *= twoW;
+    q.z *= twoW;
+}
+
+void quaternionMultiplyInPlace(QuaternionF& q, const QuaternionF& other) {
+    q = quaternionMultiply(q, other);
+}
+
+void quaternionMultiplyInverse(QuaternionF& q, const QuaternionF& other) {
+    QuaternionF inverse = other;
+    quaternionInverse(inverse);
+    q = quaternionMultiply(q, inverse);
+}
+
+void quaternionNormalize(QuaternionF& q) {
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length == 0.0f) {
+        q = {0.0f, 0.0f, 0.0f, 1.0f};
+        return;
+    }
+    quaternionDivide(q, length);
+}
+
+namespace {
+
+// Both interpolations: the weights of the ends, the trigonometric ones only where trigonometric
+// says the angle is large enough to divide by its sine.
+QuaternionF slerpWith(const QuaternionF& a, const QuaternionF& b, float t, bool (*trigonometric)(double)) {
+    const double dot = static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                       static_cast<double>(a.z) * b.z + static_cast<double>(a.w) * b.w;
+    const double sign = dot < 0.0 ? -1.0 : 1.0;
+    const double cosine = std::fabs(dot);
+    double weightA = 1.0 - t;
+    double weightB = sign * t;
+    if (trigonometric(cosine)) {
+        const double angle = std::acos(cosine);
+        const double sine = std::sin(angle);
+        weightA = std::sin((1.0 - t) * angle) / sine;
+        weightB = sign * std::sin(t * angle) / sine;
+    }
+    auto mix = [&](float from, float to) { return static_cast<float>(weightA * from + weightB * to); };
+    return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.w, b.w)};
+}
+
+constexpr double kSlerpLinearAbove = 0.9999;
+constexpr double kSlerpVariantMargin = 1e-5;
+
+}  // namespace
+
+QuaternionF quaternionSlerp(const QuaternionF& a, const QuaternionF& b, float t) {
+    // NaN fails the test too and takes the linear weights, which carry it on without dividing.
+    return slerpWith(
+        a, b, t, [](double cosine) { return cosine >= -kSlerpLinearAbove && cosine <= kSlerpLinearAbove; });
+}
+
+void quaternionSlerpInPlace(QuaternionF& a, const QuaternionF& b, float t) {
+    a = quaternionSlerp(a, b, t);
+}
+
+QuaternionF quaternionSlerpVariant(const QuaternionF& a, const QuaternionF& b, float t) {
+    return slerpWith(a, b, t, [](double cosine) { return 1.0 - cosine > kSlerpVariantMargin; });
+}
+
+namespace {
+
+QuaternionF rotatedByInverse(const QuaternionF& q, const Point3F& v) {
+    QuaternionF inverse = q;
+    quaternionInverse(inverse);
+    return quaternionMultiply(quaternionMultiply(inverse, {v.x, v.y, v.z, 0.0f}), q);
+}
+
+}  // namespace
+
+Point3F quaternionRotateVector(const QuaternionF& q, const Point3F& v) {
+    const QuaternionF turned = rotatedByInverse(q, v);
+    return {turned.x, turned.y, turned.z};
+}
+
+Point3F quaternionTransformPoint(const QuaternionTransformF& transform, const Point3F& point) {
+    // The inverse already divides by the squared norm, so the turn keeps the point's distance
+    // from the origin; dividing by the product's length as well would put every point on the
+    // unit sphere.
+    const Point3F turned = quaternionRotateVector(transform.rotation, point);
+    return {turned.x + transform.translation.x, turned.y + transform.translation.y,
+            turned.z + transform.translation.z};
+}

@@ -172,3 +172,37 @@ AxisAngleF axisAngleFromMatrix(const MatrixF& matrix);
 // In place: the conjugate divided by the squared norm (the plain conjugate for a norm of 0 or 1).
 void quaternionInverse(QuaternionF& q);
 MatrixF quaternionToMatrix(const QuaternionF& q);
+
+// --- quaternion arithmetic -------------------------------------------------------------------
+// In place, component by component, in single precision.
+void quaternionAdd(QuaternionF& q, const QuaternionF& other);
+void quaternionSubtract(QuaternionF& q, const QuaternionF& other);
+void quaternionScale(QuaternionF& q, float factor);
+// A divisor of 0 gives infinities (or NaN for a zero component), as float division does.
+void quaternionDivide(QuaternionF& q, float divisor);
+// q ⊗ q: w² − |v|² and 2w·v.
+void quaternionSquare(QuaternionF& q);
+// q = q ⊗ other.
+void quaternionMultiplyInPlace(QuaternionF& q, const QuaternionF& other);
+// q = q ⊗ inverse(other).
+void quaternionMultiplyInverse(QuaternionF& q, const QuaternionF& other);
+// To length 1 over all four components; the zero quaternion becomes the identity (0, 0, 0, 1).
+void quaternionNormalize(QuaternionF& q);
+// The spherical interpolation from a (t = 0) to b (t = 1) the short way round: b counts
+// negated when the four-component dot product is negative. Ends closer than 0.9999 in cosine
+// are mixed linearly (the sine of the angle would be too small to divide by).
+QuaternionF quaternionSlerp(const QuaternionF& a, const QuaternionF& b, float t);
+void quaternionSlerpInPlace(QuaternionF& a, const QuaternionF& b, float t);
+// The same with the trigonometric branch whenever 1 − |cos| is above 1e-5.
+QuaternionF quaternionSlerpVariant(const QuaternionF& a, const QuaternionF& b, float t);
+// The vector part of inverse(q) ⊗ (v, 0) ⊗ q: for a unit quaternion the vector turned the way
+// the matrix of axisAngleToMatrix turns it.
+Point3F quaternionRotateVector(const QuaternionF& q, const Point3F& v);
+// A rotation followed by a translation.
+struct QuaternionTransformF {
+    QuaternionF rotation;
+    Point3F translation;
+};
+// The point turned as quaternionRotateVector turns it (its distance from the origin kept), then
+// moved by the translation.
+Point3F quaternionTransformPoint(const QuaternionTransformF& transform, const Point3F& point);

@@ -1,24 +1,23 @@
 // The client's global script functions and variables as the whole engine registers them: each
-// name resolves in the global table with its result letter and signature (functions) or its type
-// letter and writability (variables).
+// name resolves in the global table with its result letter and signature (a function) or its
+// type letter and whether scripts may write it (a variable).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
-#include "startup/Startup.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace client_script_catalogue_test {
 
 namespace {
 
 struct CatalogueRow {
     const char* name;
-    // 'f' a function, 'v' a variable.
-    char kind;
-    // A function's result letter followed by its signature; a variable's type letter.
-    const char* letters;
-    // A variable without a setter.
-    bool readOnly;
+    char kind;            // 'f' function, 'v' variable
+    const char* letters;  // result letter and signature, or the variable's type letter
+    bool readOnly;        // variables only
 };
 
 const CatalogueRow kCatalogue[] = {
@@ -79,31 +78,76 @@ const CatalogueRow kCatalogue[] = {
     {"canspin", 'v', "b", true},
     {"ghostsnear", 'v', "b", true},
     {"isleader", 'v', "b", true},
+    // world and level queries
+    {"onwall", 'f', "bdd", false},
+    {"onwall2", 'f', "bdddd", false},
+    {"onwater", 'f', "bdd", false},
+    {"onwater2", 'f', "bdddd", false},
+    {"getz", 'f', "ddd", false},
+    {"testplayer", 'f', "idd", false},
+    {"findlevel", 'f', "os", false},
+    {"findnpcbyid", 'f', "oi", false},
+    {"addtiledef", 'f', "vssi", false},
+    {"addtiledef2", 'f', "vssii", false},
+    {"removetiledefs", 'f', "vs", false},
+    {"updateboard", 'f', "viiii", false},
+    {"updateterrain", 'f', "v", false},
+    {"loadmap", 'f', "vs", false},
+    {"setminimap", 'f', "vssdd", false},
+    {"levelorgx", 'v', "d", true},
+    {"levelorgy", 'v', "d", true},
+    {"isonmap", 'v', "b", true},
+    {"gravity", 'v', "d", false},
+    {"waterheight", 'v', "d", false},
+    {"allrenderobjecttypes", 'v', "i", true},
+    {"wasshooted", 'v', "b", true},
+    {"shotbyplayer", 'v', "b", true},
+    {"shotbybaddy", 'v', "b", true},
+    // image pixels, text measuring and wrapping, screen effect
+    {"getimgpixel", 'f', "osii", false},
+    {"isimgpixeltransparent", 'f', "bsii", false},
+    {"isimgrectangletransparent", 'f', "bsiiii", false},
+    {"gettextwidth", 'f', "idsss", false},
+    {"gettextheight", 'f', "idss", false},
+    {"wraptext", 'f', "oiss", false},
+    {"wraptext2", 'f', "oidss", false},
+    {"makeScreenShot2", 'f', "vsidddii", false},
+    {"seteffect", 'f', "vdddd", false},
+    // landed before
+    {"replaceani", 'f', "vss", false},
+    {"findani", 'f', "os", false},
+    {"showstats", 'f', "vu", false},
+    {"showterraingrid", 'v', "b", false},
+    {"Zerazuzev_getEditNickName", 'f', "s", false},
+    {"Zerazuzev_getEditAccountNames", 'f', "o", false},
+    {"Zerazuzev_setNickName", 'f', "vs", false},
+    {"Zerazuzev_setAccountName", 'f', "vs", false},
+    {"getLoginAccountName", 'f', "s", false},
+    {"Zerazuzev_setPassWord", 'f', "vs", false},
+    {"Zerazuzev_updatePlayerMuted", 'f', "vob", false},
+    {"Zerazuzev_saveKelnoOptions", 'f', "v", false},
+    {"Zerazuzev_setChat", 'f', "vs", false},
+    {"Zerazuzev_addMenuLink", 'f', "vsss", false},
+    {"Zerazuzev_addDesktopIcon", 'f', "vsss", false},
 };
 
-std::string text(const TString& value) {
-    return std::string(value.text(), static_cast<size_t>(value.length()));
-}
-
 TEST(ClientScriptCatalogue, EveryNameResolvesAsAGlobalWithItsLetters) {
-    installEngine();
-    TScriptUniverseProperties* globals = TScriptUniverseProperties::get();
     for (const CatalogueRow& row : kCatalogue) {
         SCOPED_TRACE(row.name);
-        TScriptProperty* entry = globals->findProperty(TString(row.name));
+        TScriptProperty* entry = TScriptUniverseProperties::get()->findProperty(row.name);
         ASSERT_NE(entry, nullptr);
         if (row.kind == 'f') {
-            ASSERT_TRUE(entry->isMethod());
-            EXPECT_FALSE(entry->isProperty());
-            EXPECT_EQ(std::string(1, entry->resultLetter) + text(entry->signature), row.letters);
+            ASSERT_NE(entry->function, nullptr) << "not a function";
+            EXPECT_EQ(std::string(1, entry->resultLetter) + entry->signature.text(), row.letters);
         } else {
-            ASSERT_TRUE(entry->isProperty());
-            EXPECT_FALSE(entry->isMethod());
+            ASSERT_TRUE(entry->isProperty()) << "not a variable";
             EXPECT_EQ(std::string(1, entry->typeLetter), row.letters);
-            EXPECT_TRUE(static_cast<bool>(entry->getter));
             EXPECT_EQ(!entry->setter, row.readOnly);
+            EXPECT_TRUE(static_cast<bool>(entry->getter));
         }
     }
 }
 
 }  // namespace
+
+}  // namespace client_script_catalogue_test
