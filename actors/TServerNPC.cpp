@@ -440,9 +440,9 @@ TString TServerNPC::getLogName() {
         TString text;
         if (auto* ownerPlayer = dynamic_cast<TServerPlayer*>(aniOwner)) {
             text = ownerPlayer->getLogName();
-            if (ownerPlayer->scriptNPC != this && ownerPlayer->attr) {
+            if (ownerPlayer->scriptNPC != this) {
                 for (int n = 1; n <= kAttributeCount; ++n) {
-                    auto* param = dynamic_cast<TKaniParam*>(ownerPlayer->attr->getArrayCellObject(n));
+                    TKaniParam* param = ownerPlayer->attributeIfMade(n);
                     if (!param || !param->subObject || param->subObject->scriptNPC != this) continue;
                     text += " attr[";
                     text += static_cast<int32_t>(n);

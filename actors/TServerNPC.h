@@ -268,14 +268,24 @@ public:
     // The zoom of the NPC's image (setzoomeffect); not the kani object's zoom effect.
     double zoom = 1.0;
     int32_t imagePart[4] = {0, 0, 0, 0};
+    // The fields above and these next few are what every frame reads of an NPC (the pending
+    // work, the listing and the drawing of an image NPC and its label): kept together on few
+    // cache lines.
+    // getImageTexture's memory: the image name, the image cache's generation and its texture.
+    TString texturedImage;
+    uint32_t texturedImageGeneration = 0;
+    TTexture* imageTexture = nullptr;
+    // Holds the objects attached to this NPC; owned.
+    TServerLevel* innerLevel = nullptr;
+    // The timeout label's text and the seconds it shows (see counterLabel below).
+    TString timeoutLabel;
+    int32_t timeoutLabelSeconds = -1;
     // A ShapeKind value.
     int32_t shapeKind = 0;
     int32_t shapeWidth = 32;
     int32_t shapeHeight = 32;
     // The dynamic variable "shape" of kind 2; not owned.
     TKelnoVar* shapeTiles = nullptr;
-    // Holds the objects attached to this NPC; owned.
-    TServerLevel* innerLevel = nullptr;
     bool canBeCarried = false;
     bool canBePulled = false;
     bool canBePushed = false;
@@ -295,8 +305,6 @@ public:
     TString counterLabel;
     double counterLabelValue = 0;
     bool counterLabelMade = false;
-    TString timeoutLabel;
-    int32_t timeoutLabelSeconds = -1;
 
     // The id of the player that the script event being run concerns (a "player:" event names
     // one by its account), -1 when none; the script state sets it before each event.
@@ -304,10 +312,6 @@ public:
     // The local player stood against the NPC in the last touch test: "playertouchsme" is raised
     // only when a contact begins.
     bool touchedLastFrame = false;
-    // getImageTexture's memory: the image name, the image cache's generation and its texture.
-    TString texturedImage;
-    uint32_t texturedImageGeneration = 0;
-    TTexture* imageTexture = nullptr;
     // Attribute records (NPCRecords.cpp): a record is being applied, and a repaint was asked for
     // during it.
     bool applyingRecord = false;

@@ -91,11 +91,10 @@ TKaniParam* paramOf(TKaniObject* object, int n) {
     return static_cast<TKaniParam*>(object->params.get(n - 1));
 }
 
+// Null while the object's attributes are not made: every reader here treats null as the fresh
+// cell it would be (no sprite number, no image).
 TKaniParam* attrOf(TKaniObject* object, int n) {
-    if (n < 1 || n > TKaniObject::kAttributeCount || !object->attr) return nullptr;
-    const TList* elements = object->attr->elementObjects();
-    if (!elements) return nullptr;
-    return dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(elements->get(n)));
+    return object->attributeIfMade(n);
 }
 
 // The animation's sprite whose index a parameter or attribute holds as a number.
@@ -323,10 +322,14 @@ void TKaniObject::drawFrame(TPlayer* viewer) {
     double baseY = localy + mapOffsetY;
     double ground = 0;
     if (world) {
+        // The height reading samples the same ground when it stands on it (see groundSampled).
+        groundSampled = false;
         baseY -= getz();
         if (localPlayerWorld().hasLevel(viewer)) {
             const Point2F point = getOrderPoint();
-            ground = groundHeightAt(point.x, point.y);
+            const bool sampled =
+                groundSampled && groundSamplePoint.x == point.x && groundSamplePoint.y == point.y;
+            ground = sampled ? groundSample : groundHeightAt(point.x, point.y);
         }
     }
     const uint8_t savedSmoothing = antialiasSwitch;

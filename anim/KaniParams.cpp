@@ -28,16 +28,13 @@ TProperties* makeParamTable() {
     return t;
 }
 
-// ATTRn of the object's "attr" array, or null (outside 1..30, or a cell that is no parameter).
-TKaniParam* attributeEntry(TKelnoVar* attr, int n) {
-    if (!attr || n < 1 || n > TKaniObject::kAttributeCount) return nullptr;
-    const TList* elements = attr->elementList();
-    return elements ? dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(elements->get(n))) : nullptr;
-}
-
-// PARAMn or ATTRn, or null.
-TKaniParam* paramOrAttrEntry(TKaniObject& object, bool isParam, int n) {
-    if (!isParam) return attributeEntry(object.attr, n);
+// PARAMn or ATTRn, or null (outside the range). A write makes the attributes; a read leaves
+// them unmade, where ATTRn reads as the fresh cell it would be.
+TKaniParam* paramOrAttrEntry(TKaniObject& object, bool isParam, int n, bool forWrite) {
+    if (!isParam) {
+        if (forWrite && n >= 1 && n <= TKaniObject::kAttributeCount) object.attributes();
+        return object.attributeIfMade(n);
+    }
     if (n < 1 || n > object.params.count()) return nullptr;
     return static_cast<TKaniParam*>(object.params.get(n - 1));
 }
@@ -184,12 +181,12 @@ void TColorVar::writeString(const TString& value) {
 // --- the object's values -----------------------------------------------------------------------
 
 TString TKaniObject::getParamOrAttr(bool isParam, int n) {
-    TKaniParam* entry = paramOrAttrEntry(*this, isParam, n);
+    TKaniParam* entry = paramOrAttrEntry(*this, isParam, n, false);
     return entry ? entry->readString() : TString();
 }
 
 void TKaniObject::setParamOrAttr(bool isParam, bool engineWrite, int n, const TString& value) {
-    TKaniParam* entry = paramOrAttrEntry(*this, isParam, n);
+    TKaniParam* entry = paramOrAttrEntry(*this, isParam, n, true);
     if (!entry) return;
     entry->engineWrite = engineWrite;
     entry->writeString(value);

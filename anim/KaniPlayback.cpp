@@ -58,9 +58,7 @@ TString stepSoundName(TKaniObject& object, const TString& sound) {
         if (k >= 1 && k <= object.params.count()) return object.getParamOrAttr(true, k);
     } else if (sound.startsWith("ATTR")) {
         int k = sound.subString(4).toInt();
-        int elements = object.attr ? object.attr->getArraySize() : 0;
-        if (k >= 1 && k <= TKaniObject::kAttributeCount && k < elements)
-            return object.getParamOrAttr(false, k);
+        if (k >= 1 && k <= TKaniObject::kAttributeCount) return object.getParamOrAttr(false, k);
     }
     return sound;
 }

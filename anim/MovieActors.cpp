@@ -151,8 +151,7 @@ void TKaniObject::applyActorFrame(int frame) {
         if (keyValue(*record, frame, k.body, value) && value != bodyimg) setBodyImage(value, true);
         if (keyValue(*record, frame, k.sword, value)) sword = value;
         if (keyValue(*record, frame, k.shield, value)) shield = value;
-        int attrElements = attr ? attr->getArraySize() : 0;
-        for (int n = 1; n <= kAttributeCount && n < attrElements; ++n)
+        for (int n = 1; n <= kAttributeCount; ++n)
             if (keyValue(*record, frame, k.attrs[n], value)) setParamOrAttr(false, false, n, value);
         for (int n = 1; n <= params.count(); ++n) {
             const TString& key = n <= ActorKeys::kCachedParams ? k.params[n] : ActorKeys::paramKey(n);

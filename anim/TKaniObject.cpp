@@ -136,11 +136,8 @@ void forEachParam(TKaniObject& object, Visit visit) {
     for (int i = 0; i < object.params.count(); ++i) {
         if (auto* param = static_cast<TKaniParam*>(object.params.get(i))) visit(*param);
     }
-    TList* attributes = object.attr ? object.attr->elementList() : nullptr;
-    if (!attributes) return;
-    for (int i = 1; i < attributes->count(); ++i) {
-        if (auto* param = dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(attributes->get(i))))
-            visit(*param);
+    for (int n = 1; n <= TKaniObject::kAttributeCount; ++n) {
+        if (TKaniParam* param = object.attributeIfMade(n)) visit(*param);
     }
 }
 
@@ -155,12 +152,6 @@ TKaniObject* TKaniObject::ObjectLink::get() const {
 
 TKaniObject::TKaniObject(TServerLevel* level) : TLevelObject(level) {
     classTable = table();
-
-    attr = new TKaniObjectArray("attr");
-    attr->insertArrayCell(-1, new TKelnoVar(TString()));
-    for (int n = 1; n <= kAttributeCount; ++n) {
-        attr->insertArrayCell(-1, new TKaniParam(this, n, true));
-    }
 
     colors = new TKaniObjectArray("colors");
     const auto bodyColors = defaultBodyColors();
@@ -236,6 +227,7 @@ void TKaniObject::setActive(bool on) {
 }
 
 void TKaniObject::onActivate() {
+    unmadeAttributesActive = true;
     TKaniObject* script = asKaniObject(scriptNPC);
     if (script) script->setActive(true);
     for (int i = 0; i < showImgs.count(); ++i) {
@@ -254,6 +246,7 @@ void TKaniObject::onActivate() {
 }
 
 void TKaniObject::onDeactivate() {
+    unmadeAttributesActive = false;
     if (TKaniObject* script = asKaniObject(scriptNPC)) script->setActive(false);
     // A level NPC keeps its show-images for when it comes back; anything else has no way back.
     const bool levelNPC = isNPC && !owner;
@@ -435,6 +428,26 @@ void TKaniObject::leaveTrees() {
     bspPending = false;
 }
 
+// --- attributes --------------------------------------------------------------------------------
+
+TKelnoVar* TKaniObject::attributes() {
+    if (attr) return attr;
+    attr = new TKaniObjectArray("attr");
+    attr->insertArrayCell(-1, new TKelnoVar(TString()));
+    for (int n = 1; n <= kAttributeCount; ++n) {
+        auto* cell = new TKaniParam(this, n, true);
+        cell->paramActive = unmadeAttributesActive;
+        attr->insertArrayCell(-1, cell);
+    }
+    return attr;
+}
+
+TKaniParam* TKaniObject::attributeIfMade(int n) const {
+    if (!attr || n < 1 || n > kAttributeCount) return nullptr;
+    const TList* elements = attr->elementList();
+    return elements ? dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(elements->get(n))) : nullptr;
+}
+
 // --- body image --------------------------------------------------------------------------------
 
 void TKaniObject::setBodyImage(const TString& name, bool fromServer) {
@@ -450,10 +463,6 @@ void TKaniObject::setBodyImage(const TString& name, bool fromServer) {
 }
 
 // --- the animation -----------------------------------------------------------------------------
-
-TKelnoAni* TKaniObject::getAni() const {
-    return static_cast<TKelnoAni*>(aniHandle.get());
-}
 
 void TKaniObject::setAniObject(TKelnoAni* animation) {
     if (TKelnoAni* old = getAni()) old->removeUser(this);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
 #include "base/ColorF.h"
 #include "base/TList.h"
@@ -23,7 +24,6 @@
 
 class TBSPTree;
 class TKaniParam;
-class TKelnoAni;
 class TKelnoAniActor;
 class TKelnoAniPart;
 class TKelnoAniSprite;
@@ -102,7 +102,7 @@ public:
     // Places the object in its level's two trees (none without a level).
     void updateBSPPosition();
     // The current animation, or null (also when it was deleted).
-    TKelnoAni* getAni() const;
+    TKelnoAni* getAni() const { return static_cast<TKelnoAni*>(aniHandle.get()); }
     // Sets the animation and the user registration (null: none).
     void setAniObject(TKelnoAni* animation);
     // The show-image at index, or null outside the list.
@@ -189,51 +189,71 @@ public:
     static TProperties* table();
 
     // --- fields ----------------------------------------------------------------------------------
-    int32_t actorFrame = -1;
+    // What every frame reads of every object (the tick, the listing, the sort key and the drawing)
+    // comes first, so that it lies on few cache lines right after the level object's position;
+    // what only scripts, actors and the record packets touch follows.
     int32_t dir = 2;
-    bool active = false;
-    bool isNPC = false;
-    bool isLocalPlayer = false;
-    bool isPlayer = false;
-    bool isProjectile = false;
     int32_t anistep = 0;
     int32_t stepTicks = 0;
-    bool aniPending = true;
+    bool active = false;
     bool stepFixed = false;
-    TString aniparams;
-    // TKaniParam*, PARAM1 at index 0; owned.
-    TList params;
-    // The script array "attr": element 0 a placeholder, 1..30 the TKaniParam of ATTR1..30.
-    TKelnoVar* attr = nullptr;
-    // Sub-objects of attribute values naming an animation; owned by their TKaniParam.
-    TList paramObjects;
-    // The object that runs the animation's script (an NPC of the actors), owned.
-    TKelnoVar* scriptNPC = nullptr;
-    // One TKaniObject per actor of a movie; owned.
-    TList actorObjects;
-    // Held weakly: both read null once the object has died.
-    ObjectLink playerLookActor;
-    ObjectLink owner;
-    TKelnoAniActor* actorRecord = nullptr;
-    int32_t movieFrame = 0;
-    int32_t actorOffsetX = 0;
-    int32_t actorOffsetY = 0;
     bool embedded = false;
-    bool actorVisible = true;
-    TString nickname;
-    TString bodyimg;
-    TString headimg;
-    TString shield;
-    TString sword;
-    bool bodyColorable = true;
-    // The script array "colors": the five body parts, then the shadow (TColorVar).
-    TKelnoVar* colors = nullptr;
+    bool hurtBlink = false;
+    bool bspPending = false;
+    uint8_t mode = 1;
     float zoom = 1;
     float rotation = 0;
     float stretchx = 1;
     float stretchy = 1;
     ColorF colorEffect{1, 1, 1, 1};
-    uint8_t mode = 1;
+    // The object that runs the animation's script (an NPC of the actors), owned.
+    TKelnoVar* scriptNPC = nullptr;
+    TKelnoAniActor* actorRecord = nullptr;
+    // Held weakly: both read null once the object has died.
+    ObjectLink owner;
+    ObjectLink playerLookActor;
+    // Sub-objects of attribute values naming an animation; owned by their TKaniParam.
+    TList paramObjects;
+    // The object's show-images (script objects of the display layer); owned.
+    TList showImgs;
+    // One TKaniObject per actor of a movie; owned.
+    TList actorObjects;
+
+private:
+    // The animation, held weakly.
+    TVarHandle aniHandle;
+
+public:
+    int32_t actorFrame = -1;
+    bool isNPC = false;
+    bool isLocalPlayer = false;
+    bool isPlayer = false;
+    bool isProjectile = false;
+    bool aniPending = true;
+    TString aniparams;
+    // TKaniParam*, PARAM1 at index 0; owned.
+    TList params;
+    // The script array "attr": element 0 a placeholder, 1..30 the TKaniParam of ATTR1..30, made
+    // on first use. Most objects (image NPCs, sub-objects, actors) never have an attribute
+    // written, and the thirty cells are about half of what such an object holds; until they are
+    // made every attribute reads as a fresh cell does (empty text, number -1, no image, no
+    // sub-object), so readers that only look take attributeIfMade.
+    TKelnoVar* attributes();
+    // ATTRn (1..30) as it stands, or null while the cells are not made (or outside the range).
+    TKaniParam* attributeIfMade(int n) const;
+    bool attributesMade() const { return attr != nullptr; }
+    int32_t movieFrame = 0;
+    int32_t actorOffsetX = 0;
+    int32_t actorOffsetY = 0;
+    bool actorVisible = true;
+    bool bodyColorable = true;
+    TString nickname;
+    TString bodyimg;
+    TString headimg;
+    TString shield;
+    TString sword;
+    // The script array "colors": the five body parts, then the shadow (TColorVar).
+    TKelnoVar* colors = nullptr;
     TKelnoAniSprite* actorSprite = nullptr;
     int32_t actorSpriteParam = -1;
     int32_t actorSpriteAttr = -1;
@@ -245,10 +265,6 @@ public:
     int32_t actorTextColor = 0xFFFFFF;
     KaniTextStyle actorTextStyle;
     TKelnoVar* kmap = nullptr;
-    bool hurtBlink = false;
-    // The object's show-images (script objects of the display layer); owned.
-    TList showImgs;
-    bool bspPending = false;
     // The level trees the object is in (as a TKaniObject* item) and its rectangles there.
     TBSPTree* visibleTree = nullptr;
     TileRect visibleTreeRect;
@@ -259,8 +275,12 @@ private:
     // Out of both trees, without working out a rectangle or repainting (a closing level's object).
     void leaveTrees();
 
-    // The animation, held weakly.
-    TVarHandle aniHandle;
+    // See attributes(); owned.
+    TKelnoVar* attr = nullptr;
+    // The paramActive a cell made now starts with: what activation would have left in a cell
+    // made with the object (true at first, false after a deactivation, true again after an
+    // activation).
+    bool unmadeAttributesActive = true;
 };
 
 // Registers the script tables of the kani object and its parameters.

@@ -137,7 +137,7 @@ void addProperties(TProperties* t) {
         "attr", 'o',
         [](TKelnoVar* o) -> TKelnoVar* {
             TKaniObject* k = kaniOf(o);
-            return k ? k->attr : nullptr;
+            return k ? k->attributes() : nullptr;
         },
         nullptr);
     addBodyImage(t);

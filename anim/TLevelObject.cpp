@@ -48,11 +48,6 @@ void TLevelObject::setAttachedTo(TLevelObject* host) {
 
 void TLevelObject::playAnimation() {}
 
-TLevelObject* TLevelObject::getAttachedTo() const {
-    // Only TLevelObjects are ever stored.
-    return static_cast<TLevelObject*>(attachedTo.get());
-}
-
 // --- height ------------------------------------------------------------------------------------
 
 double TLevelObject::getz() {
@@ -85,6 +80,9 @@ double TLevelObject::heightOverGround() {
     if (!vmLevels().levelOf(scriptLocalPlayers().localPlayer())) return zGiven ? z : 0.0;
     const Point2F point = getOrderPoint();
     const double ground = groundHeightAt(point.x, point.y);
+    groundSampled = true;
+    groundSamplePoint = point;
+    groundSample = ground;
     return std::max(ground, zGiven ? z : 0.0);
 }
 
@@ -104,14 +102,6 @@ double groundHeightAt(double x, double y) {
 }
 
 // --- script coordinates ------------------------------------------------------------------------
-
-double TLevelObject::getWorldX() {
-    return getlocalx() + mapX * kLevelSize;
-}
-
-double TLevelObject::getWorldY() {
-    return getlocaly() + mapY * kLevelSize;
-}
 
 double TLevelObject::clampedCoordinate(double value) {
     if (std::isnan(value)) return 0.0;

@@ -42,15 +42,15 @@ public:
     // The per-frame animation step; nothing here.
     virtual void playAnimation();
 
-    // The host, or null (also when it has died).
-    TLevelObject* getAttachedTo() const;
+    // The host, or null (also when it has died). Only TLevelObjects are ever stored.
+    TLevelObject* getAttachedTo() const { return static_cast<TLevelObject*>(attachedTo.get()); }
     // Moves the object to another level: its map cell is read anew.
     void setLevel(TServerLevel* newLevel);
 
     // --- script coordinates --------------------------------------------------------------------
     // local + map cell x 64.
-    double getWorldX();
-    double getWorldY();
+    double getWorldX() { return getlocalx() + mapX * kLevelSize; }
+    double getWorldY() { return getlocaly() + mapY * kLevelSize; }
     // Outside a world map the value is clamped to 0..64 first (NaN reads as 0), then the map
     // cell's offset is taken off.
     void setWorldX(double value);
@@ -84,6 +84,12 @@ public:
     int32_t mapY = 0;
     // The time (getAbsoluteTime) of the last fixed step (runFixedSteps); 0 before the first.
     double fixedStepTime = 0;
+    // The ground the last height reading sampled and the order point it sampled it at. Drawing
+    // asks for the height and right after for the ground under the same point; it clears the flag,
+    // reads the height and takes the sample when the point matches, instead of sampling twice.
+    bool groundSampled = false;
+    Point2F groundSamplePoint;
+    double groundSample = 0;
 
 private:
     // The height without a host: own, ground or both, as the flags say.

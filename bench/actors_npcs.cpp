@@ -31,9 +31,20 @@
 // Bytes per NPC (massif, 500 NPCs): 4,800 the 30 attribute cells every kani object makes at once
 // (TKaniParam script objects, about 160 bytes each), 1,500 the NPC object, 720 the colour cells
 // and the two arrays, 1,100 the level's id table (a chained node per NPC and its growth) and
-// lists, 430 the trees' nodes, 120 the "save" cells, the rest texts. Halving it takes attribute
-// cells made on first use, which the kani drawing, playback and script table read as a full
-// array: left open.
+// lists, 430 the trees' nodes, 120 the "save" cells, the rest texts.
+// Then the attribute cells were made on first use (every reader that only looks takes a cell not
+// made as the fresh cell it would be), the frame's fields of the kani object and of the NPC
+// gathered on few cache lines, and the kani object's tiny accessors inlined. Paired, same minute,
+// before -> after, two runs each: ratio 13.5 and 12.8 -> 11.0 and 11.3 (64 and 61 us -> 60 and
+// 58 us against 4.6 to 5.8 us); bytes/npc 9,555 -> 3,668. Still not met: callgrind puts the frame
+// at about 480 instructions an NPC against about 140 for the reference, but the time ratio is
+// several times the instruction ratio: the NPCs are 1.5 KB objects scattered over the heap, ten
+// or so cache lines each a frame, where the reference walks 8-byte objects. Of the instructions,
+// drawing is 60 % (the height through localGround and the local view in level/ 12 %, the
+// world-image hook and Draw_Image 12 %, the timeout label 9 %, the kept texture's check 6 %),
+// listing 18 %, the queries 16 % (level/'s tree), the pending-work pass 4 %. The rest of the
+// model stands in the way of 2x: every NPC is listed and drawn through the viewer's seams and
+// asks its height of the local player's level each frame.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

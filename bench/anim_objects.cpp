@@ -13,13 +13,19 @@
 // Measured (Release, CPU time, pinned to two cores of a shared 8-core machine, medians of 5):
 // before, with the frame sorting the objects by a comparison that reads their fields, 500
 // objects 115 us against 25.6 us (4.5x), 1000 objects 237 against 43 (5.5x); now, paired, 500
-// objects 4.7x (93 against 19.4 us) and 1000 objects 4.9x (220 against 39 us); allocs=0. Not
-// met: the sort is no longer the cost; perf spreads the rest over the object's own steps
-// (drawSprite 22 %, drawFrame 12 %, drawTransformed 7 %, getImageForSprite 6 %) with no hot
-// spot: each object is a 752-byte script object whose fields the frame reads from about ten
-// cache lines, in the draw order, which is not the order they lie in memory. The reference reads
-// one compact array. Moving the frame's fields of TKaniObject together is the next step (a
-// layout change that every folder above anim recompiles for).
+// objects 4.7x (93 against 19.4 us) and 1000 objects 4.9x (220 against 39 us); allocs=0.
+// Then the frame's fields of TKaniObject were gathered at the front of its own part, the tiny
+// accessors (getAni, getAttachedTo, getWorldX/Y) inlined and the thirty attribute cells made on
+// first use (so 500 objects no longer lie 6 KB apart among their cells): paired, same minute,
+// before and after, 500 objects 4.81x (118 against 21 us) -> 4.56x (105 against 21 us), 1000
+// objects 4.82x (286 against 70 us) -> 4.63x (224 against 50 us); allocs=0. Not met. Callgrind
+// of the frame now: drawing 83 % (drawSprite's own work about 180 instructions a sprite: the
+// nesting guard, the attachments behind and in front, the script's restyling of the sprite and
+// its colour and transform checks, the image resolved by kind; the viewer's image hook and
+// Draw_Image 21 %, getImageForSprite 8 %), the sort key 4.5 %, listing 4 %, the tick 3 %.
+// The reference issues the Draw_Image calls from one array; every sprite of ours is resolved
+// against the object's current look (body, head, attribute and parameter images, a script's
+// restyling) and drawn through the viewer, which lies above this folder: that is the model.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

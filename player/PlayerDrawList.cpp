@@ -293,14 +293,15 @@ void TPlayer::addDrawObject(TKelnoVar* object) {
     drawable->viewContext.layerBase = viewLayerBase;
     drawable->viewContext.viewTransform = viewTransform;
     drawable->viewContextCopied = true;
+    // Most objects are listed under empty stacks and have no own transforms to let go of.
     if (const TTransform2D* top = getTopTransform()) {
         drawable->setOwnTransform(top);
-    } else {
+    } else if (drawable->getOwnTransform()) {
         drawable->clearOwnTransform();
     }
     if (const TColorTransform* top = getTopColorTransform()) {
         drawable->setOwnColorTransform(top);
-    } else {
+    } else if (drawable->getOwnColorTransform()) {
         drawable->clearOwnColorTransform();
     }
     appendDrawEntry(drawable);

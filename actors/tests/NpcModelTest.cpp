@@ -491,7 +491,7 @@ TEST_F(NpcModelTest, AnimationScriptObjectsNameTheirOwner) {
     // The script object of an attribute's animation.
     TServerNPC& attrScript = world_.npc(-1);
     attrScript.aniOwner = &owner;
-    auto* param = dynamic_cast<TKaniParam*>(owner.attr->getArrayCellObject(3));
+    auto* param = dynamic_cast<TKaniParam*>(owner.attributes()->getArrayCellObject(3));
     ASSERT_NE(param, nullptr);
     TKaniObject sub;
     sub.scriptNPC = &attrScript;

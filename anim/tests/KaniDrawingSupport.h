@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +64,8 @@ struct Viewer {
     int frame = 0;
     bool hasLevel = false;
     float ground = 0;
+    // How often the ground under a tile was asked for.
+    int groundSamples = 0;
     double water = 0;
     uint32_t features = 0;
     Point2I viewSize{480, 320};
@@ -107,6 +108,7 @@ private:
     class ViewerGround final : public ClientLevels {
     public:
         void tileCornerHeights(int, int, float heights[4]) override {
+            ++current()->groundSamples;
             for (int i = 0; i < 4; ++i) heights[i] = current()->ground;
         }
         TString mainTilesetImage() override { return current()->tileset; }
@@ -216,8 +218,8 @@ class Objects {
 public:
     ~Objects() {
         for (auto& object : objects_) {
-            if (object->attr) {
-                if (const TList* elements = object->attr->elementObjects()) {
+            if (object->attributesMade()) {
+                if (const TList* elements = object->attributes()->elementObjects()) {
                     for (int i = 0; i < elements->count(); ++i) {
                         if (auto* value =
                                 dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(elements->get(i)))) {
@@ -237,10 +239,6 @@ public:
         }
         for (auto& object : objects_) {
             for (TKaniParam* value : ownParams_) object->params.remove(value);
-            if (ownAttrs_.count(object.get())) {
-                delete object->attr;
-                object->attr = nullptr;
-            }
         }
         for (TKaniParam* value : ownParams_) delete value;
         objects_.clear();
@@ -263,18 +261,10 @@ public:
         return static_cast<TKaniParam*>(object->params.get(n - 1));
     }
 
-    // Attribute n (1 to 30); the attribute array is made when the object has none.
+    // Attribute n (1 to 30); the object makes its attribute array on first use and owns it.
     TKaniParam* attribute(TKaniObject* object, int n) {
-        if (!object->attr) {
-            object->attr = new TKelnoVar("attr");
-            object->attr->ensureElementList();
-            object->attr->insertArrayCell(0, new TKelnoVar(""));
-            for (int i = 1; i <= TKaniObject::kAttributeCount; ++i) {
-                object->attr->insertArrayCell(i, new TKaniParam(object, i, true));
-            }
-            ownAttrs_.insert({object, true});
-        }
-        return dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(object->attr->elementObjects()->get(n)));
+        return dynamic_cast<TKaniParam*>(
+            static_cast<TKelnoVar*>(object->attributes()->elementObjects()->get(n)));
     }
 
     static void setNumber(TKaniParam* value, double number) {
@@ -294,7 +284,6 @@ public:
 private:
     std::vector<std::unique_ptr<TKaniObject>> objects_;
     std::vector<TKaniParam*> ownParams_;
-    std::map<TKaniObject*, bool> ownAttrs_;
 };
 
 }  // namespace kani_draw

@@ -211,6 +211,48 @@ TEST_F(KaniDrawing, ShadowsStayOnTheGroundWhileTheBodyRises) {
     }
 }
 
+TEST_F(KaniDrawing, DrawingSamplesTheGroundUnderAnObjectOnce) {
+    auto walker = makeAni("walker", kWalker);
+    struct Case {
+        const char* name;
+        bool zGiven, zAbsolute;
+        bool attached;
+        double shadowY;
+    } cases[] = {
+        {"on the ground", false, false, false, 3 - 1 + 2.5},
+        {"a height above the ground", true, false, false, 3 - 1 + 2.5},
+        {"an absolute height", true, true, false, 3 - 1 + 2.5},
+        {"attached to a host", false, false, true, 0},
+    };
+    viewer.hasLevel = true;
+    viewer.ground = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKaniObject* object = objects.make(walker.get());
+        object->localx = 2;
+        object->localy = 3;
+        object->zGiven = c.zGiven;
+        object->zAbsolute = c.zAbsolute;
+        object->z = 1;
+        TKaniObject* host = nullptr;
+        if (c.attached) {
+            host = objects.make();
+            host->localx = 2;
+            host->localy = 3;
+            object->setAttachedTo(host);
+        }
+        viewer.images.clear();
+        viewer.groundSamples = 0;
+        object->draw(viewer.player);
+        ASSERT_EQ(viewer.images.size(), 4u);
+        // An attached object reads its host's height (one sample) and the ground under itself.
+        EXPECT_EQ(viewer.groundSamples, c.attached ? 2 : 1);
+        if (!c.attached) {
+            EXPECT_DOUBLE_EQ(viewer.images[0].y, c.shadowY);
+        }
+    }
+}
+
 TEST_F(KaniDrawing, ShieldImagesScaleTheCutAndStayCentred) {
     images.add("shield38.png", MemoryBitmaps::solid(38, 20, 0x808080FFu));
     images.add("shield76.png", MemoryBitmaps::solid(76, 40, 0x808080FFu));

@@ -70,7 +70,7 @@ TEST_F(KaniObjectScript, AScriptWritesTheDirectionAndTheColourEffect) {
 }
 
 TEST_F(KaniObjectScript, ScriptsWriteTheCellsOfAttrAndColorsButNeverReplaceTheArrays) {
-    TKelnoVar* const attr = object->attr;
+    TKelnoVar* const attr = object->attributes();
     const std::string program =
         "name \"k\"\nobj\nname \"attr\"\nmember\nobj\npushn 1\npushn 5\nsetelem\n"
         "name \"k\"\nobj\nname \"colors\"\nmember\nobj\npushn 0\npushs \"red\"\nsetelem\n"
@@ -79,7 +79,7 @@ TEST_F(KaniObjectScript, ScriptsWriteTheCellsOfAttrAndColorsButNeverReplaceTheAr
         "pushn 0\nret";
     run(program);
     for (const auto& m : world.debugMessages()) ADD_FAILURE() << m;
-    EXPECT_EQ(object->attr, attr);
+    EXPECT_EQ(object->attributes(), attr);
     ASSERT_EQ(attr->getArraySize(), TKaniObject::kAttributeCount + 1);
     EXPECT_EQ(attr->getArrayCellObject(1)->readFloat(), 5);
     EXPECT_EQ(attr->getArrayCellObject(2)->readString(), TString());
@@ -224,7 +224,7 @@ TEST(KaniObjectTable, TheReadOnlyEntriesShowTheObjectsState) {
     object.kmap = &map;
     EXPECT_EQ(entry("anistep")->readFloat(&object), 4);
     EXPECT_EQ(entry("aniparams")->readString(&object), TString("a,b"));
-    EXPECT_EQ(entry("attr")->readObject(&object), object.attr);
+    EXPECT_EQ(entry("attr")->readObject(&object), object.attributes());
     EXPECT_EQ(entry("colors")->readObject(&object), object.colors);
     EXPECT_EQ(entry("kmap")->readObject(&object), &map);
     EXPECT_EQ(entry("ani")->readObject(&object), nullptr);

@@ -183,12 +183,12 @@ TEST_F(KaniObjectTest, ANewObjectStartsInactiveWithTheDefaultLook) {
     EXPECT_FALSE(object.actorFont.isEmpty());
 
     // "attr": a place holder, then ATTR1..30.
-    ASSERT_NE(object.attr, nullptr);
-    EXPECT_EQ(object.attr->name, TString("attr"));
-    ASSERT_EQ(object.attr->getArraySize(), TKaniObject::kAttributeCount + 1);
-    EXPECT_EQ(dynamic_cast<TKaniParam*>(object.attr->getArrayCellObject(0)), nullptr);
+    ASSERT_NE(object.attributes(), nullptr);
+    EXPECT_EQ(object.attributes()->name, TString("attr"));
+    ASSERT_EQ(object.attributes()->getArraySize(), TKaniObject::kAttributeCount + 1);
+    EXPECT_EQ(dynamic_cast<TKaniParam*>(object.attributes()->getArrayCellObject(0)), nullptr);
     for (int n = 1; n <= TKaniObject::kAttributeCount; ++n) {
-        auto* param = dynamic_cast<TKaniParam*>(object.attr->getArrayCellObject(n));
+        auto* param = dynamic_cast<TKaniParam*>(object.attributes()->getArrayCellObject(n));
         ASSERT_NE(param, nullptr) << n;
         EXPECT_EQ(param->index, n);
         EXPECT_TRUE(param->isAttribute);
@@ -296,7 +296,7 @@ TEST_F(KaniObjectTest, ActivationSwitchesTheParameterObjectsAndTheirSubObjects) 
     TKaniObject object;
     TKaniObject sub;
     TKaniObject actor;
-    auto* attr2 = dynamic_cast<TKaniParam*>(object.attr->getArrayCellObject(2));
+    auto* attr2 = dynamic_cast<TKaniParam*>(object.attributes()->getArrayCellObject(2));
     ASSERT_NE(attr2, nullptr);
     attr2->paramActive = false;
     attr2->subObject = &sub;
@@ -311,12 +311,66 @@ TEST_F(KaniObjectTest, ActivationSwitchesTheParameterObjectsAndTheirSubObjects) 
     EXPECT_FALSE(sub.isActive());
     EXPECT_FALSE(actor.isActive());
     for (int n = 1; n <= TKaniObject::kAttributeCount; ++n) {
-        EXPECT_FALSE(static_cast<TKaniParam*>(object.attr->getArrayCellObject(n))->paramActive) << n;
+        EXPECT_FALSE(static_cast<TKaniParam*>(object.attributes()->getArrayCellObject(n))->paramActive) << n;
     }
 
     // Neither is the object's to delete here.
     attr2->subObject = nullptr;
     object.actorObjects.clear();
+}
+
+TEST_F(KaniObjectTest, AttributesAreMadeOnFirstWriteAndReadAsFreshCellsUntilThen) {
+    // The same object with its cells made at once: what every reader saw before they were lazy.
+    TKaniObject lazy;
+    TKaniObject eager;
+    eager.attributes();
+    EXPECT_FALSE(lazy.attributesMade());
+    for (int n : {0, 1, 17, TKaniObject::kAttributeCount, TKaniObject::kAttributeCount + 1}) {
+        EXPECT_EQ(lazy.getParamOrAttr(false, n), eager.getParamOrAttr(false, n)) << n;
+        EXPECT_EQ(lazy.attributeIfMade(n), nullptr) << n;
+    }
+    const TString spriteName = "ATTR3";
+    EXPECT_EQ(lazy.getSpriteByName(spriteName), eager.getSpriteByName(spriteName));
+    // Reading, activating and writing outside 1..30 make nothing.
+    lazy.setParamOrAttr(false, true, TKaniObject::kAttributeCount + 1, TString("hat.png"));
+    lazy.setActive(true);
+    lazy.setActive(false);
+    EXPECT_FALSE(lazy.attributesMade());
+
+    lazy.setParamOrAttr(false, true, 4, TString("7"));
+    ASSERT_TRUE(lazy.attributesMade());
+    ASSERT_NE(lazy.attributeIfMade(4), nullptr);
+    EXPECT_EQ(lazy.getParamOrAttr(false, 4), TString("7"));
+    EXPECT_EQ(lazy.getParamOrAttr(false, 5), TString());
+    EXPECT_EQ(lazy.attributes()->getArraySize(), TKaniObject::kAttributeCount + 1);
+}
+
+TEST_F(KaniObjectTest, CellsMadeLateStartAsActiveAsCellsMadeWithTheObject) {
+    struct Case {
+        const char* name;
+        std::vector<bool> switches;
+    } cases[] = {
+        {"never switched", {}},
+        {"activated", {true}},
+        {"activated and deactivated", {true, false}},
+        {"back on", {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKaniObject lazy;
+        TKaniObject eager;
+        eager.attributes();
+        for (bool on : c.switches) {
+            lazy.setActive(on);
+            eager.setActive(on);
+        }
+        for (int n = 1; n <= TKaniObject::kAttributeCount; ++n) {
+            // Through the script array, as a script's attr[n] reaches the cell.
+            const bool madeLate =
+                static_cast<TKaniParam*>(lazy.attributes()->getArrayCellObject(n))->paramActive;
+            EXPECT_EQ(madeLate, eager.attributeIfMade(n)->paramActive) << n;
+        }
+    }
 }
 
 TEST_F(KaniObjectTest, ADeletedShowImageWithLiveParticlesFadesOutInTheLevel) {

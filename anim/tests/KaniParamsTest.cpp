@@ -29,7 +29,7 @@ using kani_test::KaniWorld;
 using kani_test::RecordingKani;
 
 TKaniParam* attribute(TKaniObject& object, int n) {
-    return static_cast<TKaniParam*>(object.attr->elementList()->get(n));
+    return static_cast<TKaniParam*>(object.attributes()->elementList()->get(n));
 }
 
 class KaniParamsTest : public ::testing::Test {
@@ -152,7 +152,7 @@ TEST_F(KaniParamsTest, AnEngineWriteIsMarkedAndTheActiveStateFollowsTheObject) {
     struct Watcher : RecordingKani {
         bool sawEngineWrite = false;
         void onKaniAttributeChanged(int index) override {
-            sawEngineWrite = static_cast<TKaniParam*>(attr->elementList()->get(index))->engineWrite;
+            sawEngineWrite = attributeIfMade(index)->engineWrite;
         }
     };
     Watcher watcher;

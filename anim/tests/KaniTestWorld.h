@@ -102,8 +102,8 @@ public:
         return animations_.back().get();
     }
 
-    // An object with its thirty attributes and six colours (made here while the object's own
-    // constructor does not make them), freed with the world.
+    // An object with its thirty attributes and six colours (made here where the object has not
+    // made them), freed with the world.
     RecordingKani& object() {
         auto object = std::make_unique<RecordingKani>();
         giveValues(*object);
@@ -112,13 +112,8 @@ public:
     }
 
     static void giveValues(TKaniObject& object) {
-        if (!object.attr) {
-            object.attr = new TKelnoVar("attr");
-            object.attr->insertArrayCell(-1, new TKelnoVar(TString()));
-            for (int n = 1; n <= TKaniObject::kAttributeCount; ++n)
-                object.attr->insertArrayCell(-1, new TKaniParam(&object, n, true));
-            madeAttr().push_back(&object);
-        }
+        // The object makes its attributes on first use and owns them.
+        object.attributes();
         if (!object.colors) {
             object.colors = new TKelnoVar("colors");
             for (int n = 0; n < TKaniObject::kColorCount; ++n)
@@ -150,10 +145,6 @@ public:
             auto* param = static_cast<TKaniParam*>(object.params.get(i));
             object.params.removeAt(i);
             delete param;
-        }
-        if (takeMade(madeAttr(), &object)) {
-            delete object.attr;
-            object.attr = nullptr;
         }
         if (takeMade(madeColors(), &object)) {
             delete object.colors;
@@ -187,10 +178,6 @@ public:
     ScriptNPCs& clientActors() { return actors_; }
 
 private:
-    static std::vector<TKaniObject*>& madeAttr() {
-        static std::vector<TKaniObject*> made;
-        return made;
-    }
     static std::vector<TKaniObject*>& madeColors() {
         static std::vector<TKaniObject*> made;
         return made;
