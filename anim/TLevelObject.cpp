@@ -11,6 +11,18 @@
 
 namespace {
 
+// saturateToInt32(std::floor(value)), without the library call that a processor without a
+// rounding instruction makes of floor (every ground height asks twice): inside the int32 range
+// the value is truncated and stepped down below a negative fraction; NaN and far values take
+// the general path.
+int32_t flooredTile(double value) {
+    if (value >= -2147483648.0 && value < 2147483648.0) {
+        const auto truncated = static_cast<int64_t>(value);
+        return static_cast<int32_t>(truncated - (static_cast<double>(truncated) > value ? 1 : 0));
+    }
+    return saturateToInt32(std::floor(value));
+}
+
 // The level whose teardown is deleting its objects now (game thread only).
 const TServerLevel* closingLevel = nullptr;
 
@@ -77,20 +89,48 @@ TLevelObject* TLevelObject::finalHost() {
 
 double TLevelObject::heightOverGround() {
     if (zGiven && zAbsolute) return z;
-    if (!vmLevels().levelOf(scriptLocalPlayers().localPlayer())) return zGiven ? z : 0.0;
+    const double own = zGiven ? z : 0.0;
+    double ground = 0;
+    if (const HeldGround* held = heldGround; held && held->localx_ == localx && held->localy_ == localy &&
+                                             held->mapX_ == mapX && held->mapY_ == mapY) {
+        if (!held->counts_) return own;
+        ground = held->ground_;
+    } else if (!readGround(ground)) {
+        return own;
+    }
+    return std::max(ground, own);
+}
+
+bool TLevelObject::readGround(double& ground) {
+    if (!vmLevels().levelOf(scriptLocalPlayers().localPlayer())) return false;
     const Point2F point = getOrderPoint();
-    const double ground = groundHeightAt(point.x, point.y);
+    ground = groundHeightAt(point.x, point.y);
     groundSampled = true;
     groundSamplePoint = point;
     groundSample = ground;
-    return std::max(ground, zGiven ? z : 0.0);
+    return true;
+}
+
+TLevelObject::HeldGround::HeldGround(TLevelObject& object)
+    : object_(object),
+      localx_(object.localx),
+      localy_(object.localy),
+      mapX_(object.mapX),
+      mapY_(object.mapY) {
+    counts_ = object.readGround(ground_);
+    previous_ = object.heldGround;
+    object.heldGround = this;
+}
+
+TLevelObject::HeldGround::~HeldGround() {
+    object_.heldGround = previous_;
 }
 
 double groundHeightAt(double x, double y) {
     // The tile holds the point (floored, as every level query does); NaN and far positions
     // saturate to some tile and then read its corners (0 outside the loaded levels).
-    const int32_t tileX = saturateToInt32(std::floor(x));
-    const int32_t tileY = saturateToInt32(std::floor(y));
+    const int32_t tileX = flooredTile(x);
+    const int32_t tileY = flooredTile(y);
     float corners[4] = {0, 0, 0, 0};
     clientLevels().tileCornerHeights(tileX, tileY, corners);
     const float fx = static_cast<float>(x - tileX);

@@ -78,6 +78,35 @@ public:
     };
     static bool isLevelClosing(const TServerLevel* level);
 
+    // Holds the ground under the object for a caller that reads its height several times at one
+    // position with nothing in between that could change the ground (the local player's level,
+    // its heights): one frame of a projectile reads it for both repaints and before and after
+    // its change of height. The ground is read once, at the position the object has when the
+    // hold is made; while the hold lasts, getz reads it from here as long as the object stays
+    // there (a move reads the ground anew). Holds nest; each ends with its scope, before
+    // anything that may run a script.
+    class HeldGround {
+    public:
+        explicit HeldGround(TLevelObject& object);
+        ~HeldGround();
+        HeldGround(const HeldGround&) = delete;
+        HeldGround& operator=(const HeldGround&) = delete;
+
+    private:
+        friend class TLevelObject;
+        TLevelObject& object_;
+        const HeldGround* previous_ = nullptr;
+        // Where it was read: the level-local position and the map cell.
+        double localx_;
+        double localy_;
+        int32_t mapX_;
+        int32_t mapY_;
+        // False when no ground counts (no local player with a level): getz then reads the
+        // object's own height alone.
+        bool counts_ = false;
+        double ground_ = 0;
+    };
+
     // --- fields ----------------------------------------------------------------------------------
     TServerLevel* level = nullptr;
     int32_t mapX = 0;
@@ -94,12 +123,17 @@ public:
 private:
     // The height without a host: own, ground or both, as the flags say.
     double heightOverGround();
+    // The ground under the order point; false (ground untouched) while the local player has no
+    // level, when no ground counts.
+    bool readGround(double& ground);
     // The last host of the chain, or null for a chain that is too long or cyclic.
     TLevelObject* finalHost();
     double clampedCoordinate(double value);
 
     TVarHandle attachedTo;
     bool attachmentCycleLogged = false;
+    // The hold in force, or null.
+    const HeldGround* heldGround = nullptr;
 };
 
 // The ground height (tiles) at a world-map point: the bilinear interpolation of the four corner

@@ -8,21 +8,25 @@
 // allocations one frame of 500 steps makes, counted once outside the timed loop: it must be 0.
 //
 // Measured (medians of 3 repetitions, Release, shared 8-core machine, two runs): 19.5 ms against
-// 1.05 ms and 14.5 ms against 1.0 ms, 14 to 19 times, allocs=0. The goal is not met: the plain
-// side reads a flat ground from a field, while a step asks the ground under it twice (the height
-// before and after the move, each through the local player's level and the tile-corner hook:
-// about a third of the time), searches the level's shape tree for NPCs and the players for a hit
-// (about a sixth), and repaints its area.
-// Moving and lifting the projectile repaints once before and once after (not once per
-// coordinate), and the local player's height is only read within reach.
+// 1.05 ms and 14.5 ms against 1.0 ms, 14 to 19 times, allocs=0.
 // BM_PairedProjectileFlight runs both sides in turn under the same load (PairedTiming.h): its
 // "ratio" is the figure the goal is read from. Measured that way (taskset -c 6,7, medians of 5):
-// 13.9 before, 12.0 to 12.3 after the NPC search skips an empty shape tree before rounding its
-// rectangle or making an iterator, the local player's level is found with a type test kept per
-// type (a dynamic_cast was 7 % of a step), and a ground height on a flat level no longer asks
-// for the local player as the neighbourhood takes it. What is left lies in the level object's own code
-// (anim/: the ground height under it read twice through the tile-corner hook, its drawn rectangle for the two
-// repaints, the animation step) and in sin and cos, which the plain side also pays.
+// 13.9 at first; 12.0 to 12.3 after the NPC search skipped an empty shape tree, the local
+// player's level was found with a type test kept per type and a flat level stopped asking for
+// the neighbourhood; 11.5 to 12.1 -> 7.0 to 7.5 (each pair in the same minute, two runs, load 25 to 40 on 8
+// cores) after a frame reads the ground under its new position once for both heights and the second repaint
+// (TLevelObject::HeldGround: four ground reads a frame became two), works out cos and sin only
+// when its angle changed, asks its hit tests of one view of the local player, and a ground
+// height floors its position without the library call (callgrind: 1,581 instructions a frame
+// before the last two changes, most of them in the ground reads). The goal of 3 is not met.
+// What is left, and why it stays: the first repaint reads the ground under the old position
+// (through the kani object's visible rectangle, whose height it takes), and both repaints ask
+// the seams for the local player and its view; each ground read asks three seams (the local
+// player's level, the tile corners, the local player again) and the object's order point
+// through its virtual coordinates. The ground under the old position cannot be kept from the
+// previous frame: between frames scripts run, the local player changes level and heights are
+// rewritten, and no notice of that reaches the level code. The plain side reads a flat ground
+// from a field and repaints nothing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -15,12 +15,18 @@
 // an iterator is made (most of isWaterAt), the cell of a position is found by truncation instead
 // of a floor call (which this baseline x86-64 build makes a dozen instructions), the slot of the
 // neighbourhood is read inline, and the wall walk reads the queried level's own layer once.
-// What is left above the raw read is the local player's view, asked anew by every query through
-// the seams (the local player, the player as the neighbourhood takes it, the neighbourhood's
-// level: three to four indirect calls, which a test provider may answer differently from one
-// call to the next, so they are not kept), and for the wall walk the layers themselves: the raw
-// walk of the same five layers (BM_RawLayerWalk) is already 2.7 times the single raw read, so
-// isBlockingTileAt within 3 times the single read would need less than the walk it does.
+// Then (each pair in the same minute, two runs, load 25 to 40 on 8 cores) 3.8 to 3.9 -> 3.4 to 3.5, 7.1
+// -> 6.1 to 6.5 and 6.0 to 6.1 -> 5.3 to 5.5 after the local player's view is read inline and a position's
+// level and cell are found inline in each query (callgrind, instructions a query: getTileAt 249 -> 219,
+// isBlockingTileAt 384 -> 350, isWaterAt 373 -> 333). The goal of 3 is not met. What is left above the raw
+// read is the local player's view, asked anew by every query through the seams (the local player, the player
+// as the neighbourhood takes it, the neighbourhood's level: three to four indirect calls). It is not kept
+// from one query to the next: the neighbourhood is the player's live table of levels, rewritten when a
+// neighbour level is loaded or dropped, and no notice of that (nor of another local player) reaches the level
+// code, so a kept answer could name a level that has gone. Callers that ask many questions at once (the area
+// walks, a projectile's frame) take the view once. For the wall walk the layers themselves cost: the raw walk
+// of the same five layers (BM_RawLayerWalk) is already 2.7 times the single raw read, so isBlockingTileAt
+// within 3 times the single read would need less than the walk it does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -83,11 +83,16 @@ TServerLevel::SearchRect TServerLevel::searchTileRect(double x, double y, double
 
 TKelnoVar* TServerLevel::findNPCInArea(double x, double y, double width, double height, bool blockingOnly) {
     LocalView view;
-    if (!localView(view)) return nullptr;
+    return findNPCInArea(localView(view) ? &view : nullptr, x, y, width, height, blockingOnly);
+}
+
+TKelnoVar* TServerLevel::findNPCInArea(const LocalView* view, double x, double y, double width, double height,
+                                       bool blockingOnly) {
+    if (!view) return nullptr;
     const AreaTest test{x, y, width, height, blockingOnly};
-    if (TServerLevel* map = localPlayerMap(view)) {
+    if (TServerLevel* map = localPlayerMap(*view)) {
         if (TKaniObject* npc = searchTree(map->shapeTree, test, nullptr)) return npc;
-        if (this == view.level || this == map) return nullptr;
+        if (this == view->level || this == map) return nullptr;
     }
     return searchTree(shapeTree, test, nullptr);
 }
@@ -95,13 +100,19 @@ TKelnoVar* TServerLevel::findNPCInArea(double x, double y, double width, double 
 void TServerLevel::findNPCsInArea(TList* list, double x, double y, double width, double height,
                                   bool blockingOnly) {
     if (!list) return;
-    const AreaTest test{x, y, width, height, blockingOnly};
     LocalView view;
-    if (localView(view)) {
-        if (TServerLevel* map = localPlayerMap(view)) {
+    findNPCsInArea(localView(view) ? &view : nullptr, list, x, y, width, height, blockingOnly);
+}
+
+void TServerLevel::findNPCsInArea(const LocalView* view, TList* list, double x, double y, double width,
+                                  double height, bool blockingOnly) {
+    if (!list) return;
+    const AreaTest test{x, y, width, height, blockingOnly};
+    if (view) {
+        if (TServerLevel* map = localPlayerMap(*view)) {
             searchTree(map->shapeTree, test, list);
             // The map's own tree was just searched: a second pass would list its NPCs twice.
-            if (this == view.level || this == map) return;
+            if (this == view->level || this == map) return;
         }
     }
     searchTree(shapeTree, test, list);

@@ -61,7 +61,8 @@ struct TileSpot {
     int index = 0;
 };
 
-TileSpot locate(TServerLevel* self, const LocalView* view, double x, double y) {
+// Inline into every query: a tile query is little more than this lookup.
+[[gnu::always_inline]] inline TileSpot locate(TServerLevel* self, const LocalView* view, double x, double y) {
     const int64_t column = cellOf(x);
     const int64_t row = cellOf(y);
     if (view) {
@@ -78,7 +79,7 @@ TileSpot locate(TServerLevel* self, const LocalView* view, double x, double y) {
 
 // The tile of a layer at a spot; -1 where the level has no such layer, and outside every level
 // the default tile on layer 0 and -1 above it.
-int32_t tileAt(const TileSpot& spot, int32_t layer) {
+inline int32_t tileAt(const TileSpot& spot, int32_t layer) {
     if (!spot.level) return layer == 0 ? defaultTile() : -1;
     TTilesLayer* tiles = layerOf(spot.level, layer);
     return tiles ? tiles->tiles[spot.index] : -1;
@@ -332,9 +333,14 @@ bool TServerLevel::isBlockingTileForOwner(double x, double y) {
 }
 
 bool TServerLevel::isWallAt(double x, double y, bool includePlayers) {
-    if (findNPCInArea(x, y, 0, 0, true)) return true;
-    if (includePlayers && findPlayerInArea(x, y, 0, 0)) return true;
-    return isBlockingTileAt(x, y);
+    LocalView view;
+    return isWallAt(currentView(view), x, y, includePlayers);
+}
+
+bool TServerLevel::isWallAt(const LocalView* view, double x, double y, bool includePlayers) {
+    if (findNPCInArea(view, x, y, 0, 0, true)) return true;
+    if (includePlayers && findPlayerInArea(view, x, y, 0, 0)) return true;
+    return blockingTileAt(this, view, x, y);
 }
 
 bool TServerLevel::isWallInArea(double x, double y, double width, double height, bool includePlayers) {
@@ -422,12 +428,19 @@ int32_t TServerLevel::getGroundEffect(double x, double y) {
 
 TKelnoVar* TServerLevel::findPlayerInArea(double x, double y, double width, double height) {
     if (noPKZone) return nullptr;
-    LocalView storage;
-    const LocalView* view = currentView(storage);
+    LocalView view;
+    return findPlayerInArea(currentView(view), x, y, width, height);
+}
+
+TKelnoVar* TServerLevel::findPlayerInArea(const LocalView* view, double x, double y, double width,
+                                          double height) {
+    if (noPKZone) return nullptr;
     TList* candidates = &players;
     if (view && localPlayerMap(*view)) candidates = localPlayerWorld().knownPlayers(view->player);
     if (!candidates) return nullptr;
-    TKelnoVar* self = scriptLocalPlayers().localPlayer();
+    // The local player is never found. Only a level object can be it: a local player of
+    // another kind is none of the kani objects below.
+    TKelnoVar* self = view ? view->object : nullptr;
     const bool point = width <= 0 && height <= 0;
     for (int i = 0; i < candidates->count(); ++i) {
         // Players are kani objects: anything else in the list is passed over.

@@ -117,9 +117,14 @@ bool TProjectile::step() {
     // The move and the new height change the drawn area together: it is repainted before and
     // after, as setlocalx, setlocaly and setz would each do for their own change.
     repaint();
+    if (!(angle == trigAngle_)) {
+        trigAngle_ = angle;
+        cosAngle_ = std::cos(angle);
+        sinAngle_ = std::sin(angle);
+    }
     const double length = horiz ? 1.0 : speed;
-    const double newX = localx + std::cos(angle) * length;
-    const double newY = localy - std::sin(angle) * length;
+    const double newX = localx + cosAngle_ * length;
+    const double newY = localy - sinAngle_ * length;
     if (newX != localx || newY != localy) {
         localx = newX;
         localy = newY;
@@ -128,30 +133,35 @@ bool TProjectile::step() {
 
     bool ended = false;
     double height = 0;
-    if (!horiz) {
-        double g = hasOwnGravity ? gravity : ::gravity;
-        // A script may set the default gravity to anything; NaN would make the height NaN.
-        if (std::isnan(g)) g = 0;
-        zspeed -= g / 20;
-        const double before = getz();
-        z = before + zspeed;
-        repaint();
-        height = getz();
-        // The ground held it up by more than a hair: it has landed.
-        ended = (zspeed < 0 && height >= before + zspeed + 0.1) || height > kHighestFlight;
-    } else {
-        zspeed = 0;
-        double low = 0;
-        double high = kLevelTiles;
-        if (localPlayerWorld().neighbourhoodInUse(ownLocalPlayer())) {
-            low = -kLevelTiles;
-            high = 2 * kLevelTiles;
+    {
+        // Both heights and the repaint between them stand on the ground under the new position:
+        // it is read once. Nothing below runs a script.
+        const HeldGround ground(*this);
+        if (!horiz) {
+            double g = hasOwnGravity ? gravity : ::gravity;
+            // A script may set the default gravity to anything; NaN would make the height NaN.
+            if (std::isnan(g)) g = 0;
+            zspeed -= g / 20;
+            const double before = getz();
+            z = before + zspeed;
+            repaint();
+            height = getz();
+            // The ground held it up by more than a hair: it has landed.
+            ended = (zspeed < 0 && height >= before + zspeed + 0.1) || height > kHighestFlight;
+        } else {
+            zspeed = 0;
+            double low = 0;
+            double high = kLevelTiles;
+            if (localPlayerWorld().neighbourhoodInUse(ownLocalPlayer())) {
+                low = -kLevelTiles;
+                high = 2 * kLevelTiles;
+            }
+            repaint();
+            const double x = localx + kHitPointX;
+            const double y = localy + kHitPointY;
+            ended = !(x >= low && x < high) || !(y >= low && y < high);
+            height = getz();
         }
-        repaint();
-        const double x = localx + kHitPointX;
-        const double y = localy + kHitPointY;
-        ended = !(x >= low && x < high) || !(y >= low && y < high);
-        height = getz();
     }
 
     TKelnoAni* animation = getAni();
@@ -167,17 +177,19 @@ bool TProjectile::step() {
     const double worldX = localx + kLevelTiles * mapX;
     const double worldY = localy + kLevelTiles * mapY;
 
-    if (!ownShot) {
-        LocalView view;
-        if (localView(view)) {
-            TLevelObject* player = view.object;
-            const double dx = worldX - player->getWorldX();
-            const double dy = worldY - player->getWorldY();
-            // The height (a ground lookup) only for a player within reach.
-            if (std::abs(dx) < 2 && std::abs(dy) < 2) {
-                const double pz = player->getz();
-                if (withinHeight(height, pz - 1, pz + 3)) return true;
-            }
+    // The hit tests below only read: they share one view of the local player, taken after the
+    // animation (whose scripts may move it).
+    LocalView storage;
+    const LocalView* view = localView(storage) ? &storage : nullptr;
+
+    if (!ownShot && view) {
+        TLevelObject* player = view->object;
+        const double dx = worldX - player->getWorldX();
+        const double dy = worldY - player->getWorldY();
+        // The height (a ground lookup) only for a player within reach.
+        if (std::abs(dx) < 2 && std::abs(dy) < 2) {
+            const double pz = player->getz();
+            if (withinHeight(height, pz - 1, pz + 3)) return true;
         }
     }
 
@@ -185,7 +197,8 @@ bool TProjectile::step() {
     const double hitX = worldX + kHitPointX;
     const double hitY = worldY + kHitPointY;
 
-    if (TKelnoVar* other = level->findPlayerInArea(hitX, hitY, 0, 0); other && other != getFromPlayer()) {
+    if (TKelnoVar* other = level->findPlayerInArea(view, hitX, hitY, 0, 0);
+        other && other != getFromPlayer()) {
         if (auto* player = dynamic_cast<TLevelObject*>(other)) {
             const double pz = player->getz();
             if (withinHeight(height, pz - 1, pz + 3)) return true;
@@ -193,7 +206,7 @@ bool TProjectile::step() {
     }
 
     TList& found = npcScratch();
-    level->findNPCsInArea(&found, hitX, hitY, 0, 0, true);
+    level->findNPCsInArea(view, &found, hitX, hitY, 0, 0, true);
     bool npcHit = false;
     for (int i = 1; i < found.count(); ++i) {
         auto* npc = dynamic_cast<TKaniObject*>(static_cast<TKelnoVar*>(found.get(i)));
@@ -207,7 +220,7 @@ bool TProjectile::step() {
     while (found.count() > 1) found.removeAt(found.count() - 1);
     if (npcHit) return true;
 
-    if (horiz && height <= kHighestWallHit) return level->isWallAt(hitX, hitY, false);
+    if (horiz && height <= kHighestWallHit) return level->isWallAt(view, hitX, hitY, false);
     return false;
 }
 

@@ -10,6 +10,8 @@
 // Game thread only.
 #pragma once
 
+#include <limits>
+
 #include "anim/TKaniObject.h"
 #include "base/TString.h"
 #include "vm/TVarHandle.h"
@@ -53,6 +55,12 @@ public:
 
 private:
     TVarHandle fromplayer;
+    // cos and sin of the angle they were worked out for: a shot keeps its angle for life, so a
+    // frame pays for them only when the angle changed (never NaN after the first frame's check,
+    // as a NaN angle is never equal to itself and is worked out anew, as before).
+    double trigAngle_ = std::numeric_limits<double>::quiet_NaN();
+    double cosAngle_ = 1;
+    double sinAngle_ = 0;
 };
 
 // Registers the script table "TProjectile" and the global script function "setshootparams".

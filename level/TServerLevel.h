@@ -36,6 +36,7 @@ class TProjectile;
 class TServerLevelLink;
 class TStringList;
 class TTilesLayer;
+struct LocalView;
 
 // A member level's corner heights as a kmap lists them: one every eighth tile corner.
 struct LevelHeightRecord {
@@ -153,6 +154,11 @@ public:
     // The first other player (not paused, not dead, not the local player) whose body box holds
     // the point (width and height 0 or less) or overlaps the area; null on a no-PK level.
     TKelnoVar* findPlayerInArea(double x, double y, double width, double height);
+    // isWallAt and findPlayerInArea, and below findNPCsInArea, for a caller that took the local
+    // player's view itself (LocalView.h; null without a local player that is a level object):
+    // one projectile frame asks all its questions of one view.
+    bool isWallAt(const LocalView* view, double x, double y, bool includePlayers);
+    TKelnoVar* findPlayerInArea(const LocalView* view, double x, double y, double width, double height);
     // A map with a height map, or a level of such a map.
     bool usesHeightMap() const;
     // A map's ground height at a map position from its level-corner grid (or its generated row
@@ -165,6 +171,10 @@ public:
     TKelnoVar* findNPCInArea(double x, double y, double width, double height, bool blockingOnly);
     // Appends every such NPC (TKelnoVar*); also without a local player (the level's own tree).
     void findNPCsInArea(TList* list, double x, double y, double width, double height, bool blockingOnly);
+    TKelnoVar* findNPCInArea(const LocalView* view, double x, double y, double width, double height,
+                             bool blockingOnly);
+    void findNPCsInArea(const LocalView* view, TList* list, double x, double y, double width, double height,
+                        bool blockingOnly);
     // A map's size in levels; rebuilds its trees when it spans more than one level. The trees'
     // side is the smallest power of two (at least 2) holding 64 x the larger size, at most
     // kMaxTreeSide.

@@ -230,6 +230,71 @@ TEST_F(LevelObjectTest, GroundHeightIsBilinearOverTheTileCorners) {
     EXPECT_EQ(groundHeightAt(NAN, 4), 0.0) << "NaN never reaches the height";
 }
 
+// The tile whose corners a ground height reads holds the point: positions are floored, also
+// below 0, and NaN and far positions saturate.
+TEST_F(LevelObjectTest, GroundHeightReadsTheTileThatHoldsThePoint) {
+    struct Case {
+        const char* name;
+        double x, y;
+        int tileX, tileY;
+    };
+    const Case cases[] = {
+        {"inside a tile", 3.75, 4.25, 3, 4},
+        {"on a tile's edge", 3.0, 4.0, 3, 4},
+        {"a hair left of and above 0", -0.25, -0.0001, -1, -1},
+        {"minus a whole tile", -2.0, -65.5, -2, -66},
+        {"NaN", NAN, 7.5, 0, 7},
+        {"far beyond the int range", 1e300, -1e300, 2147483647, -2147483647 - 1},
+        {"the lowest int", -2147483648.0, 2147483647.5, -2147483647 - 1, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world_.tilesAsked.clear();
+        groundHeightAt(c.x, c.y);
+        ASSERT_EQ(world_.tilesAsked.size(), 1u);
+        EXPECT_EQ(world_.tilesAsked[0].x, c.tileX);
+        EXPECT_EQ(world_.tilesAsked[0].y, c.tileY);
+    }
+}
+
+// A frame that reads an object's height several times at one position holds the ground: it is
+// read once, the object's own height still counts, a move reads the ground under the new
+// position, and once the hold ends every height reads the ground again.
+TEST_F(LevelObjectTest, AHeldGroundIsReadOnceWhileTheObjectStaysPut) {
+    TLevelObject object(nullptr);
+    object.zGiven = true;
+    object.zAbsolute = false;
+    object.z = 1;
+    for (float& corner : world_.corners) corner = 2;
+    world_.tilesAsked.clear();
+    {
+        const TLevelObject::HeldGround held(object);
+        EXPECT_EQ(world_.tilesAsked.size(), 1u);
+        // Changed behind the hold's back, which its user promises not to do: shows it is not read.
+        for (float& corner : world_.corners) corner = 5;
+        EXPECT_EQ(object.getz(), 2.0);
+        object.z = 3;
+        EXPECT_EQ(object.getz(), 3.0) << "a higher own height";
+        EXPECT_EQ(world_.tilesAsked.size(), 1u);
+        object.localx = 4;
+        EXPECT_EQ(object.getz(), 5.0) << "moved: the ground is read anew";
+        EXPECT_EQ(world_.tilesAsked.size(), 2u);
+        object.localx = 0;
+        object.mapY = 1;
+        EXPECT_EQ(object.getz(), 5.0) << "another map cell is another position";
+    }
+    object.mapY = 0;
+    object.z = 1;
+    for (float& corner : world_.corners) corner = 7;
+    EXPECT_EQ(object.getz(), 7.0) << "after the hold";
+
+    // Without a level of the local player no ground counts, held or not.
+    world_.playerHasLevel = false;
+    object.z = -10;
+    const TLevelObject::HeldGround held(object);
+    EXPECT_EQ(object.getz(), -10.0);
+}
+
 TEST_F(LevelObjectTest, AnAttachedObjectReadsItsHostsHeight) {
     TLevelObject host;
     host.z = 33;

@@ -268,6 +268,26 @@ TEST_F(ProjectileTest, HostileShotNumbersNeverMakeAPositionNaN) {
     }
 }
 
+// A shot's angle is its own for life, but one turned between frames flies along its new angle.
+TEST_F(ProjectileTest, ATurnedShotFliesAlongItsNewAngle) {
+    TProjectile* p = shootFlat(20, 20, 10, 0, 0, 1);
+    ASSERT_NEAR(p->getlocalx(), 21, 1e-9);
+    struct Turn {
+        double angle;
+        double x, y;
+        int dir;
+    };
+    const Turn turns[] = {{pi / 2, 21, 19, 0}, {pi / 2, 21, 18, 0}, {pi, 20, 18, 1}, {0, 21, 18, 3}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.angle);
+        p->angle = t.angle;
+        EXPECT_FALSE(p->step());
+        EXPECT_NEAR(p->getlocalx(), t.x, 1e-9);
+        EXPECT_NEAR(p->getlocaly(), t.y, 1e-9);
+        EXPECT_EQ(p->getdir(), t.dir);
+    }
+}
+
 TEST_F(ProjectileTest, LevelFlightEndsAtTheBoardsEdgeOrTheNeighbourhoodsEdge) {
     struct Case {
         const char* name;
