@@ -309,6 +309,24 @@ TEST(KaniReader, EqualKeyFrameParametersShareTextButNotChanges) {
     EXPECT_EQ(second->params.count(), 2);
     EXPECT_EQ(second->params.get(0), "dx=1");
     EXPECT_EQ(second->params.get(1), "visible=1");
+
+    // Hundreds of different texts, each repeated, read back as written (the table grows on the way).
+    TKelnoAni many("many");
+    TStringList more = linesOf({"MOVIE", "ACTOR TEXT t"});
+    for (int i = 0; i < 600; ++i)
+        more.add(TString(("FRAME " + std::to_string(i) + " text=" + std::to_string(i % 300) + ", x" +
+                          std::to_string(i) + "=1")
+                             .c_str()));
+    more.add("ACTOREND");
+    many.loadFromText(&more);
+    ASSERT_EQ(many.actorCount(), 1);
+    ASSERT_EQ(many.actorAt(0)->frameCount(), 600);
+    for (int i = 0; i < 600; ++i) {
+        const TKelnoAniActorFrame* frame = many.actorAt(0)->frameAt(i);
+        ASSERT_EQ(frame->params.count(), 2) << i;
+        EXPECT_EQ(frame->params.get(0), TString(("text=" + std::to_string(i % 300)).c_str())) << i;
+        EXPECT_EQ(frame->params.get(1), TString(("x" + std::to_string(i) + "=1").c_str())) << i;
+    }
 }
 
 // One row: the lines and what the animation must show after reading them.
