@@ -108,17 +108,34 @@ TString imageOfValue(TKaniParam* value) {
     return value->imageName;
 }
 
-// Direction entry d of the current step, as drawFrame and the hit tests use it; null when the
-// object has nothing to show.
-TKelnoAniDirection* currentPlacements(TKaniObject* object, TKelnoAni* animation) {
-    if (!animation || animation->movie) return nullptr;
-    if (object->anistep < 0 || object->anistep >= animation->stepCount()) return nullptr;
-    TKelnoAniStep* step = animation->stepAt(object->anistep);
-    if (!step) return nullptr;
+// Direction entry d of the current step, as drawFrame and the hit tests use it: read as plain
+// placements, so that drawing makes no records. step is null when the object has nothing to show.
+struct CurrentPlacements {
+    const TKelnoAniStep* step = nullptr;
+    int dir = 0;
+
+    int count() const { return step ? step->placementCount(dir) : 0; }
+    KaniPlacement at(int i) const { return step->placementAt(dir, i); }
+};
+
+CurrentPlacements currentPlacements(TKaniObject* object, TKelnoAni* animation) {
+    if (!animation || animation->movie) return {};
+    if (object->anistep < 0 || object->anistep >= animation->stepCount()) return {};
+    const TKelnoAniStep* step = animation->stepAt(object->anistep);
+    if (!step) return {};
     const int d = animation->singledirection ? 0 : object->getdir();
-    if (d < 0 || d >= step->directionCount()) return nullptr;
-    TKelnoAniDirection* placements = step->directionAt(d);
-    return placements && placements->partCount() > 0 ? placements : nullptr;
+    if (d < 0 || d >= step->directionCount()) return {};
+    if (step->placementCount(d) <= 0) return {};
+    return {step, d};
+}
+
+// The sprite a placement shows for the object: the one it names, else the sprite whose index the
+// object's parameter or attribute holds.
+TKelnoAniSprite* spriteForPlacement(TKaniObject* object, const KaniPlacement& placement) {
+    TKelnoAni* animation = object->getAni();
+    if (!animation || placement.sprite) return placement.sprite;
+    if (TKelnoAniSprite* sprite = spriteByValue(animation, paramOf(object, placement.param))) return sprite;
+    return spriteByValue(animation, attrOf(object, placement.attr));
 }
 
 // A push the stacks take; a full stack refuses, and popping then would take the caller's entry.
@@ -184,16 +201,15 @@ bool forEachHitSprite(TKaniObject* object, int64_t offsetX, int64_t offsetY, Vis
             }
             return false;
         }
-        TKelnoAniDirection* placements = currentPlacements(object, animation);
-        if (!placements) return false;
-        for (int i = 0; i < placements->partCount(); ++i) {
-            TKelnoAniPart* part = placements->partAt(i);
-            TKelnoAniSprite* sprite = object->getSpriteForPart(part);
+        const CurrentPlacements placements = currentPlacements(object, animation);
+        for (int i = 0; i < placements.count(); ++i) {
+            const KaniPlacement part = placements.at(i);
+            TKelnoAniSprite* sprite = spriteForPlacement(object, part);
             if (!sprite) continue;
             const TString image = object->getImageForSprite(sprite);
             TKaniObject::bodyColorOwner = nullptr;
             if (image.isEmpty()) continue;
-            if (visit(HitSprite{image, sprite, offsetX + part->dx, offsetY + part->dy})) return true;
+            if (visit(HitSprite{image, sprite, offsetX + part.dx, offsetY + part.dy})) return true;
         }
         return false;
     }
@@ -314,8 +330,8 @@ void TKaniObject::draw(TPlayer* viewer) {
 
 void TKaniObject::drawFrame(TPlayer* viewer) {
     TKelnoAni* animation = getAni();
-    TKelnoAniDirection* placements = currentPlacements(this, animation);
-    if (!placements) return;
+    const CurrentPlacements placements = currentPlacements(this, animation);
+    if (!placements.step) return;
     const double mapOffsetX = mapX * kTile;
     const double mapOffsetY = mapY * kTile;
     const bool world = isWorldLayer();
@@ -334,13 +350,13 @@ void TKaniObject::drawFrame(TPlayer* viewer) {
     }
     const uint8_t savedSmoothing = antialiasSwitch;
     if (animation->antialias) antialiasSwitch = 1;
-    for (int i = 0; i < placements->partCount(); ++i) {
-        TKelnoAniPart* part = placements->partAt(i);
-        TKelnoAniSprite* sprite = getSpriteForPart(part);
+    for (int i = 0; i < placements.count(); ++i) {
+        const KaniPlacement part = placements.at(i);
+        TKelnoAniSprite* sprite = spriteForPlacement(this, part);
         if (!sprite) continue;
         double x, y;
         if (world) {
-            x = localx + mapOffsetX + part->dx / 16.0;
+            x = localx + mapOffsetX + part.dx / 16.0;
             y = baseY;
             // Shadows lie on the ground unless the object hangs on something that carries it.
             if (sprite->spriteindex == 0 && !owner && !getAttachedTo()) {
@@ -351,10 +367,10 @@ void TKaniObject::drawFrame(TPlayer* viewer) {
                                                                     : localy + mapOffsetY - ground;
                 }
             }
-            y += part->dy / 16.0;
+            y += part.dy / 16.0;
         } else {
-            x = localx + mapOffsetX + part->dx;
-            y = localy + mapOffsetY + part->dy;
+            x = localx + mapOffsetX + part.dx;
+            y = localy + mapOffsetY + part.dy;
         }
         drawSprite(sprite, x, y, layer, viewer);
     }
@@ -504,11 +520,7 @@ TString TKaniObject::getImageForSprite(TKelnoAniSprite* sprite) {
 
 TKelnoAniSprite* TKaniObject::getSpriteForPart(TKelnoAniPart* part) {
     if (!part) return nullptr;
-    TKelnoAni* animation = getAni();
-    TKelnoAniSprite* named = part->getSprite();
-    if (!animation || named) return named;
-    if (TKelnoAniSprite* sprite = spriteByValue(animation, paramOf(this, part->param))) return sprite;
-    return spriteByValue(animation, attrOf(this, part->attr));
+    return spriteForPlacement(this, {part->getSprite(), part->param, part->attr, part->dx, part->dy});
 }
 
 TKelnoAniSprite* TKaniObject::getSpriteByName(const TString& name) {

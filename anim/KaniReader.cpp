@@ -1,5 +1,6 @@
 #include "anim/KaniReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -32,6 +33,13 @@ int32_t addSaturated(int32_t a, int64_t b, bool& cut) {
         return std::numeric_limits<int32_t>::min();
     }
     return static_cast<int32_t>(sum);
+}
+
+// Whether text begins with the literal prefix (no text made for the literal: this runs for every
+// placement piece).
+template <int N>
+bool beginsWith(const TString& text, const char (&prefix)[N]) {
+    return text.length() >= N - 1 && std::memcmp(text.text(), prefix, N - 1) == 0;
 }
 
 float realOf(const TString& text) {
@@ -90,6 +98,8 @@ TString KaniReader::read(const TStringList& lines) {
     if (step_) {
         delete step_;
         step_ = nullptr;
+        stepPlacements_.clear();
+        stepEnds_.clear();
     }
     if (openBlock) {
         logError(ani_.getLogName() + ": the file ends inside " +
@@ -249,14 +259,7 @@ void KaniReader::readAniLine(const TString& line) {
     };
 
     if (length == 6 && startsWith("ANIEND", 6)) {
-        if (step_) {
-            if (step_->directionCount() >= directionCount_) {
-                ani_.appendStep(step_);
-            } else {
-                delete step_;
-            }
-            step_ = nullptr;
-        }
+        closeStep(true);
         inAni_ = false;
         return;
     }
@@ -291,7 +294,7 @@ void KaniReader::readAniLine(const TString& line) {
 void KaniReader::readDirectionLine(const TString& line) {
     const char* bytes = line.text();
     const int length = line.length();
-    TKelnoAniDirection* entry = nullptr;
+    bool direction = false;
     int start = 0;
     while (start <= length) {
         int end = start;
@@ -303,9 +306,9 @@ void KaniReader::readDirectionLine(const TString& line) {
         const TString& spriteWord = word(0);
         int32_t param = -1, attr = -1;
         TKelnoAniSprite* sprite = nullptr;
-        if (spriteWord.startsWith("PARAM")) {
+        if (beginsWith(spriteWord, "PARAM")) {
             param = spriteWord.subString(5).toInt();
-        } else if (spriteWord.startsWith("ATTR")) {
+        } else if (beginsWith(spriteWord, "ATTR")) {
             attr = spriteWord.subString(4).toInt();
         } else {
             sprite = ani_.getSprite(spriteWord.toInt());
@@ -325,24 +328,30 @@ void KaniReader::readDirectionLine(const TString& line) {
         }
         ++placements_;
 
-        if (!entry) {
+        if (!direction) {
             // The first kept placement makes the line a direction: a full step is handed over
             // and a new one begins.
-            if (step_ && step_->directionCount() >= directionCount_) {
-                ani_.appendStep(step_);
-                step_ = nullptr;
-            }
+            if (step_ && openDirections() >= directionCount_) closeStep(false);
             if (!step_) step_ = new TKelnoAniStep;
-            entry = step_->addDirection();
+            stepEnds_.push_back(static_cast<int32_t>(stepPlacements_.size()));
+            direction = true;
         }
-        auto* part = new TKelnoAniPart;
-        part->setSprite(sprite);
-        part->param = param;
-        part->attr = attr;
-        part->dx = word(1).toInt();
-        part->dy = word(2).toInt();
-        entry->insertPart(-1, part);
+        stepPlacements_.push_back({sprite, param, attr, word(1).toInt(), word(2).toInt()});
+        stepEnds_.back() = static_cast<int32_t>(stepPlacements_.size());
     }
+}
+
+void KaniReader::closeStep(bool dropIncomplete) {
+    if (!step_) return;
+    if (dropIncomplete && openDirections() < directionCount_) {
+        delete step_;
+    } else {
+        step_->setPlacements(stepPlacements_, stepEnds_);
+        ani_.appendStep(step_);
+    }
+    step_ = nullptr;
+    stepPlacements_.clear();
+    stepEnds_.clear();
 }
 
 void KaniReader::readMovieLine(const TString& line) {
@@ -364,6 +373,7 @@ void KaniReader::readMovieLine(const TString& line) {
     } else if (keyword == "FRAME") {
         if (!inActor_ || !actor_ || wordCount_ < 3) return;
         auto* frame = new TKelnoAniActorFrame(word(1).toInt());
+        frameParams_.clear();
         const int at = line.indexOf(word(1));
         const char* bytes = line.text();
         const int length = line.length();
@@ -373,9 +383,51 @@ void KaniReader::readMovieLine(const TString& line) {
             while (end < length && bytes[end] != ',') ++end;
             int from = start, to = end;
             trimRange(bytes, from, to);
-            if (to > from) frame->params.add(TString(bytes + from, to - from));
+            if (to > from) frameParams_.add(frameParam(bytes + from, to - from));
             start = end + 1;
         }
+        frame->params = frameParams_;
+        frameParams_.clear();
         actor_->addFrame(frame);
     }
+}
+
+TString KaniReader::frameParam(const char* bytes, int length) {
+    // FNV-1a: short texts, and only this read's own table depends on it. A file can make texts
+    // whose hashes meet, so a search looks at kMaxProbes slots at most: a text not found there
+    // gets a buffer of its own (it is only not shared), and a read stays linear.
+    constexpr size_t kMaxProbes = 32;
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+    if (static_cast<size_t>(frameParamCount_ + 1) * 2 > frameParamSlots_.size()) {
+        std::vector<FrameParamSlot> old(std::max<size_t>(frameParamSlots_.size() * 2, 64));
+        old.swap(frameParamSlots_);
+        frameParamCount_ = 0;
+        const size_t mask = frameParamSlots_.size() - 1;
+        for (FrameParamSlot& slot : old) {
+            if (slot.text.isEmpty()) continue;
+            size_t at = slot.hash & mask;
+            for (size_t probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
+                if (!frameParamSlots_[at].text.isEmpty()) continue;
+                frameParamSlots_[at] = std::move(slot);
+                ++frameParamCount_;
+                break;
+            }
+        }
+    }
+    const size_t mask = frameParamSlots_.size() - 1;
+    size_t at = hash & mask;
+    for (size_t probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
+        FrameParamSlot& slot = frameParamSlots_[at];
+        if (slot.text.isEmpty()) {
+            slot.hash = hash;
+            slot.text = TString(bytes, length);
+            ++frameParamCount_;
+            return slot.text;
+        }
+        if (slot.hash == hash && slot.text.length() == length &&
+            std::memcmp(slot.text.text(), bytes, static_cast<size_t>(length)) == 0)
+            return slot.text;
+    }
+    return TString(bytes, length);
 }

@@ -9,17 +9,19 @@
 // open step is dropped) or a value had to be cut to its range.
 //
 // It keeps its words in buffers reused from line to line, so a line costs no allocation beyond
-// the records it makes. Game thread only.
+// the records it makes; placements are kept as plain values in their step (anim/KaniRecords.h).
+// Game thread only.
 #pragma once
 
 #include <vector>
 
+#include "anim/KaniRecords.h"
 #include "base/TString.h"
+#include "base/TStringList.h"
 
 class TKelnoAni;
 class TKelnoAniActor;
 class TKelnoAniStep;
-class TStringList;
 
 class KaniReader {
 public:
@@ -50,6 +52,14 @@ private:
     const TString& word(int i) const;
     // A value that had to be cut: remembered for the one log line.
     void noteCut(const char* what);
+    // The open step's direction entries (placements kept by the reader until the step is handed
+    // over, so that a step takes its placements in one block).
+    int openDirections() const { return static_cast<int>(stepEnds_.size()); }
+    // The key frame parameter of these bytes, sharing the buffer of an equal one read before.
+    TString frameParam(const char* bytes, int length);
+    // Hands the open step to the animation, or drops it when it has fewer entries than a step
+    // needs (dropIncomplete); no open step does nothing.
+    void closeStep(bool dropIncomplete);
 
     TKelnoAni& ani_;
     bool inAni_ = false;
@@ -57,12 +67,26 @@ private:
     bool inMovie_ = false;
     bool inActor_ = false;
     TKelnoAniStep* step_ = nullptr;
+    std::vector<KaniPlacement> stepPlacements_;
+    std::vector<int32_t> stepEnds_;
     TKelnoAniActor* actor_ = nullptr;
     int directionCount_ = 4;
     TString script_;
     std::vector<TString> words_;
     int wordCount_ = 0;
     std::vector<TString> pieceWords_;
+    // The key frame parameters read so far, by the hash of their bytes (open addressing, a power
+    // of two of slots, at most half full): a movie's frames repeat the same few "key=value" texts,
+    // which then share one buffer instead of an allocation apiece.
+    struct FrameParamSlot {
+        uint32_t hash = 0;
+        TString text;  // empty: a free slot
+    };
+    std::vector<FrameParamSlot> frameParamSlots_;
+    int frameParamCount_ = 0;
+    // The parameters of the frame being read, reused from frame to frame: a frame takes them in
+    // one copy of the right size.
+    TStringList frameParams_;
     int placements_ = 0;
     bool placementsRefused_ = false;
     const char* firstCut_ = nullptr;

@@ -1,6 +1,8 @@
 #include "anim/KaniRecords.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "script/ScriptConversions.h"
@@ -11,6 +13,12 @@ const char* const kImageKindNames[] = {"normal", "body",    "head", "shield", "s
                                        "horse",  "sprites", "pics", "param",  "attr"};
 
 const char* const kActorKindNames[] = {"CHAR", "SPRITE", "SOUND", "TEXT"};
+
+// The names of the lists records show, one buffer shared by every record (an animation makes
+// hundreds of them).
+const TString& kAttachmentsName = *new TString("attachments");
+const TString& kSpriteposName = *new TString("spritepos");
+const TString& kSoundsName = *new TString("sounds");
 
 // The common shape of a record: native, its value the object itself.
 void makeNative(TKelnoVar* record, TProperties* table) {
@@ -35,8 +43,9 @@ int32_t kaniImageKindOf(const TString& image) {
     if (image == "HORSE") return kaniImageHorse;
     if (image == "SPRITES") return kaniImageSprites;
     if (image == "PICS") return kaniImagePics;
-    if (image.startsWith("PARAM")) return kaniImageParam;
-    if (image.startsWith("ATTR")) return kaniImageAttr;
+    // Compared in place: a read makes a sprite per SPRITE line.
+    if (image.length() >= 5 && std::memcmp(image.text(), "PARAM", 5) == 0) return kaniImageParam;
+    if (image.length() >= 4 && std::memcmp(image.text(), "ATTR", 4) == 0) return kaniImageAttr;
     return kaniImageNormal;
 }
 
@@ -98,7 +107,7 @@ TKelnoAniSprite::TKelnoAniSprite(int32_t index) : TKelnoVar(TString(index)), spr
     makeNative(this, table());
     text = name;
     number = index;
-    if (variables) ownVariables()->add(new TKelnoListArrayVar("attachments", &attachments));
+    if (variables) ownVariables()->add(new TKelnoListArrayVar(kAttachmentsName, &attachments));
 }
 
 TKelnoAniSprite::~TKelnoAniSprite() {
@@ -174,17 +183,173 @@ TKelnoAniSound::TKelnoAniSound() {
 
 TKelnoAniSound::~TKelnoAniSound() = default;
 
+namespace {
+
+// The step's "spritepos": a script reading it is a script asking for the step's records, so every
+// read makes them first (once); the list it shows is then complete.
+class KaniDirectionsVar final : public TKelnoListArrayVar {
+public:
+    KaniDirectionsVar(const TKelnoAniStep* step, TList* list)
+        : TKelnoListArrayVar(kSpriteposName, list), step_(step) {}
+
+    double readFloat() override { return made()->TKelnoListArrayVar::readFloat(); }
+    TString readString() override { return made()->TKelnoListArrayVar::readString(); }
+    TKelnoVar* readObject() override { return made()->TKelnoListArrayVar::readObject(); }
+    int getArraySize() override { return made()->TKelnoListArrayVar::getArraySize(); }
+    double getArrayCellFloat(int index) override {
+        return made()->TKelnoListArrayVar::getArrayCellFloat(index);
+    }
+    TString getArrayCellString(int index) override {
+        return made()->TKelnoListArrayVar::getArrayCellString(index);
+    }
+    TKelnoVar* getArrayCellObject(int index) override {
+        return made()->TKelnoListArrayVar::getArrayCellObject(index);
+    }
+    void setArrayCellFloat(int index, double value) override {
+        made()->TKelnoListArrayVar::setArrayCellFloat(index, value);
+    }
+    void setArrayCellString(int index, const TString& value) override {
+        made()->TKelnoListArrayVar::setArrayCellString(index, value);
+    }
+    void setArrayCellObject(int index, TKelnoVar* value) override {
+        made()->TKelnoListArrayVar::setArrayCellObject(index, value);
+    }
+    void deleteArrayCell(int index) override { made()->TKelnoListArrayVar::deleteArrayCell(index); }
+    TKelnoVar* insertArrayCellFloat(int index, double value) override {
+        return made()->TKelnoListArrayVar::insertArrayCellFloat(index, value);
+    }
+    TKelnoVar* insertArrayCellString(int index, const TString& value) override {
+        return made()->TKelnoListArrayVar::insertArrayCellString(index, value);
+    }
+    TKelnoVar* insertArrayCellObject(int index, TKelnoVar* value) override {
+        return made()->TKelnoListArrayVar::insertArrayCellObject(index, value);
+    }
+
+private:
+    KaniDirectionsVar* made() {
+        step_->makeRecords();
+        return this;
+    }
+
+    const TKelnoAniStep* step_;
+};
+
+}  // namespace
+
 TKelnoAniStep::TKelnoAniStep() {
     makeNative(this, table());
     if (variables) {
-        ownVariables()->add(new TKelnoListArrayVar("spritepos", &spritepos));
-        ownVariables()->add(new TKelnoListArrayVar("sounds", &sounds));
+        ownVariables()->add(new KaniDirectionsVar(this, &spritepos));
+        ownVariables()->add(new TKelnoListArrayVar(kSoundsName, &sounds));
     }
 }
 
 TKelnoAniStep::~TKelnoAniStep() {
     kaniDiscardAll(spritepos);
     kaniDiscardAll(sounds);
+}
+
+int TKelnoAniStep::placementCount(int dir) const {
+    if (recordsMade_) {
+        const TKelnoAniDirection* entry = static_cast<TKelnoAniDirection*>(spritepos.get(dir));
+        return entry ? entry->partCount() : 0;
+    }
+    if (dir < 0 || static_cast<size_t>(dir) >= directionEnds_.size()) return 0;
+    const int32_t begin = dir == 0 ? 0 : directionEnds_[static_cast<size_t>(dir) - 1];
+    return directionEnds_[static_cast<size_t>(dir)] - begin;
+}
+
+KaniPlacement TKelnoAniStep::placementAt(int dir, int index) const {
+    if (recordsMade_) {
+        const TKelnoAniDirection* entry = static_cast<TKelnoAniDirection*>(spritepos.get(dir));
+        const TKelnoAniPart* part = entry ? entry->partAt(index) : nullptr;
+        if (!part) return {};
+        return {part->getSprite(), part->param, part->attr, part->dx, part->dy};
+    }
+    if (index < 0 || index >= placementCount(dir)) return {};
+    const int32_t begin = dir == 0 ? 0 : directionEnds_[static_cast<size_t>(dir) - 1];
+    return placements_[static_cast<size_t>(begin + index)];
+}
+
+void TKelnoAniStep::setPlacements(std::span<const KaniPlacement> placements,
+                                  std::span<const int32_t> directionEnds) {
+    if (recordsMade_) return;
+    placements_.assign(placements.begin(), placements.end());
+    directionEnds_.assign(directionEnds.begin(), directionEnds.end());
+    int32_t previous = 0;
+    for (int32_t& end : directionEnds_) {
+        end = std::clamp<int32_t>(end, previous, static_cast<int32_t>(placements_.size()));
+        previous = end;
+    }
+}
+
+void TKelnoAniStep::addEmptyDirections(int n) {
+    for (int i = 0; i < n; ++i) {
+        if (recordsMade_) {
+            addDirection();
+        } else {
+            directionEnds_.push_back(directionEnds_.empty() ? 0 : directionEnds_.back());
+        }
+    }
+}
+
+void TKelnoAniStep::forgetSprite(const TKelnoAniSprite* sprite, bool removePlacements) {
+    if (!sprite) return;
+    if (recordsMade_) {
+        // A record's handle reads null by itself once the sprite is gone.
+        if (!removePlacements) return;
+        for (int d = 0; d < spritepos.count(); ++d) {
+            TKelnoAniDirection* entry = static_cast<TKelnoAniDirection*>(spritepos.get(d));
+            if (!entry) continue;
+            for (int p = entry->partCount() - 1; p >= 0; --p) {
+                TKelnoAniPart* part = entry->partAt(p);
+                if (part && part->getSprite() == sprite) entry->deletePart(p);
+            }
+        }
+        return;
+    }
+    if (!removePlacements) {
+        for (KaniPlacement& placement : placements_) {
+            if (placement.sprite == sprite) placement.sprite = nullptr;
+        }
+        return;
+    }
+    size_t kept = 0;
+    size_t begin = 0;
+    for (int32_t& end : directionEnds_) {
+        for (size_t i = begin; i < static_cast<size_t>(end); ++i) {
+            if (placements_[i].sprite != sprite) placements_[kept++] = placements_[i];
+        }
+        begin = static_cast<size_t>(end);
+        end = static_cast<int32_t>(kept);
+    }
+    placements_.resize(kept);
+}
+
+void TKelnoAniStep::makeRecords() const {
+    if (recordsMade_) return;
+    recordsMade_ = true;
+    // The records take the place of the plain values; the list object stays the one "spritepos"
+    // shows.
+    auto* self = const_cast<TKelnoAniStep*>(this);
+    size_t begin = 0;
+    for (const int32_t end : directionEnds_) {
+        auto* entry = new TKelnoAniDirection;
+        for (size_t i = begin; i < static_cast<size_t>(end); ++i) {
+            const KaniPlacement& placement = placements_[i];
+            auto* part = new TKelnoAniPart;
+            part->setSprite(placement.sprite);
+            part->param = placement.param;
+            part->attr = placement.attr;
+            part->dx = placement.dx;
+            part->dy = placement.dy;
+            entry->insertPart(-1, part);
+        }
+        begin = static_cast<size_t>(end);
+        self->appendDirection(entry);
+    }
+    std::vector<KaniPlacement>().swap(placements_);
+    std::vector<int32_t>().swap(directionEnds_);
 }
 
 TKelnoAniDirection* TKelnoAniStep::addDirection() {
@@ -195,11 +360,13 @@ TKelnoAniDirection* TKelnoAniStep::addDirection() {
 
 void TKelnoAniStep::appendDirection(TKelnoAniDirection* entry) {
     if (!entry) return;
+    makeRecords();
     kaniAdopt(entry);
     spritepos.add(entry);
 }
 
 TKelnoAniDirection* TKelnoAniStep::takeFirstDirection() {
+    makeRecords();
     if (spritepos.isEmpty()) return nullptr;
     auto* entry = static_cast<TKelnoAniDirection*>(spritepos.get(0));
     spritepos.removeAt(0);
@@ -208,6 +375,7 @@ TKelnoAniDirection* TKelnoAniStep::takeFirstDirection() {
 }
 
 TKelnoAniDirection* TKelnoAniStep::editedDirection(int dir) const {
+    makeRecords();
     if (dir < 0) dir = 0;
     if (dir > 3) dir = 3;
     if (spritepos.count() < 2) dir = 0;

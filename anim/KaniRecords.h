@@ -14,10 +14,19 @@
 // that scripts moved into another animation's records may die with that animation, and the
 // handle then reads null instead of dangling.
 //
+// A step keeps its placements as plain values (KaniPlacement) until something asks for their
+// records: a script reading the step's "spritepos", or engine code taking a direction entry or
+// placement object. Only then are the direction entries and placements made, once; from then on
+// they are the step's placements, so the same objects are returned each time and their edits are
+// what the drawing reads. A file's animation holds thousands of placements that no script ever
+// looks at, and an object with its pin record apiece was most of what reading a file cost.
+//
 // Delays count ticks of 0.05 s and saturate at the int32 range. Game thread only.
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "base/TList.h"
 #include "base/TString.h"
@@ -128,6 +137,18 @@ public:
     int32_t dy = 0;
 };
 
+// A placement as a plain value, as a step keeps it while no script has asked for its records
+// and as the drawing reads it in either form. sprite is a sprite of the step's own animation
+// (the animation forgets it in its steps when it deletes it, see TKelnoAni::deleteSprite); null
+// when the sprite is chosen by param or attr.
+struct KaniPlacement {
+    TKelnoAniSprite* sprite = nullptr;
+    int32_t param = -1;
+    int32_t attr = -1;
+    int32_t dx = 0;
+    int32_t dy = 0;
+};
+
 // One viewing direction of a step: an unnamed read-only native array over its placements, which
 // it owns.
 class TKelnoAniDirection : public TKelnoListArrayVar {
@@ -162,14 +183,37 @@ public:
     ~TKelnoAniStep() override;
     static TProperties* table();
 
+    // --- placements without records (the reader, the drawing, bounds) ----------------------
+    int directionCount() const {
+        return recordsMade_ ? spritepos.count() : static_cast<int>(directionEnds_.size());
+    }
+    // The placements of direction entry dir (0 for an entry outside 0..count-1), in drawing order.
+    int placementCount(int dir) const;
+    // Placement index of entry dir; a default placement outside the ranges.
+    KaniPlacement placementAt(int dir, int index) const;
+    // Replaces the placements by plain values: the entries' placements one after another, and
+    // where each entry ends. Only before records were made (otherwise nothing changes); an end
+    // outside the placements or below the previous one is cut to fit.
+    void setPlacements(std::span<const KaniPlacement> placements, std::span<const int32_t> directionEnds);
+    // Appends n empty direction entries.
+    void addEmptyDirections(int n);
+    // What deleting sprite leaves in this step: its placements go (removePlacements), or they
+    // keep their place and read no sprite, as a record's handle to a dead sprite reads.
+    void forgetSprite(const TKelnoAniSprite* sprite, bool removePlacements);
+
+    // --- records (scripts and edits) --------------------------------------------------------
+    // Makes the direction entries and placement records from the plain values, once.
+    void makeRecords() const;
+    bool recordsMade() const { return recordsMade_; }
+
     // A new empty direction entry at the end.
     TKelnoAniDirection* addDirection();
     // Takes an existing entry (from another step) at the end.
     void appendDirection(TKelnoAniDirection* entry);
     // Takes the first entry out without deleting it; null when none.
     TKelnoAniDirection* takeFirstDirection();
-    int directionCount() const { return spritepos.count(); }
     TKelnoAniDirection* directionAt(int index) const {
+        makeRecords();
         return static_cast<TKelnoAniDirection*>(spritepos.get(index));
     }
     // The entry the placement edits address: dir clamped to 0..3, and 0 with fewer than two
@@ -183,9 +227,16 @@ public:
     TKelnoAniPart* insertPos(int dir, int index);
     void deletePos(int dir, int index);
 
-    TList spritepos;  // TKelnoAniDirection*, owned
-    TList sounds;     // TKelnoAniSound*, owned
+    // TKelnoAniDirection*, owned; filled when the records are made (makeRecords), empty before.
+    mutable TList spritepos;
+    TList sounds;  // TKelnoAniSound*, owned
     int32_t delay = 1;
+
+private:
+    // The plain form, emptied when the records are made.
+    mutable std::vector<KaniPlacement> placements_;
+    mutable std::vector<int32_t> directionEnds_;  // end of each entry's placements in placements_
+    mutable bool recordsMade_ = false;
 };
 
 // A movie key frame: a frame number and "key=value" parameters in line order.

@@ -182,20 +182,12 @@ void TKelnoAni::deleteSprite(int32_t index) {
         }
     }
 
-    if (!movie) {
-        for (int s = 0; s < steps.count(); ++s) {
-            TKelnoAniStep* step = stepAt(s);
-            if (!step) continue;
-            for (int d = 0; d < step->directionCount(); ++d) {
-                TKelnoAniDirection* entry = step->directionAt(d);
-                if (!entry) continue;
-                for (int p = entry->partCount() - 1; p >= 0; --p) {
-                    TKelnoAniPart* part = entry->partAt(p);
-                    if (part && part->getSprite() == doomed) entry->deletePart(p);
-                }
-            }
-        }
-    } else {
+    // A placement of the doomed sprite goes with it; in a movie its placements keep their place
+    // and read no sprite, as a record's handle to a dead sprite reads.
+    for (int s = 0; s < steps.count(); ++s) {
+        if (TKelnoAniStep* step = stepAt(s)) step->forgetSprite(doomed, !movie);
+    }
+    if (movie) {
         const TString indexText(index);
         for (int a = actors.count() - 1; a >= 0; --a) {
             TKelnoAniActor* actor = actorAt(a);
@@ -230,8 +222,7 @@ void TKelnoAni::deleteSprite(int32_t index) {
 
 TKelnoAniStep* TKelnoAni::insertStep(int index) {
     auto* step = new TKelnoAniStep;
-    const int entries = singledirection ? 1 : 4;
-    for (int i = 0; i < entries; ++i) step->addDirection();
+    step->addEmptyDirections(singledirection ? 1 : 4);
     kaniAdopt(step);
     steps.insert(index >= 0 && index <= steps.count() ? index : steps.count(), step);
     return step;
@@ -302,11 +293,9 @@ void TKelnoAni::computeBounds() {
         const TKelnoAniStep* step = stepAt(s);
         if (!step) continue;
         for (int d = 0; d < step->directionCount(); ++d) {
-            const TKelnoAniDirection* entry = step->directionAt(d);
-            if (!entry) continue;
-            for (int p = entry->partCount() - 1; p >= 0; --p) {
-                const TKelnoAniPart* part = entry->partAt(p);
-                if (part) builder.addSprite(part->getSprite(), part->dx, part->dy, path, 0);
+            for (int p = step->placementCount(d) - 1; p >= 0; --p) {
+                const KaniPlacement placement = step->placementAt(d, p);
+                builder.addSprite(placement.sprite, placement.dx, placement.dy, path, 0);
             }
         }
     }

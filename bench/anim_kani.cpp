@@ -1,29 +1,35 @@
 // The ".kani" reader beside a plain reader that only splits the same lines into words in a reused
-// list: every record the real reader makes is a script object, so it may cost a few times the
-// splitting (the aim is at most 3×). Ten copies of the file in one read are measured as well:
-// with sprite lookups by hash they cost about ten times one copy (the aim is at most 11×; each
-// of the ten holds 120 steps instead of 150, see kStepsInTenCopies); a walk per lookup would grow
-// with the square of the sprites.
+// list (the aim is at most 3x the splitting). BM_KaniReaderPaired runs the two in turn, round by
+// round, and its "ratio" is the figure; BM_KaniReader and BM_PlainWordSplit are the same two as
+// rows of their own. Ten copies of the file in one read are measured as well: with sprite
+// lookups by hash they cost about ten times one copy (the aim is at most 11x; each of the ten
+// holds 120 steps instead of 150, see kStepsInTenCopies); a walk per lookup would grow with the
+// square of the sprites.
 //
-// Measured (Release, medians of 5, CPU time, pinned to two cores of a shared 8-core machine):
-// the reader 1486 and 1605 us against 112 and 103 us for the splitting (13.3× and 15.6×; the
-// issue's runs 10.6–13.6×). Not met, and left as it is: a profile puts 45 % of the read in
-// malloc and free (_int_malloc, _int_free, unlink_chunk, malloc_consolidate), one script object
-// for every sprite, step, direction entry and placement, each with the record that pins it to its
-// container, and one key frame with its text list per FRAME line; the splitting itself is 8 %.
-// Those records are what scripts see and edit (the animation's "sprites" and "steps", a step's
-// "spritepos"), so reaching 3× needs another record model (placements as plain values in a
-// direction entry, made script objects only when a script asks), not a faster reader. The ten
-// copies did not run before (24,000 placements passed the reader's bound and the check aborted
-// the program); now 7.9 ms, 5.3 times one copy (which alone holds the movie's 1,900 lines).
+// Measured (Release, medians of 5, CPU time, taskset -c 6,7, a shared 8-core machine under heavy
+// load; callgrind instructions per read beside). Before: the reader 2012 us against 118 us for
+// the splitting (17x; 13-16x on a quieter machine), 19.4 M instructions; ten copies 14.0 ms.
+// Now: 1083 us against 116 us (9.3x), paired ratio 10.3x, 12.1 M instructions; ten copies
+// 4.9 ms (4.5 times one copy). A step keeps its placements as plain values until a script asks
+// for its "spritepos" (the 2,400 placements and 600 direction entries were an object and a pin
+// record apiece), equal key frame parameters share one text, and the placement words are
+// compared in place. Not met: what remains are the records the model keeps as script objects
+// from the start (anim/KaniRecords.h): 200 sprites and 150 steps and sounds, each an object with
+// its pin record, variable table and list variables, which scripts find by name in the
+// animation's "sprites" and "steps" lists; and 1,860 key frames, each an object with its own
+// text list (TKelnoAniActorFrame::params), about two allocations per FRAME line. Below that the
+// reader's own word splitting (trimmed words, then every placement piece split again) is a
+// quarter of the rest.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "anim/KaniReader.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
+#include "bench/PairedTiming.h"
 
 namespace {
 
@@ -118,31 +124,49 @@ void BM_KaniReader(benchmark::State& state) {
 BENCHMARK(BM_KaniReader)->Unit(benchmark::kMicrosecond);
 
 // The reference: the words of every line, in one reused list of reused texts.
+size_t splitWords(const TStringList& lines, std::vector<TString>& words) {
+    size_t total = 0;
+    for (int i = 0; i < lines.count(); ++i) {
+        const TString& line = lines.at(i);
+        const char* bytes = line.text();
+        const int length = line.length();
+        int count = 0;
+        for (int start = 0; start <= length;) {
+            int end = start;
+            while (end < length && bytes[end] != ' ') ++end;
+            if (end > start) {
+                if (static_cast<size_t>(count) == words.size()) words.emplace_back();
+                words[static_cast<size_t>(count++)].assignBytes(bytes + start, end - start);
+            }
+            start = end + 1;
+        }
+        total += static_cast<size_t>(count);
+    }
+    return total;
+}
+
 void BM_PlainWordSplit(benchmark::State& state) {
     const TStringList& lines = oneCopy();
     std::vector<TString> words(16);
-    for (auto _ : state) {
-        size_t total = 0;
-        for (int i = 0; i < lines.count(); ++i) {
-            const TString& line = lines.at(i);
-            const char* bytes = line.text();
-            const int length = line.length();
-            int count = 0;
-            for (int start = 0; start <= length;) {
-                int end = start;
-                while (end < length && bytes[end] != ' ') ++end;
-                if (end > start) {
-                    if (static_cast<size_t>(count) == words.size()) words.emplace_back();
-                    words[static_cast<size_t>(count++)].assignBytes(bytes + start, end - start);
-                }
-                start = end + 1;
-            }
-            total += static_cast<size_t>(count);
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(splitWords(lines, words));
 }
 BENCHMARK(BM_PlainWordSplit)->Unit(benchmark::kMicrosecond);
+
+// The reader and the splitting in turn, round by round, so that both meet the same load of a
+// shared machine: "ratio" is the figure the goal is read from.
+void BM_KaniReaderPaired(benchmark::State& state) {
+    const TStringList& lines = oneCopy();
+    std::vector<TString> words(16);
+    bench::runPairedRounds(
+        state, 4,
+        [&] {
+            TKelnoAni ani("bench");
+            ani.loadFromText(&lines);
+            benchmark::DoNotOptimize(ani.stepCount());
+        },
+        [&] { benchmark::DoNotOptimize(splitWords(lines, words)); });
+}
+BENCHMARK(BM_KaniReaderPaired)->Unit(benchmark::kMicrosecond);
 
 void BM_KaniReaderTenCopies(benchmark::State& state) {
     const TStringList& lines = tenCopies();

@@ -108,6 +108,35 @@ TEST_F(KaniDrawing, PlacementsLandOnTheObjectInTilesOrPixels) {
     }
 }
 
+TEST_F(KaniDrawing, DrawingMakesNoRecordsAndShowsWhatScriptsWriteIntoThem) {
+    auto walker = makeAni("walker", kWalker);
+    TKaniObject* object = objects.make(walker.get());
+    object->dir = 1;
+    object->layer = 10;
+    object->localx = 100;
+    object->localy = 50;
+    object->draw(viewer.player);
+    ASSERT_EQ(viewer.images.size(), 4u);
+    EXPECT_DOUBLE_EQ(viewer.images[1].x, 108);
+    TKelnoAniStep* step = walker->stepAt(0);
+    EXPECT_FALSE(step->recordsMade());
+
+    // A script takes the body's placement in direction 1 and moves it; the drawing follows, and
+    // the script gets the same record again.
+    TKelnoVar* entry = step->findVar("spritepos")->getArrayCellObject(1);
+    ASSERT_NE(entry, nullptr);
+    TKelnoVar* body = entry->getArrayCellObject(1);
+    ASSERT_NE(body, nullptr);
+    body->setMemberFloat("dx", 20);
+    viewer.images.clear();
+    object->draw(viewer.player);
+    ASSERT_EQ(names(viewer.images),
+              (std::vector<std::string>{"shadow.png", "body.png", "head.png", "hat.png"}));
+    EXPECT_DOUBLE_EQ(viewer.images[1].x, 120);
+    EXPECT_DOUBLE_EQ(viewer.images[2].x, 109);
+    EXPECT_EQ(step->findVar("spritepos")->getArrayCellObject(1)->getArrayCellObject(1), body);
+}
+
 TEST_F(KaniDrawing, NothingOutsideTheStepsAndDirections) {
     auto walker = makeAni("walker", kWalker);
     auto movie = makeAni("film", kWalker);

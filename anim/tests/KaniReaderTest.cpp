@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "anim/KaniReader.h"
 #include "anim/TKelnoAni.h"
@@ -155,6 +156,177 @@ TEST(KaniReader, MovieFixture) {
     EXPECT_EQ(ani.bounds.width, 48);
     ani.deleteSprite(7);
     EXPECT_EQ(ani.actorCount(), 3);
+}
+
+// What a placement holds, for comparisons.
+std::string describe(const KaniPlacement& p) {
+    return std::to_string(p.sprite ? p.sprite->spriteindex : -1) + "/" + std::to_string(p.param) + "/" +
+           std::to_string(p.attr) + "/" + std::to_string(p.dx) + "/" + std::to_string(p.dy);
+}
+
+// The placements of every entry of every step, in order.
+std::vector<std::string> placementsOf(const TKelnoAni& ani) {
+    std::vector<std::string> all;
+    for (int s = 0; s < ani.stepCount(); ++s) {
+        const TKelnoAniStep* step = ani.stepAt(s);
+        for (int d = 0; d < step->directionCount(); ++d) {
+            std::string entry = std::to_string(s) + "." + std::to_string(d) + ":";
+            for (int p = 0; p < step->placementCount(d); ++p)
+                entry += " " + describe(step->placementAt(d, p));
+            all.push_back(entry);
+        }
+    }
+    return all;
+}
+
+const char* const kTwoSteps[] = {
+    "SPRITE 1 body.png 0 0 32 32",
+    "SPRITE 2 head.png 0 0 16 16",
+    "ANI",
+    "1 0 0, 2 8 -4",
+    "1 1 0, PARAM3 2 2",
+    "1 2 0",
+    "ATTR4 -5 6, 2 9 9",
+    "1 0 1, 2 8 -3",
+    "1 1 1",
+    "1 2 1",
+    "2 3 3",
+    "ANIEND",
+};
+
+TStringList twoSteps() {
+    TStringList lines;
+    for (const char* line : kTwoSteps) lines.add(line);
+    return lines;
+}
+
+TEST(KaniReader, PlacementsStayPlainUntilAScriptAsksForThem) {
+    TKelnoAni ani("lazy");
+    TStringList lines = twoSteps();
+    ani.loadFromText(&lines);
+    ASSERT_EQ(ani.stepCount(), 2);
+    const std::vector<std::string> read = placementsOf(ani);
+    EXPECT_EQ(read, (std::vector<std::string>{"0.0: 1/-1/-1/0/0 2/-1/-1/8/-4", "0.1: 1/-1/-1/1/0 -1/3/-1/2/2",
+                                              "0.2: 1/-1/-1/2/0", "0.3: -1/-1/4/-5/6 2/-1/-1/9/9",
+                                              "1.0: 1/-1/-1/0/1 2/-1/-1/8/-3", "1.1: 1/-1/-1/1/1",
+                                              "1.2: 1/-1/-1/2/1", "1.3: 2/-1/-1/3/3"}));
+    // Bounds and the counts read the plain values: nothing is made.
+    ani.computeBounds();
+    EXPECT_EQ(ani.bounds.x, -5);
+    EXPECT_EQ(ani.bounds.y, -4);
+    TKelnoAniStep* first = ani.stepAt(0);
+    EXPECT_FALSE(first->recordsMade());
+    EXPECT_FALSE(ani.stepAt(1)->recordsMade());
+
+    // A script reading "spritepos" asks for the records: made once, from the same values, and the
+    // same objects on every later read.
+    TKelnoVar* spritepos = first->findVar("spritepos");
+    ASSERT_NE(spritepos, nullptr);
+    EXPECT_EQ(spritepos->getArraySize(), 4);
+    EXPECT_TRUE(first->recordsMade());
+    EXPECT_FALSE(ani.stepAt(1)->recordsMade()) << "only the step a script looked at";
+    auto* entry = dynamic_cast<TKelnoAniDirection*>(spritepos->getArrayCellObject(1));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(spritepos->getArrayCellObject(1), entry);
+    EXPECT_EQ(first->directionAt(1), entry);
+    ASSERT_EQ(entry->getArraySize(), 2);
+    auto* part = dynamic_cast<TKelnoAniPart*>(entry->getArrayCellObject(1));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(entry->getArrayCellObject(1), part);
+    EXPECT_EQ(part->getSprite(), nullptr);
+    EXPECT_EQ(part->param, 3);
+    EXPECT_EQ(placementsOf(ani), read);
+
+    // What a script writes into a record is what the placements read (and the bounds take).
+    part->setMemberFloat("dx", -20);
+    part->setSprite(ani.getSprite(2));
+    EXPECT_EQ(describe(first->placementAt(1, 1)), "2/3/-1/-20/2");
+    ani.computeBounds();
+    EXPECT_EQ(ani.bounds.x, -20);
+}
+
+TEST(KaniReader, DeletingASpriteReachesPlainAndMadePlacementsAlike) {
+    struct Row {
+        const char* name;
+        bool movie;
+        bool records;  // a script asked for the first step's records before the deletion
+    };
+    const Row rows[] = {
+        {"plain", false, false},
+        {"records", false, true},
+        {"plain, movie", true, false},
+        {"records, movie", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TKelnoAni ani("doomed");
+        TStringList lines = twoSteps();
+        ani.loadFromText(&lines);
+        if (row.records) ani.stepAt(0)->findVar("spritepos")->getArrayCellObject(0);
+        ani.movie = row.movie;
+        ani.deleteSprite(1);
+        if (row.movie) {
+            // The placements keep their place and read no sprite (no dangling pointer: ASan).
+            EXPECT_EQ(
+                placementsOf(ani),
+                (std::vector<std::string>{"0.0: -1/-1/-1/0/0 2/-1/-1/8/-4", "0.1: -1/-1/-1/1/0 -1/3/-1/2/2",
+                                          "0.2: -1/-1/-1/2/0", "0.3: -1/-1/4/-5/6 2/-1/-1/9/9",
+                                          "1.0: -1/-1/-1/0/1 2/-1/-1/8/-3", "1.1: -1/-1/-1/1/1",
+                                          "1.2: -1/-1/-1/2/1", "1.3: 2/-1/-1/3/3"}));
+        } else {
+            EXPECT_EQ(placementsOf(ani),
+                      (std::vector<std::string>{"0.0: 2/-1/-1/8/-4", "0.1: -1/3/-1/2/2",
+                                                "0.2:", "0.3: -1/-1/4/-5/6 2/-1/-1/9/9", "1.0: 2/-1/-1/8/-3",
+                                                "1.1:", "1.2:", "1.3: 2/-1/-1/3/3"}));
+        }
+        ani.movie = false;
+        ani.computeBounds();
+        // Records made after the deletion hold what the placements hold.
+        TKelnoAniStep* second = ani.stepAt(1);
+        ASSERT_EQ(second->directionAt(0)->partCount(), row.movie ? 2 : 1);
+        EXPECT_EQ(second->directionAt(0)->partAt(row.movie ? 1 : 0)->getSprite(), ani.getSprite(2));
+        if (row.movie) {
+            EXPECT_EQ(second->directionAt(0)->partAt(0)->getSprite(), nullptr);
+        }
+    }
+}
+
+TEST(KaniReader, EqualKeyFrameParametersShareTextButNotChanges) {
+    TKelnoAni ani("film");
+    TStringList lines =
+        linesOf({"MOVIE", "ACTOR SPRITE a", "FRAME 0 dx=1, visible=1", "FRAME 2 dx=1, visible=1", "ACTOREND",
+                 "ACTOR CHAR b", "FRAME 0 visible=1", "ACTOREND"});
+    ani.loadFromText(&lines);
+    ASSERT_EQ(ani.actorCount(), 2);
+    TKelnoAniActorFrame* first = ani.actorAt(0)->frameAt(0);
+    TKelnoAniActorFrame* second = ani.actorAt(0)->frameAt(1);
+    ASSERT_EQ(first->params.count(), 2);
+    EXPECT_EQ(second->params.get(0), "dx=1");
+    EXPECT_EQ(ani.actorAt(1)->frameAt(0)->params.get(0), "visible=1");
+    first->removeParam("dx");
+    first->params.add("dy=2");
+    EXPECT_EQ(first->params.get(0), "visible=1");
+    EXPECT_EQ(second->params.count(), 2);
+    EXPECT_EQ(second->params.get(0), "dx=1");
+    EXPECT_EQ(second->params.get(1), "visible=1");
+
+    // Hundreds of different texts, each repeated, read back as written (the table grows on the way).
+    TKelnoAni many("many");
+    TStringList more = linesOf({"MOVIE", "ACTOR TEXT t"});
+    for (int i = 0; i < 600; ++i)
+        more.add(TString(("FRAME " + std::to_string(i) + " text=" + std::to_string(i % 300) + ", x" +
+                          std::to_string(i) + "=1")
+                             .c_str()));
+    more.add("ACTOREND");
+    many.loadFromText(&more);
+    ASSERT_EQ(many.actorCount(), 1);
+    ASSERT_EQ(many.actorAt(0)->frameCount(), 600);
+    for (int i = 0; i < 600; ++i) {
+        const TKelnoAniActorFrame* frame = many.actorAt(0)->frameAt(i);
+        ASSERT_EQ(frame->params.count(), 2) << i;
+        EXPECT_EQ(frame->params.get(0), TString(("text=" + std::to_string(i % 300)).c_str())) << i;
+        EXPECT_EQ(frame->params.get(1), TString(("x" + std::to_string(i) + "=1").c_str())) << i;
+    }
 }
 
 // One row: the lines and what the animation must show after reading them.
