@@ -39,12 +39,27 @@
 # is decided once per code, and its parameter reads hold for every name but the event's (about 16
 # instructions a call remain, the name's length compared at each parameter read; callgrind, fib(22):
 # 15.5 M unguarded, 16.4 M guarded). The spelling with the object push takes the element-member
-# steps and the whole-update mark as the other does (callgrind, 1000 x 100: 216 M instructions
-# elem, 218 M elem; obj; 273 M with the step but not the mark). Left open, so both bounce rows
-# stay above lua5.4: each A[I].B finds the array, the index and the element again through the name
-# caches (about 140 instructions a read, six to ten a step), where Lua keeps mobs[i] in a
-# register; a memo of the last element over the accesses of one step would have to prove the
-# element list unchanged between them (writes to it take no stamp).
+# steps and the whole-update mark as the other does.
+# Element memo (the machine remembers the variables the names of A and I found, under the scope
+# generation and the tables' stamp, and reads the element from the live list at each access): a
+# loop pass finds A and I once instead of at every A[I].B; each read of a member also runs inline
+# in the step. Callgrind, whole process, 1000 x 500 (lua5.4: 683 M):
+#     row                          before    after
+#     NPC bounce, elem              1004 M    905 M   (-10 %)
+#     NPC bounce, elem; obj         1013 M    915 M
+#     fib(30) / guarded          680 / 724 M   unchanged (lua5.4: 680 M)
+# Timed (paired, 5 rounds, taskset -c 2,3, the machine loaded by other builds to 37-39 on 8
+# cores): bounce elem 1.77 before, 1.51 after; elem; obj 1.66 before, 1.50 after; fib(30) 1.12 and
+# 1.06, guarded 1.06 and 1.05 (its path unchanged: noise); the callgrind counts are the firmer
+# figures. Left open, so both bounce rows stay above lua5.4
+# (about 1800 instructions an NPC step against Lua's 1370): each of the six element steps a pass
+# still pays its own entry, decodes its commands' shape, checks the index and the array in place,
+# and finds each member anew in the next object through the class proof (about 40 instructions,
+# eight a pass), where Lua keeps mobs[i] in a register and its field slots fixed. Tried and left
+# out: remembering the members found in the element (the text compares cost what the hits
+# saved), and a stamp on the element lists in place of reading the element again (it saves about
+# 8 instructions an access, but would trust every holder of a list pointer to take it before any
+# script runs; the read from the live list cannot go stale). fib's call path was not changed.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

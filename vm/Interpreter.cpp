@@ -441,16 +441,57 @@ inline int elementMemberAt(const TScriptCom* command, int32_t left) {
     return left >= 6 && command[5].alsoRuns == 0 ? 6 : 0;
 }
 
+// The variables A and I name ("name A; obj; name I; num; elem" from command) from the commands'
+// caches, remembered in the machine's element memo for the next access of the same names (see
+// TScriptMachineImpl::ElementMemo). Out of line: a loop pass asks it once.
+KELNO_CALL_OUTLINE bool findElementNames(TScriptMachineImpl& machine, const TScriptCom* command,
+                                         TKelnoVar*& arrayHolder, TKelnoVar*& index) {
+    arrayHolder = cachedVariable(machine, *command);
+    index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
+    if (!index) return false;
+    TScriptMachineImpl::ElementMemo& memo = machine.elementMemo;
+    // thiso holding a reference: a name found after the frame is followed anew at each lookup.
+    if (*machine.thisoReference) {
+        memo.generation = 0;
+        return true;
+    }
+    memo.generation = machine.scopeGeneration;
+    memo.tableStamp = THashList::lastStamp();
+    if (!memo.arrayName.sharesBufferWith(command->text)) memo.arrayName = command->text;
+    if (!memo.indexName.sharesBufferWith(command[2].text)) memo.indexName = command[2].text;
+    memo.arrayHolder = arrayHolder;
+    memo.index = index;
+    return true;
+}
+
 // The element object that "name A; obj; name I; num; elem" from command reads, when A and I come
 // from the commands' caches as variables whose reads run no other class's code (I plain and
 // holding no reference) and the array holds the element as an object already; null otherwise.
+// A and I come from the element memo while the scope generation and the tables' stamp they were
+// found at stand and thiso holds no reference (what the commands' own caches ask of a hit), once
+// A's command has a cache of its own (the first pass through the commands looks its names up one
+// by one, as with the caches off, whatever the memo holds); the element is read from the array as
+// it is now, so no change to the list can leave a stale one.
 [[gnu::always_inline]] inline TKelnoVar* elementInPlace(TScriptMachineImpl& machine,
                                                         const TScriptCom* command) {
-    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
-    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
-    if (!index || !holdsInPlace(index)) return nullptr;
+    const TScriptMachineImpl::ElementMemo& memo = machine.elementMemo;
+    TKelnoVar* arrayHolder = memo.arrayHolder;
+    TKelnoVar* index = memo.index;
+    if (memo.generation != machine.scopeGeneration || memo.tableStamp != THashList::lastStamp() ||
+        *machine.thisoReference || !command->text.sharesBufferWith(memo.arrayName) ||
+        !command[2].text.sharesBufferWith(memo.indexName) || !command->nameCache) {
+        if (!findElementNames(machine, command, arrayHolder, index)) return nullptr;
+    }
+    if (!holdsInPlace(index)) return nullptr;
     TKelnoVar* array = objectOfVariable(arrayHolder);
     return array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+}
+
+// The member variable B of holder, the element A[I] reads, for the element-member steps
+// (vm::memberVariableInPlace).
+[[gnu::always_inline]] inline TKelnoVar* elementMember(TScriptMachineImpl& machine, const TScriptCom& member,
+                                                       TKelnoVar* holder) {
+    return memberVariableInPlace(&machine, member, holder, THashList::lastStamp());
 }
 
 // The member variable that A[I].B read as a number ("name A; obj; name I; num; elem; [obj;] name
@@ -469,10 +510,10 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
     if (target && command->text.sharesBufferWith(target->text) &&
         command[2].text.sharesBufferWith(target[2].text)) {
         if (command[at].text.sharesBufferWith(target[targetAt].text)) return written;
-        return memberVariableInPlace(&machine, command[at], holder, THashList::lastStamp());
+        return elementMember(machine, command[at], holder);
     }
     holder = elementInPlace(machine, command);
-    return holder ? memberVariableInPlace(&machine, command[at], holder, THashList::lastStamp()) : nullptr;
+    return holder ? elementMember(machine, command[at], holder) : nullptr;
 }
 
 // A[I].B from command (vm::elementMemberAt: with or without the object push after the element),
@@ -500,11 +541,7 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
 template <int at>
 int elementUpdateAt(TScriptMachineImpl& machine, const TScriptCom* command) {
     if (!machine.pushesFit(4)) return 0;
-    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
-    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
-    if (!index || !holdsInPlace(index)) return 0;
-    TKelnoVar* array = objectOfVariable(arrayHolder);
-    TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    TKelnoVar* holder = elementInPlace(machine, command);
     if (!holder) return 0;
     const uint8_t form = command->updateForm;
     // The members' places (vm::markElementUpdates): each part one command longer with the object
@@ -512,18 +549,14 @@ int elementUpdateAt(TScriptMachineImpl& machine, const TScriptCom* command) {
     constexpr int first = 2 * at + 2;
     constexpr int second = 3 * at + 5;
     constexpr int operation = 3 * at + 8;
-    const uint64_t stamp = THashList::lastStamp();
-    TKelnoVar* written = memberVariableInPlace(&machine, command[at], holder, stamp);
+    TKelnoVar* written = elementMember(machine, command[at], holder);
     if (!written) return 0;
     TKelnoVar* firstRead =
-        form & TScriptCom::updateFirstReadsTarget
-            ? written
-            : memberVariableInPlace(&machine, command[first], holder, THashList::lastStamp());
+        form & TScriptCom::updateFirstReadsTarget ? written : elementMember(machine, command[first], holder);
     if (!firstRead) return 0;
-    TKelnoVar* secondRead =
-        form & TScriptCom::updateSecondReadsTarget
-            ? written
-            : memberVariableInPlace(&machine, command[second], holder, THashList::lastStamp());
+    TKelnoVar* secondRead = form & TScriptCom::updateSecondReadsTarget
+                                ? written
+                                : elementMember(machine, command[second], holder);
     if (!secondRead) return 0;
     return writePlainNumber(written,
                             plainArithmetic(command[operation].opcode - opAddAssign, firstRead->number,
@@ -548,7 +581,8 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
     if (at == 0) return 0;
     const TScriptCom& member = command[at];
     if (member.opcode == opNameMemberNum) {
-        TKelnoVar* read = elementMemberRead(machine, command, at);
+        TKelnoVar* holder = elementInPlace(machine, command);
+        TKelnoVar* read = holder ? elementMember(machine, member, holder) : nullptr;
         if (!read) return 0;
         TScriptStackCell* cell = machine.pushCell();
         if (!cell) return 0;
@@ -570,7 +604,7 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
     const int operation = secondFrom + secondAt + 3;
     if (secondAt && operation < left && machine.pushesFit(4) &&
         static_cast<uint8_t>(command[operation].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
-        TKelnoVar* written = memberVariableInPlace(&machine, member, holder, THashList::lastStamp());
+        TKelnoVar* written = elementMember(machine, member, holder);
         TKelnoVar* first =
             written ? elementMemberRead(machine, command + firstFrom, firstAt, command, at, holder, written)
                     : nullptr;

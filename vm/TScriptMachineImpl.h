@@ -639,4 +639,22 @@ public:
     bool budgetRefused = false;
     // The opcode name of the command that runs (instructionIndex - 1); null when none.
     const char* runningCommandName() const;
+
+    // What the interpreter's element-member steps (vm/Interpreter.cpp) found last for A[I].B, so
+    // that the accesses of one loop pass (mobs[i].x, mobs[i].dx, mobs[i].y ...) find A, I and the
+    // members once. Every field is trusted only under the stamps it was found with; nothing here
+    // keeps anything alive.
+    struct ElementMemo {
+        // The variables the names of A and I (these texts) found at this scope generation with
+        // THashList::lastStamp() at tableStamp: while both stand, a name of the same text finds
+        // the same variable, as the commands' own caches hold (vm::bareVariableHit). Generation 0:
+        // nothing remembered (a machine's generations start at 1).
+        uint64_t generation = 0;
+        uint64_t tableStamp = 0;
+        TString arrayName;
+        TString indexName;
+        TKelnoVar* arrayHolder = nullptr;
+        TKelnoVar* index = nullptr;
+    };
+    ElementMemo elementMemo;
 };

@@ -273,6 +273,52 @@ TEST_F(ObjectArrayCache, EverySpellingOfAnElementsMemberTakesTheStep) {
     }
 }
 
+// The element steps remember which variables the names of A and I found (the memo of one loop
+// pass); between two reads, whatever A, I or the element come to stand for is read anew: a call
+// whose own frame names an array alike, the array variable given another array or a number, the
+// index moved, the element dropped from the list.
+TEST_F(ObjectArrayCache, ElementReadsFollowWhatTheirNamesStandForNow) {
+    // m[k].x = k, n[k].x = 10 + k.
+    const std::string arrays = newArray(3) + loop("make", 0, 3, makeMembers(alike)) + newArray(3, "n") +
+                               loop("again", 0, 3,
+                                    "name \"n\"\nobj\nname \"i\"\nnum\nelem\nname \"x\"\nmember\nname \"i\"\n"
+                                    "num\npushn 10\nadd\nassign\n");
+    // Three passes of r = r + m[j].x, then between, then r = r + m[j].x; r left on the stack.
+    // From the second pass on the reads' commands have found their names before.
+    const auto around = [&arrays](const std::string& between) {
+        return arrays + "name \"j\"\npushn 1\nassign\nname \"r\"\npushn 0\nassign\n" +
+               loop("pass", 0, 3,
+                    "name \"r\"\nname \"r\"\nnum\n" + memberNumber("m", "j", "x") + "add\nassign\n" +
+                        between + "name \"r\"\nname \"r\"\nnum\n" + memberNumber("m", "j", "x") +
+                        "add\nassign\n") +
+               "name \"r\"\nnum\n";
+    };
+    const std::vector<Row> rows = {
+        {"nothing between", around(""), 6},
+        // g's parameter m is n as passed: g gives n[1].x.
+        {"a call whose parameter is named like the array",
+         ".func \"g\" g\njmp main\ng: .proc m\n" + memberNumber("m", "j", "x") + "ret\nmain: " +
+             around("name \"r\"\nname \"r\"\nnum\nmark\nname \"n\"\nobj\ncallf \"g\"\nadd\nassign\n"),
+         3 * (1 + 11 + 1)},
+        {"the array variable given another array", around("name \"m\"\nname \"n\"\nobj\nassign\n"),
+         1 + 11 + 11 + 11 + 11 + 11},
+        {"the array variable given a number", around("name \"m\"\npushn 5\nassign\n"), 1},
+        // j: 1, 2, 1, 2 ...
+        {"the index moved", around("name \"j\"\npushn 3\nname \"j\"\nnum\nsub\nassign\n"), 3 * (1 + 2)},
+        // m[1] dropped at each pass: m[1].x reads 1, 2, 2, then nothing.
+        {"the element dropped from the list", around("name \"m\"\nobj\npushn 1\ndelat\n"), 1 + 2 + 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vm::setResolutionCaches(true);
+        EXPECT_EQ(runOnce(row.program, false), row.result);
+        EXPECT_EQ(runOnce(row.program, true), row.result);
+        vm::setResolutionCaches(false);
+        EXPECT_EQ(runOnce(row.program, false), row.result);
+        vm::setResolutionCaches(true);
+    }
+}
+
 // The loader marks each whole update, telling which reads name the target; an update whose read
 // names another element is left to the commands.
 TEST_F(ObjectArrayCache, TheLoaderMarksWholeUpdates) {
