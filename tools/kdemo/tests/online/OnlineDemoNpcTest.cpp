@@ -3,8 +3,10 @@
 // client, actors, local player, script machine) over the build tree's data folder. The game
 // server sends the level and the demo map it is part (1, 1) of, then the map's NPC with a script;
 // from the frame they arrive in, the sign glides to x 31 of the level and, arriving, shows "hi"
-// over itself; it stands in the map's lists and search tree. The weapon "Bow" the game server gave before the
-// NPC is carried and its script has run. Later the server gives the sign a show-image and moves it back.
+// over itself; it stands in the map's lists and search tree. Entering, it says that it sees the
+// player's Bow and finds the player where the player stands. The weapon "Bow" the game server
+// gave before the NPC is carried and its script has run. Later the server gives the sign a
+// show-image and moves it back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +119,9 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     EXPECT_EQ(bytes(npc->image), "sign.png");
     ASSERT_NE(level->movingNPCs, nullptr);
     EXPECT_GE(level->movingNPCs->indexOf(static_cast<TKelnoVar*>(npc)), 0);
+    // As the player enters, the sign finds the Bow among the player's weapons and the player
+    // at the middle of the player's own body.
+    EXPECT_EQ(bytes(npc->chat), "I see your Bow. You are player 0");
 
     // Frame by frame it glides (never back, never past x 31) until it lands exactly on x 31 and
     // its script, told that the move ended, shows "hi" over it.
