@@ -16,6 +16,7 @@
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
+#include "client/tests/LiberationSansFonts.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
@@ -34,21 +35,8 @@ namespace {
 
 using namespace library_test;
 
-const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-
-// Every face is the font package's Liberation Sans, so widths are a real font's.
-class ClientTextFunctions : public ::testing::Test {
+class ClientTextFunctions : public client_test::LiberationSansFonts {
 protected:
-    void SetUp() override {
-        saved_ = systemFontLookup;
-        systemFontLookup = [](const TString&, const TString&) { return TString(kLiberationSans); };
-        clearFonts();
-    }
-    void TearDown() override {
-        clearFonts();
-        systemFontLookup = saved_;
-    }
-
     static int width(const char* face, int size, const char* style, const std::string& text) {
         return getFontTextWidth(face, size, style, text.data(), static_cast<int>(text.size()));
     }
@@ -65,9 +53,6 @@ protected:
         machineServices().releaseVar(array);
         return out;
     }
-
-private:
-    SystemFontLookup saved_ = nullptr;
 };
 
 TEST_F(ClientTextFunctions, MeasuringBuildsTheFontTextAndTheSizeFromTheZoom) {

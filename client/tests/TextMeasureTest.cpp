@@ -8,6 +8,7 @@
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/tests/ForwardingPlayerWorld.h"
+#include "client/tests/LiberationSansFonts.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"
@@ -24,27 +25,11 @@ using testing_support::bytes;
 using testing_support::itemsOf;
 using testing_support::str;
 
-const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-
-// Every face is the font package's Liberation Sans, so pixel widths are a real font's.
-class TextFont : public ::testing::Test {
+class TextFont : public client_test::LiberationSansFonts {
 protected:
-    void SetUp() override {
-        saved_ = systemFontLookup;
-        systemFontLookup = [](const TString&, const TString&) { return TString(kLiberationSans); };
-        clearFonts();
-    }
-    void TearDown() override {
-        clearFonts();
-        systemFontLookup = saved_;
-    }
-
     static int widthOf(const std::string& text, const char* face = "Sans", const char* style = "") {
         return getFontTextWidth(face, 24, style, text.data(), static_cast<int>(text.size()));
     }
-
-private:
-    SystemFontLookup saved_ = nullptr;
 };
 
 std::vector<std::string> wrap(const std::string& text, int width, bool inPixels,
