@@ -1,5 +1,6 @@
 #include "client/Host.h"
 
+#include "base/TStringList.h"
 #include "base/hooks.h"
 #include "graphics/TWindow.h"
 
@@ -22,4 +23,11 @@ void quitFromMainWindow() {
 
 TString buildTimeText() {
     return TString(__DATE__ " " __TIME__);
+}
+
+const TStringList& requestKinds() {
+    static const TStringList& kinds = *new TStringList(TString(
+        "folderconfig,folders,folder,rights,comments,ban,irc,lister,pmservers,pmserverplayers,pmunmapserver,"
+        "pmguilds,pmguildplayers,pmunmapguild,packageinfo,clientrc"));
+    return kinds;
 }

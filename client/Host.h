@@ -4,6 +4,8 @@
 
 #include "base/TString.h"
 
+class TStringList;
+
 // Set when the main window asked the program to end.
 extern bool quitFlag;
 
@@ -17,3 +19,8 @@ void quitFromMainWindow();
 
 // The build date and time: "Dec 18 2008 20:29:51" (the compiler's date, a blank, its time).
 TString buildTimeText();
+
+// The kinds of text request a script may send while the client is hosted ("folderconfig",
+// "folders", … "clientrc": 16 tokens in a fixed order); the script's server-command functions
+// ask the host's request hooks for these instead of the server. Built once, never changed.
+const TStringList& requestKinds();
