@@ -8,10 +8,12 @@
 // checked to be equal before timing. Counters: "ratio" (ours / reference, paired rounds),
 // "allocs_per_call" (allocations of one run less those of an empty function's run, over 4096).
 // Goal: at most 3x, no allocation per call.
-// Measured (Release, medians of 3, shared machine while others built): 698 us against 230 us a
-// run, ratio 3.09 (170 ns against 56 ns a call); allocs_per_call=0. The goal is missed by a
-// hair: what a call adds to the C++ one is the machine's marshalling through the global table
-// and the two lookups of the context (the running NPC, the local player as TPlayer).
+// Measured (Release, medians of 5, shared machine): 584 us against 146 us a run, ratio 3.9
+// (143 ns against 36 ns a call; 3.09 before the level queries got faster, which made the C++
+// side faster and the ratio larger); allocs_per_call=0. Not met. Where ours goes (callgrind):
+// about half is the script's own loop around the call (two counters, the sum, the jumps), a
+// tenth the marshalling through the global table, a tenth the query's context (the running NPC
+// and the local player, now cached downcasts); the rest is the wall test both sides run.
 #include <benchmark/benchmark.h>
 
 #include <string>

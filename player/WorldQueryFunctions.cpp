@@ -10,6 +10,7 @@
 
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
+#include "base/CachedDowncast.h"
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/SessionState.h"
@@ -30,12 +31,14 @@ using Args = std::span<const TNativeValue>;
 // What a player-index answer is when nobody stands there.
 constexpr int32_t kNobody = -1;
 
+// Scripts ask these on every query call, always of the same few types (a cast down a deep chain
+// cost more than the wall test itself).
 TServerNPC* runningNpc() {
-    return dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(currentNPC));
+    return cachedDowncast<TServerNPC>(static_cast<TKelnoVar*>(currentNPC));
 }
 
 TPlayer* localTPlayer() {
-    return dynamic_cast<TPlayer*>(localPlayer());
+    return cachedDowncast<TPlayer>(localPlayer());
 }
 
 // The level the running NPC's script acts in: a weapon's is the local player's, any other NPC's
