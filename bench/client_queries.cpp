@@ -8,12 +8,13 @@
 // checked to be equal before timing. Counters: "ratio" (ours / reference, paired rounds),
 // "allocs_per_call" (allocations of one run less those of an empty function's run, over 4096).
 // Goal: at most 3x, no allocation per call.
-// Measured (Release, medians of 5, shared machine): 584 us against 146 us a run, ratio 3.9
-// (143 ns against 36 ns a call; 3.09 before the level queries got faster, which made the C++
-// side faster and the ratio larger); allocs_per_call=0. Not met. Where ours goes (callgrind):
-// about half is the script's own loop around the call (two counters, the sum, the jumps), a
-// tenth the marshalling through the global table, a tenth the query's context (the running NPC
-// and the local player, now cached downcasts); the rest is the wall test both sides run.
+// Measured (Release, medians of 5, shared machine): 506 us against 135 us a run, ratio 3.7
+// (124 ns against 33 ns a call; 3.09 before the level queries got faster, which made the C++
+// side faster and the ratio larger); allocs_per_call=0. Not met. Per call (callgrind, about
+// 2,000 instructions against the wall test's 590): the machine's entry of the call and its
+// marshalling through the global table (about 740), the name resolved through the name
+// command's cache (it looked through every scope at each call: 605 before), the query's context
+// (the running NPC and the local player, cached downcasts now) and the wall test both sides run.
 #include <benchmark/benchmark.h>
 
 #include <string>

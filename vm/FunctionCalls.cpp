@@ -143,6 +143,17 @@ const TScriptCom* methodNameOf(const TScriptMachineImpl& machine, const TScriptC
     return member->opcode == opMember && names ? name : nullptr;
 }
 
+// Its name cache may then stand for resolving text.
+const TScriptCom* plainNameOf(const TScriptMachineImpl& machine, const TScriptCom* site,
+                              const TString& text) {
+    if (!machine.function || machine.instructionIndex < 2) return nullptr;
+    const TCompiledScript* code = asCompiledScript(machine.function->script);
+    const auto position = static_cast<size_t>(machine.instructionIndex - 1);
+    if (!code || position >= code->code.size() || &code->code[position] != site) return nullptr;
+    const TScriptCom* name = site - 1;
+    return name->opcode == opName && name->text == text ? name : nullptr;
+}
+
 namespace {
 
 void reportOverrun(TScriptMachineImpl& machine) {
@@ -481,7 +492,16 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
     TKelnoVar* entryObject = nullptr;
     // The callee as resolveCell without creation would find it, the cell left as it is: it is
     // popped next, and holding the owner (often the universe) would cost a link record per call.
-    vm::targetOf(topCell, this, false, entry, entryObject);
+    // A plain name is resolved through its name command's cache when the call has one: a native
+    // called from a script (a query in a loop) would otherwise look through every scope each time.
+    const TScriptCom* nameCommand = site && topCell->kind == TScriptStackCell::kindText
+                                        ? vm::plainNameOf(*this, site, topCell->text)
+                                        : nullptr;
+    if (nameCommand) {
+        vm::resolveCommandNameQuick(this, *nameCommand, nullptr, false, entry, entryObject);
+    } else {
+        vm::targetOf(topCell, this, false, entry, entryObject);
+    }
     // A method needs its object: one that is gone (it died, or was never there) calls nothing;
     // only global functions go without.
     const bool callable =

@@ -152,6 +152,10 @@ bool namesMemberOfThiso(TScriptMachineImpl& machine, const TScriptStackCell* cel
 // command the machine runs; null for any other shape.
 const TScriptCom* methodNameOf(const TScriptMachineImpl& machine, const TScriptCom* site);
 
+// The name command of a plain call "name X; call" whose call command is site and whose name is
+// text; null for any other shape.
+const TScriptCom* plainNameOf(const TScriptMachineImpl& machine, const TScriptCom* site, const TString& text);
+
 // Saves the counters of script and its joined classes that an enclosing frame of the machine
 // (or its running function) still runs, under the machine's current frame depth, then zeroes
 // them all.

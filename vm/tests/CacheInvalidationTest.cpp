@@ -11,17 +11,21 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "script/ScriptNative.h"
 #include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptMachine.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/TScriptUniverseProperties.h"
 #include "testing/ScopedSeam.h"
 #include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
@@ -1307,6 +1311,19 @@ std::vector<Case> cases() {
         s.world.universe()->createVar("o")->setReference(s.holder);
     };
     return {
+        // A native called by a plain name is found through its name command's cache; a variable
+        // of the same name made between two runs is what the next run finds.
+        {"a global native called by name, then a global variable of its name",
+         "mark\ncallf \"ci_native_three\"\nret\n",
+         [](Scene&) {
+             if (!TScriptUniverseProperties::get()->findProperty(TString("ci_native_three"))) {
+                 new TScriptProperty("ci_native_three", 'd', "",
+                                     [](std::span<const TNativeValue>) { return TNativeValue::ofNumber(3); });
+             }
+         },
+         [](Scene& s) { s.global("ci_native_three", 7); },
+         {"status 3", "3"},
+         {}},
         // Array steps in a loop: what a step proved in one turn (its variables, its array's number
         // buffer) holds in the next only while nothing else ran. The first turn runs the commands
         // one by one (the caches fill), the second proves, the third changes the array (refilled
