@@ -26,31 +26,31 @@ int fontSizeForZoom(double zoom) {
 
 // "font@style@", "font@", "@style@" or nothing, in front of the text the width measures.
 TString fontSpecOf(const TString& font, const TString& style) {
-    TString spec;
+    TString prefix;
     if (!font.isEmpty()) {
-        spec = font;
-        spec += '@';
+        prefix = font;
+        prefix += '@';
     } else if (!style.isEmpty()) {
-        spec = "@";
+        prefix = "@";
     }
     if (!style.isEmpty()) {
-        spec += style;
-        spec += '@';
+        prefix += style;
+        prefix += '@';
     }
-    return spec;
+    return prefix;
 }
 
 TNativeValue getTextWidthFunction(Args args) {
     if (args.size() < 4) return TNativeValue::ofInt(0);
-    TString spec = fontSpecOf(args[1].asText(), args[2].asText());
-    spec += args[3].asText();
-    return TNativeValue::ofInt(measureSpecTextWidth(spec, fontSizeForZoom(args[0].asNumber())));
+    TString text = fontSpecOf(args[1].asText(), args[2].asText());
+    text += args[3].asText();
+    return TNativeValue::ofInt(measureSpecTextWidth(text, fontSizeForZoom(args[0].asNumber())));
 }
 
 TNativeValue getTextHeightFunction(Args args) {
     if (args.size() < 3) return TNativeValue::ofInt(0);
-    const TString spec = fontSpecOf(args[1].asText(), args[2].asText());
-    return TNativeValue::ofInt(measureSpecTextHeight(spec, fontSizeForZoom(args[0].asNumber())));
+    const TString prefix = fontSpecOf(args[1].asText(), args[2].asText());
+    return TNativeValue::ofInt(measureSpecTextHeight(prefix, fontSizeForZoom(args[0].asNumber())));
 }
 
 // The lines of a wrapped font text as a new temporary array. A leading "@" is dropped, so
