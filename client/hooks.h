@@ -486,6 +486,8 @@ public:
     virtual void shutdownSound() {}
     // Deletes every loaded sound effect. Default: nothing.
     virtual void clearSoundCache() {}
+    // Deletes the loaded sound effect read from this file, if any. Default: nothing.
+    virtual void freeSoundResource(const TString& file) {}
     // The music upkeep of the frame, when the sound player exists. Default: nothing.
     virtual void updateMusic() {}
     // The microphone quality index from the options and the players near by. Default: nothing.

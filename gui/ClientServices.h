@@ -34,9 +34,10 @@ public:
     // Whether the canvas must not draw its own cursor. Default: HostProgram::hidesCursor (true without a
     // host hook).
     virtual bool isCursorHidden();
-    // Default: nothing (no sound player yet).
+    // Plays a named sound once, centred at full volume, or at a pan from -1 (left) to 1 (right)
+    // and a volume from 0 to 1. Default: nothing (no sound player).
     virtual void playSound(const TString& name) {}
-    virtual void playSoundPanned(const TString& name, float pan) {}
+    virtual void playSoundPanned(const TString& name, float pan, float volume) {}
     // The connection's restriction value; while non-zero, unprotected controls are not drawn.
     // Default: the network client's profileRestriction (client/hooks.h).
     virtual int restrictionValue();
