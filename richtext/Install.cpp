@@ -2,6 +2,7 @@
 
 #include "richtext/GuiMLTextCtrl.h"
 #include "richtext/GuiMLTextEditCtrl.h"
+#include "richtext/GuiPMCtrl.h"
 #include "richtext/MarkupColors.h"
 #include "richtext/MarkupFilter.h"
 #include "scriptlib/hooks.h"
@@ -45,4 +46,6 @@ void installRichText() {
     // The rich-text view and its editor
     registerGuiMLTextCtrl();
     registerGuiMLTextEditCtrl();
+    // The private-message views and input, on the two above
+    registerGuiPMControls();
 }

@@ -515,6 +515,7 @@ void THTMLLayout::addSubPage(const char* content, int length, int breakPosition,
     page->decodeEntities = decodeEntities;
     page->htmlCompatibility = htmlCompatibility;
     page->urlBase = urlBase;
+    page->remoteImages = remoteImages;
     page->profile = profile;
     page->skin = skin;
     page->setText(content, length);

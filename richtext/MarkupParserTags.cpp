@@ -277,7 +277,8 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
                 bgColor = colorOf(colour->value);
                 hasBackground = true;
             }
-            if (const THTMLTagParam* image = tag.findParam("background"); image && !image->value.isEmpty()) {
+            if (const THTMLTagParam* image = tag.findParam("background");
+                image && !image->value.isEmpty() && (remoteImages || image->value.indexOf(kRemoteMark) < 0)) {
                 bgImage = image->value;
                 hasBackground = true;
             }

@@ -134,6 +134,8 @@ public:
     static constexpr int32_t kUnboundedExtent = 8388607;
     // The largest side a box counts with (the largest image the engine makes).
     static constexpr int32_t kMaxBoxSide = 16384;
+    // What marks an image source as an address rather than a file name.
+    static constexpr const char* kRemoteMark = "://";
     // The most lines one reflow makes.
     static constexpr int32_t kMaxLines = 100000;
 
@@ -274,6 +276,9 @@ public:
     int32_t wrapWidth = 0;                 // S
     int32_t wrapHeight = 0;                // S
     TString urlBase;                       // S
+    // Off for text from other players (private messages): an image or background whose source
+    // holds "://" is not fetched and shows nothing.
+    bool remoteImages = true;              // S
     bool selectionActive = false;          // S
     int32_t selectionStart = 0;            // S
     int32_t selectionEnd = 0;              // S
