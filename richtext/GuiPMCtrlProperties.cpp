@@ -13,7 +13,8 @@
 namespace {
 
 // Scripts can neither read nor set the text of a private-message control.
-constexpr const char* kTextMembers[] = {"text", "addText", "getLine", "getLines", "getText", "setLines", "setText"};
+constexpr const char* kTextMembers[] = {"text",    "addText",  "getLine", "getLines",
+                                        "getText", "setLines", "setText"};
 
 void hideTextMembers(TProperties* table) {
     for (const char* name : kTextMembers) table->hideProperty(name);
@@ -71,7 +72,8 @@ TProperties* makeViewTable() {
     return t;
 }
 
-// --- GuiPMEditCtrl -------------------------------------------------------------------------------------------
+// --- GuiPMEditCtrl
+// -------------------------------------------------------------------------------------------
 
 TNativeValue clearInputMethod(std::span<const TNativeValue> args) {
     if (GuiPMEditCtrl* c = controlArg<GuiPMEditCtrl>(args)) c->clear();
@@ -117,7 +119,8 @@ TProperties* makeInputTable() {
     return t;
 }
 
-// --- GuiPMHistoryCtrl -----------------------------------------------------------------------------------------
+// --- GuiPMHistoryCtrl
+// -----------------------------------------------------------------------------------------
 
 TNativeValue showHistoryMethod(std::span<const TNativeValue> args) {
     GuiPMHistoryCtrl* c = controlArg<GuiPMHistoryCtrl>(args);

@@ -62,18 +62,9 @@ const std::array<bool, 256>& linkSeparators() {
     return table;
 }
 
-// Position of `searched` in bytes [from, length), or -1.
-int32_t findFrom(const TString& text, int32_t from, const char* searched, int32_t searchedLength) {
-    if (searchedLength < 1 || from > text.length() - searchedLength) return -1;
-    const void* found =
-        memmem(text.text() + from, static_cast<size_t>(text.length() - from), searched, static_cast<size_t>(searchedLength));
-    return found ? static_cast<int32_t>(static_cast<const char*>(found) - text.text()) : -1;
-}
-
-int32_t findByteFrom(const TString& text, int32_t from, char c) {
-    if (from >= text.length()) return -1;
-    const void* found = std::memchr(text.text() + from, c, static_cast<size_t>(text.length() - from));
-    return found ? static_cast<int32_t>(static_cast<const char*>(found) - text.text()) : -1;
+// Position of `searched` at or after `from`, or -1; an empty text is never found.
+int32_t findFrom(const TString& text, int32_t from, const TString& searched) {
+    return searched.isEmpty() ? -1 : text.indexOf(searched, from);
 }
 
 bool blankByte(char c) {
@@ -210,7 +201,7 @@ TString insertSmileys(const TString& text, const SmileyTable& table) {
     std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
     for (int32_t i = 0; i < static_cast<int32_t>(table.size()); ++i) {
         const TString& code = table[static_cast<size_t>(i)].code;
-        const int32_t found = findFrom(text, 0, code.text(), code.length());
+        const int32_t found = findFrom(text, 0, code);
         if (found >= 0) next.emplace(found, i);
     }
     if (next.empty()) return text;
@@ -221,7 +212,7 @@ TString insertSmileys(const TString& text, const SmileyTable& table) {
         const TSmiley& smiley = table[static_cast<size_t>(entry)];
         next.pop();
         if (found < position) {
-            const int32_t again = findFrom(text, position, smiley.code.text(), smiley.code.length());
+            const int32_t again = findFrom(text, position, smiley.code);
             if (again >= 0) next.emplace(again, entry);
             continue;
         }
@@ -230,7 +221,7 @@ TString insertSmileys(const TString& text, const SmileyTable& table) {
         result += smiley.image;
         result += '>';
         position = found + smiley.code.length();
-        const int32_t again = findFrom(text, position, smiley.code.text(), smiley.code.length());
+        const int32_t again = findFrom(text, position, smiley.code);
         if (again >= 0) next.emplace(again, entry);
     }
     result.append(text.text() + position, text.length() - position);
@@ -242,10 +233,10 @@ TString insertSmileys(const TString& text, const SmileyTable& table) {
 int findOutsideTags(const TString& searched, const TString& text) {
     int32_t position = 0;
     for (;;) {
-        const int32_t match = findFrom(text, position, searched.text(), searched.length());
-        const int32_t open = findByteFrom(text, position, '<');
+        const int32_t match = findFrom(text, position, searched);
+        const int32_t open = text.indexOf('<', position);
         if (open >= 0 && (match < 0 || open < match)) {
-            const int32_t close = findByteFrom(text, open, '>');
+            const int32_t close = text.indexOf('>', open);
             if (close < 0) return 0;
             position = close + 1;
             continue;
@@ -267,16 +258,15 @@ TString insertLinks(const TString& text) {
     const int32_t length = text.length();
     while (position < length) {
         for (int i = 0; i < 2; ++i) {
-            if (next[i] != -1 && next[i] < position)
-                next[i] = findFrom(text, position, prefixes[i]->text(), prefixes[i]->length());
+            if (next[i] != -1 && next[i] < position) next[i] = findFrom(text, position, *prefixes[i]);
         }
-        if (nextOpen != -1 && nextOpen < position) nextOpen = findByteFrom(text, position, '<');
+        if (nextOpen != -1 && nextOpen < position) nextOpen = text.indexOf('<', position);
         int32_t start = -1;
         for (const int32_t found : next) {
             if (found >= 0 && (start < 0 || found < start)) start = found;
         }
         if (nextOpen >= 0 && (start < 0 || nextOpen < start)) {
-            const int32_t close = findByteFrom(text, nextOpen, '>');
+            const int32_t close = text.indexOf('>', nextOpen);
             // An unclosed "<" ends linking.
             if (close < 0) break;
             position = close + 1;

@@ -64,60 +64,33 @@ struct HashCode {
 };
 // Longer first, so the first that matches is the longest.
 constexpr HashCode kHashCodes[] = {
-    {"#U2(", CodeKind::call, 714, 0, 0, "S"},
-    {"#v(", CodeKind::call, 718, 0, 0, "R"},
-    {"#s(", CodeKind::call, 708, 0, 0, "S"},
-    {"#I(", CodeKind::call, 664, 0, 0, "SR"},
-    {"#e(", CodeKind::call, 651, 0, 0, "RRS"},
-    {"#t(", CodeKind::call, 713, 0, 0, "R"},
-    {"#p(", CodeKind::call, 674, 0, 0, "R"},
-    {"#T(", CodeKind::call, 715, 0, 0, "S"},
-    {"#R(", CodeKind::call, 704, 0, 0, "S"},
-    {"#k(", CodeKind::call, 662, 0, 0, "R"},
-    {"#K(", CodeKind::call, 615, 0, 0, "R"},
-    {"#U(", CodeKind::call, 714, 0, 0, "S"},
-    {"#M(", CodeKind::call, 673, 0, 0, "SS"},
-    {"#Q(", CodeKind::call, 652, 0, 0, "SS"},
-    {"#P(", CodeKind::pointCall, 703, 0, 702, "RR"},
-    {"#C0", CodeKind::lookAhead, 627, 626, 625, "R"},
-    {"#C1", CodeKind::lookAhead, 630, 629, 628, "R"},
-    {"#C2", CodeKind::lookAhead, 633, 632, 631, "R"},
-    {"#C3", CodeKind::lookAhead, 636, 635, 634, "R"},
-    {"#C4", CodeKind::lookAhead, 639, 638, 637, "R"},
-    {"#C5", CodeKind::lookAhead, 642, 641, 640, "R"},
-    {"#C6", CodeKind::lookAhead, 645, 644, 643, "R"},
-    {"#C7", CodeKind::lookAhead, 648, 647, 646, "R"},
-    {"#P1", CodeKind::lookAhead, 677, 676, 675, "R"},
-    {"#P2", CodeKind::lookAhead, 680, 679, 678, "R"},
-    {"#P3", CodeKind::lookAhead, 683, 682, 681, "R"},
-    {"#P4", CodeKind::lookAhead, 686, 685, 684, "R"},
-    {"#P5", CodeKind::lookAhead, 689, 688, 687, "R"},
-    {"#P6", CodeKind::lookAhead, 692, 691, 690, "R"},
-    {"#P7", CodeKind::lookAhead, 695, 694, 693, "R"},
-    {"#P8", CodeKind::lookAhead, 698, 697, 696, "R"},
-    {"#P9", CodeKind::lookAhead, 701, 700, 699, "R"},
-    {"##", CodeKind::doubled, token::text, 0, 0, ""},
-    {"#L", CodeKind::plain, 670, 0, 0, ""},
-    {"#F", CodeKind::plain, 663, 0, 0, ""},
-    {"#S", CodeKind::plain, 712, 0, 0, ""},
-    {"#D", CodeKind::plain, 649, 0, 0, ""},
-    {"#E", CodeKind::plain, 650, 0, 0, ""},
-    {"#a", CodeKind::lookAhead, 611, 610, 610, "R"},
-    {"#f", CodeKind::lookAhead, 669, 668, 668, "R"},
-    {"#N", CodeKind::lookAhead, 672, 671, 671, "R"},
-    {"#w", CodeKind::lookAhead, 722, 721, 721, "R"},
-    {"#W", CodeKind::lookAhead, 720, 719, 719, "R"},
-    {"#G", CodeKind::lookAhead, 717, 716, 716, "R"},
-    {"#c", CodeKind::lookAhead, 624, 623, 622, "R"},
-    {"#n", CodeKind::lookAhead, 667, 666, 665, "R"},
-    {"#g", CodeKind::lookAhead, 655, 654, 653, "R"},
-    {"#m", CodeKind::lookAhead, 614, 613, 612, "R"},
-    {"#1", CodeKind::lookAhead, 711, 710, 709, "R"},
-    {"#2", CodeKind::lookAhead, 707, 706, 705, "R"},
-    {"#3", CodeKind::lookAhead, 658, 657, 656, "R"},
-    {"#5", CodeKind::lookAhead, 661, 660, 659, "R"},
-    {"#6", CodeKind::lookAhead, 621, 620, 619, "R"},
-    {"#8", CodeKind::lookAhead, 618, 617, 616, "R"},
+    {"#U2(", CodeKind::call, 714, 0, 0, "S"},         {"#v(", CodeKind::call, 718, 0, 0, "R"},
+    {"#s(", CodeKind::call, 708, 0, 0, "S"},          {"#I(", CodeKind::call, 664, 0, 0, "SR"},
+    {"#e(", CodeKind::call, 651, 0, 0, "RRS"},        {"#t(", CodeKind::call, 713, 0, 0, "R"},
+    {"#p(", CodeKind::call, 674, 0, 0, "R"},          {"#T(", CodeKind::call, 715, 0, 0, "S"},
+    {"#R(", CodeKind::call, 704, 0, 0, "S"},          {"#k(", CodeKind::call, 662, 0, 0, "R"},
+    {"#K(", CodeKind::call, 615, 0, 0, "R"},          {"#U(", CodeKind::call, 714, 0, 0, "S"},
+    {"#M(", CodeKind::call, 673, 0, 0, "SS"},         {"#Q(", CodeKind::call, 652, 0, 0, "SS"},
+    {"#P(", CodeKind::pointCall, 703, 0, 702, "RR"},  {"#C0", CodeKind::lookAhead, 627, 626, 625, "R"},
+    {"#C1", CodeKind::lookAhead, 630, 629, 628, "R"}, {"#C2", CodeKind::lookAhead, 633, 632, 631, "R"},
+    {"#C3", CodeKind::lookAhead, 636, 635, 634, "R"}, {"#C4", CodeKind::lookAhead, 639, 638, 637, "R"},
+    {"#C5", CodeKind::lookAhead, 642, 641, 640, "R"}, {"#C6", CodeKind::lookAhead, 645, 644, 643, "R"},
+    {"#C7", CodeKind::lookAhead, 648, 647, 646, "R"}, {"#P1", CodeKind::lookAhead, 677, 676, 675, "R"},
+    {"#P2", CodeKind::lookAhead, 680, 679, 678, "R"}, {"#P3", CodeKind::lookAhead, 683, 682, 681, "R"},
+    {"#P4", CodeKind::lookAhead, 686, 685, 684, "R"}, {"#P5", CodeKind::lookAhead, 689, 688, 687, "R"},
+    {"#P6", CodeKind::lookAhead, 692, 691, 690, "R"}, {"#P7", CodeKind::lookAhead, 695, 694, 693, "R"},
+    {"#P8", CodeKind::lookAhead, 698, 697, 696, "R"}, {"#P9", CodeKind::lookAhead, 701, 700, 699, "R"},
+    {"##", CodeKind::doubled, token::text, 0, 0, ""}, {"#L", CodeKind::plain, 670, 0, 0, ""},
+    {"#F", CodeKind::plain, 663, 0, 0, ""},           {"#S", CodeKind::plain, 712, 0, 0, ""},
+    {"#D", CodeKind::plain, 649, 0, 0, ""},           {"#E", CodeKind::plain, 650, 0, 0, ""},
+    {"#a", CodeKind::lookAhead, 611, 610, 610, "R"},  {"#f", CodeKind::lookAhead, 669, 668, 668, "R"},
+    {"#N", CodeKind::lookAhead, 672, 671, 671, "R"},  {"#w", CodeKind::lookAhead, 722, 721, 721, "R"},
+    {"#W", CodeKind::lookAhead, 720, 719, 719, "R"},  {"#G", CodeKind::lookAhead, 717, 716, 716, "R"},
+    {"#c", CodeKind::lookAhead, 624, 623, 622, "R"},  {"#n", CodeKind::lookAhead, 667, 666, 665, "R"},
+    {"#g", CodeKind::lookAhead, 655, 654, 653, "R"},  {"#m", CodeKind::lookAhead, 614, 613, 612, "R"},
+    {"#1", CodeKind::lookAhead, 711, 710, 709, "R"},  {"#2", CodeKind::lookAhead, 707, 706, 705, "R"},
+    {"#3", CodeKind::lookAhead, 658, 657, 656, "R"},  {"#5", CodeKind::lookAhead, 661, 660, 659, "R"},
+    {"#6", CodeKind::lookAhead, 621, 620, 619, "R"},  {"#8", CodeKind::lookAhead, 618, 617, 616, "R"},
 };
 
 constexpr int32_t kFirstContexts = 16;
@@ -242,7 +215,8 @@ int TScriptScanner::scanCode(int32_t start) {
     }
     for (const Operator& op : kOperators) {
         const auto length = static_cast<int32_t>(std::strlen(op.text));
-        if (start + length <= length_ && std::memcmp(text_ + start, op.text, static_cast<size_t>(length)) == 0) {
+        if (start + length <= length_ &&
+            std::memcmp(text_ + start, op.text, static_cast<size_t>(length)) == 0) {
             condition_ = ScanCondition::expression;
             return take(op.id, start, start + length, start + length + 1);
         }
@@ -256,7 +230,8 @@ int TScriptScanner::scanWord(int32_t start) {
     while (end < length_ && isWordByte(text_[end])) ++end;
     const char after = at(end);
     const int32_t readEnd = end + 1;
-    const script_words::WordInfo* word = text_[start] == '$' ? nullptr : script_words::findWord(text_ + start, end - start);
+    const script_words::WordInfo* word =
+        text_[start] == '$' ? nullptr : script_words::findWord(text_ + start, end - start);
     if (word) {
         // A function word takes its "(" and so is the longest match.
         if (word->function && after == '(') {
@@ -386,7 +361,8 @@ int TScriptScanner::scanCharacter(int32_t start) {
 int TScriptScanner::scanHashCode(int32_t start) {
     for (const HashCode& code : kHashCodes) {
         const auto length = static_cast<int32_t>(std::strlen(code.text));
-        if (start + length > length_ || std::memcmp(text_ + start, code.text, static_cast<size_t>(length)) != 0)
+        if (start + length > length_ ||
+            std::memcmp(text_ + start, code.text, static_cast<size_t>(length)) != 0)
             continue;
         const int32_t end = start + length;
         switch (code.kind) {
@@ -444,14 +420,18 @@ int TScriptScanner::codeSeparator(char c) {
                     ++context->pair.depth;
                 } else if (context->pair.open == 0) {
                     context->pair = BracketPair{static_cast<int8_t>(c),
-                                                static_cast<int8_t>(c == '{' ? '}' : c == '[' ? ']' : ')'), 1};
+                                                static_cast<int8_t>(c == '{'   ? '}'
+                                                                    : c == '[' ? ']'
+                                                                               : ')'),
+                                                1};
                 }
             }
             condition_ = c == '{' ? ScanCondition::statement : ScanCondition::expression;
             return static_cast<uint8_t>(c);
         case '}':
         case ']':
-            if (context && context->pair.close == c && --context->pair.depth <= 0) context->pair = BracketPair{};
+            if (context && context->pair.close == c && --context->pair.depth <= 0)
+                context->pair = BracketPair{};
             condition_ = c == '}' ? ScanCondition::statement : ScanCondition::expression;
             return static_cast<uint8_t>(c);
         case ')':
@@ -596,7 +576,8 @@ int TScriptScanner::scanComment(int32_t start) {
         return ended_ ? token::endOfText : kSkip;
     }
     if (c == '\n') {
-        condition_ = condition_ == ScanCondition::lineComment ? ScanCondition::statement : ScanCondition::blockComment;
+        condition_ =
+            condition_ == ScanCondition::lineComment ? ScanCondition::statement : ScanCondition::blockComment;
         take(kSkip, start, start + 1, start + 2);
         return kSkip;
     }

@@ -519,7 +519,8 @@ struct WordTable {
                 slot.length = length;
                 return slot;
             }
-            if (slot.length == length && std::memcmp(slot.name, name, static_cast<size_t>(length)) == 0) return slot;
+            if (slot.length == length && std::memcmp(slot.name, name, static_cast<size_t>(length)) == 0)
+                return slot;
         }
     }
 
@@ -559,7 +560,8 @@ const WordInfo* findWord(const char* bytes, int32_t length) {
     for (uint32_t i = hashOf(bytes, length);; ++i) {
         const WordInfo& slot = table.slots[i & (kSlots - 1)];
         if (!slot.name) return nullptr;
-        if (slot.length == length && std::memcmp(slot.name, bytes, static_cast<size_t>(length)) == 0) return &slot;
+        if (slot.length == length && std::memcmp(slot.name, bytes, static_cast<size_t>(length)) == 0)
+            return &slot;
     }
 }
 

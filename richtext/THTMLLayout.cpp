@@ -635,7 +635,8 @@ THTMLBox* THTMLLayout::addImageBox(const TString& name, const TString& alt, int 
         imageName_.assignBytes(name.text(), name.length());
         imageBase_ = urlBase;
         // An address from another player's text is never fetched.
-        imageResolved_ = (remoteImages || name.indexOf(kRemoteMark) < 0) ? resolveImageURL(name, true) : TString();
+        imageResolved_ =
+            (remoteImages || name.indexOf(kRemoteMark) < 0) ? resolveImageURL(name, true) : TString();
         if (!imageResolved_.isEmpty() && !isImageFile(imageResolved_)) imageResolved_ = TString();
         imageKnown_ = true;
     }

@@ -278,20 +278,20 @@ public:
     TString urlBase;                       // S
     // Off for text from other players (private messages): an image or background whose source
     // holds "://" is not fetched and shows nothing.
-    bool remoteImages = true;              // S
-    bool selectionActive = false;          // S
-    int32_t selectionStart = 0;            // S
-    int32_t selectionEnd = 0;              // S
-    int32_t contentWidth = 0;              // R
-    int32_t contentHeight = 0;             // R
-    bool hasBackground = false;            // R
-    const char* text = nullptr;            // S
-    int32_t textLength = 0;                // S
-    THTMLLine* lines = nullptr;            // R
-    THTMLAnchor* anchors = nullptr;        // R
-    THTMLBox* boxes = nullptr;             // R, by next
-    bool dirty = true;                     // X
-    THTMLLink* pressedLink = nullptr;      // X
+    bool remoteImages = true;          // S
+    bool selectionActive = false;      // S
+    int32_t selectionStart = 0;        // S
+    int32_t selectionEnd = 0;          // S
+    int32_t contentWidth = 0;          // R
+    int32_t contentHeight = 0;         // R
+    bool hasBackground = false;        // R
+    const char* text = nullptr;        // S
+    int32_t textLength = 0;            // S
+    THTMLLine* lines = nullptr;        // R
+    THTMLAnchor* anchors = nullptr;    // R
+    THTMLBox* boxes = nullptr;         // R, by next
+    bool dirty = true;                 // X
+    THTMLLink* pressedLink = nullptr;  // X
 
     // Lines made since the last clearResults.
     int32_t lineCount() const { return lineCount_; }

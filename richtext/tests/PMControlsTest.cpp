@@ -43,8 +43,8 @@ TString waiting(std::initializer_list<const char*> lines) {
 
 TEST(PMControlTables, TheTextMembersAreGoneAndTheRestStays) {
     const char* const hidden[] = {"text", "addText", "getLine", "getLines", "getText", "setLines", "setText"};
-    const char* const kept[] = {"maxChars", "scrollToBottom", "allowedtags", "disallowedtags", "reflow",
-                                "syntaxHighlighting", "extent", "visible"};
+    const char* const kept[] = {"maxChars", "scrollToBottom",     "allowedtags", "disallowedtags",
+                                "reflow",   "syntaxHighlighting", "extent",      "visible"};
     const struct {
         const char* name;
         const char* parent;
@@ -52,7 +52,10 @@ TEST(PMControlTables, TheTextMembersAreGoneAndTheRestStays) {
         std::vector<const char*> absent;
     } rows[] = {
         {"GuiPMCtrl", "GuiMLTextCtrl", {"addPM", "clear", "showPM"}, {"autoindenting", "sendPM"}},
-        {"GuiPMEditCtrl", "GuiMLTextEditCtrl", {"clear", "sendPM", "sendMassPM", "autoindenting", "tabspaces"}, {"addPM"}},
+        {"GuiPMEditCtrl",
+         "GuiMLTextEditCtrl",
+         {"clear", "sendPM", "sendMassPM", "autoindenting", "tabspaces"},
+         {"addPM"}},
         {"GuiPMHistoryCtrl", "GuiMLTextCtrl", {"showHistory"}, {"clear", "addPM"}},
     };
     for (const auto& row : rows) {
@@ -126,8 +129,9 @@ TEST_F(PMControls, TheViewTakesAPlayersWaitingMessages) {
     EXPECT_TRUE(world.events().empty()) << "no onPlayerChanges for an NPC";
     callMethod(&view, "addPM", {TNativeValue::ofText(TString("Ann"))});
     callMethod(&view, "showPM", {object(nullptr)});
-    EXPECT_EQ(refusals(), (std::vector<std::string>{"GuiPMCtrl chat: cannot add PM for non-existing player",
-                                                     "GuiPMCtrl chat: cannot show PM for non-existing player"}));
+    EXPECT_EQ(refusals(),
+              (std::vector<std::string>{"GuiPMCtrl chat: cannot add PM for non-existing player",
+                                        "GuiPMCtrl chat: cannot show PM for non-existing player"}));
     ASSERT_FALSE(world.log.lines().empty());
     EXPECT_EQ(world.log.lines().back().red, 0.5);
     EXPECT_EQ(textOf(view), "beep");
@@ -162,7 +166,8 @@ TEST_F(PMControls, TheInputSendsWhatWasTyped) {
 
     callMethod(&input, "sendPM", {TNativeValue::ofText(TString("Ann"))});
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(refusals(), (std::vector<std::string>{"GuiPMEditCtrl typed: cannot send PM to non-existing player"}));
+    EXPECT_EQ(refusals(),
+              (std::vector<std::string>{"GuiPMEditCtrl typed: cannot send PM to non-existing player"}));
     EXPECT_EQ(world.log.lines().back().red, 0.5);
     EXPECT_EQ(world.log.lines().back().green, 0);
 
@@ -223,8 +228,9 @@ TEST_F(PMControls, TheHistoryViewShowsTheStoredHistoryWithoutBody) {
     callMethod(&history, "showHistory", {object(&ann)});
     EXPECT_EQ(textOf(history).substr(0, 25), "<font color=#ff0000>Ann (");
     callMethod(&history, "showHistory", {TNativeValue::ofInt(1)});
-    EXPECT_EQ(refusals(),
-              (std::vector<std::string>{"GuiPMHistoryCtrl past: cannot show PM history for non-existing player"}));
+    EXPECT_EQ(
+        refusals(),
+        (std::vector<std::string>{"GuiPMHistoryCtrl past: cannot show PM history for non-existing player"}));
     // The other two keep every tag.
     EXPECT_EQ(bytes(GuiPMCtrl().getDisallowedTags()), "");
     EXPECT_EQ(bytes(GuiPMEditCtrl().getDisallowedTags()), "");
@@ -240,18 +246,22 @@ TEST_F(PMRemoteImages, AddressesAreNotFetched) {
     for (const bool remote : {true, false}) {
         SCOPED_TRACE(remote ? "any view" : "a message view");
         layout.remoteImages = remote;
-        parse("<body background=http://example.org/b.png><img src=http://example.org/x.png><img src=smile.png>");
+        parse(
+            "<body background=http://example.org/b.png><img src=http://example.org/x.png><img "
+            "src=smile.png>");
         std::vector<std::string> images;
         // The boxes, newest first.
-        for (const THTMLBox* box = layout.boxes; box; box = box->next) images.insert(images.begin(), bytes(box->image));
+        for (const THTMLBox* box = layout.boxes; box; box = box->next)
+            images.insert(images.begin(), bytes(box->image));
         ASSERT_EQ(images.size(), 2u);
         EXPECT_EQ(images[0] == "http://example.org/x.png", remote);
         EXPECT_EQ(images[0].empty(), !remote);
         EXPECT_EQ(images[1], "smile.png");
         EXPECT_EQ(layout.bgImage.isEmpty(), !remote);
     }
-    for (GuiMLTextCtrl* view : {static_cast<GuiMLTextCtrl*>(new GuiPMCtrl()), static_cast<GuiMLTextCtrl*>(new GuiPMEditCtrl()),
-                                static_cast<GuiMLTextCtrl*>(new GuiPMHistoryCtrl())}) {
+    for (GuiMLTextCtrl* view :
+         {static_cast<GuiMLTextCtrl*>(new GuiPMCtrl()), static_cast<GuiMLTextCtrl*>(new GuiPMEditCtrl()),
+          static_cast<GuiMLTextCtrl*>(new GuiPMHistoryCtrl())}) {
         EXPECT_FALSE(view->getLayout()->remoteImages);
         delete view;
     }

@@ -21,7 +21,6 @@ using richtext::SmileyTable;
 using testing_support::bytes;
 using testing_support::str;
 
-
 // The waiting text of a player holding these lines, as the network client joins them.
 TString waitingText(std::initializer_list<const char*> lines) {
     TStringList list;
@@ -91,10 +90,12 @@ TEST_F(PMFormatting, SmileysTakeTheEarliestMatchAndTheFirstEntryOnATie) {
         {"a code", longFirst, "hi :)", "hi <img src=smile.png>"},
         {"the shorter code listed first wins", shortFirst, ":)", "<img src=colon.png>)"},
         {"the longer code listed first wins", longFirst, ":)", "<img src=smile.png>"},
-        {"the earliest match wins over the table order", longFirst, "a: b:)", "a<img src=colon.png> b<img src=smile.png>"},
+        {"the earliest match wins over the table order", longFirst, "a: b:)",
+         "a<img src=colon.png> b<img src=smile.png>"},
         {"an empty code never matches", withEmpty, "x;)y", "x<img src=wink.png>y"},
         {"codes inside addresses are replaced too", slash, "http://a.b", "http<img src=meh.png>/a.b"},
-        {"a replaced code is not scanned again", SmileyTable{{"ab", "b"}, {"b", "x"}}, "abb", "<img src=b><img src=x>"},
+        {"a replaced code is not scanned again", SmileyTable{{"ab", "b"}, {"b", "x"}}, "abb",
+         "<img src=b><img src=x>"},
         {"no codes", longFirst, "plain", "plain"},
     };
     for (const auto& row : rows) {
@@ -138,17 +139,20 @@ TEST_F(PMFormatting, AddressesOutsideTagsBecomeLinks) {
         {"see www.a.org.", "see <a href=\"http://www.a.org.\" target=_blank>www.a.org.</a>"},
         {"http://b.c", "<a href=\"http://b.c\" target=_blank>b.c</a>"},
         {"http:// x", "<a href=\"http://\" target=_blank></a> x"},
-        {"<img src=http://x.png> www.y", "<img src=http://x.png> <a href=\"http://www.y\" target=_blank>www.y</a>"},
+        {"<img src=http://x.png> www.y",
+         "<img src=http://x.png> <a href=\"http://www.y\" target=_blank>www.y</a>"},
         {"<a>www.in</a>", "<a><a href=\"http://www.in\" target=_blank>www.in</a></a>"},
         {"<b www.x", "<b www.x"},
         {"www.a <b http://c", "<a href=\"http://www.a\" target=_blank>www.a</a> <b http://c"},
         {"https://www.x", "https://<a href=\"http://www.x\" target=_blank>www.x</a>"},
         {"HTTP://x WWW.y", "HTTP://x WWW.y"},
-        {"(www.a,www.b)", "(<a href=\"http://www.a\" target=_blank>www.a</a>,<a href=\"http://www.b\" "
-                          "target=_blank>www.b</a>)"},
+        {"(www.a,www.b)",
+         "(<a href=\"http://www.a\" target=_blank>www.a</a>,<a href=\"http://www.b\" "
+         "target=_blank>www.b</a>)"},
         {"x>www.a", "x><a href=\"http://www.a\" target=_blank>www.a</a>"},
     };
-    for (const auto& row : rows) EXPECT_EQ(bytes(richtext::insertLinks(TString(row.text))), row.result) << row.text;
+    for (const auto& row : rows)
+        EXPECT_EQ(bytes(richtext::insertLinks(TString(row.text))), row.result) << row.text;
 
     const struct {
         const char* searched;
@@ -206,7 +210,8 @@ std::string plainLinks(std::string rest) {
 TEST_F(PMFormatting, FastPassesGiveThePlainDefinitionsResults) {
     std::mt19937 random(1234);
     const char* pieces[] = {":", ")", ":)", "<", ">", "www.", "http://", " ", ".", ",", "a", "x:", "\n", "/"};
-    const SmileyTable table{{":", "c.png"}, {":)", "s.png"}, {"x:", "x.png"}, {"", "e.png"}, {"a", "http://a"}};
+    const SmileyTable table{
+        {":", "c.png"}, {":)", "s.png"}, {"x:", "x.png"}, {"", "e.png"}, {"a", "http://a"}};
     for (int round = 0; round < 400; ++round) {
         std::string text;
         const int count = static_cast<int>(random() % 12);

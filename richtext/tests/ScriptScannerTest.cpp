@@ -61,11 +61,11 @@ TEST(ScriptScanner, SourcesGiveTheirTokens) {
         {"braces in raw text",
          "say2 a{b,c}d;",
          {{481}, {725, " a"}, {725, "{"}, {725, "b,c"}, {725, "}"}, {725, "d"}, {59}}},
-        {"elseif is else and if",
-         "elseif (x) {",
-         {{266, "else"}, {271, "if"}, {40}, {724}, {41}, {123}}},
+        {"elseif is else and if", "elseif (x) {", {{266, "else"}, {271, "if"}, {40}, {724}, {41}, {123}}},
         {"numbers", "x = .5 + 0x1F;", {{724}, {61}, {727, ".5"}, {43}, {723, "0x1F"}, {59}}},
-        {"a function word takes its (", "strlen(abc) + 1", {{606, "strlen("}, {725, "abc"}, {41}, {43}, {723}}},
+        {"a function word takes its (",
+         "strlen(abc) + 1",
+         {{606, "strlen("}, {725, "abc"}, {41}, {43}, {723}}},
         {"no function word before a blank", "strlen (x)", {{724, "strlen"}, {40}, {724}, {41}}},
         {"a command word at the end", "hide", {{259}}},
         {"a command without arguments", "hide;", {{365}, {59}}},
@@ -76,9 +76,7 @@ TEST(ScriptScanner, SourcesGiveTheirTokens) {
          "\"a\\q\" x",
          {{34}, {724, "a"}, {92}, {724, "q"}, {34}, {724, "x"}}},
         {"a string with escapes and a line feed", "\"a\\\"\nb\"", {{725, "\"a\\\"\nb\""}}},
-        {"// in a block comment hides */ on its line",
-         "/* a // b */ c\n d */ e",
-         {{724, "e"}}},
+        {"// in a block comment hides */ on its line", "/* a // b */ c\n d */ e", {{724, "e"}}},
         {"a comment ends in the statement condition",
          "x /* c */ setimg a.png;",
          {{724}, {510}, {725, " a.png"}, {59}}},
@@ -92,17 +90,23 @@ TEST(ScriptScanner, SourcesGiveTheirTokens) {
          {{285}, {311}, {296}, {723, "VK_A"}, {724, "VK_AB"}, {724, "ifx"}, {309}, {292}}},
         {"number forms",
          "08 08.5 1e 1e+ 1e+5f 7L 3d",
-         {{723, "0"}, {723, "8"}, {723, "08.5"}, {723, "1e"}, {723, "1e"}, {43}, {723, "1e+5f"}, {723, "7L"},
+         {{723, "0"},
+          {723, "8"},
+          {723, "08.5"},
+          {723, "1e"},
+          {723, "1e"},
+          {43},
+          {723, "1e+5f"},
+          {723, "7L"},
           {723, "3d"}}},
         {"character literals", "c = 'a' '\\n' ''", {{724}, {61}, {726, "'a'"}, {726, "'\\n'"}, {39}, {39}}},
         {"a look-ahead code at the end", "message #c", {{412}, {725, " "}, {259}}},
-        {"codes in code", "x = #n + #P(1, 2) ## #", {{724}, {61}, {665}, {43}, {702}, {723}, {44}, {723}, {41},
-                                                      {725, "##"}, {35}}},
+        {"codes in code",
+         "x = #n + #P(1, 2) ## #",
+         {{724}, {61}, {665}, {43}, {702}, {723}, {44}, {723}, {41}, {725, "##"}, {35}}},
         {"#P( in a W argument", "setcharprop #P(1,2)", {{495}, {725}, {703}, {723}, {44}, {723}, {41}}},
         {"a misplaced comma in raw text", "setimg a, b;", {{510}, {725, " a"}, {258}, {725, " b"}, {59}}},
-        {"bytes above 127 are characters in code and text in strings",
-         "\xe4 \"\xe4\"",
-         {{0xe4}, {725}}},
+        {"bytes above 127 are characters in code and text in strings", "\xe4 \"\xe4\"", {{0xe4}, {725}}},
         {"$ starts an identifier only", "$a a$", {{724, "$a"}, {724, "a"}, {724, "$"}}},
     };
     for (const auto& row : rows) {
@@ -126,7 +130,8 @@ TEST(ScriptScanner, WordTablesHoldEveryWordOnce) {
     for (const auto& word : commands) {
         ids.insert(word.id);
         names.insert(word.word);
-        const auto* found = richtext::script_words::findWord(word.word, static_cast<int32_t>(strlen(word.word)));
+        const auto* found =
+            richtext::script_words::findWord(word.word, static_cast<int32_t>(strlen(word.word)));
         ASSERT_NE(found, nullptr) << word.word;
         EXPECT_EQ(found->command, word.id) << word.word;
         EXPECT_STREQ(found->commandSignature, word.signature) << word.word;
@@ -167,14 +172,16 @@ TEST(ScriptScanner, ReadingPastTheLimitEndsTheScan) {
     EXPECT_TRUE(scan(over + ";").empty());
     EXPECT_TRUE(scan("x; \"" + std::string(limit + 10, 'b')).size() == 2u);
     // An unclosed string looks ahead to the end: far enough, the scan ends at its quote.
-    const TString classes = richtext::getSyntaxClasses(TString(("x \"" + std::string(limit + 10, 'b')).c_str()));
+    const TString classes =
+        richtext::getSyntaxClasses(TString(("x \"" + std::string(limit + 10, 'b')).c_str()));
     EXPECT_EQ(classes.length(), limit + 13);
     EXPECT_EQ(classes.charAt(0), 4);
     for (int i = 1; i < classes.length(); ++i) ASSERT_EQ(classes.charAt(i), 0) << i;
 }
 
 std::string classesOf(const std::string& source) {
-    const TString classes = richtext::getSyntaxClasses(TString(source.data(), static_cast<int>(source.size())));
+    const TString classes =
+        richtext::getSyntaxClasses(TString(source.data(), static_cast<int>(source.size())));
     std::string out;
     for (int i = 0; i < classes.length(); ++i) {
         if (i) out += ' ';
@@ -230,7 +237,8 @@ TEST(SyntaxClasses, ScansDoNotShareState) {
 TEST(SyntaxClasses, ClassesAreAsLongAsTheSeedTexts) {
     for (const char* source : scanner_seeds::kSources) {
         const std::string text(source);
-        EXPECT_EQ(richtext::getSyntaxClasses(TString(source)).length(), static_cast<int>(text.size())) << source;
+        EXPECT_EQ(richtext::getSyntaxClasses(TString(source)).length(), static_cast<int>(text.size()))
+            << source;
     }
 }
 
