@@ -1,5 +1,7 @@
 #include "tools/kmarkup/MarkupTool.h"
 
+#include "richtext/ScriptScanner.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,8 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         const bool hasValue = i + 1 < argc;
         if (option == "--dump") {
             options.dump = true;
+        } else if (option == "--syntax") {
+            options.syntax = true;
         } else if (option == "--width") {
             if (!hasValue || !parseNumber(argv[++i], 1, kMaxWidth, options.width)) {
                 error = "--width takes a width from 1 to " + std::to_string(kMaxWidth);
@@ -124,8 +128,8 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         error = "no markup file given";
         return false;
     }
-    if (!options.dump && options.output.empty()) {
-        error = "nothing to do: give --dump, -o OUT.png or both";
+    if (!options.dump && options.output.empty() && !options.syntax) {
+        error = "nothing to do: give --dump, -o OUT.png, --syntax or more";
         return false;
     }
     return true;
@@ -169,6 +173,21 @@ std::string dump(const THTMLLayout& layout) {
     std::string out;
     dumpInto(out, layout, "");
     return out;
+}
+
+std::string syntaxListing(const std::string& source) {
+    const TString classes =
+        richtext::getSyntaxClasses(TString(source.data(), static_cast<int>(source.size())));
+    std::string listing;
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\n') {
+            listing += '\n';
+            continue;
+        }
+        listing += static_cast<char>('0' + classes.charAt(static_cast<int>(i)));
+    }
+    if (!source.empty() && source.back() != '\n') listing += '\n';
+    return listing;
 }
 
 }  // namespace kmarkup

@@ -26,6 +26,7 @@ struct Options {
     std::string face = kDefaultFace;
     int size = kDefaultSize;
     bool dump = false;
+    bool syntax = false;
     std::string output;
 };
 
@@ -67,5 +68,9 @@ private:
 //   box X Y W H KIND               (KIND: "bullet disc|circle|square", "image NAME" or "subpage";
 //                                   the outer rectangle, spacing included)
 std::string dump(const THTMLLayout& layout);
+
+// The colour classes the script editor gives the source (richtext::getSyntaxClasses), one digit
+// per byte, one line per source line (the line feeds themselves have none).
+std::string syntaxListing(const std::string& source);
 
 }  // namespace kmarkup

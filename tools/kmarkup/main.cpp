@@ -1,9 +1,10 @@
-// kmarkup FILE [--width W] [--font FACE,SIZE] [--dump] [-o OUT.png]
+// kmarkup FILE [--width W] [--font FACE,SIZE] [--dump] [-o OUT.png] [--syntax]
 //
 // Lays out one marked-up file as a rich-text view shows it (every tag allowed, entities decoded)
 // at W pixels (default 480) in a real font found through fontconfig as the engine finds fonts
 // (default DejaVu Sans 12), then prints its records with --dump (MarkupTool.h has the form) and
-// draws it in software, black on white, into a PNG W wide and as high as the text with -o.
+// draws it in software, black on white, into a PNG W wide and as high as the text with -o. With
+// --syntax it first prints the file's colour classes as script source (MarkupTool.h).
 // Images and the list bullets come from the build tree's data folder. What the engine logs goes to
 // standard error. A bad command line, a file that cannot be read, a face without a font file or
 // a picture that cannot be written: "kmarkup: reason" and exit status 1.
@@ -30,7 +31,8 @@
 
 namespace {
 
-const char* const kUsage = "usage: kmarkup FILE [--width W] [--font FACE,SIZE] [--dump] [-o OUT.png]\n";
+const char* const kUsage =
+    "usage: kmarkup FILE [--width W] [--font FACE,SIZE] [--dump] [-o OUT.png] [--syntax]\n";
 
 int failWith(const std::string& message) {
     std::fprintf(stderr, "kmarkup: %s\n", message.c_str());
@@ -72,6 +74,13 @@ int main(int argc, char** argv) {
     std::string bytes, reason;
     if (!kasm::readInputFile(options.file, bytes, reason)) return failWith(options.file + ": " + reason);
     if (bytes.size() > size_t(TString::maxLength)) return failWith(options.file + ": too large");
+
+    if (options.syntax) {
+        const std::string listing = kmarkup::syntaxListing(bytes);
+        std::fwrite(listing.data(), 1, listing.size(), stdout);
+        if (std::fflush(stdout) != 0) return failWith("the listing could not be written");
+        if (!options.dump && options.output.empty()) return 0;
+    }
 
     // A user folder of this run's own, so that nothing of a user's settings or caches changes
     // the picture; removed at the end.

@@ -52,6 +52,7 @@ TEST(KmarkupArguments, AcceptsTheFormsAndNamesWhatIsWrong) {
         {{"a.txt", "--dump", "--font", "Sans,x"}, false, "--font takes"},
         {{"a.txt", "-o"}, false, "-o takes"},
         {{"a.txt", "-o", ""}, false, "-o takes"},
+        {{"a.txt", "--syntax"}, true, ""},
     };
     for (const ArgumentCase& c : cases) {
         std::vector<const char*> argv{"kmarkup"};
@@ -286,6 +287,12 @@ TEST_F(KmarkupSampler, BothPanelsAgreeAndShowTheHeadingBulletsAndLinkWhereTheLis
         EXPECT_EQ(countIn(*picture, 0, 0, kGameWidth, linkLine->numbers[0], linkBlue), 0);
         (void)black;
     }
+}
+
+TEST(KmarkupSyntax, ListsOneDigitPerByteAndOneLinePerSourceLine) {
+    EXPECT_EQ(kmarkup::syntaxListing(""), "");
+    EXPECT_EQ(kmarkup::syntaxListing("setimg door.png;\nif (a)"), "4111112111111110\n510040\n");
+    EXPECT_EQ(kmarkup::syntaxListing("\n\n"), "\n\n");
 }
 
 }  // namespace
