@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <queue>
 
 #include "actors/MessageCodes.h"
 #include "actors/TServerPlayer.h"
@@ -194,37 +193,101 @@ TString insertSmileys(const TString& text) {
     return insertSmileys(text, loadSmileys());
 }
 
-TString insertSmileys(const TString& text, const SmileyTable& table) {
-    // Each entry's next occurrence is kept until the replacing passes it, so the text is searched
-    // about once per entry rather than once per entry and match. Ties go to the earlier entry.
-    using Next = std::pair<int32_t, int32_t>;  // position, entry
-    std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
-    for (int32_t i = 0; i < static_cast<int32_t>(table.size()); ++i) {
-        const TString& code = table[static_cast<size_t>(i)].code;
-        const int32_t found = findFrom(text, 0, code);
-        if (found >= 0) next.emplace(found, i);
+namespace {
+
+// The codes of a smiley table as a trie, so that every code matching at a position is found in
+// one walk from it: edges in one open-addressed table keyed by (node, byte), and per node the
+// first-listed entry whose code ends there.
+class SmileyTrie {
+public:
+    explicit SmileyTrie(const SmileyTable& table) {
+        size_t bytes = 0;
+        for (const TSmiley& smiley : table) bytes += static_cast<size_t>(smiley.code.length());
+        size_t slots = 16;
+        while (slots < 2 * bytes + 2) slots *= 2;
+        keys_.assign(slots, kFree);
+        children_.assign(slots, 0);
+        entries_.assign(1, -1);
+        for (int32_t i = 0; i < static_cast<int32_t>(table.size()); ++i) {
+            const TString& code = table[static_cast<size_t>(i)].code;
+            if (code.isEmpty()) continue;
+            int32_t node = 0;
+            for (int32_t k = 0; k < code.length(); ++k)
+                node = childOrNew(node, static_cast<uint8_t>(code.charAt(k)));
+            if (entries_[static_cast<size_t>(node)] < 0) entries_[static_cast<size_t>(node)] = i;
+        }
     }
-    if (next.empty()) return text;
+
+    // The first-listed entry whose code starts at `position`, or -1.
+    int32_t entryAt(const char* text, int32_t length, int32_t position) const {
+        int32_t node = 0;
+        int32_t best = -1;
+        for (int32_t at = position; at < length; ++at) {
+            node = child(node, static_cast<uint8_t>(text[at]));
+            if (node < 0) break;
+            const int32_t entry = entries_[static_cast<size_t>(node)];
+            if (entry >= 0 && (best < 0 || entry < best)) best = entry;
+        }
+        return best;
+    }
+
+private:
+    static constexpr uint64_t kFree = ~uint64_t{0};
+
+    static uint64_t keyOf(int32_t node, uint8_t byte) { return (static_cast<uint64_t>(node) << 8) | byte; }
+    size_t slotOf(uint64_t key) const {
+        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (keys_.size() - 1);
+        while (keys_[slot] != kFree && keys_[slot] != key) slot = (slot + 1) & (keys_.size() - 1);
+        return slot;
+    }
+    int32_t child(int32_t node, uint8_t byte) const {
+        const size_t slot = slotOf(keyOf(node, byte));
+        return keys_[slot] == kFree ? -1 : children_[slot];
+    }
+    int32_t childOrNew(int32_t node, uint8_t byte) {
+        const uint64_t key = keyOf(node, byte);
+        const size_t slot = slotOf(key);
+        if (keys_[slot] == kFree) {
+            keys_[slot] = key;
+            children_[slot] = static_cast<int32_t>(entries_.size());
+            entries_.push_back(-1);
+        }
+        return children_[slot];
+    }
+
+    std::vector<uint64_t> keys_;
+    std::vector<int32_t> children_;
+    std::vector<int32_t> entries_;
+};
+
+}  // namespace
+
+TString insertSmileys(const TString& text, const SmileyTable& table) {
+    // One walk over the text: at each position the trie gives every code that starts there, so
+    // the first position with one is the earliest match and the first-listed entry wins a tie.
+    if (table.empty() || text.isEmpty()) return text;
+    const SmileyTrie trie(table);
+    const char* bytes = text.text();
+    const int32_t length = text.length();
     TString result;
+    int32_t copied = 0;
     int32_t position = 0;
-    while (!next.empty()) {
-        const auto [found, entry] = next.top();
-        const TSmiley& smiley = table[static_cast<size_t>(entry)];
-        next.pop();
-        if (found < position) {
-            const int32_t again = findFrom(text, position, smiley.code);
-            if (again >= 0) next.emplace(again, entry);
+    while (position < length) {
+        const int32_t entry = trie.entryAt(bytes, length, position);
+        if (entry < 0) {
+            ++position;
             continue;
         }
-        result.append(text.text() + position, found - position);
+        const TSmiley& smiley = table[static_cast<size_t>(entry)];
+        result.append(bytes + copied, position - copied);
         result += "<img src=";
         result += smiley.image;
         result += '>';
-        position = found + smiley.code.length();
-        const int32_t again = findFrom(text, position, smiley.code);
-        if (again >= 0) next.emplace(again, entry);
+        position += smiley.code.length();
+        copied = position;
     }
-    result.append(text.text() + position, text.length() - position);
+    if (copied == 0) return text;
+    result.append(bytes + copied, length - copied);
     return result;
 }
 

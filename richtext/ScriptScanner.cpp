@@ -1,7 +1,9 @@
 #include "richtext/ScriptScanner.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "richtext/ScriptWords.h"
 
@@ -10,13 +12,13 @@ namespace {
 
 // Argument letters scanned as raw text; any other letter ("R") is code.
 bool isTextLetter(char letter) {
-    return letter != 0 && std::strchr("SMFQW", letter) != nullptr;
+    return letter == 'S' || letter == 'M' || letter == 'F' || letter == 'Q' || letter == 'W';
 }
 
-bool isLetter(char c) {
+constexpr bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool isDigit(char c) {
+constexpr bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool isHexDigit(char c) {
@@ -25,31 +27,80 @@ bool isHexDigit(char c) {
 bool isWordStart(char c) {
     return isLetter(c) || c == '_' || c == '$';
 }
+// Byte kinds looked up once per byte in the long loops.
+enum ByteKind : uint8_t { wordByte = 1, blankByte = 2, runEnd = 4 };
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int c = 0; c < 256; ++c) {
+        const char b = static_cast<char>(c);
+        if (isLetter(b) || isDigit(b) || b == '_') kinds[size_t(c)] |= wordByte;
+        if (b == ' ' || b == '\t' || b == '\v' || b == '\f' || b == '\r') kinds[size_t(c)] |= blankByte;
+        if (b == '\n' || b == '#' || b == '{' || b == '}' || b == ',' || b == '(' || b == ')' || b == ';')
+            kinds[size_t(c)] |= runEnd;
+    }
+    return kinds;
+}();
+bool hasKind(char c, ByteKind kind) {
+    return (kByteKinds[static_cast<uint8_t>(c)] & kind) != 0;
+}
 bool isWordByte(char c) {
-    return isLetter(c) || isDigit(c) || c == '_';
+    return hasKind(c, wordByte);
 }
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+    return hasKind(c, blankByte);
 }
 bool isEscaped(char c) {
     return c != 0 && std::strchr("\"'\\bfnrt", c) != nullptr;
 }
 // Bytes that end a text run of a text argument.
 bool endsTextRun(char c) {
-    return c == '\n' || c == '#' || c == '{' || c == '}' || c == ',' || c == '(' || c == ')' || c == ';';
+    return hasKind(c, runEnd);
 }
 
-struct Operator {
-    const char* text;
-    int id;
-};
-// Longer first, so the first that matches is the longest.
-constexpr Operator kOperators[] = {
-    {"<<=", 309}, {">>=", 310}, {"::", 287}, {"++", 288}, {"--", 289}, {"&&", 290}, {"||", 291},
-    {"<=", 292},  {"=<", 292},  {">=", 293}, {"=>", 293}, {"==", 294}, {"!=", 295}, {"<>", 295},
-    {"<<", 297},  {">>", 298},  {"*=", 299}, {"/=", 300}, {"%=", 301}, {"+=", 302}, {"-=", 303},
-    {"^=", 304},  {"@=", 305},  {":=", 306}, {"&=", 307}, {"|=", 308},
-};
+// The two- and three-byte operator at c, next, third: its id (0 for none) and its length.
+int operatorAt(char c, char next, char third, int32_t& length) {
+    length = 2;
+    switch (c) {
+        case '<':
+            if (next == '<' && third == '=') {
+                length = 3;
+                return 309;
+            }
+            return next == '=' ? 292 : next == '>' ? 295 : next == '<' ? 297 : 0;
+        case '>':
+            if (next == '>' && third == '=') {
+                length = 3;
+                return 310;
+            }
+            return next == '=' ? 293 : next == '>' ? 298 : 0;
+        case ':':
+            return next == ':' ? 287 : next == '=' ? 306 : 0;
+        case '+':
+            return next == '+' ? 288 : next == '=' ? 302 : 0;
+        case '-':
+            return next == '-' ? 289 : next == '=' ? 303 : 0;
+        case '&':
+            return next == '&' ? 290 : next == '=' ? 307 : 0;
+        case '|':
+            return next == '|' ? 291 : next == '=' ? 308 : 0;
+        case '=':
+            return next == '<' ? 292 : next == '>' ? 293 : next == '=' ? 294 : 0;
+        case '!':
+            return next == '=' ? 295 : 0;
+        case '*':
+            return next == '=' ? 299 : 0;
+        case '/':
+            return next == '=' ? 300 : 0;
+        case '%':
+            return next == '=' ? 301 : 0;
+        case '^':
+            return next == '=' ? 304 : 0;
+        case '@':
+            return next == '=' ? 305 : 0;
+        default:
+            return 0;
+    }
+}
 
 // "#" codes. A code with "(" pushes a call with `signature`; a look-ahead code reads the byte
 // after it and has ids for "(" following, for a "W" argument and otherwise.
@@ -201,7 +252,10 @@ int TScriptScanner::scanCode(int32_t start) {
     if (c == '\'') return scanCharacter(start);
     if (c == '#') return scanHashCode(start);
     if (isBlank(c) || c == '\n') {
-        take(kSkip, start, start + 1, start + 2);
+        // Each blank and line end is skipped on its own; a run of them is passed in one go.
+        int32_t end = start + 1;
+        while (end < length_ && (isBlank(text_[end]) || text_[end] == '\n')) ++end;
+        position_ = end;
         return kSkip;
     }
     if (c == '/' && (next == '*' || next == '/')) {
@@ -213,13 +267,11 @@ int TScriptScanner::scanCode(int32_t start) {
         const int id = codeSeparator(c);
         return take(id, start, start + 1, start + 2);
     }
-    for (const Operator& op : kOperators) {
-        const auto length = static_cast<int32_t>(std::strlen(op.text));
-        if (start + length <= length_ &&
-            std::memcmp(text_ + start, op.text, static_cast<size_t>(length)) == 0) {
-            condition_ = ScanCondition::expression;
-            return take(op.id, start, start + length, start + length + 1);
-        }
+    int32_t operatorLength = 0;
+    // at() reads a zero past the end, which no operator holds.
+    if (const int id = operatorAt(c, next, at(start + 2), operatorLength)) {
+        condition_ = ScanCondition::expression;
+        return take(id, start, start + operatorLength, start + operatorLength + 1);
     }
     // Any other byte is a token of its own, its value the id; a zero byte thus ends the scan.
     return take(static_cast<uint8_t>(c), start, start + 1, start + 2);
@@ -360,10 +412,10 @@ int TScriptScanner::scanCharacter(int32_t start) {
 
 int TScriptScanner::scanHashCode(int32_t start) {
     for (const HashCode& code : kHashCodes) {
-        const auto length = static_cast<int32_t>(std::strlen(code.text));
-        if (start + length > length_ ||
-            std::memcmp(text_ + start, code.text, static_cast<size_t>(length)) != 0)
-            continue;
+        // Every code starts with "#"; the rest is compared byte by byte (at() gives 0 past the end).
+        int32_t length = 1;
+        while (code.text[length] && at(start + length) == code.text[length]) ++length;
+        if (code.text[length]) continue;
         const int32_t end = start + length;
         switch (code.kind) {
             case CodeKind::doubled:
@@ -571,7 +623,10 @@ int TScriptScanner::scanComment(int32_t start) {
             condition_ = ScanCondition::lineCommentInBlock;
             take(kSkip, start, start + 2, start + 3);
         } else {
-            take(kSkip, start, start + 1, start + 2);
+            // Every other byte is skipped on its own; up to the next "*" or "/" in one go.
+            int32_t end = start + 1;
+            while (end < length_ && text_[end] != '*' && text_[end] != '/') ++end;
+            position_ = end;
         }
         return ended_ ? token::endOfText : kSkip;
     }

@@ -79,7 +79,7 @@ TEST_F(MarkupSyntax, TokensTakeTheirClassesColourAndMarkupIsText) {
 }
 
 TEST_F(MarkupSyntax, WithoutClassesForEveryByteTheTextIsMarkup) {
-    // The stand-in highlighter gives none.
+    // The test slot gives no classes as long as the text (none, or a shorter text's).
     parse("<b>x</b>");
     EXPECT_EQ(describe(), "x{b}");
     classesOf("2-------");
