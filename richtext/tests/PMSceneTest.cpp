@@ -9,14 +9,18 @@
 #include <vector>
 
 #include "actors/TServerPlayer.h"
+#include "base/FileIndex.h"
 #include "base/FileSystem.h"
+#include "base/FolderScan.h"
 #include "base/TStringList.h"
 #include "client/settings/LoginInfo.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
+#include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"
+#include "graphics/images/TBitmap.h"
 #include "richtext/GuiMLTextEditCtrl.h"
 #include "richtext/GuiPMCtrl.h"
 #include "richtext/PMFormatting.h"
@@ -36,6 +40,7 @@ constexpr int kWidth = 320, kHeight = 240;
 constexpr ColorI kForm{236, 232, 214, 255};
 constexpr ColorI kBody{40, 40, 40, 255};
 constexpr ColorI kLink{0, 70, 230, 255};
+constexpr ColorI kSmile{250, 210, 0, 255};
 // The editor's four token colours, from its profile.
 constexpr ColorI kTextColour{0, 140, 0, 255};      // fontColorLink: texts
 constexpr ColorI kNumberColour{200, 0, 200, 255};  // fontColorLinkHL: numbers
@@ -116,9 +121,27 @@ class PMWindowScene : public Scene<GuiPMCtrl> {};
 
 TEST_F(PMWindowScene, ConversationInputAndHistory) {
     // The user's own player and a sender; the history goes to a user folder of the test's own.
-    testing_support::TempDir user;
+    // A data folder holding the smiley table and its yellow image, indexed.
+    testing_support::TempDir folders;
     const TString savedBase = getBaseFolder(), savedUser = getUserFolder();
-    setDataFolders(savedBase, testing_support::str(user.path()));
+    const std::string data = folders.path() + "/data/", userFolder = folders.path() + "/user/";
+    createFoldersForFile(testing_support::str(data + "x"));
+    createFoldersForFile(testing_support::str(userFolder + "x"));
+    const std::string table = ":),smile.png\n";
+    saveBytesToFile(testing_support::str(data + "smiliesdef.txt"), table.data(), int(table.size()), 0);
+    TBitmap smile(12, 12, false, 3);
+    ASSERT_NE(smile.data, nullptr);
+    for (int i = 0; i < 12 * 12; ++i) {
+        uint8_t* p = smile.data + smile.levelOffsets[0] + i * 4;
+        p[0] = kSmile.r;
+        p[1] = kSmile.g;
+        p[2] = kSmile.b;
+        p[3] = 255;
+    }
+    ASSERT_TRUE(smile.save(testing_support::str(data + "smile.png")));
+    setDataFolders(testing_support::str(data), testing_support::str(userFolder));
+    clearFileIndex();
+    scanFolderStructure();
     TServerPlayer local(3);
     local.nick = "Me";
     world.setLocalPlayer(&local);
@@ -129,7 +152,7 @@ TEST_F(PMWindowScene, ConversationInputAndHistory) {
     ann.account = "ann";
     ann.nick = "Ann";
     ann.isNPC = true;  // no "onPlayerChanges" to a universe that catches nothing
-    ann.pmText = waiting({"Hello there!", "see www.kelno.org."});
+    ann.pmText = waiting({"Hello there :)", "see www.kelno.org."});
     scroll->resize({10, 10}, {300, 70});
     control->resize({0, 0}, {290, 20});
     control->showPM(&ann);
@@ -151,14 +174,17 @@ TEST_F(PMWindowScene, ConversationInputAndHistory) {
     frame();
 
     const std::vector<int> counts =
-        drawAndCount("pm_window", {kLink, {255, 0, 255, 255}, {255, 0, 0, 255}, kBody});
+        drawAndCount("pm_window", {kLink, {255, 0, 255, 255}, {255, 0, 0, 255}, kBody, kSmile});
     EXPECT_GT(counts[0], 20) << "the address's link";
     EXPECT_GT(counts[1], 20) << "the pink own header";
     EXPECT_GT(counts[2], 20) << "the red header of the other side";
     EXPECT_GT(counts[3], 100) << "message text";
+    EXPECT_GT(counts[4], 100) << "the smiley";
     richtext::resetSmileyTable();
     resetLoginInfo();
     world.setLocalPlayer(nullptr);
+    clearImageCache();
+    clearFileIndex();
     setDataFolders(savedBase, savedUser);
 }
 
