@@ -13,6 +13,7 @@
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
 #include "base/TStringList.h"
+#include "base/hooks.h"
 #include "client/settings/LoginInfo.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
@@ -152,7 +153,13 @@ TEST_F(PMWindowScene, ConversationInputAndHistory) {
     ann.account = "ann";
     ann.nick = "Ann";
     ann.isNPC = true;  // no "onPlayerChanges" to a universe that catches nothing
-    ann.pmText = waiting({"Hello there :)", "see www.kelno.org."});
+    ann.pmText = waiting({"Hello there :)", "see www.kelno.org.<img src=http://example.org/x.png>"});
+    // Neither the smiley (indexed) nor the address's image is asked for.
+    struct Requests final : public GameServer {
+        void requestFile(const TString& name) override { asked.push_back(testing_support::bytes(name)); }
+        std::vector<std::string> asked;
+    } requests;
+    ScopedSeam<GameServer> server{requests};
     scroll->resize({10, 10}, {300, 70});
     control->resize({0, 0}, {290, 20});
     control->showPM(&ann);
@@ -180,6 +187,15 @@ TEST_F(PMWindowScene, ConversationInputAndHistory) {
     EXPECT_GT(counts[2], 20) << "the red header of the other side";
     EXPECT_GT(counts[3], 100) << "message text";
     EXPECT_GT(counts[4], 100) << "the smiley";
+    for (const std::string& asked : requests.asked) {
+        // The font system asks for its face first; nothing of the messages is asked for.
+        EXPECT_EQ(asked.find(".png"), std::string::npos) << asked;
+        EXPECT_EQ(asked.find("smilies"), std::string::npos) << asked;
+    }
+    int addressBoxes = 0;
+    for (const THTMLBox* box = control->getLayout()->boxes; box; box = box->next)
+        addressBoxes += box->image.isEmpty() ? 1 : 0;
+    EXPECT_EQ(addressBoxes, 1) << "the address's image box shows nothing";
     richtext::resetSmileyTable();
     resetLoginInfo();
     world.setLocalPlayer(nullptr);
