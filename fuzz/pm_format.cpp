@@ -59,10 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TString markup;
     richtext::formatWaitingPMs(sender, markup);
 
-    const std::string path = fuzz_support::scratchFolder() + "user/pms/messages_sender.txt";
     fuzz_support::writeScratchFile("user/pms/messages_sender.txt",
                                    reinterpret_cast<const uint8_t*>(history.data()), history.size());
-    (void)path;
     richtext::formatPMHistory(sender);
 
     TStringList lines;
