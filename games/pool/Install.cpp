@@ -1,7 +1,9 @@
 #include "games/pool/Install.h"
 
+#include "games/pool/GuiBilliardCtrl.h"
 #include "games/pool/TBilliardBall.h"
 #include "games/pool/TBilliardCalculation.h"
+#include "gui/GuiControl.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TStaticVarProperties.h"
@@ -19,7 +21,10 @@ void registerOnce() {
     TStaticVarProperties::get()->resolveParent();
     TBilliardBall::table()->resolveParent();
     TBilliardCalculation::table()->resolveParent();
+    GuiControl::table()->resolveParent();
+    GuiBilliardCtrl::table()->resolveParent();
     new TObjectCreator("TBilliardCalculation", createTBilliardCalculation);
+    new TObjectCreator("GuiBilliardCtrl", createGuiBilliardCtrl);
 }
 
 }  // namespace
