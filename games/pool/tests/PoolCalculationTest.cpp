@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -14,6 +15,7 @@
 #include "games/pool/PoolMath.h"
 #include "games/pool/TBilliardBall.h"
 #include "games/pool/TBilliardCalculation.h"
+#include "games/pool/tests/PoolFuzzInput.h"
 #include "games/pool/tests/PoolTestSupport.h"
 #include "script/TObjectCreator.h"
 #include "testing/LogCapture.h"
@@ -321,4 +323,45 @@ TEST(PoolCalculation, TheBreakKeepsTheMoveListInvariants) {
     // The break scatters the rack: it pots something and runs for a while.
     EXPECT_FALSE(potted.empty());
     EXPECT_GT(result.cycles, 50);
+}
+
+// With KELNO_POOL_SHOT_CORPUS=<folder>, the break and the table cases above become seeds of the
+// pool_shot fuzz target.
+TEST(PoolCalculation, CasesAsFuzzSeeds) {
+    const char* folder = std::getenv("KELNO_POOL_SHOT_CORPUS");
+    struct Seed {
+        const char* name;
+        const char* positions;
+        float speed, angle, top, side;
+        bool pockets;
+        const char* extraMoves;
+    };
+    const Seed seeds[] = {
+        {"break", breakRack(), kBreakSpeed, kBreakAngle, 0, 0, true, ""},
+        {"slow_shot", "0:12.345:10.26;", 0.05f, 0, 0, 0, true, ""},
+        {"cushion_with_side_spin", "0:70:200;", 3.0f, float(kPi), 0, 1, true, ""},
+        {"follow_and_draw", "0:200:200;1:236:200;", 5.1f, 0, -1, 0, true, "5;w;p:1;,,w"},
+        {"drop_at_a_corner", "0:50:50;1:400:300;", 10.1f, float(3 * kPi / 4), 0, 0, true, ""},
+        {"closed_table", "0:398:223;", 30.0f, float(kPi / 4), 0, 0, false, ""},
+        {"first_contact", "0:100:200;5:200:200;2:260:200;", 12.0f, 0, 0, 0, true, "0:10:20,w;"},
+    };
+    for (const Seed& s : seeds) {
+        pool_fuzz::Input input;
+        input.pockets = s.pockets;
+        input.positions = s.positions;
+        input.strike[0] = s.speed;
+        input.strike[1] = s.angle;
+        input.strike[2] = s.top;
+        input.strike[3] = s.side;
+        input.extraMoves = s.extraMoves;
+        const std::string bytes = pool_fuzz::write(input);
+        // The form reads back as written.
+        pool_fuzz::Input back;
+        ASSERT_TRUE(pool_fuzz::read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), back))
+            << s.name;
+        EXPECT_EQ(str(back.positions), s.positions) << s.name;
+        EXPECT_EQ(str(back.extraMoves), s.extraMoves) << s.name;
+        if (!folder) continue;
+        std::ofstream(std::string(folder) + "/" + s.name, std::ios::binary) << bytes;
+    }
 }
