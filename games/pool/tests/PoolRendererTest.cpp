@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "base/TList.h"
 #include "games/pool/BallRecords.h"
+#include "games/pool/GuiBilliardCtrl.h"
 #include "games/pool/TBilliardBall.h"
 #include "games/pool/TBilliardBallRenderer.h"
+#include "games/pool/TBilliardCalculation.h"
 #include "games/pool/tests/PoolTestSupport.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
@@ -260,4 +265,56 @@ TEST(PoolRenderer, PlainNumbersOutsideTheCapFallBackToTheTopAndManyBallsDrawInBa
     // The last ball, past two full batches, has its shadow and body.
     EXPECT_NE(testing_support::panelRgbAt(panel, 60 + 9 * 70, 60 + 6 * 50), 0u);
     testing_support::writePanelPng("pool_many_plain", panel, 800, 450);
+}
+
+TEST(PoolRenderer, TheBreakPlaysBackFrameByFrame) {
+    MemoryBitmaps images;
+    addPoolImages(images);
+    TBilliardCalculation table;
+    table.setBallPositions(TString(pool_test::breakRack()));
+    table.targetBall = 0;
+    table.targetSpeed = pool_test::kBreakSpeed;
+    table.targetAngle = pool_test::kBreakAngle;
+    table.emulateShoot();
+
+    GuiBilliardCtrl control;
+    control.drawMode = "plain";
+    control.setBallColors(
+        TString(":0:0;:7:1;:2:2;:25:3;:30:4;:4:5;:14:6;:38:7;:37:8;b:7:9;b:2:10;b:25:11;b:30:12;b:4:13;b:14:"
+                "14;b:38:15;"));
+    control.setBallPositions(TString(pool_test::breakRack()));
+    control.setMoves(table.moves);
+    control.startShoot();
+    TDrawingPanelPixelBuffer panel(nullptr, 800, 450, 2, 0);
+    TPanelInterface* saved = currentDrawingPanel();
+    setCurrentDrawingPanel(&panel);
+    int frame = 0;
+    while (control.playing && frame < table.shootCycles + 2) {
+        control.onPreRender();
+        if (frame % 10 == 0) {
+            std::memset(panel.getPixels(), 0, size_t(panel.getPitch()) * 450);
+            control.onRender({0, 0});
+            char name[32];
+            std::snprintf(name, sizeof name, "pool_break_%02d", frame / 10);
+            testing_support::writePanelPng(name, panel, 800, 450);
+        }
+        ++frame;
+    }
+    setCurrentDrawingPanel(saved);
+    // One move frame per engine frame: the playback ends with the last frame of the list.
+    EXPECT_EQ(frame, table.shootCycles - 1);
+    EXPECT_EQ(str(control.ballPositions()).size() > 0, true);
+    EXPECT_EQ(control.pocketBalls.count(), int(table.pocketBalls.size()));
+    // Where the playback leaves the balls is where the physics put them, before its grid.
+    for (int i = 0; i < control.tableBalls.count(); ++i) {
+        const auto* ball = static_cast<TBilliardBall*>(control.tableBalls.get(i));
+        bool found = false;
+        for (const TBilliardBall* other : table.balls) {
+            if (other->ballIndex != ball->ballIndex) continue;
+            found = true;
+            EXPECT_NEAR(ball->x, other->x, 0.2f) << ball->ballIndex;
+            EXPECT_NEAR(ball->y, other->y, 0.2f) << ball->ballIndex;
+        }
+        EXPECT_TRUE(found) << ball->ballIndex;
+    }
 }
