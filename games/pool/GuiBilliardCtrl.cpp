@@ -144,7 +144,8 @@ void GuiBilliardCtrl::setBallColors(const TString& text) {
         fields.tokenize(entries.get(i), kFieldSeparator);
         TBilliardBall* ball = findBall(i);
         if (!ball) ball = addBall(i, 0.0f, 0.0f, limitLogged);
-        if (!ball) break;
+        // Past the limit only the balls the control already has take their entries.
+        if (!ball) continue;
         ball->striped = fields.get(0) == kStriped;
         ball->setColor(fields.get(1).toInt(), halloween);
         ball->number = fields.get(2).toInt();

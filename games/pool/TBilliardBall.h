@@ -55,8 +55,8 @@ public:
     int32_t colourIndex = 0;
     int32_t number = 0;
     float zAngle = 0.0f;
-    // The GL name of the painted texture, 0 for none, and the frame time it was made at (a
-    // graphics reset after it means the name no longer exists).
+    // The GL name of the painted texture, 0 for none, and the absolute time it was made at (a
+    // graphics reset after it, graphicsResetTime, means the name no longer exists).
     uint32_t texture = 0;
     double textureTime = 0.0;
     MatrixF orientation;
