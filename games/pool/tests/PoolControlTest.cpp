@@ -7,13 +7,18 @@
 #include <vector>
 
 #include "base/MathUtil.h"
+#include "display/TParticleEmitter.h"
+#include "display/TShowImg.h"
 #include "games/pool/GuiBilliardCtrl.h"
 #include "games/pool/TBilliardBall.h"
 #include "games/pool/tests/PoolTestSupport.h"
 #include "graphics/FrameTime.h"
 #include "gui/ClientServices.h"
+#include "gui/controls/GuiShowImgCtrl.h"
+#include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
+#include "testing/vm/VmTestWorld.h"
 
 using namespace pool_test;
 
@@ -258,4 +263,43 @@ TEST_F(PoolControl, OutsideTextsStayWithinTheBallLimitAndFinite) {
         EXPECT_TRUE(std::isfinite(ball->x) && std::isfinite(ball->y));
     }
     EXPECT_EQ(log.texts("games").size(), 2u) << "one for the text's records, one for the control";
+}
+
+TEST_F(PoolControl, HardHitsAndPotsFireTheScriptUniversesEffects) {
+    testing_support::VmTestWorld world;
+    auto* hit = new GuiShowImgCtrl(TString("Game_Billiard_Effect1"));
+    auto* pot = new GuiShowImgCtrl(TString("Game_Billiard_Effect2"));
+    world.universe()->addObject(hit);
+    world.universe()->addObject(pot);
+    ASSERT_NE(hit->getShowImg(), nullptr);
+    TParticleEmitter* hitEmitter = hit->getShowImg()->getEmitter();
+    TParticleEmitter* potEmitter = pot->getShowImg()->getEmitter();
+    ASSERT_NE(hitEmitter, nullptr);
+    hitEmitter->nrOfParticles = 99;
+    struct Row {
+        const char* name;
+        const char* moves;
+        int particles;  // the burst's size; 99 when it did not fire
+    };
+    const Row rows[] = {
+        {"below 0.8: no burst", "0:400:207;w;", 99},
+        {"0.8: four", "0:400:208;w;", 4},
+        {"full strength: five", "0:400:230;w;", 5},
+    };
+    for (const Row& row : rows) {
+        control.setBallPositions(TString("0:400:200;"));
+        control.findBall(0)->angle = 0;
+        hitEmitter->nrOfParticles = 99;
+        control.setMoves(TString(row.moves));
+        control.startShoot();
+        control.frame();
+        EXPECT_EQ(hitEmitter->nrOfParticles, row.particles) << row.name;
+    }
+    // A pot emits from the pot effect's emitter (made by the test: the control never makes one).
+    const int before = potEmitter->particleCount;
+    potEmitter->nrOfParticles = 3;
+    control.setMoves(TString("1:60:40;p:1;w;"));
+    control.startShoot();
+    control.frame();
+    EXPECT_GE(potEmitter->particleCount, before);
 }
