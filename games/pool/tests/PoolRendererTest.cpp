@@ -16,6 +16,7 @@
 #include "games/pool/TBilliardBallRenderer.h"
 #include "games/pool/TBilliardCalculation.h"
 #include "games/pool/tests/PoolTestSupport.h"
+#include "graphics/GLCalls.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
 #include "testing/graphics/GlesFixture.h"
@@ -317,4 +318,20 @@ TEST(PoolRenderer, TheBreakPlaysBackFrameByFrame) {
         }
         EXPECT_TRUE(found) << ball->ballIndex;
     }
+}
+
+TEST(PoolRenderer, ABallForgetsItsTextureWithoutCallingGlOffTheScreenPanel) {
+    TDrawingPanelPixelBuffer software(nullptr, 8, 8, 2, 0);
+    TPanelInterface* saved = currentDrawingPanel();
+    setCurrentDrawingPanel(&software);
+    const int deletes = glCalls().deleteTextures;
+    {
+        TBilliardBall ball(0, 0, 0);
+        ball.texture = 77;
+        releaseBallTexture(ball);
+        EXPECT_EQ(ball.texture, 0u);
+        ball.texture = 78;  // the destructor releases it the same way
+    }
+    EXPECT_EQ(glCalls().deleteTextures, deletes);
+    setCurrentDrawingPanel(saved);
 }
