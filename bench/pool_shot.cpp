@@ -6,8 +6,9 @@
 // both sides; the reference's final positions are checked against ours before timing. "ratio" is
 // ours / reference (goal at most 1.5); "allocs" counts the allocations of one of our shots
 // (goal: only the move text's growth, a few dozen doublings and copies, none per cycle).
-// Measured (Release, shared machine, load 26): 133-219 us against 95-147 us a shot, ratio 1.43 to
-// 1.52 over four runs; allocs=18 for 159 cycles (the move text's growth).
+// Measured (Release, shared machine, load 17): 120-173 us against 92-123 us a shot, ratio 1.31 to
+// 1.41 over three runs (1.43 to 1.52 before the records were written with one append each);
+// allocs=18 for 159 cycles (the move text's growth).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

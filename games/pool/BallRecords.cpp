@@ -1,6 +1,7 @@
 #include "games/pool/BallRecords.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "base/Log.h"
 #include "base/TStringList.h"
@@ -10,17 +11,41 @@ namespace pool {
 
 namespace {
 
-// The one-decimal form of a value that is not negative; mirrors TString::fromOneDecimal.
-void appendNonNegative(TString& out, double value) {
+// Writes the decimal digits of n before `end`; returns where they start.
+char* writeDigits(char* end, uint32_t n) {
+    do {
+        *--end = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    return end;
+}
+
+// Room for one coordinate: a sign, ten digits, a point and a tenth.
+constexpr int kCoordinateRoom = 16;
+
+// The one-decimal form of v at `at`, as TString::fromOneDecimal writes the widened value (the
+// integer part truncated and capped, the tenths truncated, a zero never signed); returns the end.
+char* writeCoordinate(char* at, float v) {
+    double value = v;
+    if (std::isnan(value)) value = 0;
+    const bool negative = value < 0;
+    if (negative) value = -value;
     double whole = std::trunc(value);
     if (whole > 2147483647.0) whole = 2147483647.0;
-    out += static_cast<int>(whole);
     double tenths = std::trunc(value * 10 - whole * 10);
+    if (!(tenths > 0)) tenths = 0;
+    if (tenths > 9) tenths = 9;
+    const bool signedText = negative && !(whole == 0 && tenths == 0);
+    if (signedText) *at++ = '-';
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* first = writeDigits(end, static_cast<uint32_t>(whole));
+    while (first < end) *at++ = *first++;
     if (tenths > 0) {
-        if (tenths > 9) tenths = 9;
-        out += '.';
-        out += static_cast<char>('0' + static_cast<int>(tenths));
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + static_cast<int>(tenths));
     }
+    return at;
 }
 
 void logDroppedRecords(int count) {
@@ -32,29 +57,26 @@ void logDroppedRecords(int count) {
 }  // namespace
 
 void appendCoordinate(TString& out, float v) {
-    double value = v;
-    if (std::isnan(value)) value = 0;
-    if (value < 0) {
-        // A negative value that writes as zero loses its sign, as in fromOneDecimal.
-        const double magnitude = -value;
-        if (std::trunc(magnitude) == 0 && std::trunc(magnitude * 10) <= 0) {
-            out += '0';
-            return;
-        }
-        out += '-';
-        appendNonNegative(out, magnitude);
-        return;
-    }
-    appendNonNegative(out, value);
+    char text[kCoordinateRoom];
+    out.append(text, static_cast<int>(writeCoordinate(text, v) - text));
 }
 
 void appendBallRecord(TString& out, int32_t index, float x, float y) {
-    out += index;
-    out += ':';
-    appendCoordinate(out, x);
-    out += ':';
-    appendCoordinate(out, y);
-    out += ';';
+    // One append per record: the physics writes a record for every ball that moves in a cycle.
+    char text[12 + 2 * kCoordinateRoom + 3];
+    char digits[12];
+    char* end = digits + sizeof digits;
+    const uint32_t magnitude = index < 0 ? 0u - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
+    char* first = writeDigits(end, magnitude);
+    char* at = text;
+    if (index < 0) *at++ = '-';
+    while (first < end) *at++ = *first++;
+    *at++ = ':';
+    at = writeCoordinate(at, x);
+    *at++ = ':';
+    at = writeCoordinate(at, y);
+    *at++ = ';';
+    out.append(text, static_cast<int>(at - text));
 }
 
 float coordinateOf(double value) {

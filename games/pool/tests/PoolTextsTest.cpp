@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "games/pool/BallRecords.h"
@@ -45,6 +46,10 @@ TEST(PoolTexts, BallRecordsReadAndWriteBack) {
     TString out;
     for (const auto& r : records) pool::appendBallRecord(out, r.index, r.x, r.y);
     EXPECT_EQ(str(out), "0:100:200;1:300:200;");
+    TString signedRecord;
+    pool::appendBallRecord(signedRecord, -7, -2.25f, 3.0f);
+    pool::appendBallRecord(signedRecord, INT32_MIN, -0.05f, 1e30f);
+    EXPECT_EQ(str(signedRecord), "-7:-2.2:3;-2147483648:0:2147483647.9;");
 
     // "," is no separator here: the record stays one, and its x field reads "10,w" as a number.
     const auto comma = pool::readBallRecords(TString("0:10:20,w;"));
