@@ -18,6 +18,7 @@
 #include "client/Install.h"
 #include "client/settings/Install.h"
 #include "display/Install.h"
+#include "games/Install.h"
 #include "graphics/Install.h"
 #include "graphics/images/Install.h"
 #include "graphics/raster/Install.h"
@@ -57,6 +58,7 @@ enum class EngineFolder {
     guishell,
     richtext,
     session,
+    games,
     platform,
 };
 
@@ -83,5 +85,6 @@ void installEngineThrough() {
     if constexpr (Last >= EngineFolder::guishell) installGuiShell();
     if constexpr (Last >= EngineFolder::richtext) installRichText();
     if constexpr (Last >= EngineFolder::session) installSession();
+    if constexpr (Last >= EngineFolder::games) installGames();
     if constexpr (Last >= EngineFolder::platform) installPlatform();
 }
