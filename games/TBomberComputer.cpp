@@ -188,9 +188,10 @@ TKelnoVar* TBomberComputer::getPath(int32_t x, int32_t y, int32_t mode) {
     TKelnoVar* result = machineServices().newArrayVar(true);
     if (!result) return nullptr;
     for (const Cell& cell : path) {
+        // Two numbers in the array's number buffer: one allocation for the pair.
         TKelnoVar* point = TKelnoVar::create(TString());
-        point->insertArrayCellFloat(-1, cell.x);
-        point->insertArrayCellFloat(-1, cell.y);
+        point->insertNumber(-1, cell.x);
+        point->insertNumber(-1, cell.y);
         result->insertArrayCell(-1, point);
     }
     return result;
