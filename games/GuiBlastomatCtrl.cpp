@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
+#include "base/THashList.h"
 #include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
@@ -78,24 +79,34 @@ const TString& kExploEffectName() {
 
 }  // namespace
 
-const TString& bombSpriteName(int32_t x, int32_t y) {
-    // Names of the board's cells are built once: monsters ask for them several times per frame.
+namespace {
+
+// A bomb sprite's name with its hash, built once per cell of the largest board: monsters ask for
+// them several times per frame.
+struct BombName {
+    TString name;
+    uint32_t hash = 0;
+};
+
+const BombName& bombName(int32_t x, int32_t y) {
     constexpr int32_t side = GuiBlastomatCtrl::kMaxBoardSide;
-    static std::vector<TString>& names = *new std::vector<TString>(static_cast<size_t>(side * side));
-    static TString& scratch = *new TString;
-    auto build = [](TString& out, int32_t bx, int32_t by) {
-        out = TString("Game_BlastoMat_Bomb");
-        out += bx;
-        out += '_';
-        out += by;
-    };
-    if (x < 0 || y < 0 || x >= side || y >= side) {
-        build(scratch, x, y);
-        return scratch;
-    }
-    TString& name = names[static_cast<size_t>(x + y * side)];
-    if (name.isEmpty()) build(name, x, y);
-    return name;
+    static std::vector<BombName>& names = *new std::vector<BombName>(static_cast<size_t>(side * side));
+    static BombName& scratch = *new BombName;
+    const bool cached = x >= 0 && y >= 0 && x < side && y < side;
+    BombName& entry = cached ? names[static_cast<size_t>(x + y * side)] : scratch;
+    if (cached && !entry.name.isEmpty()) return entry;
+    entry.name = TString("Game_BlastoMat_Bomb");
+    entry.name += x;
+    entry.name += '_';
+    entry.name += y;
+    entry.hash = getNameHash(entry.name);
+    return entry;
+}
+
+}  // namespace
+
+const TString& bombSpriteName(int32_t x, int32_t y) {
+    return bombName(x, y).name;
 }
 
 GuiBlastomatCtrl* GuiBlastomatCtrl::activeFilterControl() {
@@ -176,7 +187,9 @@ bool GuiBlastomatCtrl::iswall(int32_t x, int32_t y, bool checkbombs) const {
     if (isBlockedCode(boardCode(x, y))) return true;
     if (!checkbombs) return false;
     TScriptUniverse* u = universe();
-    return u && u->findVar(bombSpriteName(x, y)) != nullptr;
+    if (!u || !u->variables) return false;
+    const BombName& bomb = bombName(x, y);
+    return u->variables->findHashed(bomb.hash, bomb.name) != nullptr;
 }
 
 // --- players ---------------------------------------------------------------------------------
