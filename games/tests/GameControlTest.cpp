@@ -8,6 +8,9 @@
 #include "anim/TKaniObject.h"
 #include "display/TParticleEmitter.h"
 #include "games/tests/BombMazeSupport.h"
+#include "script/TObjectCreator.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
 #include "testing/LogCapture.h"
 
 namespace game_control_test {
@@ -471,6 +474,45 @@ TEST_F(BombMazeControl, HandlersMayChangeTheGameWhileTheControlWalksItsMonsters)
         EXPECT_TRUE(acted);
         if (game()) recorder->handler = nullptr;
     }
+}
+
+}  // namespace
+}  // namespace game_control_test
+
+namespace game_control_test {
+namespace {
+
+using namespace bomb_maze_support;
+
+TEST_F(BombMazeControl, ScriptsMakeTheGamesClassesByNameAndReachTheirMethods) {
+    struct Row {
+        const char* className;
+        const char* parent;
+    };
+    for (const Row& row : {Row{"GuiBlastomatCtrl", "GuiControl"}, Row{"TBlastomatPlayer", "TKelnoVar"},
+                           Row{"TBomberComputer", "TStaticVar"}}) {
+        SCOPED_TRACE(row.className);
+        TObjectCreator* creator = TObjectCreator::find(TString(row.className));
+        ASSERT_NE(creator, nullptr);
+        TKelnoVar* made = creator->function(TString("made"));
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(made->classTable, nullptr);
+        EXPECT_EQ(str(made->classTable->parentName), row.parent);
+        delete made;
+    }
+    // A method called as the machine calls it: the object first, then the arguments.
+    TScriptProperty* iswall = control->classTable->findProperty(TString("iswall"));
+    ASSERT_NE(iswall, nullptr);
+    ASSERT_NE(iswall->function, nullptr);
+    const TNativeValue args[] = {TNativeValue::ofObject(control), TNativeValue::ofInt(0),
+                                 TNativeValue::ofInt(0), TNativeValue::ofBool(false)};
+    EXPECT_TRUE(iswall->function(std::span<const TNativeValue>(args)).asBool());
+    // Objects of the wrong class are ignored by the methods that take them.
+    TScriptProperty* update = control->classTable->findProperty(TString("updatePlayer"));
+    ASSERT_NE(update, nullptr);
+    const TNativeValue wrong[] = {TNativeValue::ofObject(control), TNativeValue::ofObject(control)};
+    update->function(std::span<const TNativeValue>(wrong));
+    EXPECT_EQ(control->childCount(), 0);
 }
 
 }  // namespace
