@@ -19,6 +19,7 @@
 #include "client/settings/Install.h"
 #include "display/Install.h"
 #include "games/pool/Install.h"
+#include "games/Install.h"
 #include "graphics/Install.h"
 #include "graphics/images/Install.h"
 #include "graphics/raster/Install.h"
@@ -59,6 +60,7 @@ enum class EngineFolder {
     richtext,
     session,
     gamespool,
+    games,
     platform,
 };
 
@@ -86,5 +88,6 @@ void installEngineThrough() {
     if constexpr (Last >= EngineFolder::richtext) installRichText();
     if constexpr (Last >= EngineFolder::session) installSession();
     if constexpr (Last >= EngineFolder::gamespool) installGamesPool();
+    if constexpr (Last >= EngineFolder::games) installGames();
     if constexpr (Last >= EngineFolder::platform) installPlatform();
 }
