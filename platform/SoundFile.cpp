@@ -116,8 +116,12 @@ std::unique_ptr<SoundDecoder> SoundDecoder::open(std::unique_ptr<SoundSource> so
         status = SoundReadStatus::unsupported;
         return nullptr;
     }
-    // Float data is scaled to the full 16-bit range instead of being truncated to about 0.
-    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    // Float samples are scaled to the full 16-bit range instead of being truncated to about 0
+    // (compressed formats scale their own output).
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
+        sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    }
     decoder->format_.rate = info.samplerate;
     decoder->format_.channels = info.channels;
     decoder->format_.frames = info.frames < 0 ? 0 : info.frames;
