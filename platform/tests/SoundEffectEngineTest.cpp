@@ -225,6 +225,20 @@ TEST_F(EffectEngine, FailedLoadsFreeTheirSourcesAndManyEffectsLoad) {
         ASSERT_EQ(effectEngineLoad(good, id), kEffectOk) << i;
     }
     EXPECT_EQ(effectEngineCount(), 300);
+    // Past the context's sources a load fails with one line and leaves nothing behind.
+    log.clear();
+    const int room = kEffectMonoSources + kEffectStereoSources;
+    int failed = 0;
+    for (int i = effectEngineCount(); i < room + 5; ++i) {
+        uint32_t id = 0;
+        if (effectEngineLoad(good, id) != kEffectOk) {
+            ++failed;
+            EXPECT_EQ(id, 0u);
+        }
+    }
+    EXPECT_EQ(failed, 5);
+    EXPECT_EQ(effectEngineCount(), room);
+    EXPECT_EQ(log.texts("platform").size(), 5u);
 }
 
 class SoundWithoutDevice : public SoundFixture {};
