@@ -1,19 +1,31 @@
 #include "platform/Install.h"
 
+#include "base/FileUpdates.h"
 #include "base/Seam.h"
 #include "client/hooks.h"
+#include "client/settings/hooks.h"
+#include "platform/AudioSession.h"
 #include "platform/Bridge.h"
 #include "platform/InputDrain.h"
 #include "platform/Shell.h"
 #include "platform/ShellRun.h"
+#include "platform/SoundManager.h"
+#include "session/Providers.h"
 
 namespace {
 
 // The desktop's answers to what the engine asks of its shell: the no-internet alert on the UI
-// thread and the bridge's keyboard, image picker and language. No sound player yet: the sound
-// entries keep their defaults.
+// thread, the bridge's keyboard, image picker and language, and the sound manager.
 class DesktopShell final : public PlatformShell {
 public:
+    void shutdownSound() override { ::shutdownSound(); }
+    void clearSoundCache() override { unloadAllSoundEffects(); }
+    void freeSoundResource(const TString& file) override { removeSoundEffect(file); }
+    void updateMusic() override { updateSoundPlayer(); }
+    void updateMicrophoneQuality() override { chooseVoiceCodec(); }
+    void playSoundAtPosition(const TString& file, double x, double y) override {
+        ::playSoundAtPosition(file, x, y);
+    }
     void showNoInternetAlert() override { showNoInternetAlertOnUiThread(); }
     void setVirtualKeyboardControl(GuiControl* control) override { setKeyboardControl(control); }
     void openVirtualKeyboard(const TString& text, const TString& kind) override { openKeyboard(text, kind); }
@@ -26,6 +38,33 @@ public:
     TString preferredLanguage() override { return getPreferredLanguage(); }
 };
 
+// What the options ask of the sound layer.
+class DesktopSettingsSound final : public SettingsSound {
+public:
+    void startMicrophone() override { ::startMicrophone(); }
+    void stopMicrophone() override { ::stopMicrophone(); }
+    void stopMidi() override { stopMidiPlayback(); }
+    void stopAllSoundEffects() override { ::stopAllSoundEffects(false); }
+};
+
+// The GUI's sounds, on top of the session's frame driver and key handler.
+class DesktopGuiServices final : public GameGuiServices {
+public:
+    void playSound(const TString& name) override { ::playSound(name); }
+    void playSoundPanned(const TString& name, float pan, float volume) override {
+        ::playSoundPanned(name, pan, volume);
+    }
+};
+
+// Sound files that were written or received: every ".wav" and the music waiting for its file.
+bool refreshSoundFile(const FileRefresh& file) {
+    static const TString& kWav = *new TString(".wav");
+    if (file.ext == kWav || (!file.name.isEmpty() && file.name == currentMusicFileName())) {
+        soundFileUpdated(file.name);
+    }
+    return false;
+}
+
 }  // namespace
 
 void installPlatform() {
@@ -33,6 +72,10 @@ void installPlatform() {
     // seam on every call, so that a call after a test's own shell restores the desktop's.
     static DesktopShell desktop;
     Seam<PlatformShell>::install(&desktop);
+    static DesktopSettingsSound settingsSound;
+    Seam<SettingsSound>::install(&settingsSound);
+    static DesktopGuiServices guiServices;
+    Seam<GuiClientServices>::install(&guiServices);
 
     static bool installed = false;
     if (installed) return;
@@ -44,4 +87,7 @@ void installPlatform() {
     registerInputScriptFunctions();
     // --- the bridge: keyboard, pickers, URLs, language, screensaver (Bridge.cpp) ---
     installBridge();
+    // --- sound: the script functions and the refresh of sound files (Sound*.cpp) ---
+    registerSoundScriptFunctions();
+    addFileRefresher(FileRefreshStep::sounds, refreshSoundFile);
 }

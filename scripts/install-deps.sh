@@ -29,6 +29,8 @@ packages=(
   libsdl2-dev
   # polygon splitting (GLU's tessellator, no GL context needed)
   libglu1-mesa-dev
+  # sound: OpenAL (effects, music, the tests' loopback device) and the sound-file decoder
+  libopenal-dev libsndfile1-dev
 )
 
 sudo=""

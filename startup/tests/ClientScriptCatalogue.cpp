@@ -129,6 +129,26 @@ const CatalogueRow kCatalogue[] = {
     {"Zerazuzev_setChat", 'f', "vs", false},
     {"Zerazuzev_addMenuLink", 'f', "vsss", false},
     {"Zerazuzev_addDesktopIcon", 'f', "vsss", false},
+    // sound
+    {"stopsounds", 'f', "vb", false},
+    {"stopsound", 'f', "vs", false},
+    {"issoundplaying", 'f', "bs", false},
+    {"getMusicFilename", 'f', "s", false},
+    {"ismusicplaying", 'f', "b", false},
+    {"stopmusic", 'f', "v", false},
+    {"stopmidi", 'f', "v", false},
+    {"musicpos", 'v', "f", true},
+    {"musiclen", 'v', "f", true},
+    {"setmusicvolume", 'f', "vdd", false},
+    {"Zerazuzev_updateMidiVolume", 'f', "v", false},
+    {"Zerazuzev_updateMp3Volume", 'f', "v", false},
+    {"Zerazuzev_updateRadioVolume", 'f', "v", false},
+    {"play", 'f', "vs", false},
+    {"play2", 'f', "vsddd", false},
+    {"playlooped", 'f', "vs", false},
+    {"playlooped2", 'f', "vsddd", false},
+    {"play3D", 'f', "vsbss", false},
+    {"Zerazuzev_updateMicroActivationLevel", 'f', "v", false},
 };
 
 TEST(ClientScriptCatalogue, EveryNameResolvesAsAGlobalWithItsLetters) {

@@ -12,6 +12,7 @@
 //                                     body and head images)
 //   <data>/<name>.kani                each animation source <name>.anim, checked and copied
 //   <data>/sprites.rows               the built-in sprites' row table the sprite sheet follows
+//   <data>/steps.wav, <data>/sign.wav the walk's steps and the sign NPC's chime, synthesised
 //   <data>/offlinecache/weapon.zip    the compiled weapons, each enciphered with the offline files'
 //                                     key
 //   <data>/<name>.wba                 each skin folder <name>/ holding <name>.skin: the skin text
@@ -49,6 +50,7 @@
 #include "tools/kasm/InputFiles.h"
 #include "tools/kdemo/DemoImages.h"
 #include "tools/kdemo/DemoSkin.h"
+#include "tools/kdemo/DemoSounds.h"
 #include "tools/kdemo/DemoSources.h"
 #include "vm/OfflineScripts.h"
 
@@ -318,6 +320,9 @@ int main(int argc, char** argv) {
             return failWith(error);
     }
     if (!writeFile(data / "sprites.rows", kdemo::spriteRowsText(), error)) return failWith(error);
+    if (!writeFile(data / "steps.wav", kdemo::stepsSound(), error) ||
+        !writeFile(data / "sign.wav", kdemo::signSound(), error))
+        return failWith(error);
     for (const fs::path& source : animations) {
         if (!readSource(source, text, error) || !kdemo::checkAnimation(source.string(), text, error) ||
             !writeFile(data / (source.stem().string() + ".kani"), text, error))

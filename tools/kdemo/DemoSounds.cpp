@@ -1,0 +1,87 @@
+#include "tools/kdemo/DemoSounds.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace kdemo {
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr double kPi = 3.14159265358979323846;
+
+void put16(std::string& out, uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xff));
+    out.push_back(static_cast<char>(v >> 8));
+}
+
+void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+// A canonical PCM WAV file: "RIFF", the 16-byte format chunk, the data chunk.
+std::string wavOf(const std::vector<int16_t>& samples) {
+    std::string out;
+    const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+    out += "RIFF";
+    put32(out, 36 + bytes);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);  // PCM
+    put16(out, 1);  // mono
+    put32(out, kRate);
+    put32(out, kRate * 2);
+    put16(out, 2);
+    put16(out, 16);
+    out += "data";
+    put32(out, bytes);
+    for (int16_t s : samples) put16(out, static_cast<uint16_t>(s));
+    return out;
+}
+
+int16_t sample(double value) {
+    return static_cast<int16_t>(std::lround(std::fmax(-1.0, std::fmin(1.0, value)) * 32767.0));
+}
+
+}  // namespace
+
+std::string stepsSound() {
+    // 80 ms: a falling low tone with a little fixed-seed noise, decaying fast.
+    const int frames = kRate * 80 / 1000;
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    uint32_t noise = 12345;
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        noise = noise * 1103515245u + 12345u;
+        const double grain = (static_cast<double>((noise >> 16) & 0x7fff) / 16384.0 - 1.0) * 0.15;
+        phase += 2 * kPi * (140.0 - 600.0 * t) / kRate;
+        samples[static_cast<size_t>(i)] = sample((0.5 * std::sin(phase) + grain) * std::exp(-t * 45.0));
+    }
+    return wavOf(samples);
+}
+
+std::string signSound() {
+    // 450 ms: two bell-like notes (E6 then C6), each a partial an octave up fading faster.
+    const int frames = kRate * 450 / 1000;
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    const double second = 0.15;
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        double v = 0;
+        auto note = [&](double start, double frequency) {
+            if (t < start) return;
+            const double u = t - start;
+            v += (0.35 * std::sin(2 * kPi * frequency * u) +
+                  0.1 * std::sin(4 * kPi * frequency * u) * std::exp(-u * 20)) *
+                 std::exp(-u * 9.0);
+        };
+        note(0.0, 1318.5);
+        note(second, 1046.5);
+        samples[static_cast<size_t>(i)] = sample(v);
+    }
+    return wavOf(samples);
+}
+
+}  // namespace kdemo
