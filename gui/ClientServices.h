@@ -34,10 +34,13 @@ public:
     // Whether the canvas must not draw its own cursor. Default: HostProgram::hidesCursor (true without a
     // host hook).
     virtual bool isCursorHidden();
-    // Plays a named sound once, centred at full volume, or at a pan from -1 (left) to 1 (right)
-    // and a volume from 0 to 1. Default: nothing (no sound player).
+    // Plays a named sound once: centred at full volume; at a pan from -1 (left) to 1 (right) at
+    // full volume (a click panned by the pointer); at a pan and a volume from 0 to 1 (the games);
+    // or looped at a pan and a volume. Default: nothing (no sound player).
     virtual void playSound(const TString& name) {}
+    virtual void playSoundWithPan(const TString& name, float pan) {}
     virtual void playSoundPanned(const TString& name, float pan, float volume) {}
+    virtual void playSoundLoopedPanned(const TString& name, float pan, float volume) {}
     // The connection's restriction value; while non-zero, unprotected controls are not drawn.
     // Default: the network client's profileRestriction (client/hooks.h).
     virtual int restrictionValue();

@@ -324,7 +324,7 @@ void GuiControl::playSound(const TString& soundName, const GuiEvent* event) {
         // A press far outside the control (its x is a canvas x) must not ask for more than
         // full left or right.
         pan = std::clamp(pan, -1.0f, 1.0f);
-        guiClientServices().playSoundPanned(soundName, pan, 1.0f);
+        guiClientServices().playSoundWithPan(soundName, pan);
     } else {
         guiClientServices().playSound(soundName);
     }

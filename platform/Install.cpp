@@ -51,8 +51,12 @@ public:
 class DesktopGuiServices final : public GameGuiServices {
 public:
     void playSound(const TString& name) override { ::playSound(name); }
+    void playSoundWithPan(const TString& name, float pan) override { ::playSoundWithPan(name, pan); }
     void playSoundPanned(const TString& name, float pan, float volume) override {
         ::playSoundPanned(name, pan, volume);
+    }
+    void playSoundLoopedPanned(const TString& name, float pan, float volume) override {
+        ::playSoundLoopedPanned(name, pan, volume);
     }
 };
 

@@ -168,7 +168,7 @@ public:
         return true;
     }
     void playSound(const TString& name) override { Services::sounds.push_back(str(name) + "@center"); }
-    void playSoundPanned(const TString& name, float pan, float volume) override {
+    void playSoundWithPan(const TString& name, float pan) override {
         Services::sounds.push_back(str(name) + "@" + std::to_string(pan).substr(0, 5));
     }
     bool isCursorHidden() override { return Services::cursorHidden; }
