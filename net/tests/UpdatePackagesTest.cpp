@@ -205,6 +205,21 @@ TEST_F(UpdatePackages, ASubPackageIsMadeAndAskedForAtOnce) {
     EXPECT_TRUE(callGlobal("getPackagesDownloaded").asBool());
 }
 
+// Received files are stored under their lower-case name, so a manifest is kept by that name too:
+// read from the download list as it arrives, and from its file when the server says it is current.
+TEST_F(UpdatePackages, AManifestIsKeptByItsLowerCaseName) {
+    give(102, chunk("Mixed.KUPD", "KLPKG001\nFILE a.png\n"));
+    TUpdatePackage* package = getUpdatePackage("mixed.kupd");
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(getUpdatePackage("Mixed.KUPD"), nullptr);
+    EXPECT_EQ(entriesOf(package), std::vector<std::string>{"a.png"});
+    EXPECT_TRUE(isRegularFile(getUpdatePackagePath("mixed.kupd")));
+    downloadList().clear(true);
+    give(45, "MIXED.kupd");
+    EXPECT_EQ(entriesOf(package), std::vector<std::string>{"a.png"});
+    EXPECT_EQ(updatePackageRegistry().count(), 1);
+}
+
 TEST_F(UpdatePackages, PackagesThatNameEachOtherAreSearchedOnce) {
     TUpdatePackage* base = arrive("basepackage.kupd", "KLPKG001\nSUBPACKAGE b.kupd\nFILE top.png\n");
     arrive("b.kupd", "KLPKG001\nSUBPACKAGE basepackage.kupd\nFILE deep/inner.png\n");
