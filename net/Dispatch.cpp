@@ -139,8 +139,8 @@ constexpr Table makeTable() {
     set(69, "onLargeFileComplete", call<&TClient::onLargeFileComplete>);
     set(102, "onFileChunk", call<&TClient::onFileChunk>);
     set(104, "onEncodedFileKey", call<&TClient::onEncodedFileKey>);
-    set(105, "onUpdatePackageSize");
-    set(106, "onUpdatePackageDownloaded");
+    set(105, "onUpdatePackageSize", call<&TClient::onUpdatePackageSize>);
+    set(106, "onUpdatePackageDownloaded", call<&TClient::onUpdatePackageDownloaded>);
     // Social lists.
     set(47, "onStaffTags", onStaffTagsPacket);
     set(180, "onPlayerListIcons", onPlayerListIconsPacket);

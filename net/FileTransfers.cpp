@@ -212,10 +212,12 @@ void TClient::finishFileRequest(const TString& name) {
 }
 
 void TClient::resendFileRequests() {
-    resetUpdatePackages();
+    // The windows are taken before the packages start again, whose request for the base
+    // manifest goes out as it is queued and would otherwise go twice.
     const TStringList files = windowOf(*fileRequests);
-    for (int i = 0; i < files.count(); ++i) sendFileRequest(files.at(i));
     const TStringList updates = windowOf(*updateRequests);
+    resetUpdatePackages();
+    for (int i = 0; i < files.count(); ++i) sendFileRequest(files.at(i));
     for (int i = 0; i < updates.count(); ++i) sendFileUpdateRequest(updates.at(i));
     if (server_change::server3D) return;
     // The map and its minimap image are asked for again, or checked when a copy is known.

@@ -15,6 +15,7 @@
 #include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
+#include "net/TUpdatePackage.h"
 #include "net/hooks.h"
 #include "script/ClassCodeReceipt.h"
 
@@ -129,4 +130,5 @@ void installNet() {
     registerServerFunctions();
     registerSocialListFunctions();
     registerFileTransferFunctions();
+    registerUpdatePackageFunctions();
 }

@@ -26,6 +26,7 @@ class TServerLevel;
 class TServerPlayer;
 class TStreamSocket;
 class TStringList;
+class TUpdatePackage;
 
 // One file waiting to be uploaded. The file is read again at every chunk, from folder +
 // fileName, and its size taken again, so a file that changes meanwhile ends the upload early.
@@ -247,6 +248,19 @@ public:
     void onFileTransferStart(const TString& data);
     // A whole file arrived in its stream (size bytes): stored, announced, its request finished.
     void completeFile(const TString& name, TCachedStream* stream, int size);
+
+    // --- update packages (UpdatePackageSteps.cpp) ----------------------------------------------
+    // Packet 159: the package's name (223 characters at most), the compare mode (1 times, 2
+    // checksums: with USECHECKSUM or for a reinstall) and one number per file entry (1 for a
+    // refused entry, 0 for a file the index does not know, else its time or CRC-32). No file
+    // request leaves while it is built.
+    void requestUpdatePackage(TUpdatePackage* package, bool reinstall);
+    // Packet 105: a package's announced size (it joins the download batch); 106: a package is
+    // complete. Names no package of the registry has are ignored.
+    void onUpdatePackageSize(const TString& data);
+    void onUpdatePackageDownloaded(const TString& data);
+    // Whether a queued file or freshness request has that extension (with its point).
+    bool hasPendingRequestWithExtension(const TString& extension);
 
     bool suppressFileRequests = false;
     TStringList* fileRequests = nullptr;

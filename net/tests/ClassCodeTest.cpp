@@ -72,8 +72,9 @@ protected:
     }
     ~ClassCode() override { requestedClasses().clear(); }
 
+    // The login, the language and the request for the base package's manifest come first.
     TClient* connect() {
-        peer.expectPackets(2);
+        peer.expectPackets(2).expect(23, "basepackage.kupd");
         if (!peer.listen()) return nullptr;
         if (!connectClient("Main", "127.0.0.1", peer.port())) return nullptr;
         return currentClient();

@@ -36,9 +36,10 @@ protected:
     ClientPeer() { recordUniverseEvents(false); }
     ~ClientPeer() override { setNetworkThreadEnabled(true); }
 
-    // Connects to the peer; the login and language packets are taken first.
+    // Connects to the peer; the login and language packets and the request for the base
+    // package's manifest are taken first.
     TClient* connect(testing_support::ProtocolPeer& peer, const char* name = "Main") {
-        peer.expectPackets(2);
+        peer.expectPackets(2).expect(23, "basepackage.kupd");
         if (!peer.listen()) return nullptr;
         if (!connectClient(name, "127.0.0.1", peer.port())) return nullptr;
         return currentClient();

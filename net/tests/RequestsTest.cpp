@@ -62,8 +62,9 @@ protected:
         clientOptions() = savedOptions_;
     }
 
+    // The login, the language and the request for the base package's manifest come first.
     TClient* connect(testing_support::ProtocolPeer& peer) {
-        peer.expectPackets(2);
+        peer.expectPackets(2).expect(23, "basepackage.kupd");
         if (!peer.listen()) return nullptr;
         if (!connectClient("Main", "127.0.0.1", peer.port())) return nullptr;
         return currentClient();

@@ -33,6 +33,7 @@ TEST_F(TransfersWire, AWithheldFileArrivesInChunksAndEntersTheIndex) {
     const std::string second = std::string("\n\r\0tail", 7) + std::string(100, 'b');
     const std::string name = "demo_banner.png";
     peer.expectPackets(2);  // the login and the language
+    peer.expect(23, "basepackage.kupd");
     peer.expect(23, name)
         .send(68, name)
         .send(84, number5(static_cast<int64_t>(first.size() + second.size())))

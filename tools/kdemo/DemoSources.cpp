@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "base/TString.h"
 #include "base/TStringList.h"
@@ -532,6 +533,24 @@ std::string fileSteps(const std::string& name, const std::string& bytes, int chu
     return text;
 }
 
+// The answer to the request for the base package's manifest that the client sends at every
+// connect: the manifest and its one file, each as a whole file (102).
+std::string packageSteps(const std::string& packageFile) {
+    const std::string manifest =
+        std::string("KLPKG001\nNAME Demo\nVERSION 1\nFILE ") + demoPackageFolder + demoPackageFile + "\n";
+    std::string text =
+        "# The base package the client asks for at every connect (23 basepackage.kupd): its manifest\n"
+        "# (one file, listed in the folder it goes to below the user folder) and that file, each sent\n"
+        "# whole (102: the time, the name's length + 32, the name, the bytes).\n";
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{demoPackageManifest, manifest},
+                                      std::pair<std::string, std::string>{demoPackageFile, packageFile}}) {
+        text += "send game 102 " + escapedScenarioBytes(numberBytes(demoLevelTime, 5)) +
+                escapedScenarioByte(static_cast<int>(name.size()) + 32) + escapeScenarioText(name) +
+                escapedScenarioBytes(bytes) + "\n";
+    }
+    return text;
+}
+
 // The kmap of the level's map right after the level, then the map's other members, which the
 // client asks for as the player's neighbours once the map has put the level on it.
 std::string mapSteps(const LevelSource& level, const ScenarioMap& scenarioMap) {
@@ -588,6 +607,7 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
     // The player-list icons: "Online" is icon 0, which marks every player on the minimap and
     // the map page (the image "plisticononline.png").
     text += "send game 180 " + std::string(demoPlayerListIcon) + "\n";
+    text += packageSteps(bannerPng);
     if (map.map) text += mapSteps(level, map);
     if (!weaponCode.empty()) {
         text += std::string("# The weapon ") + demoWeaponName +

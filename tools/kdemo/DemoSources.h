@@ -188,6 +188,13 @@ inline constexpr double demoBannerX = 34;
 inline constexpr double demoBannerY = 32;
 inline constexpr int demoBannerChunks = 2;
 
+// The base package of the online demo: its manifest lists one file, the banner's image under
+// another name, in a folder of its own below the user folder. The game server sends both right
+// after the level, as the answer to the client's request for the manifest at the connect.
+inline constexpr const char* demoPackageManifest = "basepackage.kupd";
+inline constexpr const char* demoPackageFolder = "images/";
+inline constexpr const char* demoPackageFile = "demo_package.png";
+
 // The weapon a game server gives, its image (an attribute of the online demo's packet 33) and the
 // key its code is cached under: two five-character numbers, as the code packets carry them.
 inline constexpr const char* demoWeaponName = "Bow";
@@ -203,7 +210,9 @@ void demoWeaponKey(uint8_t key[8]);
 // listener that answers the login (packets 25 and 190) and sends the client on to the "game"
 // listener (packet 178 with its port), which sends the player's attributes (9), the warp to the
 // level (14), then the level as a game server does: its name (6), its board as a raw board (101,
-// 4096 codes of two bytes, low byte first), each LINK record (1) and its modification time (39).
+// 4096 codes of two bytes, low byte first), each LINK record (1) and its modification time (39),
+// the player-list icons (180) and the base package (two whole files, 102: the manifest and its
+// file, bannerPng's bytes).
 // Then the level's NPC: the level as the packet level (156), the NPC's attributes (3: its id,
 // then the records image, x and y) and its compiled script (131: the id, then npcScript's bytes,
 // each written as an escape, so any byte passes), the banner NPC (3) and, once the client asked

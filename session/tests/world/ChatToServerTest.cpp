@@ -34,16 +34,17 @@ TEST_F(ChatToServer, ToAllGoesToTheServerAsPacketSix) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed.substr(0, 20));
         testing_support::ProtocolPeer peer(peerOptions());
-        peer.expectPackets(3);
+        // The login, the language, the request for the base package's manifest and the chat.
+        peer.expectPackets(4);
         ASSERT_TRUE(peer.listen());
         ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", peer.port()));
         const TString typed(row.typed.c_str());
         submitChatText(nullptr, typed);
         EXPECT_EQ(typed.length(), static_cast<int>(row.typed.size()));
         ASSERT_TRUE(runUntil([] { currentClient()->flush(); }, [&] { return peer.waitDone(0); }));
-        ASSERT_EQ(peer.received().size(), 3u);
-        EXPECT_EQ(peer.received()[2].id, 6);
-        EXPECT_EQ(peer.received()[2].data, chars({static_cast<int>(row.sent.size()) + 32}) + row.sent);
+        ASSERT_EQ(peer.received().size(), 4u);
+        EXPECT_EQ(peer.received()[3].id, 6);
+        EXPECT_EQ(peer.received()[3].data, chars({static_cast<int>(row.sent.size()) + 32}) + row.sent);
         delete currentClient();
     }
 }

@@ -117,9 +117,13 @@ TEST_F(Login, ConnectMakesTheFoldersAndSendsLoginThenLanguageInTwoFrames) {
     EXPECT_EQ(login.password, "pw");
     EXPECT_EQ(login.tokens, (std::vector<std::string>{"iphone", str(getSystemID(0)), str(getSystemID(1)), "",
                                                       str(getSystemID(3))}));
-    ASSERT_EQ(peer.received().size(), 2u);
+    // Then the request for the base package's manifest, sent at every connect.
+    ASSERT_TRUE(runFramesUntil([&] { return peer.received().size() >= 3; }));
+    ASSERT_EQ(peer.received().size(), 3u);
     EXPECT_EQ(peer.received()[1].id, 37);
     EXPECT_EQ(peer.received()[1].data, getCurrentLanguageName());
+    EXPECT_EQ(peer.received()[2].id, 23);
+    EXPECT_EQ(peer.received()[2].data, "basepackage.kupd");
     EXPECT_EQ(str(settingsNetwork().accountName()), "Bob");
     for (const std::string& line : log.texts()) EXPECT_EQ(line.find("pw"), std::string::npos) << line;
 }

@@ -207,8 +207,10 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const std::vector<std::string> neighbours = {"offlinetutorial_a-1.kelno", "offlinetutorial_b-1.kelno",
                                                  "offlinetutorial_a-2.kelno"};
     const size_t mapPackets = 4 + 2 * neighbours.size() + 1;
-    ASSERT_EQ(game.size(),
-              expected.size() + 6 + mapPackets + weaponPackets + signPackets + friendPackets + servedPackets);
+    // The base package: its manifest and its one file.
+    const size_t packagePackets = 2;
+    ASSERT_EQ(game.size(), expected.size() + 6 + mapPackets + weaponPackets + signPackets + friendPackets +
+                               servedPackets + packagePackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
     const std::string& time = game[expected.size()];
@@ -219,7 +221,11 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     EXPECT_EQ(kmap.find('#'), std::string::npos) << "the source's comments stay out of the kmap";
     // The player-list icons: "Online" alone.
     EXPECT_EQ(game[expected.size() + 1], "180 Online");
-    const auto mapBegin = game.begin() + std::ptrdiff_t(expected.size() + 2);
+    // The base package right after: a one-file manifest, then the file, each whole (102).
+    const std::string manifest = "KLPKG001\nNAME Demo\nVERSION 1\nFILE images/demo_package.png\n";
+    EXPECT_EQ(game[expected.size() + 2], "102 " + time.substr(3) + "0basepackage.kupd" + manifest);
+    EXPECT_EQ(game[expected.size() + 3].rfind("102 " + time.substr(3) + "0demo_package.png\x89PNG", 0), 0u);
+    const auto mapBegin = game.begin() + std::ptrdiff_t(expected.size() + 2 + packagePackets);
     std::vector<std::string> mapSteps = {"68 offlinetutorial.kmap", "84 " + fiveCharacters(kmap.size()),
                                          "102 " + time.substr(3) + "4offlinetutorial.kmap" + kmap,
                                          "69 offlinetutorial.kmap"};
@@ -235,7 +241,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
             readTextLevel(testing_support::readFileBytes(dataFolder + "levels/" + neighbours[i]));
         EXPECT_EQ(boardCodes(boards[i + 1]), neighbour.tiles) << neighbours[i];
     }
-    const size_t afterMap = expected.size() + 1 + mapPackets;
+    const size_t afterMap = expected.size() + 1 + packagePackets + mapPackets;
     // Then the weapon Bow with its image (33: the name's length + 32, the name, the image record)
     // and its code (140: the header's length, the header, the code as the assembler makes it).
     EXPECT_EQ(game[afterMap + 1], "33 #Bow 'bow.png");
