@@ -7,6 +7,7 @@
 #include "client/ClientGraphics.h"
 #include "client/Host.h"
 #include "client/MessageBox.h"
+#include "client/PlatformFunctions.h"
 #include "client/SessionState.h"
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
@@ -94,4 +95,5 @@ void installClient() {
     new TScriptProperty("Zerazuzev_addMenuLink", 'v', "sss", ignoreLinkFunction);
     new TScriptProperty("Zerazuzev_addDesktopIcon", 'v', "sss", ignoreLinkFunction);
     registerLookGlobals();
+    registerPlatformFunctions();
 }

@@ -10,6 +10,7 @@
 #include "gui/GuiControlProfile.h"
 #include "gui/GuiCursor.h"
 #include "gui/NamedControls.h"
+#include "gui/PointerFunctions.h"
 #include "gui/TGUIAnimation.h"
 #include "gui/TGUIStyle.h"
 
@@ -107,6 +108,7 @@ void installGuiCore() {
     // Show and hide transitions: the "TGUIAnimation" class (made by createAnimation only).
     registerTGUIAnimation();
     registerCanvasFunctions();
+    registerPointerFunctions();
     addFileRefresher(FileRefreshStep::gui, refreshCanvases);
     // skins
     addFileRefresher(FileRefreshStep::skins, refreshSkinFile);

@@ -79,22 +79,24 @@ void hideGuiControl(const TString& name) {
     if (GuiControl* control = findGuiControl(name)) control->setVisible(false);
 }
 
+void addControlToWorldView(GuiControl* control) {
+    if (!control || control->parentControl || !control->addableFlag) return;
+    GuiControl* container = nullptr;
+    GuiControl* view2D = settingsWorldView().worldView2D();
+    GuiControl* view3D = settingsWorldView().worldView3D();
+    if (guiClientServices().gameExists() && control != view2D && control != view3D)
+        container = hostedMode() ? view3D : view2D;
+    if (!container && isExternalWindow(control)) container = mainCanvas();
+    if (!container) return;
+    if (container != control) container->addObject(control);
+    GuiControlProfile* profile = control->getProfile();
+    if (profile && profile->modal) control->makeFirstResponder();
+}
+
 void showGuiControlInWorldView(const TString& name) {
     GuiControl* control = findGuiControl(name);
     if (!control) return;
-    if (!control->parentControl && control->addableFlag) {
-        GuiControl* container = nullptr;
-        GuiControl* view2D = settingsWorldView().worldView2D();
-        GuiControl* view3D = settingsWorldView().worldView3D();
-        if (guiClientServices().gameExists() && control != view2D && control != view3D)
-            container = hostedMode() ? view3D : view2D;
-        if (!container && isExternalWindow(control)) container = mainCanvas();
-        if (container) {
-            if (container != control) container->addObject(control);
-            GuiControlProfile* profile = control->getProfile();
-            if (profile && profile->modal) control->makeFirstResponder();
-        }
-    }
+    addControlToWorldView(control);
     control->setVisible(true);
     control->bringToFront();
 }

@@ -22,10 +22,13 @@ bool pushGuiDialog(GuiCanvas* canvas, const TString& name, int layer);
 void markCanvasQuitAfterDialog(GuiCanvas* canvas);
 bool guiControlVisible(const TString& name);
 void hideGuiControl(const TString& name);
-// The control goes where the script function addcontrol puts it: into the world view while the
+// The script function addcontrol: the control (may be null) goes into the world view while the
 // game runs (the 3D one in hosted mode), else onto the main canvas when it is an external window;
 // a control that has a parent, or that places itself (`addableFlag` clear), stays where it is.
-// A modal one takes the keyboard. Then it is shown and raised to the top of its parent.
+// A modal one takes the keyboard once placed.
+void addControlToWorldView(GuiControl* control);
+// addControlToWorldView of the named control; then it is shown and raised to the top of its
+// parent.
 void showGuiControlInWorldView(const TString& name);
 
 // A canvas on the main window, pinned for the rest of the run (the first becomes the main canvas).

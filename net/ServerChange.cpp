@@ -6,10 +6,12 @@
 #include "client/SessionState.h"
 #include "client/settings/ClientOptions.h"
 #include "graphics/TWindow.h"
+#include "net/Lookups.h"
 #include "net/PacketIds.h"
 #include "net/TClient.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 
 namespace server_change {
 
@@ -106,6 +108,24 @@ TNativeValue serverwarpFunction(std::span<const TNativeValue> args) {
     return TNativeValue();
 }
 
+// Offline until the first connection is made and again once it is gone.
+TNativeValue isOfflineModeFunction(std::span<const TNativeValue>) {
+    return TNativeValue::ofBool(!currentClient());
+}
+
+// The next frame's network step connects again to the last server.
+TNativeValue reconnectFunction(std::span<const TNativeValue>) {
+    if (currentClient()) server_change::reconnectRequested = true;
+    return TNativeValue();
+}
+
+TNativeValue getWindowListFunction(std::span<const TNativeValue>) {
+    TStringList* titles = getSystemWindowList();
+    TKelnoVar* array = machineServices().newArrayVarFromStringList(titles, true);
+    delete titles;
+    return TNativeValue::ofObject(array);
+}
+
 }  // namespace
 
 void registerServerFunctions() {
@@ -115,4 +135,8 @@ void registerServerFunctions() {
     new TScriptProperty("serverstartconnect", 's', startConnectOf, setStartConnect);
     new TScriptProperty("serverstartparams", 's', startParamsOf, setStartParams);
     new TScriptProperty("isleader", 'b', isLeaderOf, nullptr);
+    new TScriptProperty("isOfflineMode", 'b', "", isOfflineModeFunction,
+                        "says if the game is running in offline mode (only for special packaged games)");
+    new TScriptProperty("Zerazuzev_reconnect", 'v', "", reconnectFunction);
+    new TScriptProperty("Zerazuzev_getWindowList", 'o', "", getWindowListFunction);
 }

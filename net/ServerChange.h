@@ -47,6 +47,8 @@ bool isLoginServer();
 // an empty name.
 void serverwarp(const TString& name);
 
-// getServerName, servername, serverstartconnect, serverstartparams, serverwarp and isleader (the
-// connection's leader flag; true offline).
+// getServerName, servername, serverstartconnect, serverstartparams, serverwarp, isleader (the
+// connection's leader flag; true offline), isOfflineMode (no client), Zerazuzev_reconnect (sets
+// reconnectRequested while a client exists) and Zerazuzev_getWindowList (an array of
+// getSystemWindowList's titles).
 void registerServerFunctions();

@@ -164,6 +164,11 @@ TNativeValue setAutoSuspendEnabledFunction(std::span<const TNativeValue> args) {
     return {};
 }
 
+// Offline because the user chose it in the start-up chooser, not because a connection failed.
+TNativeValue isChosenOfflineModeFunction(std::span<const TNativeValue>) {
+    return TNativeValue::ofBool(!gameServer().hasClient() && shell::offlineChosen());
+}
+
 void registerBridgeScriptFunctions() {
     static bool registered = false;
     if (registered) return;
@@ -173,6 +178,8 @@ void registerBridgeScriptFunctions() {
         "opens the address book people picker; when finished will invoke an onSelectedContact event");
     new TScriptProperty("setAutoSuspendEnabled", 'v', "b", setAutoSuspendEnabledFunction,
                         "enables or disables the auto-suspend mode on iPhone, by default disabled");
+    new TScriptProperty("isChosenOfflineMode", 'b', "", isChosenOfflineModeFunction,
+                        "says if the user has explicitely chosen the offline mode (not a connection error)");
 }
 
 bool isAllowedScheme(const TString& scheme) {

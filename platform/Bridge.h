@@ -90,8 +90,9 @@ inline BridgePlatform& bridgePlatform() {
     return Seam<BridgePlatform>::get();
 }
 
-// Registers "selectAddressBookContact" and "setAutoSuspendEnabled" and hands typed text to the
-// waiting control (installPlatform).
+// Registers "selectAddressBookContact", "setAutoSuspendEnabled" and "isChosenOfflineMode" (no
+// client, and the chooser's offline choice) and hands typed text to the waiting control
+// (installPlatform).
 void installBridge();
 
 // --- tests -----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "player/PlayerScriptFunctions.h"
 #include "player/PlayerWeaponPackets.h"
 #include "player/TPlayer.h"
+#include "player/ViewFunctions.h"
 #include "player/WorldQueryFunctions.h"
 
 void installPlayer() {
@@ -49,4 +50,6 @@ void installPlayer() {
     installLocalPlayerPackets();
     // the script functions over the world around the running NPC
     registerWorldQueryFunctions();
+    // the game keys, the pointer and the focus of the local player's view, the screen size
+    registerViewFunctions();
 }

@@ -234,8 +234,8 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
     settingsSound().stopAllSoundEffects();
 
     if (!currentMap || currentMap != oldMap) {
-        focusOverrideX = -1001.0;
-        focusOverrideY = -1001.0;
+        focusOverrideX = kNoFocusPoint;
+        focusOverrideY = kNoFocusPoint;
         removeWeaponParticles();
     }
 

@@ -739,8 +739,11 @@ public:
     TRegion* screenDirtyRegion = nullptr;
     TKelnoClientVar* clientVars = nullptr;
     TKelnoVar* clientrVars = nullptr;
-    double focusOverrideX = -1001.0;
-    double focusOverrideY = -1001.0;
+    // The point the view centres on instead of the player (map tiles); kNoFocusPoint in x: none.
+    static constexpr double kNoFocusPoint = -1001.0;
+    bool hasFocusPoint() const { return focusOverrideX >= -1000; }
+    double focusOverrideX = kNoFocusPoint;
+    double focusOverrideY = kNoFocusPoint;
     TServerLevel* candidateMap = nullptr;
     TString minimapName;
     TString minimapListFile{"minimap.txt"};

@@ -12,6 +12,7 @@
 #include "session/InputRoutingInstall.h"
 #include "session/MapInput.h"
 #include "session/Providers.h"
+#include "session/ScriptInputFunctions.h"
 #include "session/ServerChange.h"
 #include "session/Shutdown.h"
 #include "session/WindowKeys.h"
@@ -74,4 +75,5 @@ void installSession() {
     worldView.keyUp = Game_onKeyUp;
 
     installInputRouting();
+    registerScriptInputFunctions();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/hooks.h"
 #include "client/ConnectMessage.h"
@@ -10,7 +11,10 @@
 #include "gui/GuiCursor.h"
 #include "gui/NamedControls.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "script/ScriptNative.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/TScriptUniverseProperties.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 
@@ -127,6 +131,50 @@ TEST_F(NamedControls, WorldViewPlacement) {
     world.universe()->removeObject(world3D);
     delete world3D;
     showGuiControlInWorldView("Missing");
+}
+
+// The script functions addcontrol and setcursor2, as the machine calls them.
+void callNamedGlobal(const char* name, TNativeValue argument) {
+    TScriptProperty* entry = TScriptUniverseProperties::get()->findProperty(name);
+    ASSERT_NE(entry, nullptr) << name;
+    entry->function(std::vector<TNativeValue>{argument});
+}
+
+TEST_F(NamedControls, AddcontrolPlacesOnlyParentlessControlsThatMayBePlaced) {
+    GuiControl* world2D = addControl(canvas, "World2D", 0, 0, 400, 300);
+    view2D = world2D;
+    Services::gameExists = true;
+    GuiControlProfile* modal = addProfile("ModalProfile", true, true);
+
+    GuiControl* placesItself = named("Menu");
+    placesItself->addableFlag = false;
+    GuiControl* elsewhere = named("Elsewhere");
+    GuiControl* parent = named("Parent");
+    parent->addObject(elsewhere);
+    GuiControl* loose = named("Loose");
+    loose->setProfile(modal);
+    callNamedGlobal("addcontrol", TNativeValue::ofObject(placesItself));
+    callNamedGlobal("addcontrol", TNativeValue::ofObject(elsewhere));
+    callNamedGlobal("addcontrol", TNativeValue::ofObject(loose));
+    callNamedGlobal("addcontrol", TNativeValue::ofObject(nullptr));
+    callNamedGlobal("addcontrol", TNativeValue::ofObject(world.universe()));
+    EXPECT_EQ(placesItself->parentControl, nullptr);
+    EXPECT_EQ(elsewhere->parentControl, parent);
+    EXPECT_EQ(loose->parentControl, world2D);
+    EXPECT_TRUE(loose->isFirstResponder()) << "a modal profile takes the keyboard";
+
+    // Without a game a plain control has nowhere to go.
+    Services::gameExists = false;
+    GuiControl* later = named("Later");
+    callNamedGlobal("addcontrol", TNativeValue::ofObject(later));
+    EXPECT_EQ(later->parentControl, nullptr);
+}
+
+TEST_F(NamedControls, Setcursor2ChangesTheMainCanvasCursorsImage) {
+    callNamedGlobal("setcursor2", TNativeValue::ofText("none.png"));  // no cursor yet: nothing
+    giveCanvasCursor(canvas, "DefaultCursor", {1, 1}, "defaultCursor.png");
+    callNamedGlobal("setcursor2", TNativeValue::ofText("Cursors/Hand.png"));
+    EXPECT_EQ(gui_test::str(canvas->getCursor()->bitmapName), "hand.png");
 }
 
 TEST_F(NamedControls, TheConnectMessageIsShownInTheWorldViewAndHidden) {

@@ -488,5 +488,22 @@ TEST_F(Bridge, APickIsOfferedForUploadOncePerPathAndOnlyWithAClient) {
     server_change::targetHost = savedHost;
 }
 
+// Offline chosen in the chooser, as opposed to offline after a failed connection, and only while
+// no client exists.
+TEST_F(Bridge, ChosenOfflineModeNeedsTheChoiceAndNoClient) {
+    struct Server final : GameServer {
+        bool hasClient() override { return connected; }
+        bool connected = false;
+    } server;
+    ScopedSeam<GameServer> serverSeam(server);
+    EXPECT_FALSE(callGlobal("isChosenOfflineMode", {}).asBool()) << "offline, not chosen";
+    shell::chooseOffline();
+    EXPECT_TRUE(callGlobal("isChosenOfflineMode", {}).asBool());
+    server.connected = true;
+    EXPECT_FALSE(callGlobal("isChosenOfflineMode", {}).asBool());
+    server.connected = false;
+    EXPECT_TRUE(callGlobal("isChosenOfflineMode", {}).asBool());
+}
+
 }  // namespace
 }  // namespace bridge_test
