@@ -12,8 +12,10 @@
 #include "net/NetClientNetwork.h"
 #include "net/PingConnection.h"
 #include "net/ServerChange.h"
+#include "net/ServerCommandFunctions.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
+#include "net/TSocket.h"
 #include "net/TStreamSocket.h"
 #include "net/hooks.h"
 #include "script/ClassCodeReceipt.h"
@@ -129,4 +131,6 @@ void installNet() {
     registerServerFunctions();
     registerSocialListFunctions();
     registerFileTransferFunctions();
+    registerSocketFunctions();
+    registerServerCommandFunctions();
 }
