@@ -129,6 +129,21 @@ const CatalogueRow kCatalogue[] = {
     {"Zerazuzev_setChat", 'f', "vs", false},
     {"Zerazuzev_addMenuLink", 'f', "vsss", false},
     {"Zerazuzev_addDesktopIcon", 'f', "vsss", false},
+    // server commands, triggers and file requests
+    {"sendtext", 'f', "vssX", false},
+    {"requesttext", 'f', "vss", false},
+    {"sendtorc", 'f', "vs", false},
+    {"triggeraction", 'f', "vddsX", false},
+    {"triggerserver", 'f', "vss", false},
+    {"requestfiledeletion", 'f', "vs", false},
+    {"requestfilerename", 'f', "vss", false},
+    {"requestfilesmove", 'f', "vss", false},
+    {"uploadfile", 'f', "vs", false},
+    {"sendrpgmessage", 'f', "vs", false},
+    {"savelog", 'f', "vs", false},
+    {"loadclass", 'f', "vs", false},
+    {"isClassLoaded", 'f', "bs", false},
+    {"isadminguild", 'f', "bs", false},
 };
 
 TEST(ClientScriptCatalogue, EveryNameResolvesAsAGlobalWithItsLetters) {
