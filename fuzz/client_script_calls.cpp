@@ -17,8 +17,9 @@
 // Skipped: names that by design end the program, start other programs, write or delete files
 // where the script says, or wait for the user (kDesignedEffects). The seeds are the world and
 // text tests' cases (onwater2, testplayer, findlevel, gettextwidth, wraptext, getimgpixel,
-// seteffect, makeScreenShot2, gravity) and the pointer, view and platform tests' hostile numbers
-// and names (mousex, getkeycode) written in this form by hand.
+// seteffect, makeScreenShot2, gravity), the pointer, view and platform tests' hostile numbers and
+// names (mousex, getkeycode) and the server commands' (requesttext, sendtext, triggeraction,
+// triggerserver, loadclass, isadminguild, sendrpgmessage), written in this form by hand.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

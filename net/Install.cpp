@@ -12,8 +12,10 @@
 #include "net/NetClientNetwork.h"
 #include "net/PingConnection.h"
 #include "net/ServerChange.h"
+#include "net/ServerCommandFunctions.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
+#include "net/TSocket.h"
 #include "net/TStreamSocket.h"
 #include "net/TUpdatePackage.h"
 #include "net/hooks.h"
@@ -131,4 +133,6 @@ void installNet() {
     registerSocialListFunctions();
     registerFileTransferFunctions();
     registerUpdatePackageFunctions();
+    registerSocketFunctions();
+    registerServerCommandFunctions();
 }

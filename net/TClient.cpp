@@ -124,6 +124,12 @@ bool TClient::offerFileForUpload(const TString& path) {
     return true;
 }
 
+bool TClient::takeOfferedFile(const TString& path) {
+    const auto before = offeredFiles_.size();
+    std::erase(offeredFiles_, path);
+    return offeredFiles_.size() != before;
+}
+
 void TClient::failConnect() {
     setFailed();
     forcedSocketState_ = connectFailedState;

@@ -294,6 +294,9 @@ public:
     // The user's own picks (the image picker) land here, so that a script may send them.
     bool offerFileForUpload(const TString& path);
     const std::vector<TString>& offeredFiles() const { return offeredFiles_; }
+    // Takes every entry equal to the path out of the list: false (nothing changed) when the user
+    // never offered it. An upload a script starts uses up the offer.
+    bool takeOfferedFile(const TString& path);
 
     // --- state -----------------------------------------------------------------------------
     // The user's player (not owned); most handlers work on it. Net holds the one object twice:

@@ -23,6 +23,7 @@ void installPlayer() {
     registerControlFunctions();
     registerWeaponFunctions();
     registerCombatFunctions();
+    registerTriggerActionFunction();
 
     // entering levels, links and warps; the board packets and the server's warps
     installPlayerLevelPackets();

@@ -18,6 +18,8 @@ void registerControlFunctions();
 void registerWeaponFunctions();
 // hitplayer, hitnpc, hitobjects and noplayerkilling.
 void registerCombatFunctions();
+// triggeraction (TriggerActionFunction.cpp).
+void registerTriggerActionFunction();
 
 // The direction a script names: "up", "left", "down", "right" exactly, else the text as a number,
 // where negative numbers count back from 4 (-1 is 3) and numbers from 4 on wrap (7 is 3); a text

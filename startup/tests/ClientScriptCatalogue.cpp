@@ -218,6 +218,21 @@ const CatalogueRow kCatalogue[] = {
     {"iskelno3d", 'v', "b", true},
     {"isopengl", 'v', "b", true},
     {"isapplicationactive", 'v', "b", true},
+    // server commands, triggers and file requests
+    {"sendtext", 'f', "vssX", false},
+    {"requesttext", 'f', "vss", false},
+    {"sendtorc", 'f', "vs", false},
+    {"triggeraction", 'f', "vddsX", false},
+    {"triggerserver", 'f', "vss", false},
+    {"requestfiledeletion", 'f', "vs", false},
+    {"requestfilerename", 'f', "vss", false},
+    {"requestfilesmove", 'f', "vss", false},
+    {"uploadfile", 'f', "vs", false},
+    {"sendrpgmessage", 'f', "vs", false},
+    {"savelog", 'f', "vs", false},
+    {"loadclass", 'f', "vs", false},
+    {"isClassLoaded", 'f', "bs", false},
+    {"isadminguild", 'f', "bs", false},
 };
 
 TEST(ClientScriptCatalogue, EveryNameResolvesAsAGlobalWithItsLetters) {
