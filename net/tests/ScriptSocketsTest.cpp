@@ -12,6 +12,7 @@
 #include "net/tests/RecordingWorld.h"
 #include "script/TEventObject.h"
 #include "script/TObjectCreator.h"
+#include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
