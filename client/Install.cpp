@@ -6,8 +6,10 @@
 #include "base/hooks.h"
 #include "client/ClientGraphics.h"
 #include "client/Host.h"
+#include "client/Languages.h"
 #include "client/MessageBox.h"
 #include "client/SessionState.h"
+#include "client/T9Words.h"
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
@@ -65,6 +67,10 @@ Point2I ClientGraphics::screenSize() {
     return {getScreenWidth(), getScreenHeight()};
 }
 
+void ClientSessionSteps::loadLanguage() {
+    ::loadLanguage();
+}
+
 void ClientSessionSteps::showMessageBox(const TString& title, const TString& text, bool quit) {
     showMessageBoxNow(title, text, quit);
 }
@@ -94,4 +100,6 @@ void installClient() {
     new TScriptProperty("Zerazuzev_addMenuLink", 'v', "sss", ignoreLinkFunction);
     new TScriptProperty("Zerazuzev_addDesktopIcon", 'v', "sss", ignoreLinkFunction);
     registerLookGlobals();
+    registerLanguageFunctions();
+    registerT9Functions();
 }

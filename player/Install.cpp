@@ -1,5 +1,6 @@
 #include "player/Install.h"
 
+#include "player/LanguageSetting.h"
 #include "player/LocalPlayerPackets.h"
 #include "player/PlayerLevelPackets.h"
 #include "player/PlayerMaps.h"
@@ -49,4 +50,6 @@ void installPlayer() {
     installLocalPlayerPackets();
     // the script functions over the world around the running NPC
     registerWorldQueryFunctions();
+    // the player's language, which scripts may change
+    registerLanguageSetting();
 }

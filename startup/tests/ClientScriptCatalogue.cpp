@@ -129,6 +129,12 @@ const CatalogueRow kCatalogue[] = {
     {"Zerazuzev_setChat", 'f', "vs", false},
     {"Zerazuzev_addMenuLink", 'f', "vsss", false},
     {"Zerazuzev_addDesktopIcon", 'f', "vsss", false},
+    // languages and word prediction
+    {"loadTranslation", 'f', "vs", false},
+    {"$pref::Kelno::language", 'v', "s", false},
+    {"installedlanguages", 'v', "s", true},
+    {"loadT9Words", 'f', "vs", false},
+    {"getT9Words", 'f', "os", false},
 };
 
 TEST(ClientScriptCatalogue, EveryNameResolvesAsAGlobalWithItsLetters) {
