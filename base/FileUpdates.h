@@ -6,8 +6,8 @@
 //
 // The refresh is a walk over file refreshers that the subsystems register from their installs,
 // one step each (images, fonts, animations, sounds, translations, player heads, tiles, tileset,
-// maps and minimaps, NPC images, skins, tile definitions, GUI controls); a step that nobody
-// registered does nothing. Game thread only.
+// maps and minimaps, NPC images, skins, tile definitions, GUI controls, the T9 word list); a step
+// that nobody registered does nothing. Game thread only.
 #pragma once
 
 #include <vector>
@@ -38,6 +38,7 @@ enum class FileRefreshStep {
     skins,            // GUI skins
     tileDefinitions,  // the tile-definition file
     gui,              // GUI controls
+    wordLists,        // the T9 word list
 };
 
 // What a refresher learns of the updated file.

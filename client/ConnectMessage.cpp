@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "base/TStringList.h"
 #include "base/Translations.h"
 #include "base/hooks.h"
+#include "client/Languages.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 
@@ -19,7 +21,11 @@ TString getLanguageCode(const TString& name) {
     for (const Rule& rule : rules) {
         if (t.startsWith(rule.prefix)) return rule.code;
     }
-    // The found and installed catalogue languages join these rules with the catalogues.
+    // A language without a rule is known once its catalogues were found or its name installed.
+    const TString two = t.subString(0, 2);
+    if (foundLanguageCodes().indexOf(two) >= 0) return two;
+    if (t == "english") return "en";
+    if (installedLanguages().indexOf(name) >= 0) return two;
     return "en";
 }
 

@@ -5,7 +5,9 @@
 
 #include "base/TString.h"
 
-// The code of a language name: the prefix rules, "english", else "en".
+// The code of a language name (any case): the prefix rules ("de" or "ger" gives "de" ...), else its
+// first two letters when catalogues of that code were found, else "en" for "english", else its
+// first two letters when the name (as given) is installed, else "en" (client/Languages.h).
 TString getLanguageCode(const TString& name);
 
 // The connect message's body (between "<center>" and "</center>") and its window title (empty:

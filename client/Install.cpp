@@ -6,9 +6,11 @@
 #include "base/hooks.h"
 #include "client/ClientGraphics.h"
 #include "client/Host.h"
+#include "client/Languages.h"
 #include "client/MessageBox.h"
 #include "client/PlatformFunctions.h"
 #include "client/SessionState.h"
+#include "client/T9Words.h"
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
@@ -66,6 +68,10 @@ Point2I ClientGraphics::screenSize() {
     return {getScreenWidth(), getScreenHeight()};
 }
 
+void ClientSessionSteps::loadLanguage() {
+    ::loadLanguage();
+}
+
 void ClientSessionSteps::showMessageBox(const TString& title, const TString& text, bool quit) {
     showMessageBoxNow(title, text, quit);
 }
@@ -96,4 +102,6 @@ void installClient() {
     new TScriptProperty("Zerazuzev_addDesktopIcon", 'v', "sss", ignoreLinkFunction);
     registerLookGlobals();
     registerPlatformFunctions();
+    registerLanguageFunctions();
+    registerT9Functions();
 }

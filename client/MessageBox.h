@@ -15,9 +15,11 @@ bool showMessageBoxDialog(const TString& title, const TString& text);
 // engine shuts down, then the host is asked to quit.
 void quitAfterMessageBox();
 
-// The client's session steps: the message box is showMessageBoxNow. installClient() puts it
-// behind the SessionSteps seam; the session's steps build on it.
+// The client's session steps: the language's start-up (client/Languages.h) and the message box,
+// showMessageBoxNow. installClient() puts it behind the SessionSteps seam; the session's steps
+// build on it.
 class ClientSessionSteps : public SessionSteps {
 public:
+    void loadLanguage() override;
     void showMessageBox(const TString& title, const TString& text, bool quit) override;
 };

@@ -49,17 +49,18 @@ struct RemotePlayerMapPlace {
 };
 
 // --- the session steps -----------------------------------------------------------------------
-// Steps that sessionInit, the TGame and Game_Timer run and that the languages are to provide,
-// and the few steps of the session (session/) that folders below it call. Provided by
-// installClient() (ClientSessionSteps, client/MessageBox.h: the message box) and then
-// installSession() (its steps on top of the client's).
+// Steps that sessionInit, the TGame and Game_Timer run, and the few steps of the session
+// (session/) that folders below it call. Provided by installClient() (ClientSessionSteps,
+// client/MessageBox.h: the language's start-up and the message box) and then installSession()
+// (its steps on top of the client's).
 
 class SessionSteps {
 public:
     virtual ~SessionSteps() = default;
 
     // --- languages ---
-    // Chooses the language and loads its catalogues. Default: nothing.
+    // Chooses the language and loads its catalogues (client/Languages.h loadLanguage).
+    // Default: nothing.
     virtual void loadLanguage() {}
 
     // --- messages (installClient) ---

@@ -15,11 +15,13 @@
 //
 // Nothing may crash or hang (the sanitizers), and no file may appear in the data or user folder.
 // Skipped: names that by design end the program, start other programs, write or delete files
-// where the script says, or wait for the user (kDesignedEffects). The seeds are the world and
-// text tests' cases (onwater2, testplayer, findlevel, gettextwidth, wraptext, getimgpixel,
-// seteffect, makeScreenShot2, gravity), the pointer, view and platform tests' hostile numbers and
-// names (mousex, getkeycode) and the server commands' (requesttext, sendtext, triggeraction,
-// triggerserver, loadclass, isadminguild, sendrpgmessage), written in this form by hand.
+// where the script says, store the player's choice in the user folder, or wait for the user
+// (kDesignedEffects). The seeds are the world and text tests' cases (onwater2, testplayer,
+// findlevel, gettextwidth, wraptext, getimgpixel, seteffect, makeScreenShot2, gravity), the
+// pointer, view and platform tests' hostile numbers and names (mousex, getkeycode), the server
+// commands' (requesttext, sendtext, triggeraction, triggerserver, loadclass, isadminguild,
+// sendrpgmessage) and the languages' and word prediction's (installedlanguages, loadTranslation
+// twice, loadT9Words, getT9Words), written in this form by hand.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -52,6 +54,8 @@ namespace {
 const char* const kDesignedEffects[] = {
     "quit",    "openurl",        "openkelnourl", "deletefile",    "save",     "write",    "uploadfile",
     "install", "setfilemodtime", "selectimage",  "selectaddress", "copyfile", "reconnect"};
+// Whole names whose writes store the player's choice in ".registry".
+const char* const kStoredChoices[] = {"$pref::kelno::language"};
 
 constexpr int kMaxCallsPerInput = 64;
 constexpr int kLongText = 4096;
@@ -87,7 +91,9 @@ std::string makeFolder(const char* pattern) {
 
 bool designedEffect(const std::string& lowerName) {
     return std::any_of(std::begin(kDesignedEffects), std::end(kDesignedEffects),
-                       [&](const char* part) { return lowerName.find(part) != std::string::npos; });
+                       [&](const char* part) { return lowerName.find(part) != std::string::npos; }) ||
+           std::any_of(std::begin(kStoredChoices), std::end(kStoredChoices),
+                       [&](const char* name) { return lowerName == name; });
 }
 
 void makeRunners(World& w) {

@@ -1,5 +1,7 @@
 // A ".po" catalogue of any contents, read as a server-sent file: its entries are stored or
-// refused, never a crash; every stored entry is then looked up again.
+// refused, never a crash; every stored entry is then looked up again. The same bytes are also
+// taken for a catalogue's file name and a language name, whose codes are read. Seeds: three
+// catalogues, and catalogue file names from the languages' tests.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include "base/FileIndex.h"
 #include "base/FolderScan.h"
 #include "base/Translations.h"
+#include "client/ConnectMessage.h"
+#include "client/Languages.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,5 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     resetTranslations();
+    const TString name = fuzz_support::toText(data, size);
+    (void)getCatalogueLanguageCode(name);
+    (void)getLanguageCode(name);
     return 0;
 }

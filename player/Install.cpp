@@ -1,5 +1,6 @@
 #include "player/Install.h"
 
+#include "player/LanguageSetting.h"
 #include "player/LocalPlayerPackets.h"
 #include "player/PlayerLevelPackets.h"
 #include "player/PlayerMaps.h"
@@ -53,4 +54,6 @@ void installPlayer() {
     registerWorldQueryFunctions();
     // the game keys, the pointer and the focus of the local player's view, the screen size
     registerViewFunctions();
+    // the player's language, which scripts may change
+    registerLanguageSetting();
 }

@@ -233,6 +233,12 @@ const CatalogueRow kCatalogue[] = {
     {"loadclass", 'f', "vs", false},
     {"isClassLoaded", 'f', "bs", false},
     {"isadminguild", 'f', "bs", false},
+    // languages and word prediction
+    {"loadTranslation", 'f', "vs", false},
+    {"$pref::Kelno::language", 'v', "s", false},
+    {"installedlanguages", 'v', "s", true},
+    {"loadT9Words", 'f', "vs", false},
+    {"getT9Words", 'f', "os", false},
 };
 
 TEST(ClientScriptCatalogue, EveryNameResolvesAsAGlobalWithItsLetters) {

@@ -1,5 +1,5 @@
-// kshot [--frames N] [--keys KEYS] [--software] [--automapping] [--peer SCENARIO [--until WHAT]] [--frame-ms
-// MS] -o FRAME.png
+// kshot [--frames N] [--keys KEYS] [--software] [--automapping] [--language NAME] [--peer SCENARIO [--until
+// WHAT]] [--frame-ms MS] -o FRAME.png
 //
 // Runs the offline start headless from the build tree's data folder and writes the last frame:
 // the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Registry.h"
 #include "base/TString.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
@@ -77,8 +78,8 @@ constexpr int kOfflineWaitSeconds = 30;
 constexpr int kMaxFrameMs = 1000;
 
 const char* const kUsage =
-    "usage: kshot [--frames N] [--keys KEYS] [--software] [--automapping] [--peer SCENARIO [--until WHAT]] "
-    "[--frame-ms MS] "
+    "usage: kshot [--frames N] [--keys KEYS] [--software] [--automapping] [--language NAME] "
+    "[--peer SCENARIO [--until WHAT]] [--frame-ms MS] "
     "-o FRAME.png\n";
 
 int usage() {
@@ -97,6 +98,8 @@ int help() {
         "  --software        draw in software instead of on the headless GLES context\n"
         "  --automapping     draw the map's part pictures as the player explores (the user's\n"
         "                    automapping preference, off in the fresh user folder)\n"
+        "  --language NAME   the language the user chose earlier (\"Deutsch\"), stored in the fresh\n"
+        "                    user folder's .registry before the start\n"
         "  --peer SCENARIO   play online against the scenario's loopback peers (see kpeer)\n"
         "  --until WHAT      with --peer, what the start waits for (at most 10 s; offline 30 s)\n"
         "                    before the frames:\n"
@@ -376,6 +379,7 @@ int main(int argc, char** argv) {
     int keyModifiers = 0;
     bool software = false;
     bool automapping = false;
+    std::string language;
     std::string output;
     std::string scenarioPath;
     for (int i = 1; i < argc; ++i) {
@@ -387,6 +391,9 @@ int main(int argc, char** argv) {
             software = true;
         } else if (option == "--automapping") {
             automapping = true;
+        } else if (option == "--language" && hasValue) {
+            language = argv[++i];
+            if (language.empty()) return usage();
         } else if (option == "--peer" && hasValue) {
             scenarioPath = argv[++i];
             if (scenarioPath.empty()) return usage();
@@ -438,6 +445,10 @@ int main(int argc, char** argv) {
 
     installEngine();
     setupDataDirectories(TString(KELNO_BUILD_DATA_DIR), TString(userFolder.c_str()));
+    // As a user who chose the language in an earlier run: the start reads it from ".registry".
+    if (!language.empty() && !setRegistryValue("language", TString(language.data(), int(language.size())))) {
+        return failWith("the language could not be stored");
+    }
     if (peers) setLoginServers(TString("127.0.0.1"), TString(), TString(), loginPeerPort(*peers));
     clientStart(TString((std::string(KELNO_BUILD_DATA_DIR) + "/kshot").c_str()));
     // The user's choice of map pictures, which the fresh user folder would leave off.
