@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_support::scratchFolder();
         installEngine();
         // The user's own player, whose values the message codes take.
-        auto* local = new TServerPlayer(3);
+        // Held here as well: the player list may let it go, and the fuzzer's leak check must
+        // still reach it at exit.
+        static TServerPlayer* local = new TServerPlayer(3);
         local->nick = "Me";
         localPlayers().add(static_cast<TKelnoVar*>(local));
         auto* player = new TServerPlayer(7);
