@@ -14,12 +14,20 @@ using T = ClientFunctionTouches;
 constexpr uint8_t none = calledByNoneShown;
 constexpr uint8_t start = calledByStartScripts;
 constexpr uint8_t login = calledByLoginServer;
+constexpr uint8_t everyone = calledByStartScripts | calledByLoginServer | calledByGameServer;
 
 // Who calls what: the login screens, the options, the server list and the player list are the
 // scripts a login server sends (they use the login data, the options, reconnecting, muting and
 // full-screen mode); the chat bar, the file selection dialog and the setup dialog are built-in
 // start scripts. Functions that do nothing on this platform touch nothing.
 constexpr std::array rows{
+    // Without the prefix, for every script: the platform opens only web addresses (openurl and
+    // openurl2 at most one a second; online, openKelnoURL first asks the server for a cookie);
+    // the picker opens only on the user's choice.
+    ClientFunctionRow{"openKelnoURL", T::processes, everyone},
+    ClientFunctionRow{"openurl", T::processes, everyone},
+    ClientFunctionRow{"openurl2", T::processes, everyone},
+    ClientFunctionRow{"selectImageForUpload", T::readsFiles, everyone},
     ClientFunctionRow{"Zerazuzev_addDesktopIcon", T::other, none},  // nothing on this platform
     ClientFunctionRow{"Zerazuzev_addMenuLink", T::other, none},     // nothing on this platform
     ClientFunctionRow{"Zerazuzev_disablePingConnection", T::network, none},

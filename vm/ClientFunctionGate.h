@@ -11,7 +11,10 @@
 //
 // The table below holds one row per such function the client knows, registered or not, so a
 // function registered later finds its row waiting; a test walks every registration and asks for
-// its row. A name without a row keeps the rule of the prefix alone (any protected object).
+// its row. A name without a row keeps the rule of the prefix alone (any protected object). The
+// few functions without the prefix that reach outside the client (they open addresses or the
+// image picker) have rows too, open to every kind of script, so the table shows them beside the
+// others.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,9 @@ enum ClientFunctionCallers : uint8_t {
     calledByNoneShown = 0,
     calledByStartScripts = 1,  // the built-in start scripts
     calledByLoginServer = 2,   // a login server's scripts (the scripted login GUI)
+    // A game server's weapons too: only a function without the prefix, which the gate never
+    // stops (its own guard stands instead: a pace, a scheme check, the user's choice).
+    calledByGameServer = 4,
 };
 
 struct ClientFunctionRow {

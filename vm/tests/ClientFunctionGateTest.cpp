@@ -79,8 +79,9 @@ TEST_F(ClientFunctionGate, EveryRowAnswersEachKindOfScriptAsItsRowSays) {
     for (const vm::ClientFunctionRow& row : vm::clientFunctionRows()) {
         SCOPED_TRACE(row.name);
         const bool loginMay = builtInOnly.count(row.name) == 0;
+        const bool gameServerMay = (row.callers & vm::calledByGameServer) != 0;
         EXPECT_EQ(vm::openToLoginServer(row), loginMay);
-        EXPECT_FALSE(reaches(row.name, 0)) << "a game server's weapon";
+        EXPECT_EQ(reaches(row.name, 0), gameServerMay) << "a game server's weapon";
         EXPECT_EQ(reaches(row.name, 1), loginMay) << "a login server's script";
         EXPECT_TRUE(reaches(row.name, 2)) << "a built-in start script";
     }
@@ -143,7 +144,9 @@ TEST_F(ClientFunctionGate, NamesAreFoundInAnyCaseAndEachOnce) {
     std::set<std::string> lower;
     for (const vm::ClientFunctionRow& row : vm::clientFunctionRows()) {
         std::string name(row.name);
-        EXPECT_EQ(name.rfind("Zerazuzev_", 0), 0u) << name;
+        // The prefix is what the gate stops; a row without it is open to every script.
+        const bool prefixed = name.rfind("Zerazuzev_", 0) == 0;
+        EXPECT_NE(prefixed, (row.callers & vm::calledByGameServer) != 0) << name;
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_TRUE(lower.insert(name).second) << name;
         EXPECT_EQ(vm::findClientFunctionRow(TString(name.c_str())), &row) << name;
