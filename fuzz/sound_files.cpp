@@ -4,7 +4,8 @@
 // than kMaxEffectBytes of samples, and a fill never more frames than it asked for. Seeds: the
 // sound tests' fixtures (8-bit, 16-bit, 24-bit and float WAV, big-endian AIFF, Ogg Vorbis, a
 // lying header) in corpus/sound_files/. libvorbis keeps an info block of some broken Ogg streams
-// (inside libsndfile's Ogg reader, not ours): run with -detect_leaks=0.
+// (inside libsndfile's Ogg reader, not ours): run with -detect_leaks=0 and
+// ASAN_OPTIONS=detect_leaks=0 (the check at exit).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
