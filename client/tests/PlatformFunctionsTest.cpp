@@ -79,6 +79,7 @@ TEST_F(PlatformFunctions, FixedFactsAndDesktopLeftovers) {
     EXPECT_EQ(readGlobal("iskelno3d"), 1);
     EXPECT_FALSE(callGlobal("isfullscreenmode", {}).asBool()) << "no main window";
     callGlobal("Zerazuzev_setFullscreen", {whole(1)});
+    EXPECT_FALSE(callGlobal("isfullscreenmode", {}).asBool()) << "a desktop window stays as it is";
     EXPECT_FALSE(callGlobal("Zerazuzev_openExternalPM", {library_test::obj(nullptr)}).asBool());
     EXPECT_FALSE(callGlobal("Zerazuzev_openExternalOptions", {}).asBool());
     callGlobal("Zerazuzev_startOfflineMode", {});
