@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/HeadlessScreen.h"
 #include "bench/MallocCounting.h"
 #include "bench/PairedTiming.h"
 #include "client/ClientGraphics.h"
@@ -64,27 +65,12 @@ TBitmap* makeImage(const TString& name) {
     return bitmap;
 }
 
-// The client's answers, with the game screen fixed at kWidth x kHeight.
-struct GameScreen final : ClientGraphics {
-    Point2I screenSize() override { return {kWidth, kHeight}; }
-};
-
 struct Screen {
     Screen() {
         installEngine();
-        const headless_gles::Context& context = headless_gles::makeCurrent();
-        if (!context.ok) {
-            failure = context.failure;
-            return;
-        }
-        static GameScreen screen;
-        Seam<GraphicsClient>::install(&screen);
         setImageLoader(makeImage);
-        if (!createMainWindow()) {
-            failure = "no main window";
-            return;
-        }
-        panel = mainWindow()->renderPanel;
+        failure = bench::openHeadlessScreen(kWidth, kHeight, panel);
+        if (!failure.empty()) return;
         glDisable(GL_DITHER);
     }
     std::string failure;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/HeadlessScreen.h"
 #include "bench/PairedTiming.h"
 #include "client/ClientGraphics.h"
 #include "games/pool/BallRecords.h"
@@ -40,26 +41,12 @@ TBitmap* makeImage(const TString& name) {
     return bitmap;
 }
 
-struct GameScreen final : ClientGraphics {
-    Point2I screenSize() override { return {kWidth, kHeight}; }
-};
-
 struct World {
     World() {
         installEngine();
         setImageLoader(makeImage);
-        const headless_gles::Context& context = headless_gles::makeCurrent();
-        if (!context.ok) {
-            failure = context.failure;
-            return;
-        }
-        static GameScreen screen;
-        Seam<GraphicsClient>::install(&screen);
-        if (!createMainWindow()) {
-            failure = "no main window";
-            return;
-        }
-        panel = mainWindow()->renderPanel;
+        failure = bench::openHeadlessScreen(kWidth, kHeight, panel);
+        if (!failure.empty()) return;
         panel->setClipRect(0, 0, kWidth, kHeight);
     }
     std::string failure;
