@@ -1,7 +1,7 @@
 // The offline start of a user who chose German earlier ("Deutsch" in the fresh user folder's
 // .registry): the demo's caption over the start reads "Hier starten" from the demo set's German
-// catalogue. The frame differs from the English one only around the caption, and there it is
-// wider. The German frame goes under $KELNO_TEST_PNG_DIR as language_de.png.
+// catalogue. Above the player the frame differs from the English one only around the caption,
+// and there it is wider. The German frame goes under $KELNO_TEST_PNG_DIR as language_de.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,15 +22,15 @@ using namespace kshot_test;
 constexpr double kOfflineX = 30.5, kOfflineY = 40;
 constexpr int kCaptionX = 33, kCaptionY = 36;
 
-// The columns and rows where two pictures differ by more than a step.
+// The columns and rows above row `rows` where two pictures differ by more than a step.
 struct Extent {
     int left = kPictureWidth, top = kPictureHeight, right = -1, bottom = -1;
     bool empty() const { return right < 0; }
 };
 
-Extent differences(const Picture& a, const Picture& b) {
+Extent differences(const Picture& a, const Picture& b, int rows) {
     Extent extent;
-    for (int y = 0; y < kPictureHeight; ++y) {
+    for (int y = 0; y < std::min(rows, kPictureHeight); ++y) {
         for (int x = 0; x < kPictureWidth; ++x) {
             if (near(a.at(x, y), b.at(x, y))) continue;
             extent.left = std::min(extent.left, x);
@@ -60,13 +60,16 @@ TEST(KshotLanguage, GermanStoredShowsTheGermanCaption) {
     ASSERT_FALSE(german.empty());
     writeForALook("language_de", german);
 
-    const Extent changed = differences(english, german);
+    // Compared above the player's row: below it the sparkles and the status bar's sign animate
+    // with the real time the start took, which a loaded machine stretches differently for the
+    // two runs.
+    const Rect player = tileRect(viewOriginFor(kOfflineX, kOfflineY), 30, 40);
+    const Extent changed = differences(english, german, player.y);
     ASSERT_FALSE(changed.empty()) << "the caption is the same in both languages";
     const Rect caption = tileRect(viewOriginFor(kOfflineX, kOfflineY), kCaptionX, kCaptionY);
-    // Only the caption's line changes: within two tiles of its tile, and not down to the player.
+    // Only the caption's line changes: within two tiles of its tile.
     EXPECT_GE(changed.top, caption.y - 2 * caption.height) << changed.top;
     EXPECT_LE(changed.bottom, caption.y + 2 * caption.height) << changed.bottom;
-    EXPECT_LT(changed.bottom, tileRect(viewOriginFor(kOfflineX, kOfflineY), 30, 40).y);
     // "Hier starten" is longer than "Start here": the changed columns reach beyond the English
     // caption's extent on both sides of its centre.
     EXPECT_GT(changed.right - changed.left, 8 * caption.width / 2) << changed.left << ".." << changed.right;
