@@ -1,5 +1,7 @@
 #include "testing/EchoListener.h"
 
+#include "testing/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,11 +16,6 @@ namespace testing_support {
 namespace {
 
 constexpr size_t kReadChunk = 65536;
-
-void setNonBlocking(int fd) {
-    const int flags = fcntl(fd, F_GETFL, 0);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
 
 // Writes all of the bytes back, waiting for room as needed (the test reads them at its pace).
 bool writeAll(int fd, const char* bytes, size_t size) {
@@ -42,26 +39,7 @@ bool writeAll(int fd, const char* bytes, size_t size) {
 }  // namespace
 
 EchoListener::EchoListener() {
-    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (listenFd_ < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    int pipeFds[2];
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listenFd_, 16) != 0 ||
-        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || pipe(pipeFds) != 0) {
-        close(listenFd_);
-        listenFd_ = -1;
-        return;
-    }
-    setNonBlocking(listenFd_);
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
-    setNonBlocking(wakeRead_);
-    port_ = ntohs(address.sin_port);
+    if (!openLoopbackListener(16, listenFd_, port_, wakeRead_, wakeWrite_)) return;
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -73,15 +51,11 @@ EchoListener::~EchoListener() {
     wake();
     if (thread_.joinable()) thread_.join();
     for (int fd : connections_) close(fd);
-    if (listenFd_ >= 0) close(listenFd_);
-    if (wakeRead_ >= 0) close(wakeRead_);
-    if (wakeWrite_ >= 0) close(wakeWrite_);
+    closeLoopbackListener(listenFd_, wakeRead_, wakeWrite_);
 }
 
 void EchoListener::wake() {
-    if (wakeWrite_ < 0) return;
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(wakeWrite_, &byte, 1);
+    wakeLoopbackListener(wakeWrite_);
 }
 
 std::string EchoListener::received() {

@@ -1,5 +1,7 @@
 #include "testing/http/HttpStub.h"
 
+#include "testing/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,11 +20,6 @@ constexpr size_t kReadChunk = 65536;
 // A request larger than this is answered as it is (a test that sends garbage still ends).
 constexpr size_t kMaxRequest = 1 << 20;
 
-void setNonBlocking(int fd) {
-    const int flags = fcntl(fd, F_GETFL, 0);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
 // The end of the header block (after its blank line), or npos.
 size_t headerEnd(const std::string& text) {
     const size_t crlf = text.find("\r\n\r\n");
@@ -36,31 +33,7 @@ size_t headerEnd(const std::string& text) {
 }  // namespace
 
 HttpStub::HttpStub() : defaultResponse_("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n") {
-    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (listenFd_ < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listenFd_, 64) != 0 ||
-        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(listenFd_);
-        listenFd_ = -1;
-        return;
-    }
-    setNonBlocking(listenFd_);
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        close(listenFd_);
-        listenFd_ = -1;
-        return;
-    }
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
-    setNonBlocking(wakeRead_);
-    port_ = ntohs(address.sin_port);
+    if (!openLoopbackListener(64, listenFd_, port_, wakeRead_, wakeWrite_)) return;
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -69,15 +42,10 @@ HttpStub::~HttpStub() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    if (wakeWrite_ >= 0) {
-        const char byte = 0;
-        [[maybe_unused]] const ssize_t written = write(wakeWrite_, &byte, 1);
-    }
+    wakeLoopbackListener(wakeWrite_);
     if (thread_.joinable()) thread_.join();
     for (Connection& connection : connections_) close(connection.fd);
-    if (listenFd_ >= 0) close(listenFd_);
-    if (wakeRead_ >= 0) close(wakeRead_);
-    if (wakeWrite_ >= 0) close(wakeWrite_);
+    closeLoopbackListener(listenFd_, wakeRead_, wakeWrite_);
 }
 
 std::string HttpStub::url(const std::string& path) const {
@@ -113,8 +81,7 @@ void HttpStub::release() {
         std::lock_guard<std::mutex> lock(mutex_);
         held_ = false;
     }
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(wakeWrite_, &byte, 1);
+    wakeLoopbackListener(wakeWrite_);
 }
 
 std::vector<std::string> HttpStub::requests() {
