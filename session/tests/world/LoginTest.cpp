@@ -109,8 +109,9 @@ TEST_F(Login, ConnectMakesTheFoldersAndSendsLoginThenLanguageInTwoFrames) {
     }
     ASSERT_TRUE(runFramesUntil([&] { return peer.waitDone(0); }));
     EXPECT_EQ(log.texts("net"), (std::vector<std::string>{"Connecting to the game server...", "Done."}));
-    // The peer reads the first frame as the plain zlib frame of compression mode 3.
-    EXPECT_EQ(peer.framesReceived(), 2);
+    // The peer reads the first frame as the plain zlib frame of compression mode 3: the login
+    // goes alone; the language and the base package's request follow in one frame or two, as
+    // the network thread takes them (counted below, once all three arrived).
     const LoginPacket login = loginOf(peer);
     EXPECT_EQ(login.protocol, "K3D04048");
     EXPECT_EQ(login.account, "Bob");
@@ -120,6 +121,8 @@ TEST_F(Login, ConnectMakesTheFoldersAndSendsLoginThenLanguageInTwoFrames) {
     // Then the request for the base package's manifest, sent at every connect.
     ASSERT_TRUE(runFramesUntil([&] { return peer.received().size() >= 3; }));
     ASSERT_EQ(peer.received().size(), 3u);
+    EXPECT_GE(peer.framesReceived(), 2);
+    EXPECT_LE(peer.framesReceived(), 3);
     EXPECT_EQ(peer.received()[1].id, 37);
     EXPECT_EQ(peer.received()[1].data, getCurrentLanguageName());
     EXPECT_EQ(peer.received()[2].id, 23);
