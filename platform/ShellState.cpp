@@ -1,7 +1,5 @@
 #include "platform/ShellState.h"
 
-#include <mutex>
-
 namespace shell {
 
 namespace {
@@ -10,10 +8,6 @@ std::atomic<int> mode{0};
 std::atomic<bool> offline{false};
 std::atomic<bool> layoutChanged{false};
 std::atomic<bool> quit{false};
-
-std::mutex acceleratorLock;
-AcceleratorReading lastReading;
-bool readingWaits = false;
 
 }  // namespace
 
@@ -42,25 +36,6 @@ bool takeLayoutChanged() {
     return layoutChanged.exchange(false, std::memory_order_acq_rel);
 }
 
-void setAccelerator(float x, float y, float z) {
-    std::lock_guard<std::mutex> hold(acceleratorLock);
-    lastReading = {x, y, z};
-    readingWaits = true;
-}
-
-bool takeAcceleratorReading(AcceleratorReading& reading) {
-    std::lock_guard<std::mutex> hold(acceleratorLock);
-    if (!readingWaits) return false;
-    reading = lastReading;
-    readingWaits = false;
-    return true;
-}
-
-AcceleratorReading acceleratorValues() {
-    std::lock_guard<std::mutex> hold(acceleratorLock);
-    return lastReading;
-}
-
 void requestQuit() {
     quit.store(true, std::memory_order_release);
 }
@@ -74,9 +49,7 @@ void resetShellState() {
     offline.store(false);
     layoutChanged.store(false);
     quit.store(false);
-    std::lock_guard<std::mutex> hold(acceleratorLock);
-    lastReading = {};
-    readingWaits = false;
+    resetAccelerometer();
 }
 
 }  // namespace shell

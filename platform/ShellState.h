@@ -1,9 +1,13 @@
 // The state the UI thread and the game thread share: which platform UI is over the game, the
-// offline choice, the layout flag, the last accelerometer reading and the request to end.
+// offline choice, the layout flag and the request to end (the last accelerometer reading is kept
+// in client/Accelerometer.h).
 // Every member is safe to use from either thread.
 #pragma once
 
 #include <atomic>
+
+// The last accelerometer reading lives in client/, where the games read it too.
+#include "client/Accelerometer.h"
 
 // Which platform UI is over the game; selects the frame step and which input records the engine
 // takes.
@@ -27,18 +31,6 @@ bool offlineChosen();
 // Set by the UI thread when the window was laid out again; taken by the game thread.
 void setLayoutChanged();
 bool takeLayoutChanged();
-
-struct AcceleratorReading {
-    float x = 0;
-    float y = 0;
-    float z = 0;
-};
-// The UI thread's reading; only the last of several between two frames is announced.
-void setAccelerator(float x, float y, float z);
-// The reading waiting to be announced, once; false when none arrived since the last take.
-bool takeAcceleratorReading(AcceleratorReading& reading);
-// The last reading (announced or not).
-AcceleratorReading acceleratorValues();
 
 // The program is to end at the next frame boundary (window closed, HostProgram::quit, the message box's
 // quit, the no-internet alert dismissed).
