@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "base/Clock.h"
 #include "base/Log.h"
@@ -65,5 +67,19 @@ private:
     net_test::RecordingWorld* world_ = nullptr;
     TPlayer* localPlayer_ = nullptr;
 };
+
+// Fails unless the run's temporary folder holds only "user" and "data" and "data" stayed empty:
+// what a server sends is written into the user folder or nowhere.
+inline void checkOnlyUserFolderWritten(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "user" && name != "data") fail("a file was written outside the user folder", name);
+    }
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root + "data", error)) {
+        fail("a file was written into the data folder", entry.path().string());
+    }
+}
 
 }  // namespace fuzz_support

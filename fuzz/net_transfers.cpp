@@ -23,7 +23,6 @@
 // idle window given up.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "base/Clock.h"
@@ -77,19 +76,6 @@ void checkQueues(TClient& client) {
     });
 }
 
-void checkFolders(const std::string& root) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "user" && name != "data")
-            fuzz_support::fail("a file was written outside the user folder", name);
-    }
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root + "data", error)) {
-        fuzz_support::fail("a file was written into the data folder", entry.path().string());
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -121,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             checkQueues(client);
         }
-        checkFolders(run.world().dir.path());
+        fuzz_support::checkOnlyUserFolderWritten(run.world().dir.path());
         resetTransfers();
         setClockSource(previous);
     }

@@ -19,7 +19,6 @@
 // sub-package and a file, packages that name each other, an announced and completed download.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "base/FileIndex.h"
@@ -49,19 +48,6 @@ void resetState() {
     lastDownloadFile = "";
     server_change::largeFileSize = 0;
     clearFileIndex();
-}
-
-void checkFolders(const std::string& root) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "user" && name != "data")
-            fuzz_support::fail("a file was written outside the user folder", name);
-    }
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root + "data", error)) {
-        fuzz_support::fail("a file was written into the data folder", entry.path().string());
-    }
 }
 
 }  // namespace
@@ -104,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzz_support::fail("the registry passed its bound", "");
             findBasePackageFilePath("a.png");
         }
-        checkFolders(run.world().dir.path());
+        fuzz_support::checkOnlyUserFolderWritten(run.world().dir.path());
         currentServerName() = "Offline";
         clearUpdatePackageRegistry();
         downloadingUpdatePackages().clear();
