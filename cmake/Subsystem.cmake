@@ -87,7 +87,7 @@ endfunction()
 
 # kelno_gtest_suites(<target> PREFIX <prefix> LABELS <labels>): one ctest test per GoogleTest
 # suite of the test executable, found when ctest runs (cmake/GTestSuites.cmake); each runs with
-# KELNO_TEST_ENVIRONMENT (empty except under ThreadSanitizer).
+# KELNO_TEST_ENVIRONMENT (OpenAL's null output; ThreadSanitizer's suppressions under it).
 function(kelno_gtest_suites target)
   cmake_parse_arguments(ARG "" "PREFIX;LABELS" "" ${ARGN})
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
