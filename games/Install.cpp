@@ -3,6 +3,7 @@
 #include "actors/TServerWeapon.h"
 #include "base/Profiler.h"
 #include "games/GuiBlastomatCtrl.h"
+#include "games/GuiSpriteCtrl.h"
 #include "games/TBomberComputer.h"
 #include "player/hooks.h"
 #include "script/TKelnoVar.h"
@@ -68,4 +69,5 @@ void installGames() {
     registerBlastomat();
     static BombGameFilter filter;
     Seam<PlayerGames>::install(&filter);
+    registerSpriteShooter();
 }

@@ -703,12 +703,16 @@ TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
 
     EXPECT_TRUE(startOfflineMode());
     for (const std::string& line : log.texts()) EXPECT_NE(line, "No offline scripts found.");
-    // The start weapon, then the lantern (in the archive's name order).
-    ASSERT_EQ(weapons.count(), 2);
-    auto* weapon = static_cast<TKelnoVar*>(weapons.get(0));
+    // The mini-games, the start weapon, then the lantern (in the archive's name order, ignoring
+    // case).
+    ASSERT_EQ(weapons.count(), 3);
+    auto* shooter = static_cast<TKelnoVar*>(weapons.get(0));
+    EXPECT_EQ(bytes(shooter->name), "games/Shooter");
+    EXPECT_TRUE(shooter->hasScriptCode());
+    auto* weapon = static_cast<TKelnoVar*>(weapons.get(1));
     EXPECT_EQ(bytes(weapon->name), "OfflineStart");
     EXPECT_TRUE(weapon->hasScriptCode());
-    auto* lantern = static_cast<TKelnoVar*>(weapons.get(1));
+    auto* lantern = static_cast<TKelnoVar*>(weapons.get(2));
     EXPECT_EQ(bytes(lantern->name), "tools/Lantern");
     EXPECT_TRUE(lantern->hasScriptCode());
 
