@@ -3,6 +3,7 @@
 // lighting, the depth order, the ball textures and their life across graphics resets.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "games/pool/TBilliardBall.h"
 #include "games/pool/TBilliardBallRenderer.h"
 #include "games/pool/tests/PoolTestSupport.h"
+#include "graphics/LitMesh.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "graphics/tests/ScreenTestSupport.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -278,6 +281,82 @@ TEST_F(PoolScreen, AGraphicsResetRepaintsAndDeletesOnlyLiveNames) {
     glCalls() = GLCallCounters();
     balls.reset();
     EXPECT_EQ(glCalls().deleteTextures, 1) << "only the name made after the reset";
+}
+
+namespace {
+
+// A panel that draws lit meshes by writing down the copies of each pass and hands out texture
+// names counting up from 1.
+class SphereRecorder : public TDrawingPanelPixelBuffer {
+public:
+    SphereRecorder() : TDrawingPanelPixelBuffer(nullptr, 8, 8, 2, 0) {}
+    bool drawsLitMeshes() const override { return true; }
+    uint32_t createMeshTexture(const uint8_t*) override { return ++made; }
+    void drawLitMeshes(const LitMesh& mesh, const MeshLighting&, const LitMeshCopy* copies,
+                       int count) override {
+        indexCount = mesh.indexCount;
+        passes.emplace_back(copies, copies + count);
+    }
+    uint32_t made = 0;
+    int indexCount = 0;
+    std::vector<std::vector<LitMeshCopy>> passes;
+};
+
+}  // namespace
+
+// What the spheres are handed: the 180-triangle mesh; per ball its own texture and a matrix that
+// puts it at the offset plus its place, at its depth step (5 around the middle, 10 in
+// "halloween"), flattened to 0.925 in y and turned by the transpose of its orientation. A ball
+// whose place is not a number is left out but keeps its depth slot; more balls than a pass holds
+// take more passes.
+TEST(PoolSpheres, EachBallIsPlacedAtItsDepthWithItsOwnTexture) {
+    const struct {
+        const char* look;
+        int balls;
+        float step;
+        size_t passes;
+    } rows[] = {{"3d", 16, 5, 1}, {"halloween", 16, 10, 1}, {"3d", 70, 82.0f / 35, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.look << " " << row.balls);
+        SphereRecorder panel;
+        TPanelInterface* saved = currentDrawingPanel();
+        setCurrentDrawingPanel(&panel);
+        Balls balls;
+        for (int i = 0; i < row.balls; ++i)
+            balls.add(100.0f + float(i % 10) * 30, 80.0f + float(i / 10) * 30, 2);
+        balls.owned[3]->y = std::numeric_limits<float>::quiet_NaN();
+        TBilliardBallRenderer renderer(32.0f, TString(row.look));
+        renderer.draw({7, -9}, balls.list);
+        setCurrentDrawingPanel(saved);
+        ASSERT_EQ(panel.passes.size(), row.passes);
+        EXPECT_EQ(panel.indexCount, 180 * 3);
+        std::vector<LitMeshCopy> copies;
+        for (const auto& pass : panel.passes) copies.insert(copies.end(), pass.begin(), pass.end());
+        ASSERT_EQ(copies.size(), size_t(row.balls - 1));
+        EXPECT_EQ(panel.made, uint32_t(row.balls - 1));
+        const int half = row.balls / 2;
+        for (int i = 0, k = 0; i < row.balls; ++i) {
+            if (i == 3) continue;
+            const TBilliardBall& ball = *balls.owned[size_t(i)];
+            const LitMeshCopy& copy = copies[size_t(k++)];
+            EXPECT_EQ(copy.texture, ball.texture);
+            EXPECT_FLOAT_EQ(copy.matrix[12], ball.x + 7);
+            EXPECT_FLOAT_EQ(copy.matrix[13], ball.y - 9);
+            EXPECT_NEAR(copy.matrix[14], row.step * float(i - half), 1e-4) << i;
+            const float* o = ball.orientation.m;
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) {
+                    // Column-major (r, c) is the orientation's (c, r), the middle row flattened.
+                    EXPECT_FLOAT_EQ(copy.matrix[c * 4 + r], (r == 1 ? 0.925f : 1.0f) * o[c * 4 + r]);
+                }
+            }
+        }
+        if (row.balls == 16) {
+            EXPECT_FLOAT_EQ(copies.front().matrix[14], -8 * row.step);
+            EXPECT_FLOAT_EQ(copies.back().matrix[14], 7 * row.step);
+        }
+        for (auto& ball : balls.owned) ball->texture = 0;  // the recorder's names are not GL's
+    }
 }
 
 }  // namespace pool_spheres_test
