@@ -2,10 +2,13 @@
 // GLES screen, against the same sixteen balls drawn as 48 Draw_Image quads (shadow, body,
 // highlight each), glClear before and glFinish after each frame, thread CPU time.
 //
-// BM_RackVsImageQuads: "ratio" is ours / reference (reported; the 3D looks draw their balls the
-// plain way on every panel for now, so ours is shadows, bodies, stripes, labels and highlights).
-// Measured (Release, shared machine, load about 25): 2.1 ms against 4.1 ms a frame by the
-// medians, ratio 1.22 by the median of the rounds' ratios; the figures swing widely under load.
+// BM_RackVsImageQuads: "ratio" is ours / reference (reported): shadows, under-discs, sixteen lit
+// spheres (one mesh draw each, textures painted once before the rounds) and highlights.
+// BM_PlainRackVsImageQuads: the same for the flat "plain" look.
+// Measured (Release, shared machine, load about 19, five runs): the 3D frame 0.7 to 1.4 ms
+// against 1.2 to 18 ms for the quads, ratio 0.07 to 1.26; the plain look about even with the
+// quads (ratio 0.94 to 1.19). Both swing widely under load: glFinish waits for the driver's
+// threads.
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
@@ -53,14 +56,14 @@ struct World {
     TPanelInterface* panel = nullptr;
 };
 
-void BM_RackVsImageQuads(benchmark::State& state) {
+// The break rack, moved onto the 480 × 320 screen, drawn in the look against 48 image quads.
+void rackVsImageQuads(benchmark::State& state, const char* look) {
     static World* world = new World;
     if (!world->failure.empty()) {
         state.SkipWithError(world->failure.c_str());
         return;
     }
     setCurrentDrawingPanel(world->panel);
-    // The break rack, moved onto the 480 × 320 screen.
     std::vector<std::unique_ptr<TBilliardBall>> owned;
     TList balls;
     int i = 0;
@@ -72,7 +75,10 @@ void BM_RackVsImageQuads(benchmark::State& state) {
         balls.add(owned.back().get());
         ++i;
     }
-    TBilliardBallRenderer renderer(32.0f, TString("3d"));
+    TBilliardBallRenderer renderer(32.0f, TString(look));
+    // Ball textures are painted at the first draw and kept: the rounds time the frames after.
+    renderer.draw({0, 0}, balls);
+    glFinish();
     const TString shadow("billiard_ballshadow.png"), body("billiard_ball_red.png"),
         shine("billiard_spheremap.png");
     bench::runPairedRounds(
@@ -92,6 +98,15 @@ void BM_RackVsImageQuads(benchmark::State& state) {
             glFinish();
         });
 }
+
+void BM_RackVsImageQuads(benchmark::State& state) {
+    rackVsImageQuads(state, "3d");
+}
 BENCHMARK(BM_RackVsImageQuads)->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainRackVsImageQuads(benchmark::State& state) {
+    rackVsImageQuads(state, "plain");
+}
+BENCHMARK(BM_PlainRackVsImageQuads)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

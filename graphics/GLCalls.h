@@ -16,6 +16,8 @@ struct GLCallCounters {
     int genTextures = 0;
     int deleteTextures = 0;
     int drawArrays = 0;
+    int drawElements = 0;
+    int bindTexture = 0;
     // Mode and vertex count of the last glDrawArrays.
     GLenum lastDrawMode = 0;
     int lastDrawCount = 0;
@@ -78,6 +80,17 @@ inline void drawArrays(GLenum mode, GLint first, GLsizei count) {
     calls.lastDrawMode = mode;
     calls.lastDrawCount = count;
     glDrawArrays(mode, first, count);
+}
+
+inline void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    ++glCalls().drawElements;
+    glDrawElements(mode, count, type, indices);
+}
+
+// The binds of graphics/ that a test counts (the lit meshes' texture changes).
+inline void bindTexture(GLenum target, GLuint texture) {
+    ++glCalls().bindTexture;
+    glBindTexture(target, texture);
 }
 
 }  // namespace kgl

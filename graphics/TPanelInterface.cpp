@@ -52,6 +52,16 @@ void TPanelInterface::drawPanelGeometry(int, const float*, int, TPanelInterface*
 
 void TPanelInterface::drawTriangleBatch(const TString&, int, const float*, const float*, const float*, int) {}
 
+bool TPanelInterface::drawsLitMeshes() const {
+    return false;
+}
+
+uint32_t TPanelInterface::createMeshTexture(const uint8_t*) {
+    return 0;
+}
+
+void TPanelInterface::drawLitMeshes(const LitMesh&, const MeshLighting&, const LitMeshCopy*, int) {}
+
 bool TPanelInterface::prepareAsTexture() {
     return false;
 }

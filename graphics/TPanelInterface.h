@@ -34,6 +34,9 @@ inline void fitSourceSpan(double start, double limit, double& span, double& dest
 
 class TList;
 class TPixelBuffer;
+struct LitMesh;
+struct LitMeshCopy;
+struct MeshLighting;
 class TWindow;
 class TDrawingPanelPort;
 
@@ -87,6 +90,13 @@ public:
     // multiple of 3, the arrays are not null). Default: nothing.
     virtual void drawTriangleBatch(const TString& imageName, int blendMode, const float* positions,
                                    const float* textureCoordinates, const float* colours, int count);
+    // Lit meshes (LitMesh.h): whether the panel draws them, a mesh texture from 64 × 64 RGB
+    // bytes (0 for none), and the copies of a mesh (arguments checked by the caller). Default:
+    // none drawn, no texture made.
+    virtual bool drawsLitMeshes() const;
+    virtual uint32_t createMeshTexture(const uint8_t* rgb);
+    virtual void drawLitMeshes(const LitMesh& mesh, const MeshLighting& lighting, const LitMeshCopy* copies,
+                               int count);
     // Readies the panel's pixels for sampling (a texture panel uploads what was drawn); false
     // when it has nothing to sample. Default: false.
     virtual bool prepareAsTexture();

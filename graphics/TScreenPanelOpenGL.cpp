@@ -4,11 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "base/Log.h"
 #include "base/MathUtil.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
 #include "graphics/GLCalls.h"
 #include "graphics/ImageCache.h"
+#include "graphics/LitMesh.h"
 #include "graphics/TDrawingPanelTexture.h"
 #include "graphics/TFont.h"
 #include "graphics/TPixelBuffer.h"
@@ -533,6 +535,89 @@ void TScreenPanelOpenGL::drawGLGlyphs(TFont* font, double x, double y, const uin
         const double lineY = y + scale * (font->ascent - 0.25 * font->size);
         drawGLLine(x, lineY, pen, lineY, 1);
     }
+}
+
+bool TScreenPanelOpenGL::drawsLitMeshes() const {
+    return true;
+}
+
+uint32_t TScreenPanelOpenGL::createMeshTexture(const uint8_t* rgb) {
+    if (!rgb) return 0;
+    kgl::getError();
+    GLuint texture = 0;
+    kgl::genTextures(1, &texture);
+    if (!texture) return 0;
+    kgl::bindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    kgl::texImage2D(GL_TEXTURE_2D, 0, GL_RGB, kMeshTextureSide, kMeshTextureSide, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                    rgb);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (kgl::getError() != GL_NO_ERROR) {
+        kgl::deleteTextures(1, &texture);
+        logError("A mesh texture could not be made", "graphics");
+        return 0;
+    }
+    return texture;
+}
+
+void TScreenPanelOpenGL::drawLitMeshes(const LitMesh& mesh, const MeshLighting& lighting,
+                                       const LitMeshCopy* copies, int count) {
+    glMatrixMode(GL_MODELVIEW);
+    const bool pushed = pushTransformGL();
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    // Each pass starts with a clean depth buffer: nothing else the engine draws writes depth.
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_LIGHTING);
+    // The light positions are taken under the model-view matrix in force now: panel coordinates.
+    static constexpr GLenum kLights[2] = {GL_LIGHT0, GL_LIGHT1};
+    for (int i = 0; i < 2; ++i) {
+        const MeshLight& light = lighting.lights[i];
+        glEnable(kLights[i]);
+        glLightfv(kLights[i], GL_POSITION, light.position);
+        glLightfv(kLights[i], GL_DIFFUSE, light.diffuse);
+        glLightfv(kLights[i], GL_AMBIENT, light.ambient);
+        glLightfv(kLights[i], GL_SPECULAR, light.specular);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, lighting.modelAmbient);
+    const MeshMaterial& material = lighting.material;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, material.ambientAndDiffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material.emission);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material.specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material.shininess);
+    setGLArrays(mesh.textureCoordinates, mesh.normals, mesh.positions, mesh.vertexCount, 3, 0);
+    glEnable(GL_TEXTURE_2D);
+    GLuint bound = 0;
+    for (int i = 0; i < count; ++i) {
+        const LitMeshCopy& copy = copies[i];
+        if (!copy.texture) continue;
+        glPushMatrix();
+        glMultMatrixf(copy.matrix);
+        // Copies in a row often share a texture; a different name is always bound.
+        if (copy.texture != bound) {
+            bound = copy.texture;
+            kgl::bindTexture(GL_TEXTURE_2D, bound);
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        }
+        kgl::drawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, mesh.indices);
+        glPopMatrix();
+    }
+    disableGLArrays();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHT1);
+    glDisable(GL_CULL_FACE);
+    popTransformGL(pushed);
 }
 
 TPanelInterface* TScreenPanelOpenGL::createPanel(int w, int h, int pixelType, int flags) {

@@ -52,6 +52,12 @@ public:
     // its texture by the texture matrix, so the caller's arrays are used as they are.
     void drawTriangleBatch(const TString& imageName, int blendMode, const float* positions,
                            const float* textureCoordinates, const float* colours, int count) override;
+    // Lit meshes (LitMesh.h): textures made here with the nearest-texel filters, sampled linearly
+    // when drawn.
+    bool drawsLitMeshes() const override;
+    uint32_t createMeshTexture(const uint8_t* rgb) override;
+    void drawLitMeshes(const LitMesh& mesh, const MeshLighting& lighting, const LitMeshCopy* copies,
+                       int count) override;
     // A texture panel of this panel's window.
     TPanelInterface* createPanel(int width, int height, int pixelType, int flags) override;
     bool isNative() const override;

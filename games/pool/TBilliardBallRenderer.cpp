@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Clock.h"
 #include "base/ColorF.h"
 #include "base/MathUtil.h"
 #include "base/TList.h"
@@ -11,10 +12,8 @@
 #include "games/pool/PoolMath.h"
 #include "games/pool/TBilliardBall.h"
 #include "graphics/DrawOperations.h"
-#include "graphics/GLCalls.h"
 #include "graphics/ImageCache.h"
-#include "graphics/TPanelInterface.h"
-#include "graphics/TScreenPanelOpenGL.h"
+#include "graphics/LitMesh.h"
 #include "graphics/images/TBitmap.h"
 
 namespace {
@@ -41,6 +40,22 @@ float batchPositions[TBilliardBallRenderer::kBatchBalls * kQuadVertices * 2];
 float batchUv[TBilliardBallRenderer::kBatchBalls * kQuadVertices * 2];
 float batchColours[TBilliardBallRenderer::kBatchBalls * kQuadVertices * 4];
 constexpr float kQuadUv[kQuadVertices * 2] = {0, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 0};
+
+// The lit spheres: light 0 above and right of the table, light 1 below and left, both in front
+// of it (panel coordinates); a white, slightly glowing, shiny material under the ball texture.
+const MeshLighting kSphereLighting = {
+    {{{400, -300, 300, 1}, {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 1}, {0.25f, 0.25f, 0.25f, 1}},
+     {{-400, 300, 300, 1}, {0.25f, 0.25f, 0.25f, 1}, {0, 0, 0, 1}, {0.25f, 0.25f, 0.25f, 1}}},
+    {0, 0, 0, 1},
+    {{1, 1, 1, 1}, {0.3f, 0.3f, 0.3f, 1}, {1, 1, 1, 1}, 10.0f}};
+
+// The spheres are a little flatter than round, like the shadows and highlights.
+constexpr float kSphereFlattening = 0.925f;
+
+// The spheres of one draw go out in one pass; a list longer than a table holds takes more.
+constexpr int kMaxSphereCopies = 64;
+LitMeshCopy sphereCopies[kMaxSphereCopies];
+uint8_t paintBuffer[kBallTextureSide * kBallTextureSide * 3];
 
 bool isFinite(const TBilliardBall& ball) {
     return std::isfinite(ball.x) && std::isfinite(ball.y);
@@ -253,7 +268,7 @@ float TBilliardBallRenderer::highlightAlpha() const {
 float TBilliardBallRenderer::sphereDepth(int i, int n) const {
     float step = look == kHalloween ? 10.0f : 5.0f;
     const int half = n / 2;
-    const float radius = (diameter + 4.0f) / 2.0f;
+    const float radius = ((mesh ? mesh->diameter : diameter) + 4.0f) / 2.0f;
     // The end spheres reach half·step + radius from the middle: beyond the depth range they would
     // be cut away.
     if (half > 0 && half * step + radius > kDepthLimit)
@@ -263,8 +278,60 @@ float TBilliardBallRenderer::sphereDepth(int i, int n) const {
 
 void TBilliardBallRenderer::draw(Point2I offset, const TList& balls) {
     quadPass(kShadowImage, kBlendNormal, balls, offset, Pass::shadow);
-    plainBalls(balls, offset);
+    // Panels without lit meshes (the software ones) show the 3D looks as flat pictures.
+    if (look != kPlain && Draw_CanDrawLitMeshes()) {
+        sphereBalls(balls, offset);
+    } else {
+        plainBalls(balls, offset);
+    }
     quadPass(kSphereMapImage, kBlendAdd, balls, offset, Pass::highlight);
+}
+
+bool TBilliardBallRenderer::ensureTexture(TBilliardBall& ball) {
+    // A graphics reset took the names made before it: the ball forgets its own and is painted
+    // again (the name may be another texture's by now, so it is not deleted).
+    if (ball.texture && ball.textureTime < graphicsResetTime) ball.texture = 0;
+    if (ball.texture) return true;
+    paintBallTexture(ball, look, paintBuffer);
+    ball.texture = Draw_CreateMeshTexture(paintBuffer);
+    ball.textureTime = getAbsoluteTime();
+    return ball.texture != 0;
+}
+
+void TBilliardBallRenderer::sphereBalls(const TList& balls, Point2I offset) {
+    if (!mesh) mesh = std::make_unique<TBilliardSphereMesh>(diameter);
+    quadPass(kWhiteBallImage, kBlendNormal, balls, offset, Pass::underDisc);
+    LitMesh shape;
+    shape.positions = mesh->positions.data();
+    shape.normals = mesh->normals.data();
+    shape.textureCoordinates = mesh->textureCoordinates.data();
+    shape.vertexCount = mesh->vertexCount();
+    shape.indices = mesh->indices.data();
+    shape.indexCount = mesh->indexCount();
+    const int n = balls.count();
+    int copies = 0;
+    for (int i = 0; i < n; ++i) {
+        TBilliardBall& ball = *ballAt(balls, i);
+        if (!isFinite(ball) || !ensureTexture(ball)) continue;
+        // Translated to the ball's place and depth, flattened, turned by the ball's orientation:
+        // the row-major orientation read column-major is its transpose, which is what rolls
+        // the texture the way the ball moves.
+        const float t[3] = {float(offset.x) + ball.x, float(offset.y) + ball.y, sphereDepth(i, n)};
+        const float scale[3] = {1.0f, kSphereFlattening, 1.0f};
+        LitMeshCopy& copy = sphereCopies[copies];
+        copy.texture = ball.texture;
+        const float* o = ball.orientation.m;
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 3; ++r)
+                copy.matrix[c * 4 + r] = scale[r] * o[c * 4 + r] + t[r] * o[c * 4 + 3];
+            copy.matrix[c * 4 + 3] = o[c * 4 + 3];
+        }
+        if (++copies == kMaxSphereCopies) {
+            Draw_LitMeshes(shape, kSphereLighting, sphereCopies, copies);
+            copies = 0;
+        }
+    }
+    if (copies > 0) Draw_LitMeshes(shape, kSphereLighting, sphereCopies, copies);
 }
 
 void TBilliardBallRenderer::quadPass(const TString& image, int blendMode, const TList& balls, Point2I offset,
@@ -399,11 +466,7 @@ void TBilliardBallRenderer::plainBall(TBilliardBall& ball, Point2I offset) {
 
 void releaseBallTexture(TBilliardBall& ball) {
     if (!ball.texture) return;
-    const bool nameExists = !(ball.textureTime < graphicsResetTime);
-    const bool contextCurrent = dynamic_cast<TScreenPanelOpenGL*>(currentDrawingPanel()) != nullptr;
-    if (nameExists && contextCurrent) {
-        const GLuint name = ball.texture;
-        kgl::deleteTextures(1, &name);
-    }
+    // After a graphics reset the name may belong to another texture: it is only forgotten.
+    if (!(ball.textureTime < graphicsResetTime)) deleteMeshTexture(ball.texture);
     ball.texture = 0;
 }

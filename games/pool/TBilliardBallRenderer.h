@@ -1,18 +1,23 @@
 // TBilliardBallRenderer: draws the pool control's table balls into the current frame, inside the
-// control's onRender, through the drawing panel's triangle batches (no GL call of its own).
+// control's onRender, through the drawing entry points (triangle batches and lit meshes; no GL
+// call of its own).
 //
 // Every look draws a soft shadow under each ball first and an additive sphere-map highlight
 // over it last. "plain" draws each ball as flat images (body, stripe turned with the ball's
-// direction, a number label that rolls across the ball); "3d" and "halloween" are the lit-sphere
-// looks, which for now draw their balls the plain way too, with their own highlight strength
-// and the painted textures prepared (paintBallTexture, TBilliardSphereMesh).
+// direction, a number label that rolls across the ball). "3d" and "halloween" (any look but
+// "plain") draw a coloured disc under each ball and then lit, textured spheres: one sphere mesh
+// for every ball, each ball with its own painted texture (paintBallTexture, made once per ball
+// and kept in it), turned by the ball's orientation as it rolls, each ball at its own depth so
+// the later one in the list lies in front. A panel that draws no lit meshes (the software ones)
+// shows these looks the plain way, with their own highlight strength.
 //
-// Balls are drawn in list order (the control sorts them top to bottom), in batches of
-// kBatchBalls from fixed buffers: no allocation per frame. A ball whose position is not finite is
-// skipped. Game thread only.
+// Every pass places the balls at the control's offset plus their position. Balls are drawn in
+// list order (the control sorts them top to bottom), in batches from fixed buffers: no
+// allocation per frame. A ball whose position is not finite is skipped. Game thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/TString.h"
@@ -62,11 +67,17 @@ public:
 
     float diameter = 32.0f;
     TString look;
+    // Built at the first draw of spheres with the diameter of that moment, then kept.
+    std::unique_ptr<TBilliardSphereMesh> mesh;
 
 private:
     enum class Pass { shadow, underDisc, highlight };
     void quadPass(const TString& image, int blendMode, const TList& balls, Point2I offset, Pass pass);
     void plainBalls(const TList& balls, Point2I offset);
+    void sphereBalls(const TList& balls, Point2I offset);
+    // Paints and makes the ball's texture when it has none (or lost it to a graphics reset);
+    // false when there is still none.
+    bool ensureTexture(TBilliardBall& ball);
     void plainBall(TBilliardBall& ball, Point2I offset);
     // Appends one textured quad (four corners in fan order, their texture coordinates) to the
     // batch and flushes it through Draw_TriangleBatch with the image and the colour.
@@ -74,5 +85,6 @@ private:
 };
 
 // Deletes the ball's painted texture when its name still exists (no graphics reset since it was
-// made) and the GL screen panel is the current one; in any case the ball forgets the name.
+// made) and the GL screen with its context does (deleteMeshTexture); in any case the ball
+// forgets the name.
 void releaseBallTexture(TBilliardBall& ball);

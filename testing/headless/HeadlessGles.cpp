@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kDeviceWidth = 320;
 constexpr int kDeviceHeight = 480;
+// The device's depth buffer, which the lit pool balls test against.
+constexpr int kDepthBits = 16;
 
 Context makeContext() {
     Context made;
@@ -37,23 +39,30 @@ Context makeContext() {
                              6,
                              EGL_BLUE_SIZE,
                              5,
+                             EGL_DEPTH_SIZE,
+                             kDepthBits,
                              EGL_NONE};
     EGLConfig configs[128];
     EGLint count = 0;
     eglChooseConfig(display, wanted, configs, 128, &count);
-    // Deeper configs come first in the list: the device's 5-6-5 one is picked by its bits.
+    // Deeper configs come first in the list: the device's 5-6-5 one is picked by its bits, with
+    // exactly 16 depth bits where there is such a config.
     EGLConfig chosen = nullptr;
-    for (EGLint i = 0; i < count && !chosen; ++i) {
-        EGLint r = 0, g = 0, b = 0;
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint r = 0, g = 0, b = 0, depth = 0;
         eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &r);
         eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &g);
         eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &b);
-        if (r == 5 && g == 6 && b == 5) chosen = configs[i];
+        eglGetConfigAttrib(display, configs[i], EGL_DEPTH_SIZE, &depth);
+        if (r != 5 || g != 6 || b != 5) continue;
+        if (!chosen || depth == kDepthBits) chosen = configs[i];
+        if (depth == kDepthBits) break;
     }
     if (!chosen) {
-        failure = "no 5-6-5 pbuffer config";
+        failure = "no 5-6-5 pbuffer config with a depth buffer";
         return made;
     }
+    eglGetConfigAttrib(display, chosen, EGL_DEPTH_SIZE, &made.depthBits);
     eglGetConfigAttrib(display, chosen, EGL_RED_SIZE, &made.redBits);
     eglGetConfigAttrib(display, chosen, EGL_GREEN_SIZE, &made.greenBits);
     eglGetConfigAttrib(display, chosen, EGL_BLUE_SIZE, &made.blueBits);

@@ -1,5 +1,6 @@
 // The ball renderer: the sphere mesh, the painted ball textures, the looks' numbers, and racks
-// drawn on the software panel (written as PNGs under $KELNO_TEST_PNG_DIR).
+// drawn on the software panel (written as pool_rack_software_<look>.png under
+// $KELNO_TEST_PNG_DIR; the 3D looks draw flat there).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -236,7 +237,7 @@ TEST(PoolRenderer, RacksDrawOnTheSoftwarePanel) {
         TBilliardBallRenderer renderer(32.0f, TString(look));
         renderer.draw({0, 0}, balls);
         setCurrentDrawingPanel(saved);
-        testing_support::writePanelPng(std::string("pool_rack_") + look, panel, 800, 450);
+        testing_support::writePanelPng(std::string("pool_rack_software_") + look, panel, 800, 450);
         // The ball at the apex is drawn: its red-ish body shows at its centre.
         const uint32_t apex = testing_support::panelRgbAt(panel, 580, 223);
         EXPECT_NE(apex, 0u) << look;
