@@ -3,8 +3,9 @@
 // game server gives the message window's weapon "-PMWindow", then the second player, Ann, writes
 // to the player (packet 37). The weapon's script catches "onPM" and shows what she wrote in its
 // conversation view; the user presses the reply input, types and presses "Send", and the game
-// server receives the reply as packet 28 addressed to her. The window with the typed reply is
-// written as pm_window_online.png under $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/).
+// server receives the reply as packet 28 addressed to her; the window's "X" closes it. The window
+// with the typed reply is written as pm_window_online.png under $KELNO_TEST_PNG_DIR (default
+// /tmp/kelno-test-png/).
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
@@ -20,6 +21,7 @@
 #include "client/settings/InputEvent.h"
 #include "client/settings/LoginInfo.h"
 #include "graphics/TWindow.h"
+#include "gui/GuiCanvas.h"
 #include "gui/controls/GuiButtonCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 #include "net/TClient.h"
@@ -155,6 +157,17 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
     EXPECT_EQ(replies[0].data, recipients + "\"" + kReply + "\"");
     EXPECT_EQ(textOf(input), "");
     EXPECT_EQ(textOf(named<GuiMLTextCtrl>("PMWindow_Title")), "Reply sent to Ann");
+
+    // The window turned the cursor on, so that the pointer reaches it; its "X" hides it and turns
+    // the cursor off again, as the game had it.
+    GuiCanvas* canvas = GuiCanvas::getCanvasForWindow(mainWindow());
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->cursorOn);
+    auto* close = named<GuiButtonCtrl>("PMWindow_Close");
+    ASSERT_NE(close, nullptr);
+    tap(close);
+    ASSERT_TRUE(runDrawnFramesUntil([] { return !named<GuiWindowCtrl>("PMWindow")->visible; }));
+    EXPECT_FALSE(canvas->cursorOn);
     EXPECT_EQ(log.texts("scripterrors"), std::vector<std::string>{});
     EXPECT_EQ(peers.game->failures(), std::vector<std::string>{});
 
