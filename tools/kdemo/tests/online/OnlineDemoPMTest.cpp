@@ -3,9 +3,9 @@
 // game server gives the message window's weapon "-PMWindow", then the second player, Ann, writes
 // to the player (packet 37). The weapon's script catches "onPM" and shows what she wrote in its
 // conversation view; the user presses the reply input, types and presses "Send", and the game
-// server receives the reply as packet 28 addressed to her; the window's "X" closes it. The window
-// with the typed reply is written as pm_window_online.png under $KELNO_TEST_PNG_DIR (default
-// /tmp/kelno-test-png/).
+// server receives the reply as packet 28 addressed to her; once she has left, a reply stays
+// unsent; the window's "X" closes it. The window with the typed reply is written as
+// pm_window_online.png under $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/).
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "actors/TServerPlayer.h"
+#include "base/TList.h"
 #include "base/TString.h"
 #include "client/hooks.h"
 #include "client/settings/InputEvent.h"
@@ -94,6 +96,17 @@ void tap(GuiControl* control) {
     deliverPointerButton(mainWindow(), 0, 1, false, 0);
 }
 
+// Whether Ann is among the players online ("allplayers").
+bool annIsOnline() {
+    TScriptUniverse* universe = currentUniverse;
+    if (!universe || !universe->allPlayers) return false;
+    for (int i = 0; i < universe->allPlayers->count(); ++i) {
+        auto* player = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(universe->allPlayers->get(i)));
+        if (player && player->account == "ann") return true;
+    }
+    return false;
+}
+
 std::vector<testing_support::PeerPacket> packetsWithId(testing_support::ProtocolPeer& peer, int id) {
     std::vector<testing_support::PeerPacket> found;
     for (const testing_support::PeerPacket& packet : peer.received()) {
@@ -129,6 +142,7 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
     EXPECT_NE(player->findWeapon(TString("-PMWindow")), nullptr);
     EXPECT_EQ(textOf(named<GuiPMCtrl>("PMWindow_View")), kAnnMessage);
     EXPECT_EQ(textOf(named<GuiMLTextCtrl>("PMWindow_Title")), "Message from Ann");
+    EXPECT_TRUE(annIsOnline());
 
     // The user presses the input, types the reply and sees it there.
     auto* input = named<GuiPMEditCtrl>("PMWindow_Input");
@@ -157,6 +171,20 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
     EXPECT_EQ(replies[0].data, recipients + "\"" + kReply + "\"");
     EXPECT_EQ(textOf(input), "");
     EXPECT_EQ(textOf(named<GuiMLTextCtrl>("PMWindow_Title")), "Reply sent to Ann");
+
+    // Ann leaves (packet 8 with her leave record, 51): a reply typed to her now is not sent and
+    // stays in the input, and the title says why.
+    peers.game->send(8, std::string{char(32 + 0), char(32 + kAnnId), char(32 + 51)});
+    ASSERT_TRUE(runDrawnFramesUntil([] { return !annIsOnline(); }));
+    tap(input);
+    runDrawnFrame();
+    deliverKeyEvent(InputEvent::actionPress, 0, TString("Still there?"), 0);
+    runDrawnFrame();
+    tap(send);
+    ASSERT_TRUE(runDrawnFramesUntil(
+        [] { return textOf(named<GuiMLTextCtrl>("PMWindow_Title")) == "Not sent: the player has left"; }));
+    EXPECT_EQ(textOf(input), "Still there?");
+    EXPECT_EQ(packetsWithId(*peers.game, 28).size(), 1u);
 
     // The window turned the cursor on, so that the pointer reaches it; its "X" hides it and turns
     // the cursor off again, as the game had it.
