@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/ChatPackets.h"
 #include "actors/tests/ChatTestWorld.h"
 #include "base/TStringList.h"
 #include "richtext/GuiPMCtrl.h"
@@ -16,6 +17,7 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "testing/StringHelpers.h"
+#include "vm/tests/KasmSupport.h"
 
 namespace pm_controls_test {
 namespace {
@@ -234,6 +236,112 @@ TEST_F(PMControls, TheHistoryViewShowsTheStoredHistoryWithoutBody) {
     // The other two keep every tag.
     EXPECT_EQ(bytes(GuiPMCtrl().getDisallowedTags()), "");
     EXPECT_EQ(bytes(GuiPMEditCtrl().getDisallowedTags()), "");
+}
+
+// A script that owns the controls: its "onPM" makes a view and an input on the first message and
+// appends what arrived; "show" puts a player's waiting messages in the view's place; "reply"
+// sends what was typed to a player. As a script writer writes
+// function onPM(sender) {
+//   if (!isObject("PMView")) { new GuiPMCtrl("PMView"); new GuiPMEditCtrl("PMInput"); }
+//   PMView.addPM(sender);
+// }
+// function show(pl) { PMView.showPM(pl); }
+// function reply(pl) { PMInput.sendPM(pl); }
+const char* const kPMScript = R"(
+        pushn 0
+        ret
+gotpm:  mark
+        pushs "PMView"
+        callf "isObject"
+        jt made
+        pushs "PMView"
+        pushs "GuiPMCtrl"
+        new
+        pop
+        pushs "PMInput"
+        pushs "GuiPMEditCtrl"
+        new
+        pop
+made:   mark
+        params
+        pushn 0
+        elem
+        name "PMView"
+        obj
+        callm "addPM"
+        pop
+        pushn 0
+        ret
+show:   mark
+        params
+        pushn 0
+        elem
+        name "PMView"
+        obj
+        callm "showPM"
+        pop
+        pushn 0
+        ret
+reply:  mark
+        params
+        pushn 0
+        elem
+        name "PMInput"
+        obj
+        callm "sendPM"
+        pop
+        pushn 0
+        ret
+        .func "onPM" gotpm
+        .func "show" show
+        .func "reply" reply
+)";
+
+TEST_F(PMControls, AScriptShowsArrivingMessagesAndSendsTheReply) {
+    TKelnoVar* script = world.addObject("pmscript");
+    script->createScriptState()->loadCode(vm_test::assembledBytes(kPMScript));
+    TServerPlayer& ann = world.online(7, "ann", "Ann");
+    const std::string annId{32, 39};
+    // A private message as the game server sends it: the sender's id, then the text.
+    const auto arrives = [&](const char* text) {
+        onPrivateMessage(world.client(), TString((annId + text).c_str()));
+        script->scriptState->processEvents();
+    };
+    const auto view = [this] {
+        return dynamic_cast<GuiPMCtrl*>(world.universe()->findVar(TString("PMView")));
+    };
+    const auto input = [this] {
+        return dynamic_cast<GuiPMEditCtrl*>(world.universe()->findVar(TString("PMInput")));
+    };
+
+    arrives("Hello <kelnomsg>#n</kelnomsg>");
+    ASSERT_NE(view(), nullptr);
+    ASSERT_NE(input(), nullptr);
+    EXPECT_EQ(textOf(*view()), "Hello Me");
+    EXPECT_TRUE(ann.pmText.isEmpty());
+    // The next message is appended, touching the first.
+    arrives("again");
+    EXPECT_EQ(textOf(*view()), "Hello Meagain");
+
+    // "show" replaces the view with what waits; with nothing waiting it empties it.
+    ann.pmText = waiting({"later"});
+    script->callFunctionText(TString("show"), "o", static_cast<TKelnoVar*>(&ann));
+    EXPECT_EQ(textOf(*view()), "later");
+    script->callFunctionText(TString("show"), "o", static_cast<TKelnoVar*>(&ann));
+    EXPECT_EQ(textOf(*view()), "");
+
+    // "reply" sends the typed text to the player and leaves it in the input; a text where a
+    // player belongs is refused with the control's line and sends nothing.
+    input()->setText("Thanks, Ann!", 12);
+    script->callFunctionText(TString("reply"), "o", static_cast<TKelnoVar*>(&ann));
+    EXPECT_EQ(world.client().sent(28),
+              (std::vector<std::string>{std::string{32, 33} + annId + "\"Thanks, Ann!\""}));
+    EXPECT_EQ(textOf(*input()), "Thanks, Ann!");
+    world.client().packets.clear();
+    script->callFunctionText(TString("reply"), "s", "Ann");
+    EXPECT_TRUE(world.client().sent(28).empty());
+    EXPECT_EQ(refusals(),
+              (std::vector<std::string>{"GuiPMEditCtrl PMInput: cannot send PM to non-existing player"}));
 }
 
 // Views of other players' text: an image or background whose source is an address is not

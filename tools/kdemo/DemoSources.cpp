@@ -455,21 +455,23 @@ std::string joinedTokens(const std::vector<std::string>& entries) {
 }
 
 // The code header's entries before the checksum: kind, name, code length, key.
-std::vector<std::string> weaponHeader(const std::string& weaponCode) {
-    return {"weapon", demoWeaponName, std::to_string(weaponCode.size()), demoWeaponKeyText};
+std::vector<std::string> weaponHeader(const std::string& weaponCode,
+                                      const std::string& name = demoWeaponName) {
+    return {"weapon", name, std::to_string(weaponCode.size()), demoWeaponKeyText};
 }
 
 // Packet 33 for the peer: the weapon's name, then, when withImage, the NPC record of its image
 // (id 0).
-std::string weaponAddLine(const std::string& peer, bool withImage) {
-    std::string data = shortTextBytes(demoWeaponName);
+std::string weaponAddLine(const std::string& peer, bool withImage, const std::string& name = demoWeaponName) {
+    std::string data = shortTextBytes(name);
     if (withImage) data += static_cast<char>(0 + 32) + shortTextBytes(demoWeaponImage);
     return "send " + peer + " 33 " + escapedScenarioBytes(data) + "\n";
 }
 
 // Packet 140: the header's length, the header, the code.
-std::string weaponCodeLine(const std::string& peer, const std::string& weaponCode) {
-    const std::string header = joinedTokens(weaponHeader(weaponCode));
+std::string weaponCodeLine(const std::string& peer, const std::string& weaponCode,
+                           const std::string& name = demoWeaponName) {
+    const std::string header = joinedTokens(weaponHeader(weaponCode, name));
     return "send " + peer + " 140 " +
            escapedScenarioBytes(numberBytes(header.size(), 2) + header + weaponCode) + "\n";
 }
@@ -575,7 +577,7 @@ std::string mapSteps(const LevelSource& level, const ScenarioMap& scenarioMap) {
 
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
                              const std::string& bannerPng, const std::string& weaponCode,
-                             const ScenarioMap& map) {
+                             const ScenarioMap& map, const std::string& pmWindowCode) {
     const auto escapedByte = escapedScenarioByte;
     auto number = [](uint64_t value, int characters) {
         return escapedScenarioBytes(numberBytes(value, characters));
@@ -620,6 +622,14 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
         text += "send game 48 " + number(0, 2) + number(0, 3) + position(demoStartX) + position(demoStartY) +
                 escapeScenarioText(std::string("clientside,") + demoWeaponName + "," + demoClientSideText) +
                 "\n";
+    }
+    if (!pmWindowCode.empty()) {
+        text += std::string("# The weapon ") + demoPMWindowWeapon +
+                " (33, without an image) and its code (140): the\n"
+                "# message window that shows the second player's private message below and\n"
+                "# sends the player's reply (packet 28), which the game server reads like all the rest.\n";
+        text += weaponAddLine("game", false, demoPMWindowWeapon) +
+                weaponCodeLine("game", pmWindowCode, demoPMWindowWeapon);
     }
 
     // On a map the game server speaks of the map: its NPCs and players are the map's, each in

@@ -195,6 +195,11 @@ inline constexpr const char* demoPackageManifest = "basepackage.kupd";
 inline constexpr const char* demoPackageFolder = "images/";
 inline constexpr const char* demoPackageFile = "demo_package.png";
 
+// The weapon the online demo's game server gives for private messages (its script is
+// PMWindow.kasm among the sources): hidden from the weapon selection by its "-", it shows what
+// another player writes in a message window with a reply input and a "Send" button.
+inline constexpr const char* demoPMWindowWeapon = "-PMWindow";
+
 // The weapon a game server gives, its image (an attribute of the online demo's packet 33) and the
 // key its code is cached under: two five-character numbers, as the code packets carry them.
 inline constexpr const char* demoWeaponName = "Bow";
@@ -217,8 +222,9 @@ void demoWeaponKey(uint8_t key[8]);
 // then the records image, x and y) and its compiled script (131: the id, then npcScript's bytes,
 // each written as an escape, so any byte passes), the banner NPC (3) and, once the client asked
 // for it (23), the banner's image bannerPng. With weaponCode, the weapon below and its code
-// come between the level's time and its NPC (33 with the image, and 140). Then,
-// after a pause, the second player above.
+// come between the level's time and its NPC (33 with the image, and 140); with pmWindowCode,
+// after them, the message window's weapon demoPMWindowWeapon (33 without an image, and 140).
+// Then, after a pause, the second player above.
 //
 // With a map the level is a member of, the game server sends the kmap as a file right after the
 // level (68, 84, one chunk 102, 69), then the map's other members the client asks for as their
@@ -230,7 +236,8 @@ struct ScenarioMap {
 };
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
                              const std::string& bannerPng, const std::string& weaponCode = std::string(),
-                             const ScenarioMap& map = ScenarioMap());
+                             const ScenarioMap& map = ScenarioMap(),
+                             const std::string& pmWindowCode = std::string());
 
 // Weapons from a game server, twice: "login" sends the client to "game", which gives the player
 // the weapon (33: its name and image) and its code (140: header length, the header "weapon,

@@ -1,5 +1,5 @@
 // kdemo --sources FOLDER --weapon WEAPON.code [--weapon WEAPON.code ...] --npc-script NPC.code --data FOLDER
-//       --peer FOLDER [--server-weapon SERVERWEAPON.code]
+//       --peer FOLDER [--server-weapon SERVERWEAPON.code] [--pm-window PMWINDOW.code]
 //
 // Writes the demo set that offline play starts from, from the text sources in FOLDER
 // (data/demo/offline/ of the source tree):
@@ -23,7 +23,8 @@
 //                                     the level's scripted NPC running the NPC script, and the
 //                                     banner drawn from served/demo_banner.sheet, which the
 //                                     scenario serves on request (not written to <data>); with
-//                                     --server-weapon also the weapon "Bow" and its code
+//                                     --server-weapon also the weapon "Bow" and its code, with
+//                                     --pm-window also the weapon "-PMWindow" and its code
 //   <peer>/actions.peer               the start level sent by a game server that waits for the
 //                                     player to push the block above the start
 //   <peer>/weapons.peer               with --server-weapon: the scenario of weapons from a game
@@ -173,7 +174,7 @@ bool writeArchive(const fs::path& path, const std::vector<kdemo::ArchiveMember>&
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path sources, npcScript, data, peer, serverWeapon;
+    fs::path sources, npcScript, data, peer, serverWeapon, pmWindow;
     std::vector<fs::path> weapons;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -189,6 +190,8 @@ int main(int argc, char** argv) {
             peer = argv[i + 1];
         else if (option == "--server-weapon")
             serverWeapon = argv[i + 1];
+        else if (option == "--pm-window")
+            pmWindow = argv[i + 1];
         else
             return failWith("unknown option " + option);
     }
@@ -196,7 +199,8 @@ int main(int argc, char** argv) {
         peer.empty()) {
         std::fputs(
             "usage: kdemo --sources FOLDER --weapon WEAPON.code [--weapon WEAPON.code ...] --npc-script "
-            "NPC.code --data FOLDER --peer FOLDER [--server-weapon SERVERWEAPON.code]\n",
+            "NPC.code --data FOLDER --peer FOLDER [--server-weapon SERVERWEAPON.code] [--pm-window "
+            "PMWINDOW.code]\n",
             stderr);
         return 2;
     }
@@ -206,6 +210,8 @@ int main(int argc, char** argv) {
     if (!readCompiledScript(npcScript, npcCode, error)) return failWith(error);
     std::string serverCode;
     if (!serverWeapon.empty() && !readCompiledScript(serverWeapon, serverCode, error)) return failWith(error);
+    std::string pmWindowCode;
+    if (!pmWindow.empty() && !readCompiledScript(pmWindow, pmWindowCode, error)) return failWith(error);
     kdemo::TileLegend legend;
     const fs::path legendPath = sources / "tiles.txt";
     if (!readSource(legendPath, text, error) ||
@@ -289,7 +295,8 @@ int main(int argc, char** argv) {
         const fs::path stem = fs::path(name).stem();
         if (!drawBanner(error) ||
             !writeFile(peer / (stem.string() + ".peer"),
-                       kdemo::peerScenarioText(level, npcCode, bannerPng, serverCode, onMap), error))
+                       kdemo::peerScenarioText(level, npcCode, bannerPng, serverCode, onMap, pmWindowCode),
+                       error))
             return failWith(error);
         if (name == kdemo::demoStartLevel) {
             const std::string actions = kdemo::actionsScenarioText(level, error);

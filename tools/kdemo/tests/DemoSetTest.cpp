@@ -202,6 +202,8 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const size_t signPackets = 2;
     const size_t servedPackets = 3 + size_t(kdemo::demoBannerChunks);
     const size_t weaponPackets = 3;
+    // The message window's weapon and its code.
+    const size_t pmWindowPackets = 2;
     // The kmap as a file (start, size, one chunk, end), then each neighbour's name and time (its
     // board is among the boards) and the level's name again.
     const std::vector<std::string> neighbours = {"offlinetutorial_a-1.kelno", "offlinetutorial_b-1.kelno",
@@ -209,8 +211,8 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const size_t mapPackets = 4 + 2 * neighbours.size() + 1;
     // The base package: its manifest and its one file.
     const size_t packagePackets = 2;
-    ASSERT_EQ(game.size(), expected.size() + 6 + mapPackets + weaponPackets + signPackets + friendPackets +
-                               servedPackets + packagePackets);
+    ASSERT_EQ(game.size(), expected.size() + 6 + mapPackets + weaponPackets + pmWindowPackets + signPackets +
+                               friendPackets + servedPackets + packagePackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
     const std::string& time = game[expected.size()];
@@ -253,6 +255,15 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // And a client-side action for it: player 0 (two characters, the server), no NPC (three), the
     // start in half tiles + 32, "clientside," the weapon's name and the parameter.
     EXPECT_EQ(game[afterMap + 3], "48      ]pclientside,Bow,hello");
+    // Then the weapon "-PMWindow" without an image, and its code under the same key: what the
+    // second player writes below shows in its window.
+    EXPECT_EQ(game[afterMap + 4], "33 )-PMWindow");
+    const kasm::AssembleResult pmWindow = kasm::assemble(
+        testing_support::readFileBytes(dataFolder + "demo/offline/PMWindow.kasm"), "PMWindow.kasm");
+    ASSERT_TRUE(pmWindow.ok) << pmWindow.error;
+    const std::string pmHeader = "weapon,-PMWindow," + std::to_string(pmWindow.bytes.size()) + ",abcdefghij";
+    EXPECT_EQ(game[afterMap + 5],
+              "140  " + std::string(1, char(pmHeader.size() + 32)) + pmHeader + pmWindow.bytes);
     // Then the level's NPC: the map as the packet level; NPC 5 (three characters) with its records
     // image (id 0 + 32, the length + 32, the name), x (2) and y (3) at (30, 32) in half tiles + 32,
     // the level's column (41) and row (42) on the map, 1 and 1; and its script, byte for byte as

@@ -1,0 +1,210 @@
+// The online demo's private message, played against the whole engine as the program runs it
+// online (the main window on the headless GLES context, the first GUI, every frame drawn): the
+// game server gives the message window's weapon "-PMWindow", then the second player, Ann, writes
+// to the player (packet 37). The weapon's script catches "onPM" and shows what she wrote in its
+// conversation view; the user presses the reply input, types and presses "Send", and the game
+// server receives the reply as packet 28 addressed to her; once she has left, a reply stays
+// unsent; the window's "X" closes it. The window with the typed reply is written as
+// pm_window_online.png under $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/).
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "actors/TServerPlayer.h"
+#include "base/TList.h"
+#include "base/TString.h"
+#include "client/hooks.h"
+#include "client/settings/InputEvent.h"
+#include "client/settings/LoginInfo.h"
+#include "graphics/TWindow.h"
+#include "gui/GuiCanvas.h"
+#include "gui/controls/GuiButtonCtrl.h"
+#include "gui/shell/GuiWindowCtrl.h"
+#include "net/TClient.h"
+#include "net/tests/DemoPeers.h"
+#include "player/TPlayer.h"
+#include "richtext/GuiPMCtrl.h"
+#include "script/TScriptUniverse.h"
+#include "session/FirstGui.h"
+#include "session/Frame.h"
+#include "session/FrontEndInput.h"
+#include "session/Session.h"
+#include "startup/Startup.h"
+#include "testing/LogCapture.h"
+#include "testing/TempDir.h"
+#include "testing/graphics/GlesFixture.h"
+#include "testing/headless/HeadlessGles.h"
+#include "testing/peer/ProtocolPeer.h"
+#include "tools/kdemo/tests/online/OnlineDemo.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace online_demo_pm_test {
+
+namespace {
+
+constexpr int kGameWidth = 480;
+constexpr int kGameHeight = 320;
+// The second player of the scenario and what she writes (tools/kdemo/DemoSources.h).
+constexpr int kAnnId = 7;
+const char* const kAnnMessage = "Welcome to the demo!";
+// What the user types: a comma makes the message's one element a quoted token.
+const char* const kReply = "Thanks, Ann!";
+
+// One frame as the program's frame function runs it: scripts, the canvases' steps with the game's
+// timer, the render, the frame's upkeep.
+void runDrawnFrame() {
+    engineUpdate();
+    runCanvasTimers();
+    RenderGUI();
+    endFrame(50);
+    glFinish();
+}
+
+template <typename Done>
+bool runDrawnFramesUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        runDrawnFrame();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+template <class Control>
+Control* named(const char* name) {
+    TScriptUniverse* universe = currentUniverse;
+    return universe ? dynamic_cast<Control*>(universe->findVar(TString(name))) : nullptr;
+}
+
+std::string textOf(const GuiMLTextCtrl* control) {
+    return control ? std::string(control->getBuffer(), size_t(control->getBufferLength())) : "<none>";
+}
+
+// A press and a release at a point of the control, through the platform's pointer entry points:
+// game (gx, gy) is device (320 - gy, gx).
+void tap(GuiControl* control) {
+    const Point2D at = control->localToGlobal({8, 8}, true, false);
+    deliverPointerMove(mainWindow(), 0, float(kGameHeight - at.y), float(at.x), 0);
+    deliverPointerButton(mainWindow(), 0, 1, true, 0);
+    deliverPointerButton(mainWindow(), 0, 1, false, 0);
+}
+
+// Whether Ann is among the players online ("allplayers").
+bool annIsOnline() {
+    TScriptUniverse* universe = currentUniverse;
+    if (!universe || !universe->allPlayers) return false;
+    for (int i = 0; i < universe->allPlayers->count(); ++i) {
+        auto* player = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(universe->allPlayers->get(i)));
+        if (player && player->account == "ann") return true;
+    }
+    return false;
+}
+
+std::vector<testing_support::PeerPacket> packetsWithId(testing_support::ProtocolPeer& peer, int id) {
+    std::vector<testing_support::PeerPacket> found;
+    for (const testing_support::PeerPacket& packet : peer.received()) {
+        if (packet.id == id) found.push_back(packet);
+    }
+    return found;
+}
+
+TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameServer) {
+    const headless_gles::Context& context = headless_gles::makeCurrent();
+    ASSERT_TRUE(context.ok) << context.failure;
+    glDisable(GL_DITHER);
+
+    testing_support::TempDir user;
+    demo_peers::DemoPeers peers;
+    std::string error;
+    ASSERT_TRUE(demo_peers::startDemoPeers(peers, error)) << error;
+    // The start reads the login servers the platform stored.
+    setLoginServers(TString("127.0.0.1"), TString(), TString(), peers.login->port());
+    ASSERT_TRUE(online_demo::startOnlineDemoClient(user));
+    testing_support::LogCapture log;
+    ASSERT_TRUE(createMainWindow());
+    initFirstGui(true);
+
+    // The weapon came with the level and is not offered for selection; Ann's message opens its
+    // window with her name and her text.
+    ASSERT_TRUE(runDrawnFramesUntil([] {
+        const GuiWindowCtrl* window = named<GuiWindowCtrl>("PMWindow");
+        return window && window->visible && textOf(named<GuiPMCtrl>("PMWindow_View")) != "";
+    })) << ::testing::PrintToString(log.texts());
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(player->findWeapon(TString("-PMWindow")), nullptr);
+    EXPECT_EQ(textOf(named<GuiPMCtrl>("PMWindow_View")), kAnnMessage);
+    EXPECT_EQ(textOf(named<GuiMLTextCtrl>("PMWindow_Title")), "Message from Ann");
+    EXPECT_TRUE(annIsOnline());
+
+    // The user presses the input, types the reply and sees it there.
+    auto* input = named<GuiPMEditCtrl>("PMWindow_Input");
+    auto* send = named<GuiButtonCtrl>("PMWindow_Send");
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(send, nullptr);
+    tap(input);
+    runDrawnFrame();
+    deliverKeyEvent(InputEvent::actionPress, 0, TString(kReply), 0);
+    runDrawnFrame();
+    EXPECT_EQ(textOf(input), kReply);
+    const std::vector<uint8_t> picture = headless_gles::readGamePicture();
+    ASSERT_EQ(picture.size(), size_t(kGameWidth) * kGameHeight * 4);
+    EXPECT_NE(testing_support::writePng("pm_window_online", picture.data(), kGameWidth, kGameHeight, 4), "");
+    EXPECT_TRUE(packetsWithId(*peers.game, 28).empty()) << "nothing is sent before the button";
+
+    // "Send": one packet 28 to Ann alone (count 1, her id) with the typed line as one quoted
+    // element; the input empties and the title says where the reply went.
+    tap(send);
+    ASSERT_TRUE(runDrawnFramesUntil([&] { return !packetsWithId(*peers.game, 28).empty(); }))
+        << ::testing::PrintToString(log.texts());
+    const std::vector<testing_support::PeerPacket> replies = packetsWithId(*peers.game, 28);
+    ASSERT_EQ(replies.size(), 1u);
+    const std::string recipients =
+        std::string{char(32 + 0), char(32 + 1)} + std::string{char(32 + 0), char(32 + kAnnId)};
+    EXPECT_EQ(replies[0].data, recipients + "\"" + kReply + "\"");
+    EXPECT_EQ(textOf(input), "");
+    EXPECT_EQ(textOf(named<GuiMLTextCtrl>("PMWindow_Title")), "Reply sent to Ann");
+
+    // Ann leaves (packet 8 with her leave record, 51): a reply typed to her now is not sent and
+    // stays in the input, and the title says why.
+    peers.game->send(8, std::string{char(32 + 0), char(32 + kAnnId), char(32 + 51)});
+    ASSERT_TRUE(runDrawnFramesUntil([] { return !annIsOnline(); }));
+    tap(input);
+    runDrawnFrame();
+    deliverKeyEvent(InputEvent::actionPress, 0, TString("Still there?"), 0);
+    runDrawnFrame();
+    tap(send);
+    ASSERT_TRUE(runDrawnFramesUntil(
+        [] { return textOf(named<GuiMLTextCtrl>("PMWindow_Title")) == "Not sent: the player has left"; }));
+    EXPECT_EQ(textOf(input), "Still there?");
+    EXPECT_EQ(packetsWithId(*peers.game, 28).size(), 1u);
+
+    // The window turned the cursor on, so that the pointer reaches it; its "X" hides it and turns
+    // the cursor off again, as the game had it.
+    GuiCanvas* canvas = GuiCanvas::getCanvasForWindow(mainWindow());
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->cursorOn);
+    auto* close = named<GuiButtonCtrl>("PMWindow_Close");
+    ASSERT_NE(close, nullptr);
+    tap(close);
+    ASSERT_TRUE(runDrawnFramesUntil([] { return !named<GuiWindowCtrl>("PMWindow")->visible; }));
+    EXPECT_FALSE(canvas->cursorOn);
+    EXPECT_EQ(log.texts("scripterrors"), std::vector<std::string>{});
+    EXPECT_EQ(peers.game->failures(), std::vector<std::string>{});
+
+    // The connection's thread ends before the peers it talks to.
+    delete currentClient();
+    for (TString& host : loginHosts) host = "";
+    resetLoginInfo();
+}
+
+}  // namespace
+
+}  // namespace online_demo_pm_test
