@@ -3,6 +3,7 @@
 #include "actors/TServerWeapon.h"
 #include "base/Profiler.h"
 #include "games/GuiBlastomatCtrl.h"
+#include "games/GuiTennisCtrl.h"
 #include "games/TBomberComputer.h"
 #include "player/hooks.h"
 #include "script/TKelnoVar.h"
@@ -66,6 +67,7 @@ void installGames() {
     installed = true;
     registerBomberComputer();
     registerBlastomat();
+    registerTennis();
     static BombGameFilter filter;
     Seam<PlayerGames>::install(&filter);
 }

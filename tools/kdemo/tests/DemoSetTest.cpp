@@ -703,12 +703,15 @@ TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
 
     EXPECT_TRUE(startOfflineMode());
     for (const std::string& line : log.texts()) EXPECT_NE(line, "No offline scripts found.");
-    // The start weapon, then the lantern (in the archive's name order).
-    ASSERT_EQ(weapons.count(), 2);
-    auto* weapon = static_cast<TKelnoVar*>(weapons.get(0));
+    // The tennis game, the start weapon, then the lantern (in the archive's name order).
+    ASSERT_EQ(weapons.count(), 3);
+    auto* tennis = static_cast<TKelnoVar*>(weapons.get(0));
+    EXPECT_EQ(bytes(tennis->name), "games/Tennis");
+    EXPECT_TRUE(tennis->hasScriptCode());
+    auto* weapon = static_cast<TKelnoVar*>(weapons.get(1));
     EXPECT_EQ(bytes(weapon->name), "OfflineStart");
     EXPECT_TRUE(weapon->hasScriptCode());
-    auto* lantern = static_cast<TKelnoVar*>(weapons.get(1));
+    auto* lantern = static_cast<TKelnoVar*>(weapons.get(2));
     EXPECT_EQ(bytes(lantern->name), "tools/Lantern");
     EXPECT_TRUE(lantern->hasScriptCode());
 
