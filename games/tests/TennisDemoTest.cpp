@@ -4,15 +4,23 @@
 // returns the ball at its bounce on the far half.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "base/FileIndex.h"
+#include "base/FolderScan.h"
+#include "base/hooks.h"
 #include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "games/GuiTennisCtrl.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TPanelInterface.h"
 #include "gui/GuiControl.h"
 #include "gui/controls/GuiShowImgCtrl.h"
 #include "script/TScriptUniverse.h"
 #include "testing/TempDir.h"
+#include "testing/graphics/GlesFixture.h"
 #include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
 
@@ -121,6 +129,50 @@ TEST_F(TennisDemo, ABallThatBouncesTwiceOnTheNearHalfIsServedAgain) {
     EXPECT_EQ(ball->bounced, 0) << "a new serve";
     EXPECT_LT(ball->ballY, -300);
     EXPECT_EQ(ball->side, 1);
+}
+
+// The window as a player sees it, drawn from the pictures kdemo generated (written as
+// tennis_demo.png): the court, the ball in the air over its shadow on the near half.
+TEST_F(TennisDemo, TheWindowShowsTheGeneratedCourtBallAndShadow) {
+    const std::string data = KELNO_BUILD_DATA_DIR;
+    if (!std::filesystem::exists(data + "/skilltennis_court.png"))
+        GTEST_SKIP() << "the demo set is not built";
+    const TString previousBase = getBaseFolder(), previousUser = getUserFolder();
+    testing_support::TempDir user;
+    setDataFolders(TString(data.c_str()), TString(user.path().c_str()));
+    scanFolderStructure();
+    openGame();
+    auto* window = named<GuiControl>("Tennis_Window");
+    auto* ball = named<GuiTennisCtrl>("Tennis_Ball");
+    ASSERT_NE(ball, nullptr);
+    for (int frame = 0; frame < 70 && ball->ballY < 60; ++frame) {
+        ball->onPreRender();
+        world.universe()->tick();
+    }
+    TDrawingPanelPixelBuffer panel(nullptr, 480, 320, 2, 0);
+    TPanelInterface* saved = currentDrawingPanel();
+    setCurrentDrawingPanel(&panel);
+    // The window's frame, then its children where they lie (outside a canvas they are not awake,
+    // and the window would pass them over). A show-image draws through the local player's view,
+    // which this world has not: the court's picture is drawn where its control lies instead.
+    window->onRender(window->getPosition());
+    auto* court = named<GuiControl>("Tennis_Court");
+    ASSERT_NE(court, nullptr);
+    const Point2D corner = court->clientToGlobal({0, 0}, true, false);
+    Draw_Image(TString("skilltennis_court.png"), corner.x, corner.y, 460, 260, 0, 0, 460, 260);
+    for (int i = 0; i < window->childCount(); ++i) {
+        GuiControl* child = window->childAt(i);
+        const Point2D at = child->clientToGlobal({0, 0}, true, false);
+        child->onRender({int(at.x), int(at.y)});
+    }
+    setCurrentDrawingPanel(saved);
+    testing_support::writePanelPng("tennis_demo", panel, 480, 320);
+    // The ball's yellow at its centre, in the window's client area.
+    const Point2D centre = ball->clientToGlobal({ball->realX + 6, ball->realY + 6}, true, false);
+    const uint32_t rgb = testing_support::panelRgbAt(panel, int(centre.x), int(centre.y));
+    EXPECT_GT((rgb >> 8) & 0xff, 200u) << std::hex << rgb;
+    clearFileIndex();
+    setDataFolders(previousBase, previousUser);
 }
 
 }  // namespace
