@@ -4,6 +4,7 @@
 #include "base/Profiler.h"
 #include "games/GuiBlastomatCtrl.h"
 #include "games/GuiSpriteCtrl.h"
+#include "games/GuiTennisCtrl.h"
 #include "games/TBomberComputer.h"
 #include "player/hooks.h"
 #include "script/TKelnoVar.h"
@@ -67,6 +68,7 @@ void installGames() {
     installed = true;
     registerBomberComputer();
     registerBlastomat();
+    registerTennis();
     static BombGameFilter filter;
     Seam<PlayerGames>::install(&filter);
     registerSpriteShooter();

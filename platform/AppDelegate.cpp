@@ -18,6 +18,7 @@
 #include "platform/MessageBoxProcess.h"
 #include "platform/ShellRun.h"
 #include "platform/ShellState.h"
+#include "platform/TiltStandIn.h"
 #include "platform/UiThread.h"
 
 namespace {
@@ -231,9 +232,13 @@ void handleUiEvent(SDL_Event& event, SDL_Window* window, WindowPlacement& placem
             return;
         case SDL_CONTROLLERDEVICEREMOVED:
             closeSensorController(event.cdevice.which);
+            // The sensor's last reading would hold the tilt it had: the keys take over, level.
+            if (!accelerometerAvailable()) writeTiltStandInReading();
             return;
         case SDL_KEYDOWN:
-            if (event.key.keysym.sym == SDLK_ESCAPE && bridgeCancel()) return;
+        case SDL_KEYUP:
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE && bridgeCancel()) return;
+            if (!accelerometerAvailable() && tiltStandInKey(event.key)) return;
             break;
         default:
             break;
@@ -375,6 +380,9 @@ int runUiLoop(const GameThreadStart& start) {
     });
     if (shell::uiMode() == ShellUIMode::OnlineChooser) showOnlineChooser();
 
+    // Without a sensor the device starts lying flat, as a handheld on a table would report.
+    resetTiltStandIn();
+    if (!accelerometerAvailable()) writeTiltStandInReading();
     double nextReading = monotonicNow();
     while (!gameThreadEnded.load()) {
         const bool reading = accelerometerAvailable();

@@ -30,6 +30,9 @@
 //   <peer>/weapons.peer               with --server-weapon: the scenario of weapons from a game
 //                                     server, which carries that assembled script as the code
 //                                     of the weapon "Bow" and the CRC-32 of its cached copy
+//   <data>/starvex_*.png, <data>/*.path, <data>/skilltennis_*.png
+//                                     the mini-games' pictures and paths, drawn in code
+//                                     (GameAssets.cpp)
 // A weapon is an assembled script; its file name (without ".code") is the weapon's name as the
 // offline cache escapes it ("tools%047Lantern.code" is "tools/Lantern"). The
 // NPC script is assembled too; the scenarios carry its bytes.
@@ -53,6 +56,7 @@
 #include "tools/kdemo/DemoSkin.h"
 #include "tools/kdemo/DemoSounds.h"
 #include "tools/kdemo/DemoSources.h"
+#include "tools/kdemo/GameAssets.h"
 #include "vm/OfflineScripts.h"
 
 namespace fs = std::filesystem;
@@ -375,5 +379,6 @@ int main(int argc, char** argv) {
             !writeFile(peer / "weapons.peer", kdemo::weaponsScenarioText(serverCode, crc), error))
             return failWith(error);
     }
+    if (!kdemo::writeGameAssets(data.string(), error)) return failWith(error);
     return 0;
 }

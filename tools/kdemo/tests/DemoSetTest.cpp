@@ -716,14 +716,17 @@ TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
     for (const std::string& line : log.texts()) EXPECT_NE(line, "No offline scripts found.");
     // The mini-games, the start weapon, then the lantern (in the archive's name order, ignoring
     // case).
-    ASSERT_EQ(weapons.count(), 3);
+    ASSERT_EQ(weapons.count(), 4);
     auto* shooter = static_cast<TKelnoVar*>(weapons.get(0));
     EXPECT_EQ(bytes(shooter->name), "games/Shooter");
     EXPECT_TRUE(shooter->hasScriptCode());
-    auto* weapon = static_cast<TKelnoVar*>(weapons.get(1));
+    auto* tennis = static_cast<TKelnoVar*>(weapons.get(1));
+    EXPECT_EQ(bytes(tennis->name), "games/Tennis");
+    EXPECT_TRUE(tennis->hasScriptCode());
+    auto* weapon = static_cast<TKelnoVar*>(weapons.get(2));
     EXPECT_EQ(bytes(weapon->name), "OfflineStart");
     EXPECT_TRUE(weapon->hasScriptCode());
-    auto* lantern = static_cast<TKelnoVar*>(weapons.get(2));
+    auto* lantern = static_cast<TKelnoVar*>(weapons.get(3));
     EXPECT_EQ(bytes(lantern->name), "tools/Lantern");
     EXPECT_TRUE(lantern->hasScriptCode());
 
