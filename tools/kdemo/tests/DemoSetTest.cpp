@@ -703,14 +703,14 @@ TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
 
     EXPECT_TRUE(startOfflineMode());
     for (const std::string& line : log.texts()) EXPECT_NE(line, "No offline scripts found.");
-    // The start weapon, then the lantern (in the archive's name order).
-    ASSERT_EQ(weapons.count(), 2);
-    auto* weapon = static_cast<TKelnoVar*>(weapons.get(0));
-    EXPECT_EQ(bytes(weapon->name), "OfflineStart");
-    EXPECT_TRUE(weapon->hasScriptCode());
-    auto* lantern = static_cast<TKelnoVar*>(weapons.get(1));
-    EXPECT_EQ(bytes(lantern->name), "tools/Lantern");
-    EXPECT_TRUE(lantern->hasScriptCode());
+    // The mini-games, the start weapon and the lantern, in the archive's name order.
+    const char* const names[] = {"games/BombMaze", "games/Pool", "OfflineStart", "tools/Lantern"};
+    ASSERT_EQ(weapons.count(), int(std::size(names)));
+    for (int i = 0; i < weapons.count(); ++i) {
+        auto* weapon = static_cast<TKelnoVar*>(weapons.get(i));
+        EXPECT_EQ(bytes(weapon->name), names[i]);
+        EXPECT_TRUE(weapon->hasScriptCode()) << names[i];
+    }
 
     for (int i = 0; i < 5; ++i) world.universe()->tick();
     auto member = [](const char* name) { return player->findVar(name); };
