@@ -15,6 +15,9 @@
 //   <data>/steps.wav, <data>/sign.wav the walk's steps and the sign NPC's chime, synthesised
 //   <data>/offlinecache/weapon.zip    the compiled weapons, each enciphered with the offline files'
 //                                     key
+//   <data>/billiard_*.png, blastomat_*.png, blastomat_*.kani, flashicon_star.png
+//                                     the pictures and animations of the pool table and the bomb
+//                                     maze, drawn by PoolBombAssets.cpp
 //   <data>/<name>.wba                 each skin folder <name>/ holding <name>.skin: the skin text
 //                                     first (as <name>.uis), then its picture sheets as PNG files
 //   <peer>/<name>.peer                each level of FOLDER as the loopback peer's scenario (those
@@ -57,6 +60,7 @@
 #include "tools/kdemo/DemoSounds.h"
 #include "tools/kdemo/DemoSources.h"
 #include "tools/kdemo/GameAssets.h"
+#include "tools/kdemo/PoolBombAssets.h"
 #include "vm/OfflineScripts.h"
 
 namespace fs = std::filesystem;
@@ -380,5 +384,6 @@ int main(int argc, char** argv) {
             return failWith(error);
     }
     if (!kdemo::writeGameAssets(data.string(), error)) return failWith(error);
+    if (!kdemo::writePoolBombAssets(data.string(), error)) return failWith(error);
     return 0;
 }

@@ -1,5 +1,5 @@
-// kshot [--frames N] [--keys KEYS] [--software] [--automapping] [--language NAME] [--peer SCENARIO [--until
-// WHAT]] [--frame-ms MS] -o FRAME.png
+// kshot [--frames N] [--keys KEYS] [--click X,Y@F ...] [--software] [--automapping] [--language NAME] [--peer
+// SCENARIO [--until WHAT]] [--frame-ms MS] -o FRAME.png
 //
 // Runs the offline start headless from the build tree's data folder and writes the last frame:
 // the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
@@ -17,6 +17,10 @@
 // (at most 30 s). --frame-ms paces the N frames by the real clock, for what the client does over time
 // (re-logins); at the end each peer's accepted clients are printed, and whether it played every step of its
 // scenario (or its failures).
+//
+// --click presses and releases the left button at game pixel (X, Y) before frame F (1 to N) runs, as
+// the platform delivers a tap; it may be given more than once (buttons of windows that an earlier
+// click opened).
 //
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
@@ -78,7 +82,8 @@ constexpr int kOfflineWaitSeconds = 30;
 constexpr int kMaxFrameMs = 1000;
 
 const char* const kUsage =
-    "usage: kshot [--frames N] [--keys KEYS] [--software] [--automapping] [--language NAME] "
+    "usage: kshot [--frames N] [--keys KEYS] [--click X,Y@F ...] [--software] [--automapping] [--language "
+    "NAME] "
     "[--peer SCENARIO [--until WHAT]] [--frame-ms MS] "
     "-o FRAME.png\n";
 
@@ -95,6 +100,8 @@ int help() {
         "  --keys KEYS       keys held: left, right, up, down, space, enter, escape, tab, a letter,\n"
         "                    a digit or a virtual-key number, joined by '+' or ','; \"alt\" among\n"
         "                    them holds Alt with them (alt+2 shows the minimap)\n"
+        "  --click X,Y@F     press and release the left button at game pixel (X, Y) before\n"
+        "                    frame F runs; may be given more than once\n"
         "  --software        draw in software instead of on the headless GLES context\n"
         "  --automapping     draw the map's part pictures as the player explores (the user's\n"
         "                    automapping preference, off in the fresh user folder)\n"
@@ -168,6 +175,29 @@ bool parseNumber(const std::string& text, int least, int most, int& value) {
         return false;
     value = std::atoi(text.c_str());
     return value >= least && value <= most;
+}
+
+// A left-button tap at a game pixel before a frame.
+struct Click {
+    int x = 0, y = 0, frame = 1;
+};
+
+// "X,Y@F" with X, Y inside the game picture and F a frame number.
+bool parseClick(const std::string& text, Click& click) {
+    const size_t comma = text.find(',');
+    const size_t at = text.find('@');
+    if (comma == std::string::npos || at == std::string::npos || at < comma) return false;
+    return parseNumber(text.substr(0, comma), 0, kGameWidth - 1, click.x) &&
+           parseNumber(text.substr(comma + 1, at - comma - 1), 0, kGameHeight - 1, click.y) &&
+           parseNumber(text.substr(at + 1), 1, kMaxFrames, click.frame);
+}
+
+// The tap as the platform delivers it: the window's device pixels hold the game picture turned a
+// quarter, so game (x, y) is device (game height - y, x).
+void tap(TWindow* window, const Click& click) {
+    deliverPointerMove(window, 0, float(kGameHeight - click.y), float(click.x), 0);
+    deliverPointerButton(window, 0, 1, true, 0);
+    deliverPointerButton(window, 0, 1, false, 0);
 }
 
 // What the online start waits for before the frames.
@@ -376,6 +406,7 @@ int main(int argc, char** argv) {
     Until until;
     bool untilGiven = false;
     std::vector<int> keys;
+    std::vector<Click> clicks;
     int keyModifiers = 0;
     bool software = false;
     bool automapping = false;
@@ -404,6 +435,10 @@ int main(int argc, char** argv) {
         } else if (option == "--until" && hasValue) {
             if (!parseUntil(argv[++i], until)) return usage();
             untilGiven = true;
+        } else if (option == "--click" && hasValue) {
+            Click click;
+            if (!parseClick(argv[++i], click)) return usage();
+            clicks.push_back(click);
         } else if (option == "--keys" && hasValue) {
             if (!parseKeys(argv[++i], keys, keyModifiers)) return usage();
         } else if (option == "-o" && hasValue) {
@@ -483,6 +518,9 @@ int main(int argc, char** argv) {
 
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
     for (int frame = 0; frame < frames; ++frame) {
+        for (const Click& click : clicks) {
+            if (click.frame == frame + 1) tap(window, click);
+        }
         runShownFrame();
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }

@@ -249,7 +249,9 @@ TEST_F(Login, NoHostAnsweringTakesAGuestOffline) {
     EXPECT_EQ(str(currentServerName()), "Offline");
     // The demo set's offline weapons were given to the player.
     EXPECT_EQ(worldCallsStartingWith({"addWeapon"}),
-              (std::vector<std::string>{"addWeapon OfflineStart", "addWeapon tools/Lantern"}));
+              (std::vector<std::string>{"addWeapon games/BombMaze", "addWeapon games/Pool",
+                                        "addWeapon games/Shooter", "addWeapon games/Tennis",
+                                        "addWeapon OfflineStart", "addWeapon tools/Lantern"}));
     ZipArchive::forgetOpenArchive();
     clearFileIndex();
 }

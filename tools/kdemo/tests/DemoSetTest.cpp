@@ -645,6 +645,74 @@ TEST_F(DemoData, StandardAnimationsCutTheLookImagesInFourDirections) {
     }
 }
 
+// The mini-games' pictures under the names their controls ask for, and their animations: each
+// sprite cut inside its picture (PARAM1 stands for the player picture the bomb maze gives), four
+// direction lines per step, one for an animation of a single direction.
+TEST_F(DemoData, GamePicturesAndAnimationsAreWhereTheGamesLookForThem) {
+    std::map<std::string, std::pair<int, int>> sizes = {
+        {"billiard_table.png", {472, 290}},    {"billiard_ballshadow.png", {64, 64}},
+        {"billiard_spheremap.png", {64, 64}},  {"flashicon_star.png", {16, 16}},
+        {"blastomat_tiles.png", {96, 30}},     {"blastomat_player0.png", {128, 200}},
+        {"blastomat_player1.png", {128, 200}}, {"blastomat_bomb.png", {64, 60}},
+        {"blastomat_monster.png", {128, 30}},  {"blastomat_fire.png", {16, 16}},
+        {"blastomat_effects.png", {32, 16}}};
+    // Every name of the two ball colour lists.
+    for (const char* colour :
+         {"white", "red", "orange", "yellow", "green", "blue", "purple", "black", "brown", "pink"}) {
+        sizes[std::string("billiard_ball_") + colour + ".png"] = {37, 32};
+        sizes[std::string("billiard_strip_") + colour + ".png"] = {20, 34};
+    }
+    for (int number = 1; number <= 16; ++number)
+        sizes["billiard_ballnumber" + std::to_string(number) + ".png"] = {32, 32};
+    for (const auto& [name, size] : sizes) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TBitmap> bitmap(loadBitmapFile(name.c_str()));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->width, size.first);
+        EXPECT_EQ(bitmap->height, size.second);
+    }
+    sizes["PARAM1"] = sizes["blastomat_player0.png"];
+    for (const char* name :
+         {"blastomat_walk1.kani", "blastomat_walk2.kani", "blastomat_kick.kani", "blastomat_dead1.kani",
+          "blastomat_dead2.kani", "blastomat_bomb.kani", "blastomat_bomb2.kani", "blastomat_monster.kani",
+          "blastomat_effect_sickness.kani", "blastomat_effect_kamikaze.kani"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> lines = linesOf(testing_support::readFileBytes(dataFolder + name));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "GANI0001");
+        std::set<int> sprites;
+        int directions = 4, directionLines = 0, waits = 0;
+        bool inAni = false;
+        for (const std::string& line : lines) {
+            const std::vector<std::string> words = wordsOf(line);
+            if (words.empty()) continue;
+            if (words[0] == "SPRITE") {
+                ASSERT_EQ(words.size(), 7u) << line;
+                const auto size = sizes.find(words[2]);
+                ASSERT_NE(size, sizes.end()) << line;
+                const int x = std::stoi(words[3]), y = std::stoi(words[4]);
+                const int w = std::stoi(words[5]), h = std::stoi(words[6]);
+                EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= size->second.first && y + h <= size->second.second)
+                    << line;
+                sprites.insert(std::stoi(words[1]));
+            } else if (words[0] == "SINGLEDIRECTION") {
+                directions = 1;
+            } else if (words[0] == "ANI") {
+                inAni = true;
+            } else if (words[0] == "ANIEND") {
+                inAni = false;
+            } else if (inAni && words[0] == "WAIT") {
+                ++waits;
+            } else if (inAni) {
+                ++directionLines;
+                ASSERT_EQ(words.size(), 3u) << line;
+                EXPECT_TRUE(sprites.count(std::stoi(words[0]))) << line;
+            }
+        }
+        EXPECT_EQ(directionLines, directions * std::max(waits, 1));
+    }
+}
+
 // The local player's setlevel2 notes each call in its members: the warp count, level, x and y.
 const char* const playerProgram = R"(
             pushn 0
@@ -714,21 +782,15 @@ TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
 
     EXPECT_TRUE(startOfflineMode());
     for (const std::string& line : log.texts()) EXPECT_NE(line, "No offline scripts found.");
-    // The mini-games, the start weapon, then the lantern (in the archive's name order, ignoring
-    // case).
-    ASSERT_EQ(weapons.count(), 4);
-    auto* shooter = static_cast<TKelnoVar*>(weapons.get(0));
-    EXPECT_EQ(bytes(shooter->name), "games/Shooter");
-    EXPECT_TRUE(shooter->hasScriptCode());
-    auto* tennis = static_cast<TKelnoVar*>(weapons.get(1));
-    EXPECT_EQ(bytes(tennis->name), "games/Tennis");
-    EXPECT_TRUE(tennis->hasScriptCode());
-    auto* weapon = static_cast<TKelnoVar*>(weapons.get(2));
-    EXPECT_EQ(bytes(weapon->name), "OfflineStart");
-    EXPECT_TRUE(weapon->hasScriptCode());
-    auto* lantern = static_cast<TKelnoVar*>(weapons.get(3));
-    EXPECT_EQ(bytes(lantern->name), "tools/Lantern");
-    EXPECT_TRUE(lantern->hasScriptCode());
+    // The mini-games, the start weapon and the lantern, in the archive's name order.
+    const char* const names[] = {"games/BombMaze", "games/Pool",   "games/Shooter",
+                                 "games/Tennis",   "OfflineStart", "tools/Lantern"};
+    ASSERT_EQ(weapons.count(), int(std::size(names)));
+    for (int i = 0; i < weapons.count(); ++i) {
+        auto* weapon = static_cast<TKelnoVar*>(weapons.get(i));
+        EXPECT_EQ(bytes(weapon->name), names[i]);
+        EXPECT_TRUE(weapon->hasScriptCode()) << names[i];
+    }
 
     for (int i = 0; i < 5; ++i) world.universe()->tick();
     auto member = [](const char* name) { return player->findVar(name); };
