@@ -6,6 +6,7 @@
 // Every picture goes under $KELNO_TEST_PNG_DIR (games_*.png, pool_*.png, bomb_maze_NN.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,7 +28,6 @@ const char* const kBombMazeEntry = "240,144@6";
 
 // The pictures kdemo draws (tools/kdemo/PoolBombAssets.cpp), as the screen shows them.
 const Rgb kCloth{34, 128, 64};
-const Rgb kWhiteBall{250, 250, 244};
 const Rgb kWall{150, 150, 166};
 const Rgb kFloor{124, 180, 98};
 const Rgb kCrate{176, 112, 52};
@@ -81,8 +81,11 @@ TEST(KshotGames, PoolRacksSixteenBallsAndShootsTowardTheTap) {
     ASSERT_FALSE(rack.empty());
     // The cloth between the white ball and the rack, the white ball on its spot, the rack's balls.
     EXPECT_TRUE(near(meanColour(rack, {kTableX + 180, kTableY + 40, 80, 40}), kCloth, 12));
-    // (Beside the spot's own mark.)
-    EXPECT_TRUE(near(rack.at(kTableX + 128, kTableY + 145), kWhiteBall, 12));
+    // (Beside the spot's own mark.) The lit sphere shades its white from bright to grey: the middle
+    // of the ball is a light grey without a tint.
+    const Rgb white = meanColour(rack, {kTableX + 120, kTableY + 137, 16, 16});
+    EXPECT_GT(std::min({white.r, white.g, white.b}), 140) << white.r << "," << white.g << "," << white.b;
+    EXPECT_LT(std::max({white.r, white.g, white.b}) - std::min({white.r, white.g, white.b}), 24);
     const Rect rackArea{kTableX + 300, kTableY + 60, 160, 170};
     const int rackCloth = countNear(rack, rackArea, {kCloth});
     EXPECT_LT(rackCloth, rackArea.width * rackArea.height * 2 / 3);
