@@ -11,8 +11,10 @@
 //   takes every batch at once and hands each text to its handler through the table as it is,
 //   and gives the batches back for the receives to come. The mix is the small cases net/ answers itself that
 //   a server sends often (16, 42, 173, 176, 198, and 170, whose handler is the local player's) and ids the
-//   client ignores, named ones without a handler (105, 106) and unlisted ones (60, 120): no packet of the mix
-//   makes or finds an object, so the row times the split, the queue and the table. Argument 0 drains once,
+//   client ignores (103, 110, 60, 120, none of them in the table): no packet of the mix makes or finds an
+//   object, so the row times the split, the queue and the table. (Until the update packages came, 103 and
+//   110 were 105 and 106, named without a handler then; with their handlers the check below skipped the
+//   row, and every named id has a handler now.) Argument 0 drains once,
 //   after the whole payload (10^5 records queued); 1000 drains every 1000 packets, the queue
 //   length at which the network thread stops reading, as a game thread that keeps up sees it.
 //   The reference cuts the same payload with a bare memchr loop that only counts; the two run in
@@ -128,12 +130,12 @@ constexpr MixRow mix[] = {
     {173, 1, 0},  // player text: kept as it is
     {176, 1, 0},  // freeze ignored: a flag
     {198, 2, 5},  // stored number: a five-character number
-    {105, 2, 0},  // update package size: named, no handler
-    {106, 3, 0},  // update package downloaded: named, no handler
+    {103, 2, 0},  // unlisted
+    {110, 3, 0},  // unlisted
     {60, 2, 0},   // unlisted
     {120, 1, 0},  // unlisted
 };
-constexpr int ignoredIds[] = {105, 106, 60, 120};
+constexpr int ignoredIds[] = {103, 110, 60, 120};
 
 struct Payload {
     std::string bytes;
