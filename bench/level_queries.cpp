@@ -27,6 +27,20 @@
 // walks, a projectile's frame) take the view once. For the wall walk the layers themselves cost: the raw walk
 // of the same five layers (BM_RawLayerWalk) is already 2.7 times the single raw read, so isBlockingTileAt
 // within 3 times the single read would need less than the walk it does.
+// Then (the base binary and this one in turn, in the same minutes, four rounds, load 9 to 20 on 8
+// cores): getTileAt 3.40 to 3.50 -> 2.75 to 2.79 in three rounds, 3.16 to 3.27 in the noisiest,
+// isBlockingTileAt 6.46 to 6.53 -> 5.31 to 5.60, isWaterAt 5.45 to 5.48 -> 3.65 to 4.18 (callgrind,
+// instructions a query: 219 -> 189, 350 -> 293 to 311, 333 -> 234 to 253).
+// The cell of a position is found before the view is asked (the position is then not kept across its
+// calls), the view is read inline with a branch of its own for each case (a pointer that may be null
+// kept the view in memory), the wall walk chooses its type table once and reads the layer lists
+// directly, and flat ground answers the flood test without the height lookup. getTileAt meets the goal
+// while the machine is not crowded.
+// What is left in the other two: the three seam calls of the view (the local player, the player as the
+// neighbourhood takes it, the neighbourhood's level: about 50 instructions in the providers and 40 around
+// the calls, none of which may be kept, as above) and, for the wall walk, the walk itself (about 17
+// instructions a layer, about the raw walk's). isWaterAt adds to getTileAt's lookup the shape trees of
+// NPCs (empty here, answered inline), the tile's type and the flood test.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -11,8 +11,10 @@
 //   takes every batch at once and hands each text to its handler through the table as it is,
 //   and gives the batches back for the receives to come. The mix is the small cases net/ answers itself that
 //   a server sends often (16, 42, 173, 176, 198, and 170, whose handler is the local player's) and ids the
-//   client ignores, named ones without a handler (105, 106) and unlisted ones (60, 120): no packet of the mix
-//   makes or finds an object, so the row times the split, the queue and the table. Argument 0 drains once,
+//   client ignores (103, 110, 60, 120, none of them in the table): no packet of the mix makes or finds an
+//   object, so the row times the split, the queue and the table. (Until the update packages came, 103 and
+//   110 were 105 and 106, named without a handler then; with their handlers the check below skipped the
+//   row, and every named id has a handler now.) Argument 0 drains once,
 //   after the whole payload (10^5 records queued); 1000 drains every 1000 packets, the queue
 //   length at which the network thread stops reading, as a game thread that keeps up sees it.
 //   The reference cuts the same payload with a bare memchr loop that only counts; the two run in
@@ -60,6 +62,19 @@
 //   handlers are written against. The call stays because each id has its own handler, in the
 //   folder that owns what the packet changes. Drained once, the 50,000 texts in flight (about
 //   4 MB of slots and buffers) leave the caches, where drained every 1000 they stay in them.
+// - This round (the mix's 105 and 106 had handlers by then, which made the dispatch row skip itself;
+//   103 and 110 stand in for them): before 3.57-3.59x drained every 1000 and 4.08-4.39x drained once,
+//   after 3.57-3.59x and 4.23-4.39x (base and this binary in turn, twice, in the same minutes, load
+//   about 10): within noise. Handlers read their fixed-size numbers inline (about 2 % fewer
+//   instructions a packet, 174 -> 172 in callgrind, the split and memchr included). Where the time
+//   goes (perf, cpu-clock samples, drained every 1000): memchr 36 % (ours and the reference's alike),
+//   the receive's handlePacketBytes 27 %, of which about a third lands just after the test whether the
+//   id has a handler (on this mix, 44 % ignored ids in random order, that branch mispredicts about as
+//   often as it runs), the dispatch loop 6 % and the handlers 14 %. Tried and taken out: copying every
+//   small packet into the next slot and taking the slot only when its id has a handler, which removes
+//   that branch: 3.82-3.86x against 3.59-3.62x, as the copy's own length-dependent branches then run
+//   for every packet. The goal of 3 stays unmet for the reasons above; a server's stream is mostly ids
+//   with handlers, where that branch is predicted.
 // - NPCs: ratio 1.01, 9038 bytes an NPC (the reference's the same), 63 allocations an NPC, the
 //   NPC object 1504 bytes. The path around the handler is not what costs: the NPC is. Of its
 //   9 KB about 4.8 KB are the 30 attribute parameters of its "attr" array (one object of about
@@ -128,12 +143,12 @@ constexpr MixRow mix[] = {
     {173, 1, 0},  // player text: kept as it is
     {176, 1, 0},  // freeze ignored: a flag
     {198, 2, 5},  // stored number: a five-character number
-    {105, 2, 0},  // update package size: named, no handler
-    {106, 3, 0},  // update package downloaded: named, no handler
+    {103, 2, 0},  // unlisted
+    {110, 3, 0},  // unlisted
     {60, 2, 0},   // unlisted
     {120, 1, 0},  // unlisted
 };
-constexpr int ignoredIds[] = {105, 106, 60, 120};
+constexpr int ignoredIds[] = {103, 110, 60, 120};
 
 struct Payload {
     std::string bytes;

@@ -46,11 +46,11 @@ inline TTilesLayer* layerOf(const TServerLevel* level, int32_t layer) {
     return static_cast<TTilesLayer*>(level->tileLayers.get(layer));
 }
 
-bool isWaterType(int type) {
+inline bool isWaterType(int type) {
     return type == tiletypes::kWater || type == tiletypes::kLava;
 }
 
-bool isWallType(int type) {
+inline bool isWallType(int type) {
     return type == tiletypes::kBed || type >= tiletypes::kFirstWall;
 }
 
@@ -61,20 +61,34 @@ struct TileSpot {
     int index = 0;
 };
 
+// The cell of a map position and whether the position lies on a level's own board (0..63 on
+// both axes; never for NaN). Found before the local player's view is asked, so that the
+// position is not kept across the calls that asking makes.
+struct MapCell {
+    int64_t column = 0;
+    int64_t row = 0;
+    bool onBoard = false;
+};
+
+[[gnu::always_inline]] inline MapCell cellAt(double x, double y) {
+    return {cellOf(x), cellOf(y), x >= 0 && x < kSize && y >= 0 && y < kSize};
+}
+
 // Inline into every query: a tile query is little more than this lookup.
-[[gnu::always_inline]] inline TileSpot locate(TServerLevel* self, const LocalView* view, double x, double y) {
-    const int64_t column = cellOf(x);
-    const int64_t row = cellOf(y);
+[[gnu::always_inline]] inline TileSpot locate(TServerLevel* self, const LocalView* view,
+                                              const MapCell& cell) {
     if (view) {
-        if (TServerLevel* level = neighbourhoodLevelAt(*view, column - kSize * int64_t{view->gridColumn},
-                                                       row - kSize * int64_t{view->gridRow})) {
-            return {level, static_cast<int>((column & 63) + kSize * (row & 63))};
+        if (TServerLevel* level = neighbourhoodLevelAt(*view, cell.column - kSize * int64_t{view->gridColumn},
+                                                       cell.row - kSize * int64_t{view->gridRow})) {
+            return {level, static_cast<int>((cell.column & 63) + kSize * (cell.row & 63))};
         }
     }
-    if (!self->ownerObject && x >= 0 && x < kSize && y >= 0 && y < kSize) {
-        return {self, static_cast<int>(column + kSize * row)};
-    }
+    if (!self->ownerObject && cell.onBoard) return {self, static_cast<int>(cell.column + kSize * cell.row)};
     return {};
+}
+
+[[gnu::always_inline]] inline TileSpot locate(TServerLevel* self, const LocalView* view, double x, double y) {
+    return locate(self, view, cellAt(x, y));
 }
 
 // The tile of a layer at a spot; -1 where the level has no such layer, and outside every level
@@ -85,11 +99,11 @@ inline int32_t tileAt(const TileSpot& spot, int32_t layer) {
     return tiles ? tiles->tiles[spot.index] : -1;
 }
 
-const LocalView* currentView(LocalView& storage) {
+[[gnu::always_inline]] inline const LocalView* currentView(LocalView& storage) {
     return localView(storage) ? &storage : nullptr;
 }
 
-bool localLevelUsesHeights(const LocalView* view) {
+inline bool localLevelUsesHeights(const LocalView* view) {
     return view && view->level && view->level->usesHeightMap();
 }
 
@@ -101,9 +115,15 @@ bool insideOwnerShape(TKaniObject* owner, double x, double y) {
 }
 
 // The first non-zero shape type of the NPCs that a shape tree lists for the cell of a position.
-int shapeTypeInTree(TBSPTree* tree, double x, double y) {
-    // Most levels have no NPC with a shape: an empty tree answers before an iterator is made.
+int shapeTypeInTreeWalk(TBSPTree* tree, double x, double y);
+
+// Most levels have no NPC with a shape: an empty tree answers inline, before an iterator is made.
+inline int shapeTypeInTree(TBSPTree* tree, double x, double y) {
     if (!tree || tree->itemsBelow == 0) return 0;
+    return shapeTypeInTreeWalk(tree, x, y);
+}
+
+int shapeTypeInTreeWalk(TBSPTree* tree, double x, double y) {
     const auto column = static_cast<int32_t>(cellOf(x + kCellNudge));
     const auto row = static_cast<int32_t>(cellOf(y + kCellNudge));
     TBSPTreeIterator items;
@@ -116,7 +136,7 @@ int shapeTypeInTree(TBSPTree* tree, double x, double y) {
     return 0;
 }
 
-int objectTileType(TServerLevel* self, const LocalView* view, double x, double y) {
+inline int objectTileType(TServerLevel* self, const LocalView* view, double x, double y) {
     if (!view) return 0;
     TServerLevel* map = localPlayerMap(*view);
     if (!map) return shapeTypeInTree(self->shapeTree, x, y);
@@ -127,13 +147,19 @@ int objectTileType(TServerLevel* self, const LocalView* view, double x, double y
 
 // The type the water and ground-effect tests read: as getTileTypeAt, except that kind 5 and a
 // missing tile give no type at all.
-int waterTestType(TServerLevel* self, const LocalView* view, double x, double y) {
+[[gnu::always_inline]] inline int waterTestType(TServerLevel* self, const LocalView* view, double x, double y,
+                                                const MapCell& cell) {
     if (self->ownerObject) return clientActors().npcShapeTileType(self->ownerObject, x, y);
     const int objectType = objectTileType(self, view, x, y);
     if (objectType >= tiletypes::kFirstShapeType) return objectType;
     if (tilesetType == tiletypes::kUntypedKind) return kNoType;
-    const int32_t tile = tileAt(locate(self, view, x, y), 0);
+    const int32_t tile = tileAt(locate(self, view, cell), 0);
     return tile < 0 ? kNoType : tileTypeOf(tile);
+}
+
+[[gnu::always_inline]] inline int waterTestType(TServerLevel* self, const LocalView* view, double x,
+                                                double y) {
+    return waterTestType(self, view, x, y, cellAt(x, y));
 }
 
 // Corner heights of a map tile as seen from a view (all 0 where no level with heights holds it).
@@ -184,42 +210,85 @@ float groundHeight(const LocalView* view, double x, double y) {
     return std::isfinite(height) ? height : 0.0f;
 }
 
-bool floodedAt(const LocalView* view, double x, double y) {
-    return waterheight - kFloodDepth >= groundHeight(view, x, y);
+// The ground under a view whose level uses heights. The view comes as a copy: a query's view then
+// stays in registers on the flat ground most levels have, and is stored only on this path.
+[[gnu::noinline]] float shapedGroundHeight(LocalView view, double x, double y) {
+    return groundHeight(&view, x, y);
 }
 
-bool waterAt(TServerLevel* self, const LocalView* view, double x, double y) {
-    return isWaterType(waterTestType(self, view, x, y)) || floodedAt(view, x, y);
+inline bool floodedAt(const LocalView* view, double x, double y) {
+    // Flat ground (no level with heights under the view) reads 0 without the lookup.
+    return waterheight - kFloodDepth >=
+           (localLevelUsesHeights(view) ? shapedGroundHeight(*view, x, y) : 0.0f);
 }
 
-bool blockingTileAt(TServerLevel* self, const LocalView* view, double x, double y) {
+[[gnu::always_inline]] inline bool waterAt(TServerLevel* self, const LocalView* view, double x, double y,
+                                           const MapCell& cell) {
+    return isWaterType(waterTestType(self, view, x, y, cell)) || floodedAt(view, x, y);
+}
+
+[[gnu::always_inline]] inline bool waterAt(TServerLevel* self, const LocalView* view, double x, double y) {
+    return waterAt(self, view, x, y, cellAt(x, y));
+}
+
+// The type table of the current tileset kind, or null for the kind without types: a walk over
+// the layers chooses it once instead of at every tile (tileTypeOf, the same answers).
+inline const uint8_t* typeTableOfKind() {
+    if (tilesetType == tiletypes::kUntypedKind) return nullptr;
+    return tilesetType == 0 ? tileTypesOfKind0.data() : tileTypesOfKinds1And2.data();
+}
+
+// tileTypeOf through a table typeTableOfKind chose: 22 (a wall, as a missing tile reads) for a
+// number outside 0..4095.
+inline bool isWallTile(const uint8_t* types, int32_t tile) {
+    return static_cast<uint32_t>(tile) >= static_cast<uint32_t>(tiletypes::kTableSize) ||
+           isWallType(types[tile]);
+}
+
+[[gnu::always_inline]] inline bool blockingTileAt(TServerLevel* self, const LocalView* view, double x,
+                                                  double y, const MapCell& cell) {
     if (self->ownerObject) {
         TKaniObject* owner = self->ownerObject;
         return !insideOwnerShape(owner, x, y) ||
                clientActors().npcShapeTileType(owner, x, y) >= tiletypes::kFirstWall;
     }
-    const TileSpot spot = locate(self, view, x, y);
-    if (tilesetType == tiletypes::kUntypedKind) {
+    const TileSpot spot = locate(self, view, cell);
+    const uint8_t* types = typeTableOfKind();
+    if (!types) {
         // Without types only the loaded levels of the neighbourhood are open ground; with no
         // local player there is no neighbourhood, so everything blocks.
         if (!view || tileAt(spot, 0) < 0) return true;
-        return !neighbourhoodLevelAt(*view, cellOf(x) - kSize * int64_t{view->gridColumn},
-                                     cellOf(y) - kSize * int64_t{view->gridRow});
+        return !neighbourhoodLevelAt(*view, cell.column - kSize * int64_t{view->gridColumn},
+                                     cell.row - kSize * int64_t{view->gridRow});
     }
     const int layers = self->getLayerCount();
+    if (!spot.level) {
+        // Outside every level: the default tile on layer 0, nothing above it.
+        if (layerOf(self, 0)->z > 0) return false;
+        return isWallTile(types, defaultTile());
+    }
+    // The walk takes the queried level's count and raised layers, and the tiles of the level that
+    // holds the position (which may have fewer layers: a missing one reads -1).
+    const TList& own = self->tileLayers;
+    const TList& held = spot.level->tileLayers;
+    const int heldLayers = held.count();
     for (int layer = 0; layer < layers; ++layer) {
         // Raised layers and everything above them are roofs and bridges, never walls.
-        TTilesLayer* own = layerOf(self, layer);
-        if (own->z > 0) return false;
-        // The position lies on the queried level itself most of the time: its layer is at hand.
-        const int32_t tile = spot.level == self ? own->tiles[spot.index] : tileAt(spot, layer);
+        if (static_cast<const TTilesLayer*>(own.get(layer))->z > 0) return false;
+        const auto* tiles = layer < heldLayers ? static_cast<const TTilesLayer*>(held.get(layer)) : nullptr;
+        const int32_t tile = tiles ? tiles->tiles[spot.index] : -1;
         if (tile < 0) {
             if (layer == 0) return true;
             continue;
         }
-        if (isWallType(tileTypeOf(tile))) return true;
+        if (isWallTile(types, tile)) return true;
     }
     return false;
+}
+
+[[gnu::always_inline]] inline bool blockingTileAt(TServerLevel* self, const LocalView* view, double x,
+                                                  double y) {
+    return blockingTileAt(self, view, x, y, cellAt(x, y));
 }
 
 // --- areas -------------------------------------------------------------------------------------
@@ -294,9 +363,14 @@ Steps liveSteps(double start, double end, const Span& live) {
 
 // --- tiles ---------------------------------------------------------------------------------------
 
+// The hot queries below take each branch with a view of their own: a pointer that may be null
+// or the local view would keep the view in memory, where two constant pointers leave it in
+// registers (the helpers are inline).
 int32_t TServerLevel::getTileAt(double x, double y) {
+    const MapCell cell = cellAt(x, y);
     LocalView view;
-    return tileAt(locate(this, currentView(view), x, y), 0);
+    if (localView(view)) return tileAt(locate(this, &view, cell), 0);
+    return tileAt(locate(this, nullptr, cell), 0);
 }
 
 int32_t TServerLevel::getLayerTileAt(int32_t layer, double x, double y) {
@@ -323,8 +397,10 @@ int32_t TServerLevel::getTileTypeAt(double x, double y) {
 // --- walls ---------------------------------------------------------------------------------------
 
 bool TServerLevel::isBlockingTileAt(double x, double y) {
+    const MapCell cell = cellAt(x, y);
     LocalView view;
-    return blockingTileAt(this, currentView(view), x, y);
+    if (localView(view)) return blockingTileAt(this, &view, x, y, cell);
+    return blockingTileAt(this, nullptr, x, y, cell);
 }
 
 bool TServerLevel::isBlockingTileForOwner(double x, double y) {
@@ -369,8 +445,10 @@ bool TServerLevel::isWallInArea(double x, double y, double width, double height,
 // --- water ---------------------------------------------------------------------------------------
 
 bool TServerLevel::isWaterAt(double x, double y) {
+    const MapCell cell = cellAt(x, y);
     LocalView view;
-    return waterAt(this, currentView(view), x, y);
+    if (localView(view)) return waterAt(this, &view, x, y, cell);
+    return waterAt(this, nullptr, x, y, cell);
 }
 
 bool TServerLevel::isWaterInArea(double x, double y, double width, double height) {
@@ -461,10 +539,6 @@ TKelnoVar* TServerLevel::findPlayerInArea(const LocalView* view, double x, doubl
 }
 
 // --- heights -------------------------------------------------------------------------------------
-
-bool TServerLevel::usesHeightMap() const {
-    return (isMap && hasHeightMap) || (map && map->hasHeightMap);
-}
 
 float TServerLevel::getMapHeightAt(double x, double y) const {
     if (!isMap || mapWidth <= 0 || mapHeight <= 0 || !hasHeightMap || !heights) return 0;

@@ -63,8 +63,9 @@ inline void fill(LocalView& view, TPlayer* player, TLevelObject* object) {
 
 }  // namespace local_view_detail
 
-// False (view untouched) without a local player that is a level object.
-inline bool localView(LocalView& view) {
+// False (view untouched) without a local player that is a level object. Always inline: a tile
+// query is little more than this, and a view filled out of line is read back from memory.
+[[gnu::always_inline]] inline bool localView(LocalView& view) {
     TKelnoVar* player = scriptLocalPlayers().localPlayer();
     TLevelObject* object = local_view_detail::asLevelObject(player);
     if (!object) return false;

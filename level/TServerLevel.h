@@ -159,8 +159,8 @@ public:
     // one projectile frame asks all its questions of one view.
     bool isWallAt(const LocalView* view, double x, double y, bool includePlayers);
     TKelnoVar* findPlayerInArea(const LocalView* view, double x, double y, double width, double height);
-    // A map with a height map, or a level of such a map.
-    bool usesHeightMap() const;
+    // A map with a height map, or a level of such a map. Inline: every water test asks.
+    bool usesHeightMap() const { return (isMap && hasHeightMap) || (map && map->hasHeightMap); }
     // A map's ground height at a map position from its level-corner grid (or its generated row
     // heights); 0 unless it is a map with a height map of its current size.
     float getMapHeightAt(double x, double y) const;

@@ -75,14 +75,6 @@ void appendNumber(TString& out, int64_t value, int characters) {
     out.append(bytes, characters);
 }
 
-int64_t readNumber(const char* bytes, int characters) {
-    int64_t value = 0;
-    for (int i = 0; i < characters; ++i) {
-        value = (value << 7) + (static_cast<unsigned char>(bytes[i]) - idOffset);
-    }
-    return value;
-}
-
 void appendShortString(TString& out, const TString& text) {
     const int length = text.length() < maxPacketId ? text.length() : maxPacketId;
     out += static_cast<char>(length + idOffset);

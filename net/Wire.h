@@ -68,8 +68,15 @@ int writeFrameHeader(char* out, int64_t payloadLength, int treatment);
 // 0 to 28671, three 0 to 3670015). Negative values are written as 0.
 int64_t largestNumber(int characters);
 void appendNumber(TString& out, int64_t value, int characters);
-// Reads n characters (bytes) as such a number; a reader never looks past `characters`.
-int64_t readNumber(const char* bytes, int characters);
+// Reads n characters (bytes) as such a number; a reader never looks past `characters`. Inline:
+// handlers read numbers of a fixed size, which then take no loop.
+inline int64_t readNumber(const char* bytes, int characters) {
+    int64_t value = 0;
+    for (int i = 0; i < characters; ++i) {
+        value = (value << 7) + (static_cast<unsigned char>(bytes[i]) - idOffset);
+    }
+    return value;
+}
 // A length character (length + 32, at most 223) and that many bytes of the text.
 void appendShortString(TString& out, const TString& text);
 // One byte field: a value outside 0..255 is clamped, since a wrapped value would name another

@@ -278,6 +278,56 @@ TEST_F(LevelQueriesTest, WallWalkGoesUpTheLayersUntilARaisedOne) {
     }
 }
 
+// On a neighbour level the walk reads the neighbour's tiles but goes up the queried level's
+// layers: its count and its raised layers decide, a layer the neighbour lacks reads -1, and a
+// position outside every level reads the default tile on the board alone.
+TEST_F(LevelQueriesTest, WallWalkOnANeighbourTakesTheQueriedLevelsLayers) {
+    struct Case {
+        const char* name;
+        int queriedLayers;
+        float raisedLayer1;
+        // The neighbour's tiles at the position, from the board up.
+        std::vector<int16_t> neighbour;
+        double x;
+        bool blocked;
+    };
+    constexpr double kOnNeighbour = 64 + 20.5;
+    constexpr double kNowhere = 200.5;
+    const Case cases[] = {
+        {"open neighbour board", 1, 0, {kOpen}, kOnNeighbour, false},
+        {"wall on the neighbour's board", 1, 0, {kWallTile}, kOnNeighbour, true},
+        {"a layer the neighbour lacks is skipped", 3, 0, {kOpen}, kOnNeighbour, false},
+        {"a wall on the neighbour's layer 1", 2, 0, {kOpen, kWallTile}, kOnNeighbour, true},
+        {"layers above the queried level's count are not walked",
+         1,
+         0,
+         {kOpen, kWallTile},
+         kOnNeighbour,
+         false},
+        {"the queried level's raised layer ends the walk", 2, 0.5f, {kOpen, kWallTile}, kOnNeighbour, false},
+        {"a tile number past the type table blocks", 1, 0, {5000}, kOnNeighbour, true},
+        {"outside every level the default tile blocks", 2, 0, {kOpen}, kNowhere, true},
+    };
+    for (const Case& c : cases) {
+        TServerLevel level("walk.lvl");
+        fillLayer(level, 0, kOpen);
+        level.setLayerCount(c.queriedLayers);
+        if (c.queriedLayers > 1) level.layerAt(1)->z = c.raisedLayer1;
+        TServerLevel right("right.lvl");
+        for (size_t i = 0; i < c.neighbour.size(); ++i)
+            setTile(right, static_cast<int>(i), 20, 30, c.neighbour[i]);
+        placeLocalPlayer(&level);
+        world_.slots[2][1] = &right;
+        EXPECT_EQ(level.isBlockingTileAt(c.x, 30.5), c.blocked) << c.name;
+        world_.slots[2][1] = nullptr;
+    }
+    // Outside every level a raised board answers first, as it does on a level.
+    TServerLevel level("raised.lvl");
+    placeLocalPlayer(&level);
+    level.layerAt(0)->z = 0.25f;
+    EXPECT_FALSE(level.isBlockingTileAt(kNowhere, 30.5));
+}
+
 TEST_F(LevelQueriesTest, InnerLevelBlocksOutsideItsOwnersShapeAndOnItsWalls) {
     TKaniObject owner;
     world_.owner = &owner;
