@@ -854,6 +854,14 @@ bool vm::sameAsEventName(const TString& eventName, const TString& name) {
     return eventName.sharesBufferWith(name) || eventName == name;
 }
 
+bool vm::outerScopesStandFor(TScriptMachineImpl* machine, const TCallStackEntry* frame, NameCache& entry) {
+    if (entry.bare < NameCache::Bare::thisoClass || entry.scopesSerial == 0 ||
+        entry.scopesSerial != outerScopesSerial(machine, frame))
+        return false;
+    entry.bareLastStamp = THashList::lastStamp();
+    return true;
+}
+
 bool vm::isCacheableBareName(const TString& text, uint32_t hash) {
     return !text.isEmpty() && keywordOf(text, hash) == keywordNone && !hasDoubleColon(text);
 }
