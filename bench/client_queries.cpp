@@ -8,13 +8,17 @@
 // checked to be equal before timing. Counters: "ratio" (ours / reference, paired rounds),
 // "allocs_per_call" (allocations of one run less those of an empty function's run, over 4096).
 // Goal: at most 3x, no allocation per call.
-// Measured (Release, medians of 5, shared machine): 506 us against 135 us a run, ratio 3.7
-// (124 ns against 33 ns a call; 3.09 before the level queries got faster, which made the C++
-// side faster and the ratio larger); allocs_per_call=0. Not met. Per call (callgrind, about
-// 2,000 instructions against the wall test's 590): the machine's entry of the call and its
-// marshalling through the global table (about 740), the name resolved through the name
-// command's cache (it looked through every scope at each call: 605 before), the query's context
-// (the running NPC and the local player, cached downcasts now) and the wall test both sides run.
+// Measured (Release, medians of 5, pinned to two cores, before and after in the same minute,
+// shared machine at load 19): ratio 4.42 -> 2.80 to 2.85 (642 -> 410 to 470 us against 145 to
+// 180 us a grid); 2.40 to 2.47 at a lighter load; allocs_per_call=0. Met. Per call (callgrind,
+// about 2,560 instructions against the wall test's 726 before, about 1,700 after): "name X; call"
+// of a native now calls it from the name command's cache at once (no name cell, no full call
+// command), number arguments go into their slots without the preparation pass, and the name's
+// scopes after the frame are checked once per stamp for all commands (each of the 4096 commands
+// runs once a run, and every run moves a few stamps, which sent each command's name through a
+// table-by-table check). Left: the name's
+// quick check (about 160), the typed slots and result (about 250), the call site's own guards
+// (about 150) and the interpreter's pushes (about 180), besides the wrapper (91).
 #include <benchmark/benchmark.h>
 
 #include <string>

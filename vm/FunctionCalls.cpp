@@ -721,6 +721,43 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
     return start;
 }
 
+int32_t TScriptMachineImpl::callCachedNative(const TScriptCom& name,
+                                             const TCompiledScript::CallSiteCache& site,
+                                             int32_t callPosition) {
+    // The name's push must fit, a named command's cache must resolve it (as the call command
+    // resolves a name cell that knows its command), and the call must not end the run or enter
+    // the profiler's section.
+    if (!vm::resolutionCachesOnFlag || site.function || !name.nameFlags || topIndex < 0 ||
+        topIndex >= cellsMade - 1 || vm::refusedCallsPastLimit() || !vm::profilerLeavesCallsAlone())
+        return -1;
+    // The call command's own answer for thiso: no script function of that name, while its code
+    // joins no class and waits for none (findCalledFunction keeps such a miss).
+    TKelnoVar* owner = thiso();
+    TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
+    if (!script || script->pending || (script->joinedClasses && script->joinedClasses->count() > 0) ||
+        !vm::cachedCallHolds(site, name.text, owner, script))
+        return -1;
+    // The marker below the arguments, as the call finds it below its name.
+    int markerIndex = topIndex;
+    for (const TScriptStackCell* cell = topCell; cell->kind != TScriptStackCell::kindMarker;
+         cell = cell->down) {
+        if (--markerIndex < 0 || !cell->down) return -1;
+    }
+    TScriptProperty* entry = nullptr;
+    TKelnoVar* entryObject = nullptr;
+    vm::resolveCommandNameQuick(this, name, nullptr, false, entry, entryObject);
+    // What the call command would run (a method needs its object), with enough arguments and
+    // the rights to it; anything else (an error to report, a variable) takes the commands.
+    if (!entry || !entry->function ||
+        !(entryObject || entry->owner == TScriptUniverseProperties::existing()) ||
+        topIndex - markerIndex < vm::requiredArgumentCount(entry->signature) || vm::isProtectedNative(*entry))
+        return -1;
+    // The index as the call command runs with it: just past it.
+    instructionIndex = callPosition + 1;
+    return vm::runNativeEntry(*this, *entry, entryObject, markerIndex) == vm::NativeCallOutcome::called ? 0
+                                                                                                        : 1;
+}
+
 namespace vm {
 
 namespace {

@@ -32,6 +32,12 @@
 // in one step too while its frame shows where the caller's marker lies (bindEntry). Every other
 // case runs the commands one by one, with the same result.
 //
+// A pair "name X; call" whose call command's cache holds no script function of thiso for X (X
+// names a native, as a rule) calls the native at once when the name command's cache resolves X to
+// a global function or method the call would run (TScriptMachineImpl::callCachedNative): the name
+// is never pushed, and every case that would report something (too few arguments, a protected
+// native, a name that no longer resolves to one) runs the two commands.
+//
 // A load publishes each function as a variable of its name that refers to it, which a call by
 // name asks first (TKelnoVar::findFunction). Such a variable replaces nothing: the call command
 // keeps the function as it would without the variable, trusting the variable until its value is

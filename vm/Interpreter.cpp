@@ -1790,9 +1790,17 @@ int TScriptMachineImpl::run() {
     namedCall:
         // "name X; call" (vm::markPairs): a call that its command's cache decides enters the
         // function at once; any other runs the two commands.
-        if (const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip);
-            site && site->function) {
-            if (enterCachedCall(*command, *site, ip, running) >= 0) goto enteredCall;
+        if (const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip)) {
+            if (site->function) {
+                if (enterCachedCall(*command, *site, ip, running) >= 0) goto enteredCall;
+            } else if (const int32_t native = callCachedNative(*command, *site, ip); native >= 0) {
+                // As the call command ends: the run ends when the native passed a budget or made
+                // something that did; else it goes on past the call (the native may have run
+                // scripts that changed code: reload looks).
+                if (native > 0 || budgetRefused) [[unlikely]]
+                    return vm::statusCode(vm::failRun(*this));
+                goto reload;
+            }
         }
         goto generic;
     thisoMethodCall:

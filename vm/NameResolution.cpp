@@ -346,6 +346,123 @@ TCallStackEntry* newestFrame(const TScriptMachineImpl* machine, bool& usable) {
     return frame;
 }
 
+// The scopes a bare name's search looks at after the frame, as last seen, shared by every
+// command's cache. A stamp taken anywhere (a run's parameter array made, an object made) sends
+// each entry found after the frame to check its tables one by one, though they rarely changed:
+// code that runs each command once per run (a long unrolled body, an event's handler) would pay
+// that check at every command. Instead the scopes are looked at once per stamp, and given a serial
+// that stays while every table keeps its address and stamp (and the level and universe stay): an
+// entry that saw the tables under a serial holds them while the serial stands. The pointers are
+// only compared, never followed, and only while no stamp was taken (making an object takes one).
+struct OuterScopes {
+    // THashList::lastStamp() when last looked at, with the thiso and newest frame's table it was
+    // looked at for (both change with no stamp).
+    uint64_t stamp = 0;
+    const TKelnoVar* thiso = nullptr;
+    const THashList* frameTable = nullptr;
+    // What was seen; the serial stays while all of it is seen again.
+    vm::TableStamp frameVariables;
+    vm::ScopeStamps scopes;
+    // 0 while the scopes are none an entry may be held under (joined objects, an action-script
+    // thiso, no universe, a thiso held by reference).
+    uint64_t serial = 0;
+};
+
+OuterScopes outerScopes;
+uint64_t outerScopesSerials = 0;
+
+bool sameTable(const vm::TableStamp& seen, const THashList* now) {
+    return seen.same(now, false);
+}
+
+// The serial of the scopes after the frame as they stand for the machine (frame: its newest
+// frame, which is not binding); 0 when an entry may not be held under them.
+uint64_t outerScopesSerial(TScriptMachineImpl* machine, const TCallStackEntry* frame) {
+    TKelnoVar* thiso = machine->thiso();
+    // A reference is followed anew at each lookup: the object it refers to changes with no stamp.
+    if (thiso && thiso->valueKind == TKelnoVar::valueObject && thiso->reference) return 0;
+    const THashList* frameTable = frame ? frame->variables.get() : nullptr;
+    OuterScopes& seen = outerScopes;
+    const uint64_t stamp = THashList::lastStamp();
+    if (seen.stamp == stamp && seen.thiso == thiso && seen.frameTable == frameTable) return seen.serial;
+    TKelnoVar* level = currentLevelQuick();
+    TKelnoVar* universe = currentUniverse;
+    const bool searchable = universe && !isActionScriptObject(thiso) && !hasJoins(thiso) &&
+                            !hasJoins(level) && !hasJoins(universe);
+    const bool same = searchable && seen.serial != 0 && sameTable(seen.frameVariables, frameTable) &&
+                      sameTable(seen.scopes.thisoClass, thiso ? thiso->classTable.get() : nullptr) &&
+                      seen.scopes.level == level &&
+                      sameTable(seen.scopes.levelClass, level ? level->classTable.get() : nullptr) &&
+                      sameTable(seen.scopes.levelVariables, level ? level->variables.get() : nullptr) &&
+                      seen.scopes.universe == universe &&
+                      sameTable(seen.scopes.universeClass, universe->classTable.get()) &&
+                      sameTable(seen.scopes.universeVariables, universe->variables.get());
+    seen.stamp = stamp;
+    seen.thiso = thiso;
+    seen.frameTable = frameTable;
+    if (same) return seen.serial;
+    if (!searchable) {
+        seen.serial = 0;
+        return 0;
+    }
+    seen.frameVariables.take(frameTable);
+    takeScopes(seen.scopes, BareScopes{thiso, level, universe});
+    seen.serial = ++outerScopesSerials;
+    return seen.serial;
+}
+
+// Whether the entry's tables (found after the frame) are the ones outerScopesSerial last saw.
+bool entryMatchesOuterScopes(const vm::NameCache& entry) {
+    const OuterScopes& seen = outerScopes;
+    const vm::ScopeStamps& scopes = seen.scopes;
+    auto same = [](const vm::TableStamp& a, const vm::TableStamp& b) {
+        return a.table == b.table && a.stamp == b.stamp;
+    };
+    return same(entry.frameVariables, seen.frameVariables) && same(entry.thisoClass, scopes.thisoClass) &&
+           entry.level == scopes.level && same(entry.levelClass, scopes.levelClass) &&
+           same(entry.levelVariables, scopes.levelVariables) && entry.universe == scopes.universe &&
+           same(entry.universeClass, scopes.universeClass) &&
+           same(entry.universeVariables, scopes.universeVariables);
+}
+
+// Notes the serial under which the entry's tables stand, right after they were found standing
+// (or taken) for the machine's scopes as they are.
+void noteOuterScopes(TScriptMachineImpl* machine, const TCallStackEntry* frame, vm::NameCache& entry) {
+    const uint64_t serial = outerScopesSerial(machine, frame);
+    entry.scopesSerial = serial != 0 && entryMatchesOuterScopes(entry) ? serial : 0;
+}
+
+// What an entry found after the frame gives, its tables standing for self (thiso read as
+// object), the level and the universe.
+bool outerResult(const vm::NameCache& entry, TKelnoVar* self, TKelnoVar* level, TKelnoVar* universe,
+                 TScriptProperty*& property, TKelnoVar*& object) {
+    switch (entry.bare) {
+        case vm::NameCache::Bare::thisoClass:
+            if (!self) return false;
+            property = entry.property;
+            object = self;
+            return true;
+        case vm::NameCache::Bare::levelClass:
+            if (!level) return false;
+            property = entry.property;
+            object = level;
+            return true;
+        case vm::NameCache::Bare::levelVariable:
+            if (!level) return false;
+            object = entry.variable;
+            return true;
+        case vm::NameCache::Bare::universeClass:
+            property = entry.property;
+            object = universe;
+            return true;
+        case vm::NameCache::Bare::universeVariable:
+            object = entry.variable;
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TString& name,
                      TScriptProperty*& property, TKelnoVar*& object) {
     if (entry.bare == vm::NameCache::Bare::none || !machine || machine->chainCount() != 0) return false;
@@ -379,6 +496,11 @@ bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TS
     // Found after the frame: the frame's table must be the one that did not have it, and every
     // table after it the one that was searched.
     TKelnoVar* thiso = machine->thiso();
+    if (entry.scopesSerial != 0 && entry.scopesSerial == outerScopesSerial(machine, frame)) {
+        // The shared look found them as the entry saw them (thiso read as itself).
+        entry.bareLastStamp = THashList::lastStamp();
+        return outerResult(entry, thiso, outerScopes.scopes.level, currentUniverse, property, object);
+    }
     TKelnoVar* self = asObject(thiso);
     TKelnoVar* level = currentLevelQuick();
     TKelnoVar* universe = currentUniverse;
@@ -409,33 +531,12 @@ bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TS
         // Every stamp the entry holds found standing: the entry is as good as new, and the next
         // hit needs the one global comparison again (a run that starts anew moves some stamps,
         // and would otherwise leave every entry checking table by table).
-        if (variablesStand) entry.bareLastStamp = THashList::lastStamp();
+        if (variablesStand) {
+            entry.bareLastStamp = THashList::lastStamp();
+            noteOuterScopes(machine, frame, entry);
+        }
     }
-    switch (entry.bare) {
-        case vm::NameCache::Bare::thisoClass:
-            if (!self) return false;
-            property = entry.property;
-            object = self;
-            return true;
-        case vm::NameCache::Bare::levelClass:
-            if (!level) return false;
-            property = entry.property;
-            object = level;
-            return true;
-        case vm::NameCache::Bare::levelVariable:
-            if (!level) return false;
-            object = entry.variable;
-            return true;
-        case vm::NameCache::Bare::universeClass:
-            property = entry.property;
-            object = universe;
-            return true;
-        case vm::NameCache::Bare::universeVariable:
-            object = entry.variable;
-            return true;
-        default:
-            return false;
-    }
+    return outerResult(entry, self, level, universe, property, object);
 }
 
 // What the full search of a bare name saw, for the command's cache.
@@ -454,6 +555,7 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
     entry->bare = vm::NameCache::Bare::none;
     // Found good by the quick guard first (vm/NameResolution.h).
     entry->scopeGeneration = 0;
+    entry->scopesSerial = 0;
     entry->property = nullptr;
     entry->variable = nullptr;
     entry->plainVariable = nullptr;
@@ -469,6 +571,7 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
     entry->plainVariable = variable && variable->isPlainClass() ? variable : nullptr;
     entry->bareLastStamp = THashList::lastStamp();
     entry->bare = found;
+    if (scopes) noteOuterScopes(search.machine, search.frame, *entry);
 }
 
 bool takeCommandMember(vm::NameCache& entry, const TScriptCom& command, TKelnoVar* holder,
@@ -749,6 +852,14 @@ NameCachePool& nameCachePool() {
 
 bool vm::sameAsEventName(const TString& eventName, const TString& name) {
     return eventName.sharesBufferWith(name) || eventName == name;
+}
+
+bool vm::outerScopesStandFor(TScriptMachineImpl* machine, const TCallStackEntry* frame, NameCache& entry) {
+    if (entry.bare < NameCache::Bare::thisoClass || entry.scopesSerial == 0 ||
+        entry.scopesSerial != outerScopesSerial(machine, frame))
+        return false;
+    entry.bareLastStamp = THashList::lastStamp();
+    return true;
 }
 
 bool vm::isCacheableBareName(const TString& text, uint32_t hash) {

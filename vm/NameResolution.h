@@ -131,6 +131,12 @@ inline bool scopeStands(const TScriptMachineImpl* machine, const NameCache& entr
     return entry.scopeGeneration == machine->scopeGeneration || outerScopeStands(machine, entry);
 }
 
+// For an entry of a name found after the frame, a stamp having moved since it was last found
+// good: whether the scopes after the frame (frame: the newest, not binding) still stand as the
+// entry saw them, told by the serial that one shared look per stamp gives them
+// (NameResolution.cpp); the entry then takes the stamp as found good.
+bool outerScopesStandFor(TScriptMachineImpl* machine, const TCallStackEntry* frame, NameCache& entry);
+
 // The hits that need no table's stamp (no table anywhere took one since the entry was checked
 // last) or none at all (a parameter of the newest frame), inline in the commands that name
 // things; everything else goes to resolveCommandName. Same answers as resolveNameHashed.
@@ -181,7 +187,8 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
             object = var;
             return true;
         }
-        if (entry->bareLastStamp != THashList::lastStamp()) return false;
+        if (entry->bareLastStamp != THashList::lastStamp() && !outerScopesStandFor(machine, frame, *entry))
+            return false;
         // The newest frame is the one searched (for a variable found there) or has the table that
         // did not have the name.
         if (entry->bare == NameCache::Bare::frameVariable && (!frame || frame != entry->frame)) return false;

@@ -151,6 +151,25 @@ void storeResult(TScriptStackCell* cell, char letter, const TNativeValue& result
     }
 }
 
+// Whether every letter of the signature reads a number or nothing and every argument it reads
+// is a number cell (given: the arguments lie above markerIndex, the first on top): the
+// preparation would then change no cell.
+bool numbersAsTheyLie(const TScriptMachineImpl& machine, const TString& signature, int markerIndex) {
+    const int letters = signature.length();
+    const char* text = signature.text();
+    int position = machine.topIndex;
+    for (int i = 0; i < letters && position > markerIndex; ++i, --position) {
+        const SlotRule rule = slotRule(text[i]);
+        if (rule == SlotRule::none) continue;
+        if (rule != SlotRule::boolean && rule != SlotRule::integer && rule != SlotRule::unsignedInteger &&
+            rule != SlotRule::number)
+            return false;
+        const TScriptStackCell* cell = machine.cellAt(position);
+        if (!cell || cell->kind != TScriptStackCell::kindNumber) return false;
+    }
+    return true;
+}
+
 TString notEnoughText(const TScriptProperty& entry, int required, int given) {
     // A method is named with its class; a global function alone.
     TString name;
@@ -189,15 +208,23 @@ NativeCallOutcome callNativeEntry(TScriptMachineImpl& machine, TScriptProperty* 
         if (!owner || !clientFunctionAllowed(entry->getName(), owner->protectionLevel))
             return NativeCallOutcome::refused;
     }
+    return runNativeEntry(machine, *entry, object, markerIndex);
+}
+
+NativeCallOutcome runNativeEntry(TScriptMachineImpl& machine, const TScriptProperty& entry, TKelnoVar* object,
+                                 int markerIndex) {
+    const TString& signature = entry.signature;
     const int top = machine.topIndex;
-    machine.prepareArguments(signature, markerIndex);
+    // Number arguments for letters that read numbers (or nothing) need no preparing: the slots
+    // take them as they lie.
+    if (!numbersAsTheyLie(machine, signature, markerIndex)) machine.prepareArguments(signature, markerIndex);
     cutStackTo(machine, markerIndex);
-    if (machine.callNative(object, entry->function, entry->resultLetter, signature, top))
+    if (machine.callNative(object, entry.function, entry.resultLetter, signature, top))
         return NativeCallOutcome::called;
     reportBudget(
         machine,
         machine.nativeOverBudget ? ScriptError::elementBudgetExceeded : ScriptError::textBudgetExceeded,
-        entry->getName().text(), machine.instructionIndex - 1);
+        entry.getName().text(), machine.instructionIndex - 1);
     machine.nativeOverBudget = true;
     return NativeCallOutcome::overBudget;
 }

@@ -44,4 +44,9 @@ enum class NativeCallOutcome {
 NativeCallOutcome callNativeEntry(TScriptMachineImpl& machine, TScriptProperty* entry, TKelnoVar* object,
                                   int markerIndex, TString& errorText);
 
+// callNativeEntry once its checks passed (enough arguments, the rights): prepares the arguments,
+// calls and stores the result; called or overBudget.
+NativeCallOutcome runNativeEntry(TScriptMachineImpl& machine, const TScriptProperty& entry, TKelnoVar* object,
+                                 int markerIndex);
+
 }  // namespace vm

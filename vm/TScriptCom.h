@@ -84,6 +84,11 @@ struct NameCache : ScopeStamps {
     // outerScopeGeneration (which the interpreter's own calls and returns do not move) for one
     // found after it (vm::scopeStands); 0 when not yet (always for a parameter).
     uint64_t scopeGeneration = 0;
+    // For a name found after the frame: the serial of the scopes after the frame (outerScopesSerial in
+    // NameResolution.cpp) whose tables, with their stamps, are the ones this entry remembers; 0 when none is
+    // known. A stamp taken anywhere (a new run's parameters, an object made elsewhere) then costs one shared
+    // look at those scopes instead of a table-by-table check in every entry.
+    uint64_t scopesSerial = 0;
     // The newest frame searched (a variable found there) and its table.
     const TKelnoVar* frame = nullptr;
     TableStamp frameVariables;

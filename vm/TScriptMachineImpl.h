@@ -355,6 +355,14 @@ public:
     int32_t enterMarkedCall(const TScriptCom& name, TCompiledScript::CallSiteCache& site,
                             int32_t callPosition, TCompiledScript* runningCode, double argument,
                             TKelnoVar* owner);
+    // "name X; call" as one step (vm::markPairs) when X names no script function of thiso (the
+    // call command's cache found none, as a rule for a native's name) and the name command's cache
+    // gives a global function or method that the call would run: the native is called as the two
+    // commands would call it (no name cell is pushed), its result left in the call's marker. 0
+    // when called, 1 when what the native made passed a budget (reported; the run ends), -1 with
+    // nothing done for every other case, which runs the two commands.
+    int32_t callCachedNative(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
+                             int32_t callPosition);
     // The arguments become variables of the current frame named by the parameter names.
     void bindParameters();
     // "mark; name p1 ... name pn; bind; base" as one step (vm::markPairs): names are the count

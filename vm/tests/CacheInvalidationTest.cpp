@@ -1292,6 +1292,21 @@ g: .proc x
 jmp body
 )";
 
+// A global native of two numbers, a + 10 b, for the cases that call one by name.
+void registerNativeSum(Scene&) {
+    if (TScriptUniverseProperties::get()->findProperty(TString("ci_native_sum"))) return;
+    new TScriptProperty("ci_native_sum", 'd', "dd", [](std::span<const TNativeValue> args) {
+        return TNativeValue::ofNumber(args.size() < 2 ? -1 : args[0].asNumber() + 10 * args[1].asNumber());
+    });
+}
+const char* const nativeSumProgram = "mark\npushn 2\npushn 1\ncallf \"ci_native_sum\"\nret\n";
+
+// A level that a case deletes while the world goes on (the world's own live as long as it does).
+std::unique_ptr<TKelnoVar>& ownedLevel() {
+    static std::unique_ptr<TKelnoVar> level;
+    return level;
+}
+
 struct Case {
     const char* name;
     const char* program;
@@ -2855,6 +2870,54 @@ elem
          none,
          {},
          {}},
+        // A native called again by the same command is called from its name command's cache at
+        // once, the name's search checked through the scopes' shared serial: each change of a scope
+        // searched before the universe is seen by the next call.
+        {"a global native called by name, then a class entry of its name for the runner",
+         nativeSumProgram,
+         registerNativeSum,
+         [](Scene& s) {
+             s.table = tableWith("CacheInvalidationShadow", "ci_native_sum");
+             s.runner->classTable = s.table.get();
+         },
+         {"status 3", "21"},
+         {"status 3", "0"}},
+        {"a global native called by name in a level, then a variable of its name in the level",
+         nativeSumProgram,
+         [](Scene& s) {
+             registerNativeSum(s);
+             s.inLevel("lv");
+         },
+         [](Scene&) { Scene::set(vmLevels().levelOf(currentPlayer), "ci_native_sum", 5); },
+         {"status 3", "21"},
+         {"status 3", "0"}},
+        {"a global native's text arguments are read as numbers at every call",
+         "mark\npushs \"2\"\npushs \"1.5\"\ncallf \"ci_native_sum\"\nret\n",
+         registerNativeSum,
+         none,
+         {"status 3", "21.5"},
+         {"status 3", "21.5"}},
+        // The level searched (for the native and for the variable) is deleted and another made,
+        // perhaps at its address: nothing remembered of it is followed.
+        {"a native and a level variable, then the level deleted and another made",
+         "mark\npushn 2\npushn 1\ncallf \"ci_native_sum\"\nname \"ci_lv\"\nnum\nadd\nret\n",
+         [](Scene& s) {
+             registerNativeSum(s);
+             TKelnoVar* player = s.world.addPlayer("player");
+             currentPlayer = player;
+             ownedLevel() = std::make_unique<TKelnoVar>(TString("lv"));
+             Scene::set(ownedLevel().get(), "ci_lv", 5);
+             s.world.setLevel(player, ownedLevel().get());
+         },
+         [](Scene& s) {
+             s.world.setLevel(currentPlayer, nullptr);
+             ownedLevel().reset();
+             ownedLevel() = std::make_unique<TKelnoVar>(TString("lv"));
+             Scene::set(ownedLevel().get(), "ci_lv", 6);
+             s.world.setLevel(currentPlayer, ownedLevel().get());
+         },
+         {"status 3", "26"},
+         {"status 3", "27"}},
     };
 }
 

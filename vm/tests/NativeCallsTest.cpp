@@ -11,6 +11,7 @@
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
 #include "vm/tests/InterpTestSupport.h"
@@ -102,6 +103,10 @@ TNativeValue someText(std::span<const TNativeValue>) {
 TNativeValue theUniverse(std::span<const TNativeValue>) {
     return TNativeValue::ofObject(currentUniverse);
 }
+// A text made by the call, 100 bytes of it.
+TNativeValue longText(std::span<const TNativeValue>) {
+    return TNativeValue::ofText(TString(std::string(100, 'x').c_str()));
+}
 
 // Global functions of these tests, registered once for the process.
 void registerNatives() {
@@ -123,6 +128,7 @@ void registerNatives() {
             {"nc_void", 'v', "", sevenAsNumber},  {"nc_f", 'f', "", sevenAsNumber},
             {"nc_c_null", 'c', "", noText},       {"nc_s", 's', "", someText},
             {"nc_o", 'o', "", theUniverse},       {"zerazuzev_probe", 'd', "", recordSlots},
+            {"nc_long", 's', "", longText},
         };
         for (const Entry& e : entries) {
             if (!globals->findProperty(e.name))
@@ -323,6 +329,51 @@ TEST_F(NativeCalls, UnknownNamesAreReportedWhileMissingFunctionsAreLogged) {
     const TScriptStackCell* result = call("nosuchthing", {"pushn 1"});
     EXPECT_EQ(result->number, 0);
     EXPECT_TRUE(world.debugMessages().empty());
+}
+
+// The second run of the same code calls each native from its commands' caches at once (no name
+// pushed, the slots filled straight from number arguments): every slot, result, message and
+// status is the first run's.
+TEST_F(NativeCalls, ACallMadeAgainByItsCommandAnswersAsTheFirst) {
+    struct Case {
+        const char* name;
+        const char* function;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<Case> cases = {
+        {"numbers for d", "nc_d", {"pushn 2.5"}},
+        {"numbers for i, saturated and NaN", "nc_ii", {"pushn 1e20", "pushn nan"}},
+        {"numbers for b and u", "nc_uuu", {"pushn -1", "pushn 0.5", "pushn 1e20"}},
+        {"texts for b", "nc_bb", {"pushs \"0\"", "pushs \"1\""}},
+        {"a number then a text for i", "nc_ii", {"pushn 3", "pushs \"4.5\""}},
+        {"an unknown letter between numbers", "nc_dvd", {"pushn 1", "pushs \"x\"", "pushn 3"}},
+        {"surplus numbers", "nc_d", {"pushn 1", "pushn 2"}},
+        {"X", "nc_ix", {"pushn 5", "pushs \"two\"", "pushn 3"}},
+        {"too few arguments", "sendtext", {"pushs \"a\""}},
+        {"a protected native", "zerazuzev_probe", {}},
+        {"no such function", "nosuchthing", {"pushn 1"}},
+        {"a text beyond the text budget", "nc_long", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(callProgram(c.function, c.arguments));
+        runner->scriptState->textBudget = 50;
+        std::vector<std::vector<std::string>> runs;
+        for (int run = 0; run < 2; ++run) {
+            seen().clear();
+            callCount() = 0;
+            world.clearDebugMessages();
+            std::vector<std::string> outcome = {"status " + std::to_string(runMain()),
+                                                "calls " + std::to_string(callCount())};
+            outcome.insert(outcome.end(), seen().begin(), seen().end());
+            for (const std::string& cell : stack()) outcome.push_back(cell);
+            outcome.insert(outcome.end(), world.debugMessages().begin(), world.debugMessages().end());
+            runs.push_back(outcome);
+            machine.reset();
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+        runner->scriptState->textBudget = TScriptState::defaultTextBudget;
+    }
 }
 
 // A method whose object died while the call group waited (in a nested run, where no forgetting
