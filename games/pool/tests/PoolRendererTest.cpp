@@ -16,6 +16,7 @@
 #include "games/pool/TBilliardBall.h"
 #include "games/pool/TBilliardBallRenderer.h"
 #include "games/pool/TBilliardCalculation.h"
+#include "games/pool/tests/PoolImages.h"
 #include "games/pool/tests/PoolTestSupport.h"
 #include "graphics/GLCalls.h"
 #include "graphics/TDrawingPanelPort.h"
@@ -43,14 +44,6 @@ double dot(V3 a, V3 b) {
 V3 vertex(const TBilliardSphereMesh& mesh, int index) {
     const float* p = &mesh.positions[size_t(index) * 3];
     return {p[0], p[1], p[2]};
-}
-
-// A disc of the colour on transparency, the size of the image.
-MemoryBitmaps::Factory disc(int side, uint32_t rgb) {
-    return MemoryBitmaps::rgba(side, side, [side, rgb](int x, int y) {
-        const double dx = x + 0.5 - side / 2.0, dy = y + 0.5 - side / 2.0;
-        return dx * dx + dy * dy < side * side / 4.0 ? MemoryBitmaps::opaque(rgb) : 0u;
-    });
 }
 
 const uint8_t* texel(const std::vector<uint8_t>& rgb, int x, int y) {
@@ -191,24 +184,9 @@ namespace {
 
 // The images of the demo set's pool look, drawn in memory.
 void addPoolImages(MemoryBitmaps& images) {
-    images.add("billiard_ballshadow.png", disc(32, 0x000000));
-    images.add("billiard_spheremap.png", MemoryBitmaps::rgba(32, 32, [](int x, int y) {
-                   const double dx = x - 11.0, dy = y - 9.0;
-                   return dx * dx + dy * dy < 30 ? 0xffffffffu : 0u;
-               }));
-    const std::pair<const char*, uint32_t> colours[] = {
-        {"white", 0xf4f4f0}, {"red", 0xd01010},  {"orange", 0xf08010}, {"yellow", 0xf0d020},
-        {"green", 0x108030}, {"blue", 0x1030c0}, {"purple", 0x602080}, {"black", 0x101010},
-        {"brown", 0x603010}, {"pink", 0xf080a0}};
-    for (const auto& [name, rgb] : colours) {
-        images.add(std::string("billiard_ball_") + name + ".png", disc(32, rgb));
-        images.add(std::string("billiard_strip_") + name + ".png",
-                   MemoryBitmaps::rgba(16, 32, [rgb](int x, int) {
-                       return x > 2 && x < 13 ? MemoryBitmaps::opaque(rgb) : 0u;
-                   }));
-    }
+    pool_test::addPoolBodyImages(images);
     for (int n = 1; n <= 16; ++n) {
-        images.add("billiard_ballnumber" + std::to_string(n) + ".png", disc(16, 0xffffff));
+        images.add("billiard_ballnumber" + std::to_string(n) + ".png", pool_test::disc(16, 0xffffff));
     }
 }
 
