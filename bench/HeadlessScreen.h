@@ -1,14 +1,18 @@
 // The game's screen on the headless GLES context, as the drawing benchmarks open it: the context
-// made current, the client's graphics answering a fixed screen size, and the main window over it.
+// made current, the client's graphics answering a fixed screen size, and the main window over it;
+// and a plain image loader for them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/Seam.h"
+#include "base/TString.h"
 #include "client/ClientGraphics.h"
 #include "graphics/TPanelInterface.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "graphics/images/TBitmap.h"
 #include "testing/headless/HeadlessGles.h"
 
 namespace bench {
@@ -29,6 +33,15 @@ inline std::string openHeadlessScreen(int width, int height, TPanelInterface*& p
     if (!createMainWindow()) return "no main window";
     panel = mainWindow()->renderPanel;
     return std::string();
+}
+
+// An image loader giving every name a Side × Side square of a fixed pattern: a drawing benchmark's
+// cost is in the drawing, not in the pictures.
+template <int Side>
+TBitmap* squareImage(const TString&) {
+    auto* bitmap = new TBitmap(Side, Side, false, 3);
+    for (uint32_t i = 0; bitmap->data && i < bitmap->levelZeroBytes(); ++i) bitmap->data[i] = uint8_t(i * 7);
+    return bitmap;
 }
 
 }  // namespace bench

@@ -37,17 +37,10 @@ namespace {
 
 constexpr int kWidth = 480, kHeight = 320;
 
-// Every image a solid 32 × 32 square: the cost is in the drawing, not in the pictures.
-TBitmap* makeImage(const TString& name) {
-    auto* bitmap = new TBitmap(32, 32, false, 3);
-    for (uint32_t i = 0; bitmap->data && i < bitmap->levelZeroBytes(); ++i) bitmap->data[i] = uint8_t(i * 7);
-    return bitmap;
-}
-
 struct World {
     World() {
         installEngine();
-        setImageLoader(makeImage);
+        setImageLoader(bench::squareImage<32>);
         failure = bench::openHeadlessScreen(kWidth, kHeight, panel);
         if (!failure.empty()) return;
         panel->setClipRect(0, 0, kWidth, kHeight);

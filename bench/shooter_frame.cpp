@@ -43,17 +43,10 @@ namespace {
 constexpr int kWidth = 480, kHeight = 320;
 constexpr int kBullets = 20;
 
-// Every image a 24 × 24 square: the cost is in the drawing, not in the pictures.
-TBitmap* makeImage(const TString&) {
-    auto* bitmap = new TBitmap(24, 24, false, 3);
-    for (uint32_t i = 0; bitmap->data && i < bitmap->levelZeroBytes(); ++i) bitmap->data[i] = uint8_t(i * 7);
-    return bitmap;
-}
-
 struct World {
     World() {
         installEngine();
-        setImageLoader(makeImage);
+        setImageLoader(bench::squareImage<24>);
         failure = bench::openHeadlessScreen(kWidth, kHeight, panel);
         if (!failure.empty()) return;
         panel->setClipRect(0, 0, kWidth, kHeight);
