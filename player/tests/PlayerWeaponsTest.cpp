@@ -335,18 +335,25 @@ private:
 
 TEST_F(OfflineStart, TheShippedWeaponPlacesThePlayerInTheStartLevelOnce) {
     ASSERT_TRUE(startOfflineMode());
-    // The start weapon, then the lantern (in the archive's name order), the last one selected.
-    ASSERT_EQ(player.weapons->getArraySize(), 2);
-    auto* weapon = dynamic_cast<TServerWeapon*>(player.weapons->getArrayCellObject(0));
+    // The four mini-games, the start weapon, then the lantern (in the archive's name order), the
+    // last one selected.
+    ASSERT_EQ(player.weapons->getArraySize(), 6);
+    const char* const games[] = {"games/BombMaze", "games/Pool", "games/Shooter", "games/Tennis"};
+    for (int i = 0; i < 4; ++i) {
+        auto* game = dynamic_cast<TServerWeapon*>(player.weapons->getArrayCellObject(i));
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(game->name, TString(games[i]));
+    }
+    auto* weapon = dynamic_cast<TServerWeapon*>(player.weapons->getArrayCellObject(4));
     ASSERT_NE(weapon, nullptr);
     EXPECT_EQ(weapon->name, TString("OfflineStart"));
     EXPECT_EQ(weapon->protectionLevel, 2);
     EXPECT_TRUE(weapon->hasScriptCode());
-    auto* lantern = dynamic_cast<TServerWeapon*>(player.weapons->getArrayCellObject(1));
+    auto* lantern = dynamic_cast<TServerWeapon*>(player.weapons->getArrayCellObject(5));
     ASSERT_NE(lantern, nullptr);
     EXPECT_EQ(lantern->name, TString("tools/Lantern"));
     EXPECT_TRUE(lantern->hasScriptCode());
-    EXPECT_EQ(player.selectedWeapon, 1);
+    EXPECT_EQ(player.selectedWeapon, 5);
     EXPECT_EQ(player.selectedWeaponName, TString("tools/Lantern"));
 
     player.showstats = 0;
@@ -368,8 +375,8 @@ TEST_F(OfflineStart, TheShippedWeaponPlacesThePlayerInTheStartLevelOnce) {
 
     // Given again, the weapon keeps its object and place.
     EXPECT_EQ(player.addWeapon(TString("OfflineStart"), TString()), weapon);
-    EXPECT_EQ(player.weapons->getArraySize(), 2);
-    EXPECT_EQ(player.weapons->getArrayCellObject(0), weapon);
+    EXPECT_EQ(player.weapons->getArraySize(), 6);
+    EXPECT_EQ(player.weapons->getArrayCellObject(4), weapon);
 }
 
 }  // namespace

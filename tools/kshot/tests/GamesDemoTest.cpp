@@ -178,10 +178,13 @@ TEST(KshotGames, BombMazeWalksAndBombsWithTheKeys) {
                 changed += !near(still.at(x, y), played.at(x, y));
         return changed;
     };
-    // The player left its corner, which shows its floor.
+    // The player left its corner: none of its blue trim shows there any more. (Its floor may still
+    // be under the bomb's dying fire on a slow run, as the frames follow the real time.)
     const Rect start = cellRect(1, 1);
     EXPECT_GT(differing(start), 100);
-    EXPECT_GT(countNear(played, {start.x, start.y + 20, 32, 10}, {kFloor}), 200);
+    const Rgb trim{40, 90, 220};
+    EXPECT_GT(countNear(still, start, {trim}), 8);
+    EXPECT_LT(countNear(played, start, {trim}), 4);
     // It lies where it stood, two cells down; the block below it is whole.
     EXPECT_GT(differing(cellRect(1, 3)), 100);
     const Rect block = cellRect(1, 4);
