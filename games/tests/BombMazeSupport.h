@@ -51,6 +51,8 @@ public:
         TKaniObject::animationLoader() = saved_;
         known().clear();
     }
+    // The engine's own loader for the rest of the test: animations come from their files.
+    void loadFromFiles() { TKaniObject::animationLoader() = saved_; }
     AnyAnimations(const AnyAnimations&) = delete;
     AnyAnimations& operator=(const AnyAnimations&) = delete;
 
@@ -104,6 +106,16 @@ public:
         randomSeed = 12345;
         savedFrameTime_ = frameTime;
         frameTime = 100.0;
+        makeControl();
+    }
+    ~BombMazeFixture() override {
+        if (GuiBlastomatCtrl* c = game()) delete c;
+        randomSeed = savedSeed_;
+        frameTime = savedFrameTime_;
+    }
+
+    // A new control whose events are recorded (the fixture frees it unless something else did).
+    void makeControl() {
         control = new GuiBlastomatCtrl(TString("game"));
         control->createScriptState();
         delete control->scriptState->eventObject;
@@ -111,11 +123,6 @@ public:
         control->scriptState->eventObject = recorder;
         control->removeFromActiveList();
         handle.set(control);
-    }
-    ~BombMazeFixture() override {
-        if (GuiBlastomatCtrl* c = game()) delete c;
-        randomSeed = savedSeed_;
-        frameTime = savedFrameTime_;
     }
 
     // The control; null once a test's handler freed it.
