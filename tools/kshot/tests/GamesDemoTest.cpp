@@ -3,7 +3,7 @@
 // offline weapon ("games/Pool", "games/BombMaze"), whose window covers the game view. The pool
 // table shows its rack and plays a shot toward a tap; the bomb maze lays its board out of tiles,
 // the computer's player breaks blocks with its bombs, and the arrow keys and space walk and bomb.
-// Every picture goes under $KELNO_TEST_PNG_DIR (games_*.png, pool_*.png, bomb_maze_NN.png).
+// Every picture goes under $KELNO_TEST_PNG_DIR (games_*.png, pool_*.png, bomb_maze_demo_NN.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,7 +129,7 @@ TEST(KshotGames, BombMazeLaysItsBoardAndTheComputerBreaksBlocks) {
     // Frames 25, 50, ... of the game, which starts at the tap on frame 6.
     for (int frame : {25, 50, 75, 100, 125}) {
         char name[32];
-        std::snprintf(name, sizeof name, "bomb_maze_%02d", frame / 25);
+        std::snprintf(name, sizeof name, "bomb_maze_demo_%02d", frame / 25);
         const Picture picture =
             shot(folder, name,
                  {"--frames", std::to_string(frame + 6), "--click", kOpenGames, "--click", kBombMazeEntry});
