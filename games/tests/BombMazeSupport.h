@@ -18,6 +18,7 @@
 #include "display/TShowImgValues.h"
 #include "games/GuiBlastomatCtrl.h"
 #include "games/TBlastomatPlayer.h"
+#include "games/tests/GameTrace.h"
 #include "graphics/FrameTime.h"
 #include "gui/ClientServices.h"
 #include "gui/controls/GuiShowImgCtrl.h"
@@ -29,9 +30,11 @@
 
 namespace bomb_maze_support {
 
-inline std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
-}
+using game_trace::EventRecorder;
+using game_trace::number;
+using game_trace::str;
+using game_trace::trace;
+using RecordingSounds = game_trace::RecordingPannedSounds;
 
 // Every animation name loads: a one-step animation of that name, so kani actors keep the names
 // they are given.
@@ -62,40 +65,6 @@ private:
         return animations;
     }
     TKaniObject::AnimationLoader saved_;
-};
-
-// What the game did, as lines: "sound name pan volume", "event name(args)".
-inline std::vector<std::string>& trace() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline std::string number(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
-
-class RecordingSounds : public GuiClientServices {
-public:
-    void playSoundPanned(const TString& name, float pan, float volume) override {
-        trace().push_back("sound " + str(name) + " " + number(pan) + " " + number(volume));
-    }
-};
-
-// Records the control's events; a test may add a handler that runs as the event is raised.
-class EventRecorder : public TEventObject {
-public:
-    void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
-        trace().push_back("event " + str(eventName) + "(" + (params ? str(params->readString()) : "") + ")");
-        // A copy runs: the handler may free the control, and with it this recorder.
-        if (handler) {
-            const std::function<void(const std::string&)> run = handler;
-            run(str(eventName));
-        }
-    }
-    bool hasCatchersFor(const TString&) const override { return true; }
-    std::function<void(const std::string&)> handler;
 };
 
 class BombMazeFixture : public ::testing::Test {

@@ -3,7 +3,7 @@
 // the script spawned and a seeded random service. Its trace (sprites with their places and
 // animations as they change, sounds with pan and volume, events, delivered and dropped actions)
 // must match games/tests/bomb_maze_golden.txt, and a second replay in the same process must give
-// the same trace. KELNO_UPDATE_GOLDEN=1 writes the file anew (read it before committing it).
+// the same trace. KELNO_REWRITE_GOLDEN=1 writes the file anew (read it before committing it).
 // A third replay shows the game as the demo does, from the kanis and images kdemo generates into
 // the build's data folder: the board's picture laid out of tile controls behind the game control,
 // the explosions' sparks on a show-image over it; every 25 frames the control tree is drawn on
@@ -35,6 +35,7 @@
 #include "player/hooks.h"
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
+#include "testing/GoldenText.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -417,16 +418,7 @@ TEST_F(GoldenGame, TheScriptedGameMatchesItsGoldenTraceTwice) {
     EXPECT_EQ(first, second) << "a replay in the same process";
 
     const std::string path = std::string(KELNO_TEST_SOURCE_DIR) + "/bomb_maze_golden.txt";
-    const char* update = std::getenv("KELNO_UPDATE_GOLDEN");
-    if (update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << first;
-        GTEST_SKIP() << "wrote " << path;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << path;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(first, golden.str());
+    testing_support::expectMatchesGoldenFile(first, path);
 }
 
 TEST_F(GoldenGame, TheScriptedGameIsDrawnEvery25FramesFromTheDemoData) {

@@ -6,7 +6,7 @@
 // lost before the end. Its trace (sounds, events, file requests, sprites appearing and leaving, enemy states,
 // the ship's and shield's points) must match games/tests/ShooterGolden.txt, and a replay in the same process
 // must give the same trace. Every 20 frames the control is drawn on the software panel as shooter_NN.png
-// under $KELNO_TEST_PNG_DIR. KELNO_UPDATE_GOLDEN=1 writes the golden file anew (read it before committing
+// under $KELNO_TEST_PNG_DIR. KELNO_REWRITE_GOLDEN=1 writes the golden file anew (read it before committing
 // it).
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "games/tests/ShooterSupport.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
+#include "testing/GoldenText.h"
 #include "testing/graphics/GlesFixture.h"
 
 namespace shooter_golden_test {
@@ -183,16 +184,7 @@ TEST_F(ShooterGolden, TheGameMatchesItsGoldenTraceTwice) {
     EXPECT_EQ(first, joined(play(false))) << "a replay in the same process";
 
     const std::string path = std::string(KELNO_TEST_SOURCE_DIR) + "/ShooterGolden.txt";
-    const char* update = std::getenv("KELNO_UPDATE_GOLDEN");
-    if (update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << first;
-        GTEST_SKIP() << "wrote " << path;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << path;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(first, golden.str());
+    testing_support::expectMatchesGoldenFile(first, path);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "client/Accelerometer.h"
 #include "games/GuiSpriteCtrl.h"
 #include "games/SpriteShooterSprites.h"
+#include "games/tests/GameTrace.h"
 #include "games/tests/ShooterData.h"
 #include "graphics/FrameTime.h"
 #include "gui/ClientServices.h"
@@ -34,9 +35,9 @@
 
 namespace shooter_test {
 
-inline std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
-}
+using game_trace::EventRecorder;
+using game_trace::str;
+using game_trace::trace;
 
 // Pictures for every image name of the game: simple shapes in distinct colours, each alien frame
 // with a nose that points along its direction.
@@ -97,37 +98,15 @@ inline void addShooterImages(testing_support::MemoryBitmaps& images) {
                }));
 }
 
-// What the game did, as lines: "sound …", "event …", "request …"; tests add their own.
-inline std::vector<std::string>& trace() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-class RecordingSounds : public GuiClientServices {
+// The shooter plays its waves' sounds unpanned too.
+class RecordingSounds : public game_trace::RecordingPannedSounds {
 public:
     void playSound(const TString& name) override { trace().push_back("sound " + str(name)); }
-    void playSoundPanned(const TString& name, float pan, float volume) override {
-        trace().push_back("sound " + str(name) + " " + number(pan) + " " + number(volume));
-    }
 };
 
 class RecordingServer : public GameServer {
 public:
     void requestFile(const TString& name) override { trace().push_back("request " + str(name)); }
-};
-
-class EventRecorder : public TEventObject {
-public:
-    void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
-        trace().push_back("event " + str(eventName) + "(" + (params ? str(params->readString()) : "") + ")");
-        if (handler) {
-            // A copy runs: the handler may free the control, and with it this recorder.
-            const std::function<void(const std::string&)> run = handler;
-            run(str(eventName));
-        }
-    }
-    bool hasCatchersFor(const TString&) const override { return true; }
-    std::function<void(const std::string&)> handler;
 };
 
 // A control of width × height on a frame clock at 100 s with the random seed 12345, lying flat,

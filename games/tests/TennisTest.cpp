@@ -26,6 +26,7 @@
 #include "graphics/TPanelInterface.h"
 #include "gui/controls/GuiShowImgCtrl.h"
 #include "script/TObjectCreator.h"
+#include "testing/GoldenText.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -465,16 +466,7 @@ TEST_F(Tennis, ARallyFollowsItsGoldenPositionsFrameByFrame) {
 
     const std::string text = joined(lines);
     const std::string path = std::string(KELNO_TEST_SOURCE_DIR) + "/tennis_rally_golden.txt";
-    const char* update = std::getenv("KELNO_UPDATE_GOLDEN");
-    if (update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << text;
-        GTEST_SKIP() << "wrote " << path;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << path;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(text, golden.str());
+    testing_support::expectMatchesGoldenFile(text, path);
 }
 
 // The cases above as runs of the mini_games fuzz target: each plays here with every drawn place

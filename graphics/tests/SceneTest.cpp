@@ -25,6 +25,7 @@
 #include "graphics/tests/PanelTestSupport.h"
 #include "graphics/tests/RecordingPanel.h"
 #include "graphics/tests/ScreenTestSupport.h"
+#include "testing/GoldenText.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -282,8 +283,7 @@ TEST_F(Scene, GLOnlyFrameMatchesItsGolden) {
 
     const Frame565 frame = readGameFrame();
     writeFrame("golden_gl", frame);
-    const char* rewrite = std::getenv("KELNO_REWRITE_GOLDEN");
-    if (rewrite && *rewrite && std::strcmp(rewrite, "0") != 0) {
+    if (testing_support::rewriteGoldens()) {
         ASSERT_TRUE(savePicture(frame, goldenPath(".png")));
     }
     const Frame565 golden = loadGolden();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/GoldenText.h"
 #include "testing/RunProgram.h"
 #include "testing/TempDir.h"
 #include "testing/traces/PacketTraceFormat.h"
@@ -31,10 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool rewriteGoldens() {
-    const char* rewrite = std::getenv("KELNO_REWRITE_GOLDEN");
-    return rewrite && *rewrite && std::strcmp(rewrite, "0") != 0;
-}
+using testing_support::rewriteGoldens;
 
 // The scenarios the build wrote, by name; but "actions.peer", whose server waits for the player
 // to push a block: a trace presses its keys only once every peer has played its steps. Its own
