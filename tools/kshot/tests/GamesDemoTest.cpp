@@ -72,6 +72,11 @@ TEST(KshotGames, TheGamesButtonOpensTheWindowWithAnEntryPerGame) {
     const Picture beside = shot(folder, "games_beside", {"--frames", "6", "--click", "380,303@3"});
     ASSERT_FALSE(beside.empty());
     EXPECT_LT(countPixels(beside, window, isBluish), window.width * window.height / 4);
+    // A second press of the button closes the window again.
+    const Picture closed =
+        shot(folder, "games_closed_again", {"--frames", "10", "--click", kOpenGames, "--click", "442,303@6"});
+    ASSERT_FALSE(closed.empty());
+    EXPECT_LT(countPixels(closed, window, isBluish), window.width * window.height / 4);
 }
 
 TEST(KshotGames, PoolRacksSixteenBallsAndShootsTowardTheTap) {
