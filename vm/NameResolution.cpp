@@ -384,9 +384,13 @@ uint64_t outerScopesSerial(TScriptMachineImpl* machine, const TCallStackEntry* f
     const THashList* frameTable = frame ? frame->variables.get() : nullptr;
     OuterScopes& seen = outerScopes;
     const uint64_t stamp = THashList::lastStamp();
-    if (seen.stamp == stamp && seen.thiso == thiso && seen.frameTable == frameTable) return seen.serial;
+    // The level and the universe change with no stamp too (a player taken to a level already
+    // loaded, in the middle of a run).
     TKelnoVar* level = currentLevelQuick();
     TKelnoVar* universe = currentUniverse;
+    if (seen.stamp == stamp && seen.thiso == thiso && seen.frameTable == frameTable &&
+        seen.scopes.level == level && seen.scopes.universe == universe)
+        return seen.serial;
     const bool searchable = universe && !isActionScriptObject(thiso) && !hasJoins(thiso) &&
                             !hasJoins(level) && !hasJoins(universe);
     const bool same = searchable && seen.serial != 0 && sameTable(seen.frameVariables, frameTable) &&
