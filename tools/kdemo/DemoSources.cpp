@@ -774,8 +774,9 @@ std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCr
            "# server of the same name (178). That one waits until the client has sent what it sends by\n"
            "# itself (freshness checks come when the client will), gives the weapon again with its\n"
            "# image, says the cached copy is current (197: the header with the CRC-32 of the copy's\n"
-           "# stored bytes) and, in the same frame, names one more such class: the client's very next\n"
-           "# packet must be the request for that class, so no weapon request (158) came before it.\n"
+           "# stored bytes) and, in the same frame, names one more such class, whose request the last\n"
+           "# step waits for (the client's periodic show-image set may come between; a weapon request,\n"
+           "# 158, must not: the tests look through what this peer received).\n"
            "# The client starts the weapon from its cache. Play it with kpeer.\n"
            "listen login\n"
            "listen game\n"
@@ -792,7 +793,7 @@ std::string weaponsScenarioText(const std::string& weaponCode, uint32_t storedCr
            "wait game2 0.5\n" + markerAnnouncement("game2", "Wait2") + "await " +
            markerRequest("game2", "Wait2") + weaponAddLine("game2", true) + "send game2 197 " +
            escapedScenarioBytes(joinedTokens(current)) + "\n" + markerAnnouncement("game2", "Next") +
-           "expect " + markerRequest("game2", "Next");
+           "await " + markerRequest("game2", "Next");
 }
 
 std::string actionsScenarioText(const LevelSource& level, std::string& error) {

@@ -83,8 +83,9 @@ TEST(OnlineWeapons, CodeFromTheServerIsCachedAndASecondConnectStartsItFromTheCac
     // The second connect: the copy is current and the script starts from it.
     ASSERT_TRUE(runFramesUntil([&] { return entersLines(log) > entersBefore; }))
         << ::testing::PrintToString(log.texts()) << ::testing::PrintToString(game2->failures());
-    // The scenario's last step expects the request for a class named in the same frame as the 197
-    // as the client's very next packet: a weapon request before it fails the step.
+    // The scenario's last step waits for the request for a class named in the same frame as the
+    // 197 (the client's periodic show-image set may come before it); no weapon request may come at
+    // all, checked below over everything the peer received.
     ASSERT_TRUE(runFramesUntil([&] { return game2->waitDone(0) || !game2->failures().empty(); }));
     EXPECT_EQ(game2->failures(), std::vector<std::string>{});
     // The weapon carries the image its 33 named.
