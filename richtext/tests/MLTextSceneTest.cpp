@@ -15,6 +15,7 @@
 #include "richtext/GuiMLTextCtrl.h"
 #include "richtext/THTMLLayout.h"
 #include "richtext/tests/MLTextTestSupport.h"
+#include "richtext/tests/SceneSupport.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -32,11 +33,6 @@ constexpr ColorI kSelection{250, 170, 40, 255};
 class MLTextScene : public MLTextFixture<GuiMLTextCtrl> {
 protected:
     MLTextScene() {
-        savedLookup_ = systemFontLookup;
-        savedFrameTime_ = frameTime;
-        systemFontLookup = findSystemFontFile;
-        clearFonts();
-        frameTime = 1000.0;
         profile->fontType = "DejaVu Sans";
         profile->fontSize = 13;
         profile->fontColors[0] = kBody;
@@ -49,15 +45,7 @@ protected:
         scroll->resize({10, 10}, {240, 200});
         control->resize({0, 0}, {220, 20});
     }
-    ~MLTextScene() override {
-        clearFonts();
-        systemFontLookup = savedLookup_;
-        frameTime = savedFrameTime_;
-    }
-    ColorI pixel(TDrawingPanelPort& panel, int x, int y) {
-        const uint8_t* p = panel.getPixels() + size_t(y) * panel.getPitch() + size_t(x) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
+    ColorI pixel(TDrawingPanelPort& panel, int x, int y) { return scene_support::panelPixel(panel, x, y); }
     // Pixels of the rectangle (in the view's coordinates) that `test` accepts.
     template <class Test>
     int countIn(TDrawingPanelPort& panel, int x, int y, int w, int h, Test test) {
@@ -83,10 +71,7 @@ protected:
     GuiControlProfile* formProfile = nullptr;
 
 private:
-    // Real fonts: the layout measures what the panel draws.
-    ScopedSeam<RichTextLayoutServices> realFonts_;
-    SystemFontLookup savedLookup_ = nullptr;
-    double savedFrameTime_ = 0;
+    scene_support::RealFonts realFonts_;
 };
 
 bool near(ColorI a, ColorI b, int tolerance = 12) {
@@ -106,26 +91,8 @@ TEST_F(MLTextScene, HeadingListLinkAndSelectionDrawWhereTheyWereLaidOut) {
     control->selEnd = from + 9;
 
     TDrawingPanelPixelBuffer panel(nullptr, kWidth, kHeight, 2, 0);
-    TPanelInterface* saved = currentDrawingPanel();
-    setCurrentDrawingPanel(&panel);
-    clearTransforms();
-    clearColorTransforms();
-    Draw_Clip(0, 0, kWidth, kHeight);
-    form->renderWithEffects(form->getPosition());
-    setCurrentDrawingPanel(saved);
-
-    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const ColorI c = pixel(panel, x, y);
-            uint8_t* out = &rgba[(size_t(y) * kWidth + x) * 4];
-            out[0] = c.r;
-            out[1] = c.g;
-            out[2] = c.b;
-            out[3] = 255;
-        }
-    }
-    testing_support::writePng("richtext_view_scene", rgba.data(), kWidth, kHeight, 4);
+    scene_support::drawForm(*form, panel, kWidth, kHeight);
+    testing_support::writePanelPng("richtext_view_scene", panel, kWidth, kHeight);
 
     const THTMLItem* heading = itemShowing("Heading");
     const THTMLItem* second = itemShowing("second item");

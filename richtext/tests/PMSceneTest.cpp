@@ -27,6 +27,7 @@
 #include "richtext/PMFormatting.h"
 #include "richtext/THTMLLayout.h"
 #include "richtext/tests/MLTextTestSupport.h"
+#include "richtext/tests/SceneSupport.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
@@ -57,11 +58,6 @@ template <class View>
 class Scene : public MLTextFixture<View> {
 protected:
     Scene() {
-        savedLookup_ = systemFontLookup;
-        savedFrameTime_ = frameTime;
-        systemFontLookup = findSystemFontFile;
-        clearFonts();
-        frameTime = 1000.0;
         GuiControlProfile* p = this->profile;
         p->fontType = "DejaVu Sans";
         p->fontSize = 12;
@@ -70,46 +66,23 @@ protected:
         p->fontColors[5] = kLink;
         this->form->setProfile(this->fillProfile("PMSceneFormProfile", kForm.r, kForm.g, kForm.b));
     }
-    ~Scene() override {
-        clearFonts();
-        systemFontLookup = savedLookup_;
-        frameTime = savedFrameTime_;
-    }
-    ColorI pixel(TDrawingPanelPort& panel, int x, int y) {
-        const uint8_t* p = panel.getPixels() + size_t(y) * panel.getPitch() + size_t(x) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
     // Draws the form and writes the picture; counts pixels near each colour.
     std::vector<int> drawAndCount(const char* png, const std::vector<ColorI>& colours) {
         TDrawingPanelPixelBuffer panel(nullptr, kWidth, kHeight, 2, 0);
-        TPanelInterface* saved = currentDrawingPanel();
-        setCurrentDrawingPanel(&panel);
-        clearTransforms();
-        clearColorTransforms();
-        Draw_Clip(0, 0, kWidth, kHeight);
-        this->form->renderWithEffects(this->form->getPosition());
-        setCurrentDrawingPanel(saved);
-        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+        scene_support::drawForm(*this->form, panel, kWidth, kHeight);
         std::vector<int> counts(colours.size());
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                const ColorI c = pixel(panel, x, y);
-                uint8_t* out = &rgba[(size_t(y) * kWidth + x) * 4];
-                out[0] = c.r;
-                out[1] = c.g;
-                out[2] = c.b;
-                out[3] = 255;
+                const ColorI c = scene_support::panelPixel(panel, x, y);
                 for (size_t i = 0; i < colours.size(); ++i) counts[i] += near(c, colours[i]) ? 1 : 0;
             }
         }
-        testing_support::writePng(png, rgba.data(), kWidth, kHeight, 4);
+        testing_support::writePanelPng(png, panel, kWidth, kHeight);
         return counts;
     }
 
 private:
-    ScopedSeam<RichTextLayoutServices> realFonts_;
-    SystemFontLookup savedLookup_ = nullptr;
-    double savedFrameTime_ = 0;
+    scene_support::RealFonts realFonts_;
 };
 
 TString waiting(std::initializer_list<const char*> lines) {
