@@ -279,7 +279,11 @@ TTexture* TServerNPC::getImageTexture() {
     // Every frame asks for the image several times (order point, height, drawing, searches): a
     // lookup by name each time would cost more than the rest of the NPC's frame.
     const uint32_t generation = imageSizeGeneration();
-    if (imageTexture && generation == texturedImageGeneration && image == texturedImage) return imageTexture;
+    // The kept name shares the image's buffer until the image is set again: equal at once.
+    if (imageTexture && generation == texturedImageGeneration &&
+        (image.sharesBufferWith(texturedImage) || image == texturedImage)) {
+        return imageTexture;
+    }
     texturedImage = image;
     texturedImageGeneration = generation;
     imageTexture = findOrCreateTexture(image);

@@ -103,8 +103,21 @@ TKelnoAniSprite* spriteByValue(TKelnoAni* animation, TKaniParam* value) {
     return animation->getSprite(scriptNumberToInt(value->readFloat()));
 }
 
-TString imageOfValue(TKaniParam* value) {
-    if (!value || value->paramKind != TKaniParam::kindImage) return TString();
+// What a sprite without an image resolves to.
+const TString& noImage() {
+    static const TString& none = *new TString();
+    return none;
+}
+
+// The main tileset's image as the last PICS sprite resolved it: the one image a sprite takes that
+// no object or record holds (every PICS sprite of a frame takes the same).
+TString& tilesetImage() {
+    static TString& image = *new TString();
+    return image;
+}
+
+const TString& imageOfValue(TKaniParam* value) {
+    if (!value || value->paramKind != TKaniParam::kindImage) return noImage();
     return value->imageName;
 }
 
@@ -338,21 +351,18 @@ void TKaniObject::drawFrame(TPlayer* viewer) {
     double baseY = localy + mapOffsetY;
     double ground = 0;
     if (world) {
-        // The height reading samples the same ground when it stands on it (see groundSampled).
-        groundSampled = false;
+        // The height and the shadows stand on the same ground: read once.
+        const HeldGround held(*this, HeldGround::onFirstUse);
         baseY -= getz();
-        if (localPlayerWorld().hasLevel(viewer)) {
-            const Point2F point = getOrderPoint();
-            const bool sampled =
-                groundSampled && groundSamplePoint.x == point.x && groundSamplePoint.y == point.y;
-            ground = sampled ? groundSample : groundHeightAt(point.x, point.y);
-        }
+        if (localPlayerWorld().hasLevel(viewer)) ground = groundUnder();
     }
     const uint8_t savedSmoothing = antialiasSwitch;
     if (animation->antialias) antialiasSwitch = 1;
-    for (int i = 0; i < placements.count(); ++i) {
+    const int count = placements.count();
+    for (int i = 0; i < count; ++i) {
         const KaniPlacement part = placements.at(i);
-        TKelnoAniSprite* sprite = spriteForPlacement(this, part);
+        // Most placements name their sprite; the rest take it from a parameter or attribute.
+        TKelnoAniSprite* sprite = part.sprite ? part.sprite : spriteForPlacement(this, part);
         if (!sprite) continue;
         double x, y;
         if (world) {
@@ -380,13 +390,14 @@ void TKaniObject::drawFrame(TPlayer* viewer) {
 void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TPlayer* viewer) {
     if (!sprite) return;
     // Hurt objects blink every other frame, all but their shadow.
-    if (sprite->spriteindex != 0 && hurtBlink && (localPlayerWorld().frameCounter(viewer) & 1)) return;
+    if (hurtBlink && sprite->spriteindex != 0 && (localPlayerWorld().frameCounter(viewer) & 1)) return;
     Nested nested(this);
     if (!nested.ok()) return;
     const bool world = layer <= kLastWorldLayer;
     const double unit = world ? 1.0 / 16.0 : 1.0;
+    const int attachments = sprite->attachmentCount();
 
-    for (int i = sprite->attachmentCount() - 1; i >= 0; --i) {
+    for (int i = attachments - 1; i >= 0; --i) {
         TKelnoSpriteAttachment* attachment = sprite->attachmentAt(i);
         if (attachment && attachment->behind) {
             drawSprite(attachment->getSprite(), x + attachment->dx * unit, y + attachment->dy * unit, layer,
@@ -394,7 +405,9 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
         }
     }
 
-    const TString image = getImageForSprite(sprite);
+    // A file's own image (the common sprite) needs none of the owner chain.
+    bodyColorOwner = nullptr;
+    const TString& image = sprite->imagetype == kaniImageNormal ? sprite->image : imageForSprite(sprite);
     if (image.isEmpty()) {
         bodyColorOwner = nullptr;
         if (TKaniObject* sub = getAttrAnimationObject(sprite)) {
@@ -409,67 +422,15 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
             sub->setdir(getdir());
             sub->draw(viewer);
         }
+    } else if (!bodyColorOwner && !scriptNPC && sprite->imagetype != kaniImageShield &&
+               sprite->rotation == 0 && sprite->stretchx == 1 && sprite->stretchy == 1 && sprite->red >= 1 &&
+               sprite->green >= 1 && sprite->blue >= 1 && sprite->alpha >= 1 && sprite->mode < 2) {
+        // Most sprites: no script to restyle them, no effect of their own, the cut as the file
+        // gives it.
+        localPlayerWorld().drawWorldImage(viewer, image, x, y, world, sprite->x, sprite->y, sprite->width,
+                                          sprite->height, sprite->zoom);
     } else {
-        int sx = sprite->x, sy = sprite->y, width = sprite->width, height = sprite->height;
-        double drawX = x, drawY = y;
-        if (sprite->imagetype == kaniImageShield) {
-            // Shield sprites are cut for a 38 x 20 image; larger shields scale the cut and stay
-            // centred on the same place.
-            const Point2I size = getImageSize(image);
-            if (size.x != 38) {
-                sx = saturateInt64ToInt32(static_cast<int64_t>(size.x) * sx / 38);
-                const int scaled = saturateInt64ToInt32(static_cast<int64_t>(width) * size.x / 38);
-                drawX -= (static_cast<double>(scaled) - width) / 2 * unit;
-                width = scaled;
-            }
-            if (size.y != 20) {
-                const int scaled = saturateInt64ToInt32(static_cast<int64_t>(height) * size.y / 20);
-                drawY -= (static_cast<double>(scaled) - height) / 2 * unit;
-                height = scaled;
-            }
-        }
-        if (!bodyColorOwner) {
-            ShowImages::SpriteLook look;
-            bool fromScript = scriptNPC && showImages().spriteLook(scriptNPC, sprite->spriteindex, look);
-            if (!fromScript) {
-                look.rotation = sprite->rotation;
-                look.stretchx = sprite->stretchx;
-                look.stretchy = sprite->stretchy;
-                look.zoom = sprite->zoom;
-                look.red = sprite->red;
-                look.green = sprite->green;
-                look.blue = sprite->blue;
-                look.alpha = sprite->alpha;
-                look.mode = sprite->mode;
-            }
-            bool pushedTransform = false, pushedColor = false;
-            if ((look.rotation != 0 || look.stretchx != 1 || look.stretchy != 1) && transformStackHasRoom()) {
-                // The sprite's centre on screen (the sprite's layer decides on the view transform).
-                const Point2I pixel = viewPixel(viewer, drawX, drawY, world);
-                const Point2I origin = localPlayerWorld().viewOrigin(viewer);
-                pushRotateScaleTransform(static_cast<double>(pixel.x) + origin.x + width / 2,
-                                         static_cast<double>(pixel.y) + origin.y + height / 2, look.rotation,
-                                         look.stretchx, look.stretchy);
-                pushedTransform = true;
-            }
-            // A script's show-image restyles with any colour; the sprite's own colour only
-            // darkens (values above 1 in a file are not an effect).
-            const bool coloured =
-                fromScript ? (look.red != 1 || look.green != 1 || look.blue != 1 || look.alpha != 1)
-                           : (look.red < 1 || look.green < 1 || look.blue < 1 || look.alpha < 1);
-            if ((coloured || look.mode >= 2) && colorStackHasRoom()) {
-                pushColorEffect(ColorF{look.red, look.green, look.blue, look.alpha}, look.mode);
-                pushedColor = true;
-            }
-            localPlayerWorld().drawWorldImage(viewer, image, drawX, drawY, world, sx, sy, width, height,
-                                              look.zoom);
-            if (pushedColor) popColorTransform();
-            if (pushedTransform) popTransform();
-        } else {
-            const Point2I pixel = viewPixel(viewer, drawX, drawY, world);
-            localPlayerWorld().drawImagePart(viewer, image, pixel.x, pixel.y, sx, sy, width, height,
-                                             bodyColorOwner);
-        }
+        drawSpriteImage(sprite, image, x, y, world, viewer);
     }
     bodyColorOwner = nullptr;
 
@@ -482,9 +443,78 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
     }
 }
 
+void TKaniObject::drawSpriteImage(TKelnoAniSprite* sprite, const TString& image, double x, double y,
+                                  bool world, TPlayer* viewer) {
+    const double unit = world ? 1.0 / 16.0 : 1.0;
+    int sx = sprite->x, sy = sprite->y, width = sprite->width, height = sprite->height;
+    double drawX = x, drawY = y;
+    if (sprite->imagetype == kaniImageShield) {
+        // Shield sprites are cut for a 38 x 20 image; larger shields scale the cut and stay
+        // centred on the same place.
+        const Point2I size = getImageSize(image);
+        if (size.x != 38) {
+            sx = saturateInt64ToInt32(static_cast<int64_t>(size.x) * sx / 38);
+            const int scaled = saturateInt64ToInt32(static_cast<int64_t>(width) * size.x / 38);
+            drawX -= (static_cast<double>(scaled) - width) / 2 * unit;
+            width = scaled;
+        }
+        if (size.y != 20) {
+            const int scaled = saturateInt64ToInt32(static_cast<int64_t>(height) * size.y / 20);
+            drawY -= (static_cast<double>(scaled) - height) / 2 * unit;
+            height = scaled;
+        }
+    }
+    if (bodyColorOwner) {
+        const Point2I pixel = viewPixel(viewer, drawX, drawY, world);
+        localPlayerWorld().drawImagePart(viewer, image, pixel.x, pixel.y, sx, sy, width, height,
+                                         bodyColorOwner);
+        return;
+    }
+    ShowImages::SpriteLook look;
+    const bool fromScript = scriptNPC && showImages().spriteLook(scriptNPC, sprite->spriteindex, look);
+    if (!fromScript) {
+        look.rotation = sprite->rotation;
+        look.stretchx = sprite->stretchx;
+        look.stretchy = sprite->stretchy;
+        look.zoom = sprite->zoom;
+        look.red = sprite->red;
+        look.green = sprite->green;
+        look.blue = sprite->blue;
+        look.alpha = sprite->alpha;
+        look.mode = sprite->mode;
+    }
+    bool pushedTransform = false, pushedColor = false;
+    if ((look.rotation != 0 || look.stretchx != 1 || look.stretchy != 1) && transformStackHasRoom()) {
+        // The sprite's centre on screen (the sprite's layer decides on the view transform).
+        const Point2I pixel = viewPixel(viewer, drawX, drawY, world);
+        const Point2I origin = localPlayerWorld().viewOrigin(viewer);
+        pushRotateScaleTransform(static_cast<double>(pixel.x) + origin.x + width / 2,
+                                 static_cast<double>(pixel.y) + origin.y + height / 2, look.rotation,
+                                 look.stretchx, look.stretchy);
+        pushedTransform = true;
+    }
+    // A script's show-image restyles with any colour; the sprite's own colour only darkens
+    // (values above 1 in a file are not an effect).
+    const bool coloured = fromScript ? (look.red != 1 || look.green != 1 || look.blue != 1 || look.alpha != 1)
+                                     : (look.red < 1 || look.green < 1 || look.blue < 1 || look.alpha < 1);
+    if ((coloured || look.mode >= 2) && colorStackHasRoom()) {
+        pushColorEffect(ColorF{look.red, look.green, look.blue, look.alpha}, look.mode);
+        pushedColor = true;
+    }
+    localPlayerWorld().drawWorldImage(viewer, image, drawX, drawY, world, sx, sy, width, height, look.zoom);
+    if (pushedColor) popColorTransform();
+    if (pushedTransform) popTransform();
+}
+
 TString TKaniObject::getImageForSprite(TKelnoAniSprite* sprite) {
+    return imageForSprite(sprite);
+}
+
+const TString& TKaniObject::imageForSprite(TKelnoAniSprite* sprite) {
     bodyColorOwner = nullptr;
-    if (!sprite) return TString();
+    if (!sprite) return noImage();
+    // A file's own image is the common sprite: it needs none of the owner chain.
+    if (sprite->imagetype == kaniImageNormal) return sprite->image;
     const bool paramSprite = sprite->imagetype == kaniImageParam;
     TKaniObject* source = this;
     for (int hops = 0; hops < kMaxOwnerHops && source->embedded && source->owner; ++hops) {
@@ -492,8 +522,6 @@ TString TKaniObject::getImageForSprite(TKelnoAniSprite* sprite) {
         source = source->owner;
     }
     switch (sprite->imagetype) {
-        case kaniImageNormal:
-            return sprite->image;
         case kaniImageBody:
             if (source->bodyColorable) bodyColorOwner = source;
             return source->bodyimg;
@@ -506,13 +534,14 @@ TString TKaniObject::getImageForSprite(TKelnoAniSprite* sprite) {
         case kaniImageSprites:
             return spritesimage;
         case kaniImagePics:
-            return clientLevels().mainTilesetImage();
+            tilesetImage() = clientLevels().mainTilesetImage();
+            return tilesetImage();
         case kaniImageParam:
             return imageOfValue(paramOf(source, numberAfter(sprite->image, 5)));
         case kaniImageAttr:
             return imageOfValue(attrOf(source, numberAfter(sprite->image, 4)));
         default:  // HORSE and anything else
-            return TString();
+            return noImage();
     }
 }
 

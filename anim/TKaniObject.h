@@ -87,8 +87,6 @@ public:
     virtual void onNewAnimation() {}
     virtual void onKaniAttributeChanged(int index) { (void)index; }
     virtual TString resolveSoundName(const TString& name) { return name; }
-    // The image file a sprite takes for this object (KaniDrawing.cpp).
-    virtual TString getImageForSprite(TKelnoAniSprite* sprite);
     virtual void onKaniStepChanged() {}
     virtual void setBodyImage(const TString& name, bool fromServer);
     virtual int getdir() { return dir; }
@@ -177,7 +175,17 @@ public:
     static inline const int32_t* innerListingLayer = nullptr;
     void drawFrame(TPlayer* viewer);
     void drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TPlayer* viewer);
+    // The image file a sprite takes for this object (sets bodyColorOwner for a BODY image of an
+    // owner whose body colours apply).
+    TString getImageForSprite(TKelnoAniSprite* sprite);
+    // The same without a copy: the text the object, its owner, the sprite or a parameter holds
+    // (the level's tileset image is kept until the next sprite that shows it).
+    const TString& imageForSprite(TKelnoAniSprite* sprite);
     TKelnoAniSprite* getSpriteForPart(TKelnoAniPart* part);
+    // A sprite's image with what may change its cut or look: a shield's size, body colours, a
+    // script's restyling, the sprite's own rotation, stretch and colour.
+    void drawSpriteImage(TKelnoAniSprite* sprite, const TString& image, double x, double y, bool world,
+                         TPlayer* viewer);
     TKelnoAniSprite* getSpriteByName(const TString& name);
     TKelnoAniSprite* getActorSprite();
     TKaniObject* getAttrAnimationObject(TKelnoAniSprite* sprite);

@@ -91,10 +91,10 @@ double TLevelObject::heightOverGround() {
     if (zGiven && zAbsolute) return z;
     const double own = zGiven ? z : 0.0;
     double ground = 0;
-    if (const HeldGround* held = heldGround; held && held->localx_ == localx && held->localy_ == localy &&
-                                             held->mapX_ == mapX && held->mapY_ == mapY) {
-        if (!held->counts_) return own;
-        ground = held->ground_;
+    if (groundHolds > 0) {
+        const GroundReading& held = heldGroundHere();
+        if (!held.counts) return own;
+        ground = held.ground;
     } else if (!readGround(ground)) {
         return own;
     }
@@ -105,25 +105,47 @@ bool TLevelObject::readGround(double& ground) {
     if (!vmLevels().levelOf(scriptLocalPlayers().localPlayer())) return false;
     const Point2F point = getOrderPoint();
     ground = groundHeightAt(point.x, point.y);
-    groundSampled = true;
-    groundSamplePoint = point;
-    groundSample = ground;
     return true;
 }
 
-TLevelObject::HeldGround::HeldGround(TLevelObject& object)
-    : object_(object),
-      localx_(object.localx),
-      localy_(object.localy),
-      mapX_(object.mapX),
-      mapY_(object.mapY) {
-    counts_ = object.readGround(ground_);
-    previous_ = object.heldGround;
-    object.heldGround = this;
+const TLevelObject::GroundReading& TLevelObject::heldGroundHere() {
+    GroundReading& held = heldReading;
+    if (held.made && held.localx == localx && held.localy == localy && held.mapX == mapX && held.mapY == mapY)
+        return held;
+    held.localx = localx;
+    held.localy = localy;
+    held.mapX = mapX;
+    held.mapY = mapY;
+    held.ground = 0;
+    held.counts = readGround(held.ground);
+    held.made = true;
+    return held;
+}
+
+double TLevelObject::groundUnder() {
+    if (groundHolds > 0) {
+        const GroundReading& held = heldReading;
+        if (held.made && held.counts && held.localx == localx && held.localy == localy && held.mapX == mapX &&
+            held.mapY == mapY) {
+            return held.ground;
+        }
+    }
+    const Point2F point = getOrderPoint();
+    return groundHeightAt(point.x, point.y);
+}
+
+TLevelObject::HeldGround::HeldGround(TLevelObject& object) : object_(object) {
+    ++object.groundHolds;
+    object.heldGroundHere();
+}
+
+TLevelObject::HeldGround::HeldGround(TLevelObject& object, OnFirstUse) : object_(object) {
+    ++object.groundHolds;
 }
 
 TLevelObject::HeldGround::~HeldGround() {
-    object_.heldGround = previous_;
+    // The last hold drops the reading: the ground may change once nobody holds it.
+    if (--object_.groundHolds == 0) object_.heldReading.made = false;
 }
 
 double groundHeightAt(double x, double y) {

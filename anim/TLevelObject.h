@@ -81,31 +81,29 @@ public:
     // Holds the ground under the object for a caller that reads its height several times at one
     // position with nothing in between that could change the ground (the local player's level,
     // its heights): one frame of a projectile reads it for both repaints and before and after
-    // its change of height. The ground is read once, at the position the object has when the
-    // hold is made; while the hold lasts, getz reads it from here as long as the object stays
-    // there (a move reads the ground anew). Holds nest; each ends with its scope, before
-    // anything that may run a script.
+    // its change of height, and drawing reads it for the height and again for the shadows. While
+    // a hold lasts, getz and groundUnder take the ground from the object's one reading as long as
+    // the object stays where it was read (a move reads the ground anew and keeps that reading).
+    // Holds nest and share the reading; the last to end drops it. Each ends with its scope,
+    // before anything that may run a script.
     class HeldGround {
     public:
+        // Reads the ground now unless a hold already has it at this position.
         explicit HeldGround(TLevelObject& object);
+        // Reads it on first use instead: for a caller that may not need the ground at all.
+        enum OnFirstUse { onFirstUse };
+        HeldGround(TLevelObject& object, OnFirstUse);
         ~HeldGround();
         HeldGround(const HeldGround&) = delete;
         HeldGround& operator=(const HeldGround&) = delete;
 
     private:
-        friend class TLevelObject;
         TLevelObject& object_;
-        const HeldGround* previous_ = nullptr;
-        // Where it was read: the level-local position and the map cell.
-        double localx_;
-        double localy_;
-        int32_t mapX_;
-        int32_t mapY_;
-        // False when no ground counts (no local player with a level): getz then reads the
-        // object's own height alone.
-        bool counts_ = false;
-        double ground_ = 0;
     };
+
+    // The ground height under the order point: the held reading when a hold has one here for a
+    // local player's level, else read now.
+    double groundUnder();
 
     // --- fields ----------------------------------------------------------------------------------
     TServerLevel* level = nullptr;
@@ -113,12 +111,6 @@ public:
     int32_t mapY = 0;
     // The time (getAbsoluteTime) of the last fixed step (runFixedSteps); 0 before the first.
     double fixedStepTime = 0;
-    // The ground the last height reading sampled and the order point it sampled it at. Drawing
-    // asks for the height and right after for the ground under the same point; it clears the flag,
-    // reads the height and takes the sample when the point matches, instead of sampling twice.
-    bool groundSampled = false;
-    Point2F groundSamplePoint;
-    double groundSample = 0;
 
 private:
     // The height without a host: own, ground or both, as the flags say.
@@ -132,8 +124,23 @@ private:
 
     TVarHandle attachedTo;
     bool attachmentCycleLogged = false;
-    // The hold in force, or null.
-    const HeldGround* heldGround = nullptr;
+    // The one reading of the ground that the holds share: where it was read (the level-local
+    // position and the map cell), whether any ground counts there (false while the local player
+    // has no level: getz then reads the object's own height alone) and the height.
+    struct GroundReading {
+        double localx = 0;
+        double localy = 0;
+        int32_t mapX = 0;
+        int32_t mapY = 0;
+        bool made = false;
+        bool counts = false;
+        double ground = 0;
+    };
+    // The holds in force (none: every height reads the ground anew).
+    int32_t groundHolds = 0;
+    GroundReading heldReading;
+    // The held reading, made now when it is missing or was made elsewhere; only while held.
+    const GroundReading& heldGroundHere();
 };
 
 // The ground height (tiles) at a world-map point: the bilinear interpolation of the four corner

@@ -45,6 +45,19 @@
 // listing 18 %, the queries 16 % (level/'s tree), the pending-work pass 4 %. The rest of the
 // model stands in the way of 2x: every NPC is listed and drawn through the viewer's seams and
 // asks its height of the local player's level each frame.
+// Then the kani drawing's sprite path was shortened (see bench_anim_objects; image NPCs do not
+// take it) and the kept texture's check compares the image name's buffer before its bytes.
+// Paired, same minute, old and new binary in turn, two runs each: ratio 10.3 and 10.9 -> 9.5 and
+// 9.8 (27 to 31 us -> 27.5 us against 2.6 to 2.9 us); allocs=0, bytes/npc unchanged (the NPC's
+// records are another task's). Callgrind: 764 -> 749 instructions an NPC a frame. Where they go:
+// drawing 425 (the world-image hook and Draw_Image 103, the height 59 through localGround in
+// level/, the profiler's section 25, the kept texture 24 and its size 16, the label 51 on average),
+// listing 146 (the kani listing: nesting guard, effect tests, the viewer's list hook 22), the 50
+// queries 120 (level/'s position index and the NPC's pixel test), the pending-work pass 20. The
+// reference is one Draw_Image and one empty virtual call on an 8-byte object: the queries and the
+// image hook alone are more than 1.5 times its whole cost, so 2x stays out of reach while every
+// NPC is listed and drawn through the viewer's seams and its height asked of the local player's
+// level each frame; the queries gain from the level's index work as they stand.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

@@ -26,6 +26,25 @@
 // The reference issues the Draw_Image calls from one array; every sprite of ours is resolved
 // against the object's current look (body, head, attribute and parameter images, a script's
 // restyling) and drawn through the viewer, which lies above this folder: that is the model.
+// Then a file's own image is taken in place (no virtual call, no copy of the name), a sprite
+// without effect, script restyling, body colour or shield cut goes straight to the viewer's image
+// hook (its look is no longer copied into a record before the tests), a placement that names
+// its sprite skips the parameter lookup, and the step's placement count is asked once an object.
+// Paired, same minute, old and new binary in turn, two runs each: 500 objects 4.80 and 4.92 ->
+// 3.49 and 3.65 (112 against 21 us -> 74 to 83 against 21 us), 1000 objects 4.90 and 5.01 -> 3.75
+// and 3.67; allocs=0. Callgrind, the frame at 500 objects: 1.79 M -> 1.36 M instructions (596 ->
+// 452 a sprite). Still not met. Where the frame goes now: the viewer's image hook and Draw_Image
+// 23 % (the reference's own cost, about 105 instructions a sprite), the step's placements 16 %
+// (placementAt and placementCount are out-of-line calls in the animation records, about 46
+// instructions a sprite: the records keep their plain placements private), the sort 12 % (the
+// reference sorts too), the sprite's own checks about 95 instructions (the nesting guard,
+// attachments behind and in front, the hurt blink, the image kind, the ten effect tests a sprite
+// needs because scripts may change any of them between frames), the height twice an object
+// (drawing and the sort key, each through the local player's level), the listing, the tick.
+// Going further needs what this folder does not hold: a plain view of a step's placements in the
+// records, and a way to know that no script changed a sprite since the last frame (the records'
+// fields are written directly by scripts, with no change count), so that a resolved draw list
+// could be kept per object.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

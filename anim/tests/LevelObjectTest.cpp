@@ -295,6 +295,42 @@ TEST_F(LevelObjectTest, AHeldGroundIsReadOnceWhileTheObjectStaysPut) {
     EXPECT_EQ(object.getz(), -10.0);
 }
 
+// Holds share one reading of the ground: a nested hold at the same place reads nothing, a hold
+// made for a caller that may not need the ground reads only when a height or the ground under
+// the object is asked, and the reading goes once the last hold ends.
+TEST_F(LevelObjectTest, HoldsShareOneReadingUntilTheLastEnds) {
+    TLevelObject object(nullptr);
+    object.zGiven = true;
+    object.zAbsolute = false;
+    object.z = 1;
+    for (float& corner : world_.corners) corner = 2;
+    world_.tilesAsked.clear();
+    {
+        const TLevelObject::HeldGround outer(object, TLevelObject::HeldGround::onFirstUse);
+        EXPECT_EQ(world_.tilesAsked.size(), 0u) << "nothing asked yet";
+        {
+            const TLevelObject::HeldGround inner(object);
+            EXPECT_EQ(world_.tilesAsked.size(), 1u);
+            EXPECT_EQ(object.getz(), 2.0);
+            EXPECT_EQ(object.groundUnder(), 2.0);
+        }
+        for (float& corner : world_.corners) corner = 4;
+        EXPECT_EQ(object.getz(), 2.0) << "the outer hold keeps the reading";
+        EXPECT_EQ(object.groundUnder(), 2.0);
+        EXPECT_EQ(world_.tilesAsked.size(), 1u);
+    }
+    EXPECT_EQ(object.getz(), 4.0) << "no hold: read anew";
+    EXPECT_EQ(object.groundUnder(), 4.0);
+    EXPECT_EQ(world_.tilesAsked.size(), 3u);
+
+    // Without a level of the local player a held reading counts no ground, but the ground under
+    // the object is still there for what stands on it (a shadow).
+    world_.playerHasLevel = false;
+    const TLevelObject::HeldGround held(object);
+    EXPECT_EQ(object.getz(), 1.0);
+    EXPECT_EQ(object.groundUnder(), 4.0);
+}
+
 TEST_F(LevelObjectTest, AnAttachedObjectReadsItsHostsHeight) {
     TLevelObject host;
     host.z = 33;
