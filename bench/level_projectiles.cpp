@@ -27,6 +27,17 @@
 // previous frame: between frames scripts run, the local player changes level and heights are
 // rewritten, and no notice of that reaches the level code. The plain side reads a flat ground
 // from a field and repaints nothing.
+// Then the local player is the client's own (a player first in the local players' list, with its table
+// of neighbours in use, answered by the player folder's provider) instead of stand-ins, and the level
+// code keeps its view of it (the hit tests and each ground read's level of the local player). Base and
+// new binary of this bench in turn: 7.58 to 7.92 -> 7.44 to 7.45 (callgrind: 1,714 -> 1,663
+// instructions a frame). Of the 1,663, the two repaints take 868 and the held ground 298, both in the
+// kani object's drawing and ground code (the visible rectangle, the ground under the order point
+// through the corner-height seam, the repaint's local player and the real player's dirty rectangle);
+// the level code's part is the corner heights (about 60 a read, two reads a frame), the local player's
+// level (about 20 a read) and the player and NPC searches (about 105). The ground under the old position
+// still cannot be kept: heights, the player's level and the object change between frames with no notice
+// to the level code, and the read that takes it lies in the object's repaint.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -40,12 +51,13 @@
 #include "anim/TLevelObject.h"
 #include "bench/AllocationCounting.h"
 #include "bench/PairedTiming.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
+#include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
 
@@ -61,23 +73,8 @@ struct Start {
     double localx = 0, localy = 0, height = 0, zspeed = 0;
 };
 
-struct World;
-// The world the hooks answer from; set first thing, as the shots already ask for the local player.
-World* current = nullptr;
-
-// The bench player (the current world's) is the local player; the list stays the client's.
-class BenchLocalPlayer final : public ScriptLocalPlayers {
-public:
-    TKelnoVar* localPlayer() override;
-    TList* localPlayerList() override { return client_.localPlayerList(); }
-
-private:
-    ScriptLocalPlayers& client_ = scriptLocalPlayers();
-};
-
 struct World {
     World() {
-        current = this;
         installEngine();
         tilesetType = 0;
         std::mt19937 random(121);
@@ -92,22 +89,20 @@ struct World {
                 levels[column][row] = std::move(level);
             }
         }
-        player = std::make_unique<TLevelObject>();
+        // The client's own local player, first in the local players' list, with its table of
+        // neighbour levels in use, answered by the player folder's provider as in the game.
+        player = std::make_unique<TPlayer>(1);
         player->level = levels[1][1].get();
         player->mapX = 1;
         player->mapY = 1;
         player->localx = 32;
         player->localy = 32;
-        static struct Neighbourhood final : ForwardingPlayerWorld {
-            bool neighbourhoodLevel(TPlayer*, int column, int row, TServerLevel*& level) override {
-                level = current->levels[column][row].get();
-                return true;
-            }
-            bool neighbourhoodInUse(TPlayer*) override { return true; }
-        } neighbourhood;
-        Seam<LocalPlayerWorld>::install(&neighbourhood);
-        static BenchLocalPlayer localPlayer;
-        Seam<ScriptLocalPlayers>::install(&localPlayer);
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 3; ++row)
+                player->levelGrid[static_cast<size_t>(column * 3 + row)] = levels[column][row].get();
+        }
+        player->levelGridSet = true;
+        localPlayers().insert(0, player.get());
 
         // Arcs that neither land nor rise out of sight in 100 frames (rising 0.5 a frame under a
         // gravity of 0.2), and a tenth in level flight above the walls, across the neighbourhood.
@@ -136,17 +131,18 @@ struct World {
         }
     }
 
+    ~World() {
+        localPlayers().remove(player.get());
+        player->levelGrid.fill(nullptr);
+    }
+
     static World& world();
 
     std::unique_ptr<TServerLevel> levels[3][3];
-    std::unique_ptr<TLevelObject> player;
+    std::unique_ptr<TPlayer> player;
     std::vector<Start> starts;
     std::vector<TProjectile*> projectiles;
 };
-
-TKelnoVar* BenchLocalPlayer::localPlayer() {
-    return current->player.get();
-}
 
 World& World::world() {
     static World instance;

@@ -41,6 +41,18 @@
 // the calls, none of which may be kept, as above) and, for the wall walk, the walk itself (about 17
 // instructions a layer, about the raw walk's). isWaterAt adds to getTileAt's lookup the shape trees of
 // NPCs (empty here, answered inline), the tile's type and the flood test.
+// Then the local player is the client's own (a player first in the local players' list, its table of
+// neighbours answered by the player folder's provider) instead of stand-ins for both seams, and the view
+// is kept: the provider gives the places of the player's table of levels and of its map, kept with the
+// player's level object for the local player's address and type and the provider's, and read in place,
+// so no writer of the table needs to give notice. Base and new binary of this bench in turn, two rounds,
+// load 20: getTileAt 2.68 to 2.71 -> 2.00 to 2.04, isBlockingTileAt 5.56 to 5.63 -> 4.48 to 4.53,
+// isWaterAt 3.96 to 3.98 -> 2.79 to 2.81 (callgrind, instructions a query: 181 -> 132, 303 -> 248,
+// 269 -> 197). getTileAt and isWaterAt meet the goal. isBlockingTileAt does not: the wall walk over the
+// layers is the defined wall test, and the raw walk of the same five layers (BM_RawLayerWalk) is itself
+// 3.1 times the single raw read on this machine; the query adds getTileAt's lookup (the local player
+// asked through its seam, the kept view checked, the cell and its level read) and the queried level's
+// raised-layer test at each layer.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -53,11 +65,12 @@
 #include "anim/TLevelObject.h"
 #include "bench/AllocationCounting.h"
 #include "bench/PairedTiming.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
+#include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
 #include "testing/ScopedSeam.h"
@@ -71,16 +84,6 @@ constexpr int kSteps = 64;
 struct Point {
     double x;
     double y;
-};
-
-// The bench player (the world's) is the local player; the list stays the client's.
-class BenchLocalPlayer final : public ScriptLocalPlayers {
-public:
-    TKelnoVar* localPlayer() override;
-    TList* localPlayerList() override { return client_.localPlayerList(); }
-
-private:
-    ScriptLocalPlayers& client_ = scriptLocalPlayers();
 };
 
 struct World {
@@ -108,19 +111,18 @@ struct World {
                 levels[column][row] = std::move(level);
             }
         }
-        player = std::make_unique<TLevelObject>();
+        // The client's own local player, first in the local players' list, with its table of
+        // neighbour levels, answered by the player folder's provider as in the game.
+        player = std::make_unique<TPlayer>(1);
         player->level = levels[1][1].get();
         player->mapX = 1;
         player->mapY = 1;
-        static struct Neighbourhood final : ForwardingPlayerWorld {
-            bool neighbourhoodLevel(TPlayer*, int column, int row, TServerLevel*& level) override {
-                level = world().levels[column][row].get();
-                return true;
-            }
-        } neighbourhood;
-        Seam<LocalPlayerWorld>::install(&neighbourhood);
-        static BenchLocalPlayer localPlayer;
-        Seam<ScriptLocalPlayers>::install(&localPlayer);
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 3; ++row)
+                player->levelGrid[static_cast<size_t>(column * 3 + row)] = levels[column][row].get();
+        }
+        player->levelGridSet = true;
+        localPlayers().insert(0, player.get());
         tilesetType = 0;
         // 64 objects, each asking at 64 steps of a quarter tile along its way, as moving
         // objects and projectiles do.
@@ -139,11 +141,16 @@ struct World {
         }
     }
 
+    ~World() {
+        localPlayers().remove(player.get());
+        player->levelGrid.fill(nullptr);
+    }
+
     static World& world();
 
     std::unique_ptr<TServerLevel> levels[3][3];
     const int16_t* raw[3][3][kLayers] = {};
-    std::unique_ptr<TLevelObject> player;
+    std::unique_ptr<TPlayer> player;
     Point points[kQueries];
 };
 
@@ -154,10 +161,6 @@ World& World::world() {
 
 World& world() {
     return World::world();
-}
-
-TKelnoVar* BenchLocalPlayer::localPlayer() {
-    return world().player.get();
 }
 
 void require(bool ok, const char* what) {

@@ -306,6 +306,16 @@ public:
     }
     // The world map the player is on, or null. Default: null.
     virtual TServerLevel* currentMap(TPlayer* player) { return nullptr; }
+    // Where the player keeps what neighbourhoodLevel and currentMap answer: its 3 x 3 table of
+    // levels (slot column * 3 + row) and its world map, read in place by the level queries, which
+    // ask on every tile. Writes to them then need no notice. A provider gives them only where
+    // they lie in the player (living as long as it) and where they and asLocalPlayer's answer
+    // follow from the object's address and dynamic type alone, so that a caller may keep them
+    // for that object. Default: false (both untouched: ask neighbourhoodLevel and currentMap).
+    virtual bool levelPlaces(TPlayer* player, TServerLevel* const*& neighbourhood,
+                             TServerLevel* const*& map) {
+        return false;
+    }
     // The players the local player knows of while on a map (TKelnoVar*). Default: null.
     virtual TList* knownPlayers(TPlayer* player) { return nullptr; }
     // Redraws a tile area of a layer of the neighbourhood (map tiles) and, online, sends the

@@ -11,6 +11,7 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "level/LevelQueries.h"
+#include "level/LocalView.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
@@ -20,10 +21,13 @@
 
 namespace {
 
-// Every ground height of a level object asks this for the local player: the type test is kept
-// per dynamic type (a cast down the class chain costs more than the height lookup).
+// Every ground height of a level object asks this for the local player: the cast the local view
+// keeps for it answers first, else the type test kept per dynamic type (a cast down the class
+// chain costs more than the height lookup).
 TServerLevel* levelOfObject(TKelnoVar* object) {
-    auto* levelObject = cachedDowncast<TLevelObject>(object);
+    if (!object) return nullptr;
+    auto* levelObject = local_view_detail::keptCastOf(object) ? local_view_detail::kept.object
+                                                              : cachedDowncast<TLevelObject>(object);
     return levelObject ? levelObject->level : nullptr;
 }
 

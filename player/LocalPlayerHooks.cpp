@@ -68,6 +68,14 @@ public:
         return true;
     }
     TServerLevel* currentMap(TPlayer* p) override { return p ? p->currentMap : nullptr; }
+    // Both are fields of the player, and asLocalPlayer is a type test: the level queries keep the
+    // places for the player's address and type and read the fields live.
+    bool levelPlaces(TPlayer* p, TServerLevel* const*& neighbourhood, TServerLevel* const*& map) override {
+        if (!p) return false;
+        neighbourhood = p->levelGrid.data();
+        map = &p->currentMap;
+        return true;
+    }
     TList* knownPlayers(TPlayer* p) override { return p ? p->mapPlayers : nullptr; }
     void updateBoard(TPlayer* p, int layer, int x, int y, int width, int height) override {
         if (p) p->updateBoard(layer, x, y, width, height);

@@ -242,6 +242,114 @@ TEST_F(LevelQueriesTest, NeighbourhoodAnswersAcrossLevelBordersWithPositionsFloo
     EXPECT_EQ(centre.getTileAt(0.5, 7.5), 11);
 }
 
+// A local player that holds its table of neighbours and its map in itself, as the client's does,
+// behind a provider that gives their places: the queries keep the places for the player and read
+// the table live.
+struct PlayerWithTable final : TKaniObject {
+    TServerLevel* table[9] = {};
+    TServerLevel* map = nullptr;
+};
+
+struct PlacesProvider : ForwardingPlayerWorld {
+    static PlayerWithTable* holder() { return static_cast<PlayerWithTable*>(world->localPlayer); }
+    TPlayer* asLocalPlayer(TKelnoVar* object) override {
+        return object && object == world->localPlayer ? world->localToken : nullptr;
+    }
+    bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
+        level = player ? holder()->table[column * 3 + row] : nullptr;
+        return true;
+    }
+    TServerLevel* currentMap(TPlayer* player) override { return player ? holder()->map : nullptr; }
+    bool levelPlaces(TPlayer* player, TServerLevel* const*& neighbourhood,
+                     TServerLevel* const*& map) override {
+        if (!player) return false;
+        ++placesAsked;
+        neighbourhood = holder()->table;
+        map = &holder()->map;
+        return true;
+    }
+    int placesAsked = 0;
+};
+
+// Under ASan: a neighbour replaced or dropped, the player deleted and another made, and another
+// provider put in, each between two queries; no query reads what went.
+TEST_F(LevelQueriesTest, KeptViewReadsTheTableLiveAndForgetsAPlayerThatWent) {
+    constexpr int16_t kDefaultTile = 632;
+    constexpr int kEastSlot = 2 * 3 + 1;
+    constexpr int kWestSlot = 0 * 3 + 1;
+    TServerLevel own("own.lvl");
+    fillLayer(own, 0, kOpen);
+    auto east = std::make_unique<TServerLevel>("east.lvl");
+    fillLayer(*east, 0, kWater);
+    PlacesProvider places;
+    ScopedSeam<LocalPlayerWorld> placesSeam(places);
+    auto player = std::make_unique<PlayerWithTable>();
+    player->level = &own;
+    player->table[4] = &own;
+    player->table[kEastSlot] = east.get();
+    world_.localPlayer = player.get();
+    EXPECT_EQ(own.getTileAt(70.5, 3.5), kWater);
+    EXPECT_TRUE(own.isWaterAt(70.5, 3.5));
+
+    auto walled = std::make_unique<TServerLevel>("walled.lvl");
+    fillLayer(*walled, 0, kWallTile);
+    player->table[kEastSlot] = walled.get();
+    east.reset();
+    EXPECT_EQ(own.getTileAt(70.5, 3.5), kWallTile) << "a neighbour replaced";
+    EXPECT_TRUE(own.isBlockingTileAt(70.5, 3.5));
+    EXPECT_FALSE(own.isWaterAt(70.5, 3.5));
+
+    player->table[kEastSlot] = nullptr;
+    walled.reset();
+    EXPECT_EQ(own.getTileAt(70.5, 3.5), kDefaultTile) << "a neighbour dropped";
+    EXPECT_EQ(own.getTileAt(3.5, 3.5), kOpen);
+    EXPECT_EQ(places.placesAsked, 1) << "the places are asked once for the player";
+
+    // The player goes: the queries answer from the queried level's own board alone.
+    world_.localPlayer = nullptr;
+    player.reset();
+    EXPECT_EQ(own.getTileAt(70.5, 3.5), kDefaultTile);
+    EXPECT_EQ(own.getTileAt(3.5, 3.5), kOpen);
+
+    // Another player (wherever it is made) reads its own table.
+    TServerLevel west("west.lvl");
+    fillLayer(west, 0, kType3);
+    auto next = std::make_unique<PlayerWithTable>();
+    next->level = &own;
+    next->table[4] = &own;
+    next->table[kWestSlot] = &west;
+    world_.localPlayer = next.get();
+    EXPECT_EQ(own.getTileAt(-3.5, 3.5), kType3);
+    EXPECT_EQ(own.getTileAt(70.5, 3.5), kDefaultTile);
+
+    // A provider without places put in between two queries is asked on each query; the one before
+    // answers again once it is back.
+    {
+        TServerLevel recorded("recorded.lvl");
+        fillLayer(recorded, 0, kType5);
+        struct Recorder final : PlacesProvider {
+            bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
+                ++asked;
+                level = player && column == 2 && row == 1 ? answer : nullptr;
+                return true;
+            }
+            bool levelPlaces(TPlayer*, TServerLevel* const*&, TServerLevel* const*&) override {
+                return false;
+            }
+            TServerLevel* answer = nullptr;
+            int asked = 0;
+        } recorder;
+        recorder.answer = &recorded;
+        ScopedSeam<LocalPlayerWorld> recorderSeam(recorder);
+        EXPECT_EQ(own.getTileAt(70.5, 3.5), kType5);
+        EXPECT_EQ(own.getTileAt(70.5, 4.5), kType5);
+        EXPECT_EQ(recorder.asked, 2);
+    }
+    EXPECT_EQ(own.getTileAt(70.5, 3.5), kDefaultTile);
+    EXPECT_EQ(own.getTileAt(-3.5, 3.5), kType3);
+    world_.localPlayer = nullptr;
+}
+
 // --- walls ---------------------------------------------------------------------------------------
 
 TEST_F(LevelQueriesTest, WallWalkGoesUpTheLayersUntilARaisedOne) {

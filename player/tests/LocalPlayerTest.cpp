@@ -20,6 +20,8 @@
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
 #include "level/TServerLevel.h"
+#include "level/TTilesLayer.h"
+#include "level/TileTypes.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
@@ -490,6 +492,63 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
 
     p->levelGrid[5] = nullptr;
     p->currentMap = nullptr;
+}
+
+// The level queries keep the places of the local player's table of neighbours and of its map for
+// the player, and read them in place: a neighbour replaced or dropped and the player deleted
+// between two queries (under ASan: nothing that went is read).
+TEST_F(LocalPlayer, LevelQueriesReadTheTableInPlaceAndForgetADeletedPlayer) {
+    constexpr int kEastSlot = 2 * 3 + 1;
+    constexpr int16_t kBeyondEveryLevel = 632;
+    const int32_t savedKind = tilesetType;
+    tilesetType = 0;
+    auto fill = [](TServerLevel& level, int16_t tile) {
+        for (int16_t& cell : level.layerAt(0)->tiles) cell = tile;
+    };
+    TServerLevel centre(TString("centre.kelno"));
+    fill(centre, 1);
+    auto east = std::make_unique<TServerLevel>(TString("east.kelno"));
+    fill(*east, 2);
+    auto* p = new TPlayer(1);
+    p->level = &centre;
+    p->levelGrid[4] = &centre;
+    p->levelGrid[kEastSlot] = east.get();
+    localPlayers().insert(0, p);
+
+    TServerLevel* const* table = nullptr;
+    TServerLevel* const* map = nullptr;
+    ASSERT_TRUE(localPlayerWorld().levelPlaces(p, table, map));
+    EXPECT_EQ(table, p->levelGrid.data());
+    EXPECT_EQ(map, &p->currentMap);
+    EXPECT_FALSE(localPlayerWorld().levelPlaces(nullptr, table, map));
+
+    EXPECT_EQ(centre.getTileAt(70.5, 3.5), 2);
+    auto replaced = std::make_unique<TServerLevel>(TString("replaced.kelno"));
+    fill(*replaced, 3);
+    p->levelGrid[kEastSlot] = replaced.get();
+    east.reset();
+    EXPECT_EQ(centre.getTileAt(70.5, 3.5), 3) << "a neighbour replaced";
+    p->levelGrid[kEastSlot] = nullptr;
+    replaced.reset();
+    EXPECT_EQ(centre.getTileAt(70.5, 3.5), kBeyondEveryLevel) << "a neighbour dropped";
+
+    localPlayers().remove(p);
+    delete p;
+    EXPECT_EQ(centre.getTileAt(70.5, 3.5), kBeyondEveryLevel) << "no local player";
+    EXPECT_EQ(centre.getTileAt(3.5, 3.5), 1) << "the level's own board";
+
+    TServerLevel west(TString("west.kelno"));
+    fill(west, 4);
+    auto* next = new TPlayer(1);
+    next->level = &centre;
+    next->levelGrid[4] = &centre;
+    next->levelGrid[0 * 3 + 1] = &west;
+    localPlayers().insert(0, next);
+    EXPECT_EQ(centre.getTileAt(-3.5, 3.5), 4) << "another player reads its own table";
+    EXPECT_EQ(centre.getTileAt(70.5, 3.5), kBeyondEveryLevel);
+    localPlayers().remove(next);
+    delete next;
+    tilesetType = savedKind;
 }
 
 }  // namespace
