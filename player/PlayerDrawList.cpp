@@ -402,16 +402,16 @@ void TPlayer::collectFrameDrawObjects() {
 
 void TPlayer::drawFrameBand(double from, double to) {
     if (frameDrawCount <= 0) return;
-    void** begin = &frameDrawList[0];
-    void** end = begin + frameDrawCount;
-    // The band keys are the entries' y keys through orderValue, in the list's order.
+    void** entries = &frameDrawList[0];
+    // The band keys are the entries' y keys as they were sorted (through orderValue), in the
+    // list's order: the bands of one frame draw every entry exactly once, even if a drawing in
+    // between keys an object again for another view.
     const double* keys = frameBandKeys.data();
-    const double bound = orderValue(from);
-    const auto first = std::lower_bound(keys, keys + frameDrawCount, bound) - keys;
-    for (void** it = begin + first; it != end; ++it) {
-        auto* entry = static_cast<TDrawableObject*>(*it);
-        if (!keyLess(entry->sortKeyY, to)) break;
-        drawEntry(this, entry);
+    const double* end = keys + frameDrawCount;
+    const double upper = orderValue(to);
+    for (const double* key = std::lower_bound(keys, end, orderValue(from)); key != end && *key < upper;
+         ++key) {
+        drawEntry(this, static_cast<TDrawableObject*>(entries[key - keys]));
     }
 }
 

@@ -306,6 +306,28 @@ TEST_F(DrawList, TheFramesBandsDrawWhatARangeOfAFreshListDraws) {
     }
 }
 
+TEST_F(DrawList, AnEntryKeyedAgainDuringTheFrameStaysInItsBand) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    p->drawFlags = 4;
+    // Rows 1, 2 and 3: keys 16, 32 and 48 in view pixels.
+    Probe* a = probe("a", 0, 0, 1);
+    Probe* b = probe("b", 0, 0, 2);
+    Probe* c = probe("c", 0, 0, 3);
+    for (Probe* each : {a, b, c}) level->npcs.add(static_cast<TKelnoVar*>(each));
+    // A drawing that lists b again for another view (one object drawn into a control, say)
+    // moves its key far away while the frame's bands are being drawn.
+    a->onDraw = [b](TPlayer*) { b->sortKeyY = 1e9; };
+    p->collectFrameDrawObjects();
+    eventLog().clear();
+    const double bands[][2] = {{-1e12, 20}, {20, 40}, {40, 1e12}};
+    for (const auto& band : bands) {
+        p->drawFrameBand(band[0], band[1]);
+        eventLog().push_back("|");
+    }
+    EXPECT_EQ(eventLog(), (std::vector<std::string>{"a", "|", "b", "|", "c", "|"}));
+}
+
 TEST_F(DrawList, AnObjectDeletedBetweenFramesIsNeverReachedAgain) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
     TServerLevel* level = enterNewLevel(p);
