@@ -1,11 +1,12 @@
 // The world view's draw-object list against the plainest form of its sort.
 //
-// BM_DrawList/n: a local player standing in a level of n kani objects (NPCs spread over the
-// level, a fifth of them on layer 1 or 3, heights 0 to 2): the frame's collection as the world
-// pass runs it (TPlayer::collectFrameDrawObjects: every object adds itself through the viewer
-// hook, is stamped with the view, keyed by updateSortKey and the list sorted with the order
-// relation), then the five bands found by binary search (each band's first entry, as the
-// frame's band drawing looks it up).
+// BM_DrawList/n: a viewing player (outside the session's local players) standing in a level of n kani objects
+// (NPCs spread over the level, a fifth of them on layer 1 or 3, heights 0 to 2): the frame's collection as
+// the world pass runs it (TPlayer::collectFrameDrawObjects: every object adds itself through the viewer hook,
+// is stamped with the view, keyed by updateSortKey and the list sorted with the order relation), then the
+// five bands found by binary search (each band's first entry, as the frame's band drawing looks it up).
+// BM_DrawListLocalViewer/n: the same scene with the viewer as the client has it, its local player:
+// every object's height then reads the ground of the viewer's level at its order point.
 // Reference, timed in the same loop: std::sort of the same keyed records (y key, z, x, address)
 // copied fresh into a reserved vector.
 // Counters: ours_us and ref_us (median per frame, thread CPU time, eight frames of each side in
@@ -29,12 +30,31 @@
 // its tiny accessors inlined, its attribute cells made on first use (the objects lie closer
 // together), and an object listed under empty stacks no longer calls out to drop transforms it
 // does not have: 500 objects 3.35x (16.6 / 4.7 us) -> 2.98x (15.1 / 4.8 us), 2000 objects 3.10x
-// (84.5 / 26.4 us) -> 2.67x (73.5 / 26.3 us). Callgrind of the collection at 500 objects: the
-// level's walk with addDrawObjects and the viewer hook 45 % (the view stamp copied into each
-// object 19 %), the keys 35 % (the order point twice and the height, which asks the local
-// player's level through two seams for every object), the sort itself 3 %. What is left is per
-// object and lies in the model: each object is asked through its virtual order point and height
-// (players, NPCs and show-images answer differently), and the ground under it is a level query.
+// (84.5 / 26.4 us) -> 2.67x (73.5 / 26.3 us).
+// Then (paired, same minutes, pinned to two cores, old and new binary in turn; callgrind of
+// collectFrameDrawObjects at 500 objects): the world pass collects into a vector of its own
+// instead of writing its list entry by entry, keys every object once into a compact array of
+// keys, sorts places into that array (four-byte moves) starting from the last frame's order,
+// and writes the list once; bands are found in a compact array of the sorted keys; the local
+// player's seam lists a drawable without asking its type again; an object listed under empty
+// stacks skips the transform bookkeeping. 500 objects 3.24x and 3.22x (13.8 and 14.7 / 4.3 and
+// 4.2 us) -> 3.02x and 3.03x (13.9 and 13.8 / 4.2 and 4.2 us), 2000 objects 2.81x and 2.84x ->
+// 2.68x and 2.65x, 10 000 objects 0.52x and 0.53x -> 0.51x and 0.52x; allocs=0; 241 k
+// instructions a frame (483 an object) -> 213 k (425 an object). The local viewer: 4.7x at 500
+// (22.3 / 4.3 us) and 4.1x at 2000, 325 k instructions a frame (650 an object).
+// Not met, and not within the collection's reach: of the 425 instructions an object, the
+// collection's own code (the stamp, the keys' array, the sort, the list) is now about 110; the
+// kani object's listing (its nesting guard, effect tests, the seam call, its script NPC and
+// part lists) about 90, the level's walk with its type test 30, and the key about 185: the
+// virtual order point (itself two virtual reads) and the virtual height, which asks the local
+// player's level through two seams for every object, then the view transform. With the local
+// player as viewer the height reads the ground too, through a third seam that asks afresh
+// whether the level uses heights, a second order point and the corners' interpolation: about
+// 225 more an object. Even with the collection's own code at nothing the row would stand near
+// 2.2x (the local viewer's near 3.9x), by the instructions' shares. The order point and the height are each
+// object's own (players, NPCs, show-images and level objects answer differently) and lie in the drawable
+// classes, the ground in the level's queries: a ground held for the frame by the view and
+// handed to the height would have to be built there.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,6 +64,7 @@
 #include "AllocationCounting.h"
 #include "PairedTiming.h"
 #include "anim/TKaniObject.h"
+#include "client/SessionState.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
@@ -63,7 +84,10 @@ struct Engine {
 };
 
 struct Scene {
-    explicit Scene(int count) : level(TString("drawlist.kelno")), player(1) {
+    Scene(int count, bool localViewer) : level(TString("drawlist.kelno")), player(1), local(localViewer) {
+        // The client's viewer is its local player: every object's height then asks for the
+        // ground of the viewer's level.
+        if (local) localPlayers().insert(0, &player);
         player.setLevel(&level);
         player.levelGrid[4] = &level;
         player.viewWidth = 480;
@@ -84,6 +108,7 @@ struct Scene {
         }
     }
     ~Scene() {
+        if (local) localPlayers().remove(&player);
         level.npcs.clear();
         player.setLevel(nullptr);
         player.levelGrid.fill(nullptr);
@@ -92,6 +117,7 @@ struct Scene {
     Engine engine;
     TServerLevel level;
     TPlayer player;
+    bool local;
     std::vector<std::unique_ptr<TKaniObject>> objects;
 };
 
@@ -102,8 +128,8 @@ bool keyOrder(const Key& a, const Key& b) {
     return a.address < b.address;
 }
 
-void BM_DrawList(benchmark::State& state) {
-    Scene scene(static_cast<int>(state.range(0)));
+void runDrawList(benchmark::State& state, bool localViewer) {
+    Scene scene(static_cast<int>(state.range(0)), localViewer);
     TPlayer& player = scene.player;
     std::vector<Key> keys, scratch;
     // The warm-up frame: the list and the stacks take their storage here.
@@ -135,6 +161,15 @@ void BM_DrawList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_DrawList(benchmark::State& state) {
+    runDrawList(state, false);
+}
+
+void BM_DrawListLocalViewer(benchmark::State& state) {
+    runDrawList(state, true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_DrawList)->Arg(500)->Arg(2000)->Arg(10000);
+BENCHMARK(BM_DrawListLocalViewer)->Arg(500)->Arg(2000);

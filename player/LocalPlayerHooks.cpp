@@ -97,7 +97,7 @@ public:
 
     // kani objects: drawing
     void addDrawObject(TPlayer* p, TDrawableObject* object) override {
-        if (p && object) p->addDrawObject(object);
+        if (p) p->addDrawable(object);
     }
     bool pushObjectTransform(TPlayer* p, TDrawableObject* object, double sx, double sy,
                              double angle) override {

@@ -2,10 +2,11 @@
 // stamped with the view it was collected with, keyed and sorted into the order every drawable
 // of the world view is painted in.
 //
-// Speed: the world pass collects into frameDrawList, which keeps its storage from frame to frame
-// (entries are written in place, never cleared), and sorts it with std::sort in place; the stacks
-// are vectors that keep theirs. A warm frame therefore allocates nothing here. getDrawObjects
-// keeps its contract (a new list the caller deletes) for the callers that want one.
+// Speed: the world pass collects into a vector of the player's that keeps its storage, keys every
+// object once into a compact array, sorts places in that array starting from the last frame's
+// order and writes the result into frameDrawList (entries written in place, never cleared); the
+// stacks are vectors that keep theirs. A warm frame therefore allocates nothing here.
+// getDrawObjects keeps its contract (a new list the caller deletes) for the callers that want one.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -61,8 +62,6 @@ struct SortRecord {
     double z;
     double x;
     TDrawableObject* object;
-    // The entry's place in the list as it was collected.
-    int32_t collected;
 };
 
 // The records hold their keys through orderValue already: plain comparisons.
@@ -81,41 +80,42 @@ std::vector<SortRecord>& sortRecords() {
     return records;
 }
 
-// The records in the order their entries were collected (game thread only, kept as above).
-std::vector<SortRecord>& collectedRecords() {
-    static std::vector<SortRecord> records;
-    return records;
-}
+// The order of two collected places by their keys (already through orderValue), then by address.
+struct PlaceBefore {
+    const TPlayer::FrameKey* keys;
+    TDrawableObject* const* objects;
+    bool operator()(int32_t a, int32_t b) const {
+        const TPlayer::FrameKey& ka = keys[a];
+        const TPlayer::FrameKey& kb = keys[b];
+        if (ka.y != kb.y) return ka.y < kb.y;
+        if (ka.z != kb.z) return ka.z < kb.z;
+        if (ka.x != kb.x) return ka.x < kb.x;
+        return std::less<const TDrawableObject*>()(objects[a], objects[b]);
+    }
+};
 
-// The world pass's last order, as places in its collected list (never pointers, so nothing here
-// outlives an object). A frame collects the same objects in the same order as the one before and
-// few of them move, so laid out in the last order its records are nearly sorted already; an
-// insertion sort then costs about one comparison an entry instead of a full sort's log n.
-std::vector<int32_t>& lastFrameOrder() {
-    static std::vector<int32_t> order;
-    return order;
-}
-
-// Sorts records laid out in the last frame's order: an insertion sort while the records stay
-// nearly sorted, a full sort once they turn out not to be (a scene that changed wholesale). The
-// order is total, so either way the result is the same.
-void sortNearlySorted(std::vector<SortRecord>& records) {
-    const RecordBefore before;
+// Sorts places laid out in the last frame's order: an insertion sort while they stay nearly
+// sorted (about one comparison an entry for a scene that barely moved), a full sort once they
+// turn out not to be (a scene that changed wholesale). The order is total, so either way the
+// result is the same.
+void sortNearlySorted(std::vector<int32_t>& order, const PlaceBefore& before) {
+    int32_t* places = order.data();
+    const size_t count = order.size();
     // Moves past this many are a scene that changed too much for the insertion sort to pay.
-    const size_t budget = records.size() * 4 + 64;
+    const size_t budget = count * 4 + 64;
     size_t moves = 0;
-    for (size_t i = 1; i < records.size(); ++i) {
-        if (!before(records[i], records[i - 1])) continue;
-        const SortRecord moving = records[i];
+    for (size_t i = 1; i < count; ++i) {
+        const int32_t moving = places[i];
+        if (!before(moving, places[i - 1])) continue;
         size_t j = i;
         do {
-            records[j] = records[j - 1];
+            places[j] = places[j - 1];
             --j;
             ++moves;
-        } while (j > 0 && before(moving, records[j - 1]));
-        records[j] = moving;
+        } while (j > 0 && before(moving, places[j - 1]));
+        places[j] = moving;
         if (moves > budget) {
-            std::sort(records.begin(), records.end(), before);
+            std::sort(order.begin(), order.end(), before);
             return;
         }
     }
@@ -221,15 +221,12 @@ int TPlayer::compareDrawObjects(TDrawableObject* a, TDrawableObject* b) {
 
 namespace {
 
-// Keys every listed entry and sorts the list into drawing order. With a last order the records
-// are laid out in it first (see lastFrameOrder), and the new order is kept for the next frame.
-void keyAndSortEntries(void** entries, int count, std::vector<int32_t>* lastOrder) {
+// Keys every listed entry and sorts the list into drawing order.
+void keyAndSortEntries(void** entries, int count) {
     if (count <= 0) return;
-    // Keyed in the order collected: the objects lie all over memory, and walking them in the
-    // order they were just listed in is what the caches handle best.
-    std::vector<SortRecord>& collected = collectedRecords();
-    collected.clear();
-    if (collected.capacity() < static_cast<size_t>(count)) collected.reserve(static_cast<size_t>(count));
+    std::vector<SortRecord>& records = sortRecords();
+    records.clear();
+    if (records.capacity() < static_cast<size_t>(count)) records.reserve(static_cast<size_t>(count));
     int nulls = 0;
     for (int i = 0; i < count; ++i) {
         auto* entry = static_cast<TDrawableObject*>(entries[i]);
@@ -238,62 +235,78 @@ void keyAndSortEntries(void** entries, int count, std::vector<int32_t>* lastOrde
             continue;
         }
         entry->updateSortKey();
-        collected.push_back(SortRecord{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ),
-                                       orderValue(entry->sortKeyX), entry, i});
+        records.push_back(SortRecord{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ),
+                                     orderValue(entry->sortKeyX), entry});
     }
-    std::vector<SortRecord>& records = sortRecords();
-    // The last order applies to a list of the same length without null entries (its places are
-    // 0..count-1): the records are laid out in it and are then nearly sorted.
-    if (lastOrder && nulls == 0 && lastOrder->size() == collected.size()) {
-        records.resize(collected.size());
-        for (size_t place = 0; place < collected.size(); ++place)
-            records[place] = collected[static_cast<size_t>((*lastOrder)[place])];
-        sortNearlySorted(records);
-    } else {
-        records.assign(collected.begin(), collected.end());
-        std::sort(records.begin(), records.end(), RecordBefore());
-    }
+    std::sort(records.begin(), records.end(), RecordBefore());
     // Null entries (none are ever listed) go first, as compareDrawObjects orders them.
     for (int i = 0; i < nulls; ++i) entries[i] = nullptr;
     for (size_t i = 0; i < records.size(); ++i) entries[static_cast<size_t>(nulls) + i] = records[i].object;
-    if (lastOrder) {
-        lastOrder->clear();
-        // Only a list without null entries can be laid out again (its places are 0..count-1).
-        if (nulls == 0)
-            for (const SortRecord& record : records) lastOrder->push_back(record.collected);
-    }
 }
 
 }  // namespace
 
 void TPlayer::keyAndSort(void** entries, int count) {
-    keyAndSortEntries(entries, count, nullptr);
+    keyAndSortEntries(entries, count);
+}
+
+void TPlayer::sortFrameDrawObjects() {
+    // The list takes as many entries as it can hold; past that the objects listed last are
+    // dropped, as appending them to the list would.
+    while (frameDrawList.count() < static_cast<int64_t>(frameCollected.size())) {
+        const int before = frameDrawList.count();
+        frameDrawList.add(nullptr);
+        if (frameDrawList.count() == before) {
+            frameCollected.resize(static_cast<size_t>(before));
+            break;
+        }
+    }
+    const size_t count = frameCollected.size();
+    TDrawableObject* const* objects = frameCollected.data();
+    // Keyed in the order collected: the objects lie all over memory, and walking them in the
+    // order they were just listed in is what the caches handle best.
+    if (frameKeys.size() < count) frameKeys.resize(count);
+    FrameKey* keys = frameKeys.data();
+    for (size_t i = 0; i < count; ++i) {
+        TDrawableObject* entry = objects[i];
+        entry->updateSortKey();
+        keys[i] =
+            FrameKey{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ), orderValue(entry->sortKeyX)};
+    }
+    // The last order is a permutation of the places of a list of the same length; any other
+    // length starts from the order collected.
+    if (frameOrder.size() != count) {
+        frameOrder.resize(count);
+        for (size_t i = 0; i < count; ++i) frameOrder[i] = static_cast<int32_t>(i);
+    }
+    sortNearlySorted(frameOrder, PlaceBefore{keys, objects});
+    // Entries past the count (left from a longer frame) are dropped, so nothing stale is ever
+    // drawn or kept.
+    const int total = static_cast<int>(count);
+    for (int i = total; i < frameDrawList.count(); ++i) frameDrawList.set(i, nullptr);
+    if (frameBandKeys.size() < count) frameBandKeys.resize(count);
+    if (count > 0) {
+        void** entries = &frameDrawList[0];
+        const int32_t* order = frameOrder.data();
+        double* bandKeys = frameBandKeys.data();
+        for (size_t i = 0; i < count; ++i) {
+            const auto place = static_cast<size_t>(order[i]);
+            entries[i] = objects[place];
+            bandKeys[i] = keys[place].y;
+        }
+    }
+    frameDrawCount = total;
+    // The list holds the objects now; the collection keeps none past the sort.
+    frameCollected.clear();
 }
 
 // --- collecting ---------------------------------------------------------------------------------
 
-void TPlayer::appendDrawEntry(TDrawableObject* object) {
-    if (drawList != &frameDrawList) {
-        drawList->add(object);
-        return;
-    }
-    if (frameDrawCount < frameDrawList.count()) {
-        frameDrawList.set(frameDrawCount++, object);
-        return;
-    }
-    const int before = frameDrawList.count();
-    frameDrawList.add(object);
-    if (frameDrawList.count() > before) ++frameDrawCount;
+void TPlayer::addDrawObject(TKelnoVar* object) {
+    if (TDrawableObject* drawable = asDrawableObject(object)) addDrawable(drawable);
 }
 
-void TPlayer::addDrawObject(TKelnoVar* object) {
-    if (!object || !drawList) return;
-    TDrawableObject* drawable = asDrawableObject(object);
-    if (!drawable) return;
-    drawable->viewContext.layerBase = viewLayerBase;
-    drawable->viewContext.viewTransform = viewTransform;
-    drawable->viewContextCopied = true;
-    // Most objects are listed under empty stacks and have no own transforms to let go of.
+void TPlayer::takeOwnTransforms(TDrawableObject* drawable) {
     if (const TTransform2D* top = getTopTransform()) {
         drawable->setOwnTransform(top);
     } else if (drawable->getOwnTransform()) {
@@ -304,7 +317,25 @@ void TPlayer::addDrawObject(TKelnoVar* object) {
     } else if (drawable->getOwnColorTransform()) {
         drawable->clearOwnColorTransform();
     }
-    appendDrawEntry(drawable);
+}
+
+void TPlayer::addDrawable(TDrawableObject* drawable) {
+    if (!drawable || !drawList) return;
+    drawable->viewContext.layerBase = viewLayerBase;
+    drawable->viewContext.viewTransform = viewTransform;
+    drawable->viewContextCopied = true;
+    // Most objects are listed under empty stacks and have no own transforms to let go of: the
+    // transforms are taken apart from the common path.
+    if (!transformStack.empty() || !colorTransformStack.empty() || drawable->getOwnTransform() ||
+        drawable->getOwnColorTransform()) {
+        takeOwnTransforms(drawable);
+    }
+    // The world pass collects into a vector of its own and writes its list once sorted.
+    if (drawList == &frameDrawList) {
+        frameCollected.push_back(drawable);
+    } else {
+        drawList->add(drawable);
+    }
 }
 
 void TPlayer::collectDrawObjects() {
@@ -363,25 +394,24 @@ TList* TPlayer::getDrawObjects() {
 
 void TPlayer::collectFrameDrawObjects() {
     PROFILE_SECTION("Game_Draw_GetDrawObjects");
-    frameDrawCount = 0;
+    frameCollected.clear();
     drawList = &frameDrawList;
     collectDrawObjects();
-    // Entries left from a longer frame are dropped, so nothing stale is ever drawn or kept.
-    for (int i = frameDrawCount; i < frameDrawList.count(); ++i) frameDrawList.set(i, nullptr);
-    if (frameDrawCount > 0) keyAndSortEntries(&frameDrawList[0], frameDrawCount, &lastFrameOrder());
+    sortFrameDrawObjects();
 }
 
 void TPlayer::drawFrameBand(double from, double to) {
     if (frameDrawCount <= 0) return;
-    void** begin = &frameDrawList[0];
-    void** end = begin + frameDrawCount;
-    void** first = std::lower_bound(begin, end, from, [](const void* entry, double bound) {
-        return keyLess(static_cast<const TDrawableObject*>(entry)->sortKeyY, bound);
-    });
-    for (void** it = first; it != end; ++it) {
-        auto* entry = static_cast<TDrawableObject*>(*it);
-        if (!keyLess(entry->sortKeyY, to)) break;
-        drawEntry(this, entry);
+    void** entries = &frameDrawList[0];
+    // The band keys are the entries' y keys as they were sorted (through orderValue), in the
+    // list's order: the bands of one frame draw every entry exactly once, even if a drawing in
+    // between keys an object again for another view.
+    const double* keys = frameBandKeys.data();
+    const double* end = keys + frameDrawCount;
+    const double upper = orderValue(to);
+    for (const double* key = std::lower_bound(keys, end, orderValue(from)); key != end && *key < upper;
+         ++key) {
+        drawEntry(this, static_cast<TDrawableObject*>(entries[key - keys]));
     }
 }
 

@@ -369,6 +369,8 @@ public:
     // -1, 0 or 1: sort key, z, x, then address.
     static int compareDrawObjects(TDrawableObject* a, TDrawableObject* b);
     void addDrawObject(TKelnoVar* object);
+    // The same for an object already known to be a drawable (the world code lists itself so).
+    void addDrawable(TDrawableObject* drawable);
     // The frame's sorted list; the caller deletes the list, not the objects.
     TList* getDrawObjects();
     // The local player as a drawable: itself, its weapons' objects, its emoticon.
@@ -383,14 +385,20 @@ public:
     // Draws the entries of the frame's list whose sort key lies in [from, to), found by binary
     // search (the list is sorted by key first).
     void drawFrameBand(double from, double to);
+    // One collected entry's keys, NaN read as minus infinity (see compareDrawObjects).
+    struct FrameKey {
+        double y, z, x;
+    };
 
 private:
     // Collects into drawList (set by the caller) for this viewer; the stacks are emptied after.
     void collectDrawObjects();
-    // Appends to drawList; the frame's reused list is written in place.
-    void appendDrawEntry(TDrawableObject* object);
     // Keys the entries and sorts them with the order relation.
     static void keyAndSort(void** entries, int count);
+    // The tops of the stacks into the object's own transforms (none under empty stacks).
+    [[gnu::noinline]] void takeOwnTransforms(TDrawableObject* drawable);
+    // Keys what the world pass collected and writes it, sorted, into frameDrawList.
+    void sortFrameDrawObjects();
 
 public:
     // --- the world view frame (PlayerFrame.cpp) -------------------------------------------------
@@ -964,6 +972,18 @@ private:
     std::vector<TColorTransform> colorTransformStack;
     TList frameDrawList;
     int32_t frameDrawCount = 0;
+    // The world pass's working storage, kept from frame to frame so a warm frame allocates
+    // nothing. frameCollected holds the objects in the order they were listed only while the
+    // frame is collected and sorted (it is emptied after, so it never keeps an object); frameKeys
+    // are their keys by the same places. frameOrder is the last sorted order as places in that
+    // collected order (never pointers): a
+    // frame lists the same objects in the same order as the one before and few move, so laid out
+    // in the last order they are nearly sorted. frameBandKeys are the sorted entries' y keys, so
+    // finding a band reads one compact array instead of an object per probe.
+    std::vector<TDrawableObject*> frameCollected;
+    std::vector<FrameKey> frameKeys;
+    std::vector<int32_t> frameOrder;
+    std::vector<double> frameBandKeys;
 };
 
 // The sheet the next built-in sprite is drawn from, once; empty for spritesimage.

@@ -262,6 +262,111 @@ TEST_F(DrawList, TheFramesListKeepsTheSortedOrderWhileObjectsMoveComeAndGo) {
     expectFreshOrder("it came back first in the level");
 }
 
+TEST_F(DrawList, TheFramesBandsDrawWhatARangeOfAFreshListDraws) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    p->drawFlags = 4;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Keys in view pixels: y x 16 plus the layer's step; two objects share each boundary key and
+    // one stands at a NaN row (its key reads as minus infinity).
+    for (int layer : {0, 1, 2, 3}) {
+        for (int twin = 0; twin < 2; ++twin) {
+            const std::string name = "l" + std::to_string(layer) + "t" + std::to_string(twin);
+            level->npcs.add(static_cast<TKelnoVar*>(probe(name, layer, twin, 5)));
+        }
+        level->npcs.add(static_cast<TKelnoVar*>(probe("l" + std::to_string(layer) + "far", layer, 0, 9)));
+    }
+    level->npcs.add(static_cast<TKelnoVar*>(probe("nan", 0, 0, nan)));
+    const double row5 = 5 * 16.0;
+    const struct {
+        const char* what;
+        double from, to;
+    } bands[] = {
+        {"everything", -1e300, 1e300},
+        {"from NaN reads as from minus infinity", nan, 1e300},
+        {"only the NaN row lies below every number", -inf, -1e300},
+        {"a band starting on a shared key takes both", 100000 + row5, 200000},
+        {"a band ending on a shared key stops before it", 100000, 200000 + row5},
+        {"an empty band on a key", 200000 + row5, 200000 + row5},
+        {"up to NaN draws nothing", -1e300, nan},
+        {"a band past every key", 900000, 1e300},
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+        std::unique_ptr<TList> fresh(p->getDrawObjects());
+        p->collectFrameDrawObjects();
+        for (const auto& band : bands) {
+            eventLog().clear();
+            p->drawObjectsInRange(fresh.get(), band.from, band.to);
+            const std::vector<std::string> expected = eventLog();
+            eventLog().clear();
+            p->drawFrameBand(band.from, band.to);
+            EXPECT_EQ(eventLog(), expected) << band.what << ", frame " << frame;
+        }
+    }
+}
+
+TEST_F(DrawList, AnEntryKeyedAgainDuringTheFrameStaysInItsBand) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    p->drawFlags = 4;
+    // Rows 1, 2 and 3: keys 16, 32 and 48 in view pixels.
+    Probe* a = probe("a", 0, 0, 1);
+    Probe* b = probe("b", 0, 0, 2);
+    Probe* c = probe("c", 0, 0, 3);
+    for (Probe* each : {a, b, c}) level->npcs.add(static_cast<TKelnoVar*>(each));
+    // A drawing that lists b again for another view (one object drawn into a control, say)
+    // moves its key far away while the frame's bands are being drawn.
+    a->onDraw = [b](TPlayer*) { b->sortKeyY = 1e9; };
+    p->collectFrameDrawObjects();
+    eventLog().clear();
+    const double bands[][2] = {{-1e12, 20}, {20, 40}, {40, 1e12}};
+    for (const auto& band : bands) {
+        p->drawFrameBand(band[0], band[1]);
+        eventLog().push_back("|");
+    }
+    EXPECT_EQ(eventLog(), (std::vector<std::string>{"a", "|", "b", "|", "c", "|"}));
+}
+
+TEST_F(DrawList, AnObjectDeletedBetweenFramesIsNeverReachedAgain) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    p->drawFlags = 4;
+    std::vector<std::unique_ptr<Probe>> owned;
+    auto add = [&](const std::string& name, double y) {
+        owned.push_back(std::make_unique<Probe>(name, 0, 0, y));
+        level->npcs.add(static_cast<TKelnoVar*>(owned.back().get()));
+    };
+    auto remove = [&](const std::string& name) {
+        for (auto it = owned.begin(); it != owned.end(); ++it) {
+            if ((*it)->label != name) continue;
+            level->npcs.remove(static_cast<TKelnoVar*>(it->get()));
+            owned.erase(it);
+            return;
+        }
+    };
+    auto frame = [&] {
+        p->collectFrameDrawObjects();
+        eventLog().clear();
+        p->drawFrameBand(-1e12, 1e12);
+        return eventLog();
+    };
+    for (int i = 0; i < 6; ++i) add("p" + std::to_string(i), 6 - i);
+    EXPECT_EQ(frame(), (std::vector<std::string>{"p5", "p4", "p3", "p2", "p1", "p0"}));
+    // Deleted and replaced: a list of the same length starts from the last order, whose places
+    // now name another object.
+    remove("p2");
+    add("new", 3.5);
+    EXPECT_EQ(frame(), (std::vector<std::string>{"p5", "p4", "p3", "new", "p1", "p0"}));
+    // Deleted and not replaced: the shorter list drops the old entries.
+    remove("p5");
+    remove("new");
+    EXPECT_EQ(frame(), (std::vector<std::string>{"p4", "p3", "p1", "p0"}));
+    level->npcs.clear();
+    owned.clear();
+    EXPECT_TRUE(frame().empty());
+}
+
 TEST_F(DrawList, TheOrderRelationComparesKeyThenZThenX) {
     struct Case {
         const char* what;
