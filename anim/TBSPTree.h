@@ -60,11 +60,17 @@ public:
     // The item at 0..count-1; null out of range.
     void* get(int index) const { return index >= 0 && index < count_ ? data_[index] : nullptr; }
     // False (not stored) when memory runs out.
-    bool add(void* item);
+    bool add(void* item) {
+        if (count_ == capacity_) return grow(item);
+        data_[count_++] = item;
+        return true;
+    }
     // Removes every slot holding this item, keeping the order of the rest; returns how many.
     int removeAll(const void* item);
 
 private:
+    // add's slow path: a larger array, then the item.
+    bool grow(void* item);
     static constexpr int kInline = 2;
     void** data_ = inline_;
     int32_t count_ = 0;
@@ -97,13 +103,15 @@ public:
     // already holds are not added again). Nothing for a null list.
     void collect(TList* list, int32_t x, int32_t y, int32_t width, int32_t height);
 
-    // What a search reads at every node comes first, so that with nodes aligned to cache lines
-    // one line holds it: a point query's walk is a chain of dependent loads, one per level.
+    // What every walk reads at every node comes first, so that with nodes aligned to cache lines
+    // one line holds it (after the vtable pointer): the split, the counts, both children and the
+    // items with their two inline slots. The walks carry a node's area and split direction down
+    // from its parent (children halve it and alternate), so the second line, with the area as
+    // fields, is read only where a walk starts.
     int32_t split;
     // Entries in this node and every node below it: a search skips a part of the tree that
     // holds nothing, which after objects have walked about is most of it.
     int32_t itemsBelow = 0;
-    bool splitOnX;
     TBSPTree* low = nullptr;
     TBSPTree* high = nullptr;
     // The items stored here, in the order they came.
@@ -113,6 +121,7 @@ public:
     int32_t width;
     int32_t height;
     TBSPTree* parent;
+    bool splitOnX;
 
     // A rectangle with 64-bit ends (x0 <= x < x1 and y0 <= y < y1).
     struct Span {
@@ -138,6 +147,8 @@ public:
 private:
     class NodePool;
     class BlockIndex;
+    // The descents of insert, remove and move (in the source file).
+    struct Walk;
     // The root's store of the nodes below it; made with the first child.
     NodePool* pool_ = nullptr;
     // The root's block table, made with the first insert or move of a root that can have one.
@@ -157,13 +168,6 @@ private:
     TBSPTree* highChild() { return high ? high : makeHighChild(); }
     TBSPTree* makeLowChild();
     TBSPTree* makeHighChild();
-    // Each takes the root's block table (null without one) to keep its counts of entries above
-    // the blocks.
-    static int insertAt(TBSPTree* node, void* item, const Span& r, BlockIndex* index);
-    static int insertBelow(TBSPTree* node, void* item, const Span& r, BlockIndex* index);
-    static int removeAt(TBSPTree* node, void* item, const Span& r, BlockIndex* index);
-    static int removeBelow(TBSPTree* node, void* item, const Span& r, BlockIndex* index);
-    static int moveAt(TBSPTree* node, void* item, const Span& o, const Span& n, BlockIndex* index);
 };
 
 // Remembers the items an area query has returned. A handful are kept in a plain array; past
@@ -193,7 +197,8 @@ private:
 
 // Walks the items of a query rectangle; lives on the caller's stack. A point query (1 x 1)
 // follows one path and needs no duplicate check; an area query walks every node the rectangle
-// reaches and skips items it has returned already.
+// reaches, depth first (a node's items, then its low half, then its high half), and skips items
+// it has returned already.
 class TBSPTreeIterator {
 public:
     TBSPTreeIterator() = default;
@@ -208,19 +213,34 @@ public:
     // The current item (null when there is none); advances.
     void* next();
 
+    // Nodes a path can hold below its first: each step halves one side of a node (rounded
+    // down), so after 31 steps on each axis a node is 0 x 0 and has no children.
+    static constexpr int kMaxDepth = 64;
+
 private:
     void advance();
-    TBSPTree* nextNode(TBSPTree* from) const;
+    void advancePoint();
+    // The next node of an area query's walk after `node`'s items; null at the end.
+    TBSPTree* nextNode();
 
-    TBSPTree* root = nullptr;
     TBSPTree* node = nullptr;
+    // Whether `node` splits on x: the walk carries it rather than reading it from each node.
+    bool onX = true;
+    bool pointQuery = true;
     int index = 0;
     int64_t queryX0 = 0;
     int64_t queryY0 = 0;
     int64_t queryX1 = 0;
     int64_t queryY1 = 0;
-    bool pointQuery = true;
     void* current = nullptr;
+    // An area query's nodes whose low half is being walked and whose high half may come next,
+    // innermost last. The tree's nodes live as long as the tree, as does an iterator's walk.
+    struct Pending {
+        TBSPTree* node;
+        bool onX;
+    };
+    Pending pending[kMaxDepth];
+    int pendingCount = 0;
     // The items returned by an area query.
     TBSPSeenSet returned;
 };

@@ -17,21 +17,26 @@
 // Goal: the tree at most 1.5 times the grid, and no allocation once the tree's nodes exist (the
 // counter "allocs" is malloc/calloc/realloc calls per iteration).
 // Measured (Release, taskset -c 6,7 on 8 cores shared with other builds, paired ratios, medians
-// of 5 runs), before and after the block table: move-heavy 8.7 -> 7.8 to 7.9 (100 objects),
-// 12.3 -> 11.9 to 12.9 (1000), 11.9 -> 10.8 to 11.1 (10000), within the noise of this machine;
-// query-heavy 4.8 -> 4.1 to 4.5, 7.9 -> 5.8 to 6.6, 8.1 -> 6.5 to 6.8. No allocation on either
-// side.
-// The goal is missed by far, and the rest is the stored form itself, which the tree's tests
-// pin (the nodes, their halves and an entry in every node a rectangle covers): a 3 x 3
-// rectangle lives in about five small nodes among some 17 nodes per object, so a move removes
-// and adds entries in about six nodes down to single tiles and climbs back to correct the
-// entry counts of every node above (the tests read them), each node a cache miss once the tree
-// outgrows the cache; a profile of the move-heavy row shows the descent of the move itself
-// (moveAt, insertAt, removeBelow: about two thirds), not a slow path. The grid reads one or a
-// few cells from an array and a move within its 4 x 4 cell costs nothing. What the block table
-// removed is the walk from the root to the block (ten levels of the 16 to 20 a point search
-// walks on a map); on a level it is six of twelve. Nodes packed into one cache line (no vtable,
-// a one-item inline list) measured no better and were left out.
+// of 5, old and new binary in turn in the same minutes, load 17 to 19):
+// - first the block table: move-heavy 8.7 -> 7.8 (100 objects), 12.3 -> 11.9 to 12.9 (1000),
+//   11.9 -> 10.8 to 11.1 (10000); query-heavy 4.8 -> 4.1 to 4.5, 7.9 -> 5.8 to 6.6, 8.1 -> 6.5 to 6.8.
+// - then the block walk: move-heavy 8.1 to 8.4 -> 3.4 to 3.5 (100), 12.6 to 12.9 -> 7.2 to 7.4
+//   (1000), 10.9 to 11.6 -> 7.8 to 7.9 (10000); query-heavy 4.1 to 4.5 -> 3.3 (100), 6.3 to 6.5 ->
+//   5.1 to 5.2 (1000), 6.9 -> 6.0 to 6.1 (10000). Callgrind, instructions a one-tile move of a 2 to
+//   4-tile object (a driver replaying 200,000 moves): 2,857 -> 1,147 on a level, 3,083 -> 1,304 on
+//   a 256-tile map, 3,494 -> 1,800 on a 1024-tile map. No allocation on either side.
+// The goal is missed, and what is left is the stored form, which the tree's tests pin (the
+// nodes, their halves, an entry in every node a rectangle covers, the entry count of every node):
+// a one-tile step of such an object changes the lists of 6.6 nodes on average, down to single
+// tiles, and the entry counts of 24 nodes on a level, 26 on a 256-tile map, 29 on a 1024-tile map
+// (every node above a changed one), each in a node of its own; the grid changes nothing for a
+// step inside its 4 x 4 cell. A move now costs those writes and little else: two lookups in a
+// compile-time table of the nodes a rectangle covers inside an 8 x 8-tile block, the difference
+// of the two sets, and a lookup per node in a table of the block's nodes. On the maps the tree's
+// nodes (about 17 an object, a cache line each) outgrow the caches and each of those writes is
+// likely a miss, which the grid's few small arrays are not. A point query walks from its block's
+// node down to a single tile (six nodes) and an area query every node along its edges, each
+// with its duplicate check, where the grid reads one or four cells.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -424,6 +425,214 @@ TEST(BSPTree, QueriesKeepTheWalkOrderWithObjectsAboveAndInsideBlocks) {
         tree.remove(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
     EXPECT_TRUE(itemsBelowRight(tree));
     EXPECT_EQ(tree.itemsBelow, 0);
+}
+
+// The stored form written out plainly, one recursive descent per operation as the tree defines
+// them (insert, remove, move keeping the item where both rectangles cover a node), with nodes made
+// on demand: what the tree's faster walks must leave in every node, in order.
+class PlainTree {
+public:
+    PlainTree(int32_t side, bool splitOnX) : root_{0, 0, side, side, splitOnX, {}, nullptr, nullptr} {}
+
+    void insert(void* it, Rect r) { insertAt(root_, it, clip(r)); }
+    void remove(void* it, Rect r) { removeAt(root_, it, clip(r)); }
+    void move(void* it, Rect from, Rect to) { moveAt(root_, it, clip(from), clip(to)); }
+
+    // Every node's area and items, depth first (low before high).
+    struct Seen {
+        int32_t x, y, width, height;
+        std::vector<void*> items;
+        bool operator==(const Seen&) const = default;
+    };
+    void list(std::vector<Seen>& out) const { listFrom(&root_, out); }
+
+private:
+    struct Node {
+        int32_t x, y, width, height;
+        bool onX;
+        std::vector<void*> items = {};
+        std::unique_ptr<Node> low = nullptr;
+        std::unique_ptr<Node> high = nullptr;
+        int32_t split() const { return onX ? x + width / 2 : y + height / 2; }
+    };
+    // The rectangle cut to the root, as the tree stores it (these stay far below the size at
+    // which the tree widens huge ones).
+    Rect clip(Rect r) const {
+        const int32_t x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        const int32_t x1 = std::min(r.x + r.width, root_.width), y1 = std::min(r.y + r.height, root_.height);
+        return Rect{x0, y0, x1 - x0, y1 - y0};
+    }
+    static bool covers(const Node& n, Rect r) {
+        return r.x <= n.x && n.x + n.width <= r.x + r.width && r.y <= n.y && n.y + n.height <= r.y + r.height;
+    }
+    static bool touches(const Node& n, Rect r) {
+        return r.width > 0 && r.height > 0 && r.x <= n.x + n.width && n.x <= r.x + r.width &&
+               r.y <= n.y + n.height && n.y <= r.y + r.height;
+    }
+    static bool reachesLow(const Node& n, Rect r) { return (n.onX ? r.x : r.y) < n.split(); }
+    static bool reachesHigh(const Node& n, Rect r) {
+        return (n.onX ? r.x + r.width : r.y + r.height) > n.split();
+    }
+    static Node& lowOf(Node& n) {
+        if (!n.low) {
+            n.low.reset(n.onX ? new Node{n.x, n.y, n.width / 2, n.height, false, {}, nullptr, nullptr}
+                              : new Node{n.x, n.y, n.width, n.height / 2, true, {}, nullptr, nullptr});
+        }
+        return *n.low;
+    }
+    static Node& highOf(Node& n) {
+        if (!n.high) {
+            n.high.reset(n.onX ? new Node{n.split(), n.y, n.width / 2, n.height, false, {}, nullptr, nullptr}
+                               : new Node{n.x, n.split(), n.width, n.height / 2, true, {}, nullptr, nullptr});
+        }
+        return *n.high;
+    }
+    static void insertAt(Node& n, void* it, Rect r) {
+        if (!touches(n, r)) return;
+        if (covers(n, r)) {
+            n.items.push_back(it);
+            return;
+        }
+        if (reachesLow(n, r)) insertAt(lowOf(n), it, r);
+        if (reachesHigh(n, r)) insertAt(highOf(n), it, r);
+    }
+    static void removeAt(Node* n, void* it, Rect r) {
+        if (!n || !touches(*n, r)) return;
+        if (covers(*n, r)) {
+            n->items.erase(std::remove(n->items.begin(), n->items.end(), it), n->items.end());
+            return;
+        }
+        if (reachesLow(*n, r)) removeAt(n->low.get(), it, r);
+        if (reachesHigh(*n, r)) removeAt(n->high.get(), it, r);
+    }
+    static void removeAt(Node& n, void* it, Rect r) { removeAt(&n, it, r); }
+    static void moveAt(Node& n, void* it, Rect o, Rect nr) {
+        const bool oldHere = touches(n, o) && covers(n, o);
+        const bool newHere = touches(n, nr) && covers(n, nr);
+        if (oldHere && newHere) return;
+        if (oldHere) {
+            removeAt(n, it, o);
+            if (reachesLow(n, nr)) insertAt(lowOf(n), it, nr);
+            if (reachesHigh(n, nr)) insertAt(highOf(n), it, nr);
+            return;
+        }
+        if (newHere) {
+            if (reachesLow(n, o)) removeAt(n.low.get(), it, o);
+            if (reachesHigh(n, o)) removeAt(n.high.get(), it, o);
+            n.items.push_back(it);
+            return;
+        }
+        const bool lowOld = touches(n, o) && reachesLow(n, o), lowNew = touches(n, nr) && reachesLow(n, nr);
+        const bool highOld = touches(n, o) && reachesHigh(n, o),
+                   highNew = touches(n, nr) && reachesHigh(n, nr);
+        if (lowOld && lowNew)
+            moveAt(lowOf(n), it, o, nr);
+        else if (lowNew)
+            insertAt(lowOf(n), it, nr);
+        else if (lowOld)
+            removeAt(n.low.get(), it, o);
+        if (highOld && highNew)
+            moveAt(highOf(n), it, o, nr);
+        else if (highNew)
+            insertAt(highOf(n), it, nr);
+        else if (highOld)
+            removeAt(n.high.get(), it, o);
+    }
+    static void listFrom(const Node* n, std::vector<Seen>& out) {
+        if (!n) return;
+        out.push_back(Seen{n->x, n->y, n->width, n->height, n->items});
+        listFrom(n->low.get(), out);
+        listFrom(n->high.get(), out);
+    }
+
+    Node root_;
+};
+
+std::vector<PlainTree::Seen> listOf(TBSPTree& tree) {
+    std::vector<PlainTree::Seen> out;
+    forEachNode(&tree, [&](TBSPTree* node) {
+        out.push_back(PlainTree::Seen{node->x, node->y, node->width, node->height, itemsOf(node)});
+    });
+    return out;
+}
+
+// Small objects stepping about inside and across blocks, larger ones over whole blocks, items
+// entered twice, removals and inserts: after every step each node holds what the plain descent
+// leaves there, in the same order, the same nodes exist and every count is right.
+TEST(BSPTree, EveryNodeHoldsWhatThePlainDescentLeaves) {
+    struct Case {
+        const char* name;
+        int32_t side;
+        bool splitOnX;
+    };
+    const Case cases[] = {{"level", 64, true}, {"map", 256, true}, {"first split on y", 64, false}};
+    for (const Case& c : cases) {
+        TBSPTree tree(nullptr, 0, 0, c.side, c.side, c.splitOnX);
+        PlainTree plain(c.side, c.splitOnX);
+        std::mt19937 random(21);
+        auto uniform = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        auto randomRect = [&](int i) {
+            const int most = i % 5 == 0 ? 24 : 5;
+            return Rect{uniform(-3, c.side - 2), uniform(-3, c.side - 2), uniform(1, most), uniform(1, most)};
+        };
+        constexpr int itemCount = 24;
+        std::vector<Rect> rects(itemCount);
+        std::vector<bool> present(itemCount, false);
+        for (int step = 0; step < 2400; ++step) {
+            const int i = uniform(0, itemCount - 1);
+            const int action = uniform(0, 19);
+            if (!present[i]) {
+                rects[i] = randomRect(i);
+                tree.insert(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+                plain.insert(item(i), rects[i]);
+                present[i] = true;
+            } else if (action == 0) {
+                tree.remove(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+                plain.remove(item(i), rects[i]);
+                present[i] = false;
+            } else if (action == 1) {
+                // Entered a second time with the same rectangle: a removal takes out both.
+                tree.insert(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+                plain.insert(item(i), rects[i]);
+            } else {
+                const Rect next = action < 17 ? Rect{rects[i].x + uniform(-1, 1), rects[i].y + uniform(-1, 1),
+                                                     rects[i].width, rects[i].height}
+                                              : randomRect(i);
+                tree.move(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height, next.x, next.y,
+                          next.width, next.height);
+                plain.move(item(i), rects[i], next);
+                rects[i] = next;
+            }
+            // A list gone wrong stays wrong until its node changes again, so a look every few
+            // steps still sees it (and keeps the test quick under the address checker).
+            if (step % 48 == 47) {
+                std::vector<PlainTree::Seen> expected;
+                plain.list(expected);
+                ASSERT_EQ(listOf(tree), expected) << c.name << " step " << step;
+                ASSERT_TRUE(itemsBelowRight(tree)) << c.name << " step " << step;
+            }
+        }
+    }
+}
+
+// The block walk keeps, per block, a table of its nodes. A tree deleted and made again (a map's
+// size set anew) starts from nothing: under the address checker, no walk of the new tree reads
+// the old one's nodes.
+TEST(BSPTree, ATreeMadeAgainKeepsNothingOfTheOld) {
+    auto tree = std::make_unique<TBSPTree>(nullptr, 0, 0, 64, 64, true);
+    tree->insert(item(0), 10, 10, 3, 3);
+    tree->move(item(0), 10, 10, 3, 3, 11, 10, 3, 3);
+    tree->insert(item(1), 6, 6, 4, 4);
+    tree = std::make_unique<TBSPTree>(nullptr, 0, 0, 64, 64, true);
+    EXPECT_TRUE(query(*tree, {0, 0, 64, 64}).empty());
+    tree->insert(item(2), 11, 10, 3, 3);
+    tree->move(item(2), 11, 10, 3, 3, 12, 11, 3, 3);
+    tree->remove(item(0), 11, 10, 3, 3);  // never in this tree
+    EXPECT_EQ(query(*tree, {0, 0, 64, 64}), std::vector<void*>{item(2)});
+    EXPECT_EQ(query(*tree, {14, 13, 1, 1}), std::vector<void*>{item(2)});
+    EXPECT_TRUE(itemsBelowRight(*tree));
 }
 
 }  // namespace
