@@ -571,19 +571,39 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
                                                                : elementUpdateAt<5>(machine, command);
 }
 
+// "A[I].B num; pushn K; compare; jf L" from the member read at (TScriptCom::elementTest: the
+// compare fused with its constant, the jf counting no loop), L forward within the code: the
+// commands run after command with the test decided on number, as the compare and the jf would
+// decide it, or 0 when the jump is another (the commands then run one by one). ip: the index
+// after command, left: the commands after it.
+inline int memberTestRun(const TScriptCom* command, int at, int32_t ip, int32_t left, double number) {
+    const int jf = at + 5;
+    if (numbersHold(command[at + 3].opcode, number, command[at + 3].number)) return jf;
+    // A forward jump counts against no loop limit; one back, or out of the code, is the jf's own.
+    const int32_t target = command[jf].jumpTarget;
+    if (target <= ip + jf - 1 || target > ip + left) return 0;
+    return target - ip;
+}
+
 [[gnu::always_inline]] inline int elementMemberRun(TScriptMachineImpl& machine, const TScriptCom* command,
-                                                   int32_t left) {
-    if (command->updateForm && resolutionCachesOnFlag) {
+                                                   int32_t ip, int32_t left) {
+    if (!resolutionCachesOnFlag) return 0;
+    if (command->updateForm) {
         if (const int ran = elementUpdateStep(machine, command)) return ran;
     }
-    if (!resolutionCachesOnFlag || !machine.pushesFit(2)) return 0;
-    const int at = elementMemberAt(command, left);
-    if (at == 0) return 0;
+    // The commands' shape as the loader found it (TScriptCom::elementForm).
+    const uint8_t form = command->elementForm;
+    if (form == 0 || !machine.pushesFit(2)) return 0;
+    const int at = form & TScriptCom::elementAfterObject ? 6 : 5;
     const TScriptCom& member = command[at];
-    if (member.opcode == opNameMemberNum) {
+    if (form & TScriptCom::elementRead) {
         TKelnoVar* holder = elementInPlace(machine, command);
         TKelnoVar* read = holder ? elementMember(machine, member, holder) : nullptr;
         if (!read) return 0;
+        // A test on the member decides its jump here, with no cell pushed and popped.
+        if (form & TScriptCom::elementTest) {
+            if (const int ran = memberTestRun(command, at, ip, left, read->number)) return ran;
+        }
         TScriptStackCell* cell = machine.pushCell();
         if (!cell) return 0;
         cell->kind = TScriptStackCell::kindNumber;
@@ -591,7 +611,6 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
         // The member, its name+member+num's two absorbed commands.
         return at + 2;
     }
-    if (member.opcode != opNameMember) return 0;
     TKelnoVar* holder = elementInPlace(machine, command);
     if (!holder) return 0;
     // The whole update: the two reads after the target's member and its absorbed member command,
@@ -632,11 +651,27 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
 }
 
 // elementMemberRun, counted when it ran commands (TScriptMachineImpl::elementMemberSteps).
-[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command,
+// When the command run() would take next is another unmarked name+obj (where it would call this
+// step again with nothing run in between), that step runs here at once, and so on: an NPC's
+// accesses one after another cost one entry. The commands run after command in all, 0 when the
+// first step did not run. ip: the index after command; left: the commands after it.
+[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command, int32_t ip,
                                         int32_t left) {
-    const int ran = elementMemberRun(machine, command, left);
-    if (ran) ++machine.elementMemberSteps;
-    return ran;
+    const int32_t first = ip;
+    for (;;) {
+        const int ran = elementMemberRun(machine, command, ip, left);
+        // The command before ip is left to run().
+        if (ran == 0) return ip == first ? 0 : ip - 1 - first;
+        ++machine.elementMemberSteps;
+        // run() would take the command at ip + ran next, when there is one.
+        if (ran >= left) return ip + ran - first;
+        command += ran + 1;
+        if (command->opcode != opNameObj || command->alsoRuns != 0 ||
+            (command->elementForm | command->updateForm) == 0)
+            return ip + ran - first;
+        ip += ran + 1;
+        left -= ran + 1;
+    }
 }
 
 }  // namespace
@@ -1663,7 +1698,7 @@ int TScriptMachineImpl::run() {
     elementMember:
         // A[I].B read at once, or named for an assignment, or a whole A[I].B = A[I].C op A[I].D
         // (vm::elementMemberStep, out of line: the loop's other steps keep their registers).
-        if (const int ran = vm::elementMemberStep(*this, command, size - ip)) {
+        if (const int ran = vm::elementMemberStep(*this, command, ip, size - ip)) {
             ip += ran;
             VM_NEXT();
         }
