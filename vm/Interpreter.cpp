@@ -464,14 +464,6 @@ KELNO_CALL_OUTLINE bool findElementNames(TScriptMachineImpl& machine, const TScr
     return true;
 }
 
-// The element object that "name A; obj; name I; num; elem" from command reads, when A and I come
-// from the commands' caches as variables whose reads run no other class's code (I plain and
-// holding no reference) and the array holds the element as an object already; null otherwise.
-// A and I come from the element memo while the scope generation and the tables' stamp they were
-// found at stand and thiso holds no reference (what the commands' own caches ask of a hit), once
-// A's command has a cache of its own (the first pass through the commands looks its names up one
-// by one, as with the caches off, whatever the memo holds); the element is read from the array as
-// it is now, so no change to the list can leave a stale one.
 // The element the steps of one elementMemberStep read last (holder), from the names of command's
 // A and I, I being the variable index at indexNumber, with THashList::lastStamp() at stamp. The
 // steps of one entry run nothing in between but reads and in-place number writes (which refuse
@@ -487,6 +479,15 @@ struct ChainElement {
     uint64_t stamp = 0;
 };
 
+// The element object that "name A; obj; name I; num; elem" from command reads, when A and I come
+// from the commands' caches as variables whose reads run no other class's code (I plain and
+// holding no reference) and the array holds the element as an object already; null otherwise.
+// A and I come from the element memo while the scope generation and the tables' stamp they were
+// found at stand and thiso holds no reference (what the commands' own caches ask of a hit), once
+// A's command has a cache of its own (the first pass through the commands looks its names up one
+// by one, as with the caches off, whatever the memo holds); the element is read from the array as
+// it is now, so no change to the list can leave a stale one. Before all that, the element the
+// entry's last step read (seen) while it still stands.
 [[gnu::always_inline]] inline TKelnoVar* elementInPlace(TScriptMachineImpl& machine,
                                                         const TScriptCom* command, ChainElement& seen) {
     if (seen.names && seen.stamp == THashList::lastStamp() &&
