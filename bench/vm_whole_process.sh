@@ -60,6 +60,30 @@
 # saved), and a stamp on the element lists in place of reading the element again (it saves about
 # 8 instructions an access, but would trust every holder of a list pointer to take it before any
 # script runs; the read from the live list cannot go stale). fib's call path was not changed.
+# Then the element-member steps: the loader marks each A[I].B's shape on its first command
+# (read, named, and a read followed by "pushn K; compare; jf" that counts no loop), so a step no
+# longer matches its commands; a member's test decides its jump in the step, with no cell pushed
+# and popped and no dispatch of the compare and the jf; a step whose next command is another
+# element-member step runs it at once (one entry for an NPC's six accesses instead of six); and
+# the steps of one entry read the element once for the same names of A and I while no stamp moved
+# and I's number stands (in between run only reads and in-place number writes, which can move
+# nothing but I's number). Callgrind, whole process, 1000 x 500 (lua5.4: 683 M):
+#     row                          before    after
+#     NPC bounce, elem               897 M    602 M   (0.88 of lua5.4)
+#     NPC bounce, elem; obj          908 M    602 M   (0.88)
+#     fib(30) / guarded          680 / 724 M   unchanged (lua5.4 fib: 680 M)
+# Timed (paired, 5 rounds, taskset -c 6,7, old and new binary in the same minutes, the machine
+# loaded by other builds): bounce elem 1.40 -> 1.05, elem; obj 1.44 -> 1.05, fib(30) 1.15 and 1.19,
+# guarded 1.11 and 1.05 (unchanged path: noise), empty script 1.07 and 1.04, geometric mean 1.06
+# -> 0.98. Both bounce rows now take fewer instructions than lua5.4; what keeps their timed ratio
+# just above 1 is the process itself, as the rows above say (the empty script's 1-2 ms of start
+# and the page faults of about 700 bytes an object against Lua's 190). The guarded fib stays at
+# 1.06 of lua5.4 in instructions: with the code naming its event, every read of a parameter still
+# compares its name with the event's (11 instructions, three reads a call: 44 M of fib(30)'s 2.7 M
+# calls). A per-command quick reject by the name's hash would take about 6 of the 11 (not done:
+# it changes the machine's header, which every reader of the script machine builds against, late
+# in the round); removing the test outright needs the event's name known per command at load,
+# and the defined model lets a run's event be any name, not only one of the code's .events.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

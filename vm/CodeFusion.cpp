@@ -143,6 +143,25 @@ void vm::markElementUpdates(std::span<TScriptCom> code) {
     for (size_t i = 0; i < size; ++i) {
         TScriptCom& target = code[i];
         target.updateForm = 0;
+        target.elementForm = 0;
+        for (const bool objectPush : {false, true}) {
+            const size_t at = objectPush ? 6 : 5;
+            // The member command and the num it absorbed lie within the code.
+            if (i + at + 2 >= size) continue;
+            const uint8_t after = objectPush ? TScriptCom::elementAfterObject : 0;
+            if (isElementMember(code, i, opNameMember, objectPush)) {
+                target.elementForm = TScriptCom::elementNamed | after;
+            } else if (isElementMember(code, i, opNameMemberNum, objectPush)) {
+                target.elementForm = TScriptCom::elementRead | after;
+                // "pushn K; compare" fused, its absorbed compare, then the jf.
+                const size_t jf = i + at + 5;
+                if (jf < size && code[i + at + 3].opcode >= opLtConst &&
+                    code[i + at + 3].opcode <= opGeConst && code[jf].opcode == opJf &&
+                    code[jf].alsoRuns != opLoop)
+                    target.elementForm |= TScriptCom::elementTest;
+            }
+            if (target.elementForm) break;
+        }
         // The three parts spelled alike: without the object push after the element, or each with it.
         for (const bool objectPush : {false, true}) {
             const size_t at = objectPush ? 6 : 5;

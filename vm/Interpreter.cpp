@@ -464,6 +464,21 @@ KELNO_CALL_OUTLINE bool findElementNames(TScriptMachineImpl& machine, const TScr
     return true;
 }
 
+// The element the steps of one elementMemberStep read last (holder), from the names of command's
+// A and I, I being the variable index at indexNumber, with THashList::lastStamp() at stamp. The
+// steps of one entry run nothing in between but reads and in-place number writes (which refuse
+// a variable holding an object, a reference or elements): while no stamp moved, the same names
+// find the same variables, A's array and its list stand, and only I's number may have changed
+// (when the element's member written is I itself), so the same names at the same number read the
+// same element. Kept on the caller's stack for the one entry, never beyond it.
+struct ChainElement {
+    const TScriptCom* names = nullptr;
+    TKelnoVar* index = nullptr;
+    TKelnoVar* holder = nullptr;
+    double indexNumber = 0;
+    uint64_t stamp = 0;
+};
+
 // The element object that "name A; obj; name I; num; elem" from command reads, when A and I come
 // from the commands' caches as variables whose reads run no other class's code (I plain and
 // holding no reference) and the array holds the element as an object already; null otherwise.
@@ -471,9 +486,15 @@ KELNO_CALL_OUTLINE bool findElementNames(TScriptMachineImpl& machine, const TScr
 // found at stand and thiso holds no reference (what the commands' own caches ask of a hit), once
 // A's command has a cache of its own (the first pass through the commands looks its names up one
 // by one, as with the caches off, whatever the memo holds); the element is read from the array as
-// it is now, so no change to the list can leave a stale one.
+// it is now, so no change to the list can leave a stale one. Before all that, the element the
+// entry's last step read (seen) while it still stands.
 [[gnu::always_inline]] inline TKelnoVar* elementInPlace(TScriptMachineImpl& machine,
-                                                        const TScriptCom* command) {
+                                                        const TScriptCom* command, ChainElement& seen) {
+    if (seen.names && seen.stamp == THashList::lastStamp() &&
+        command->text.sharesBufferWith(seen.names->text) &&
+        command[2].text.sharesBufferWith(seen.names[2].text) && seen.index->number == seen.indexNumber &&
+        command->nameCache)
+        return seen.holder;
     const TScriptMachineImpl::ElementMemo& memo = machine.elementMemo;
     TKelnoVar* arrayHolder = memo.arrayHolder;
     TKelnoVar* index = memo.index;
@@ -484,7 +505,9 @@ KELNO_CALL_OUTLINE bool findElementNames(TScriptMachineImpl& machine, const TScr
     }
     if (!holdsInPlace(index)) return nullptr;
     TKelnoVar* array = objectOfVariable(arrayHolder);
-    return array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    if (holder) seen = {command, index, holder, index->number, THashList::lastStamp()};
+    return holder;
 }
 
 // The member variable B of holder, the element A[I] reads, for the element-member steps
@@ -503,8 +526,8 @@ KELNO_CALL_OUTLINE bool findElementNames(TScriptMachineImpl& machine, const TScr
 // its member command at targetAt), a read that names the same A and I reads from the same holder,
 // and the same B is that variable: the same names looked up again with nothing run in between
 // find the same.
-TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* command, int at,
-                             const TScriptCom* target = nullptr, int targetAt = 0,
+TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, ChainElement& seen, const TScriptCom* command,
+                             int at, const TScriptCom* target = nullptr, int targetAt = 0,
                              TKelnoVar* holder = nullptr, TKelnoVar* written = nullptr) {
     if (command[at].opcode != opNameMemberNum) return nullptr;
     if (target && command->text.sharesBufferWith(target->text) &&
@@ -512,7 +535,7 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
         if (command[at].text.sharesBufferWith(target[targetAt].text)) return written;
         return elementMember(machine, command[at], holder);
     }
-    holder = elementInPlace(machine, command);
+    holder = elementInPlace(machine, command, seen);
     return holder ? elementMember(machine, command[at], holder) : nullptr;
 }
 
@@ -539,9 +562,9 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
 // when it does not apply (nothing changed).
 // at: where the target's member stands, 5, or 6 with the object push after each element.
 template <int at>
-int elementUpdateAt(TScriptMachineImpl& machine, const TScriptCom* command) {
+int elementUpdateAt(TScriptMachineImpl& machine, const TScriptCom* command, ChainElement& seen) {
     if (!machine.pushesFit(4)) return 0;
-    TKelnoVar* holder = elementInPlace(machine, command);
+    TKelnoVar* holder = elementInPlace(machine, command, seen);
     if (!holder) return 0;
     const uint8_t form = command->updateForm;
     // The members' places (vm::markElementUpdates): each part one command longer with the object
@@ -566,24 +589,44 @@ int elementUpdateAt(TScriptMachineImpl& machine, const TScriptCom* command) {
                : 0;
 }
 
-int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
-    return command->updateForm & TScriptCom::updateAfterObject ? elementUpdateAt<6>(machine, command)
-                                                               : elementUpdateAt<5>(machine, command);
+int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command, ChainElement& seen) {
+    return command->updateForm & TScriptCom::updateAfterObject ? elementUpdateAt<6>(machine, command, seen)
+                                                               : elementUpdateAt<5>(machine, command, seen);
+}
+
+// "A[I].B num; pushn K; compare; jf L" from the member read at (TScriptCom::elementTest: the
+// compare fused with its constant, the jf counting no loop), L forward within the code: the
+// commands run after command with the test decided on number, as the compare and the jf would
+// decide it, or 0 when the jump is another (the commands then run one by one). ip: the index
+// after command, left: the commands after it.
+inline int memberTestRun(const TScriptCom* command, int at, int32_t ip, int32_t left, double number) {
+    const int jf = at + 5;
+    if (numbersHold(command[at + 3].opcode, number, command[at + 3].number)) return jf;
+    // A forward jump counts against no loop limit; one back, or out of the code, is the jf's own.
+    const int32_t target = command[jf].jumpTarget;
+    if (target <= ip + jf - 1 || target > ip + left) return 0;
+    return target - ip;
 }
 
 [[gnu::always_inline]] inline int elementMemberRun(TScriptMachineImpl& machine, const TScriptCom* command,
-                                                   int32_t left) {
-    if (command->updateForm && resolutionCachesOnFlag) {
-        if (const int ran = elementUpdateStep(machine, command)) return ran;
+                                                   int32_t ip, int32_t left, ChainElement& seen) {
+    if (!resolutionCachesOnFlag) return 0;
+    if (command->updateForm) {
+        if (const int ran = elementUpdateStep(machine, command, seen)) return ran;
     }
-    if (!resolutionCachesOnFlag || !machine.pushesFit(2)) return 0;
-    const int at = elementMemberAt(command, left);
-    if (at == 0) return 0;
+    // The commands' shape as the loader found it (TScriptCom::elementForm).
+    const uint8_t form = command->elementForm;
+    if (form == 0 || !machine.pushesFit(2)) return 0;
+    const int at = form & TScriptCom::elementAfterObject ? 6 : 5;
     const TScriptCom& member = command[at];
-    if (member.opcode == opNameMemberNum) {
-        TKelnoVar* holder = elementInPlace(machine, command);
+    if (form & TScriptCom::elementRead) {
+        TKelnoVar* holder = elementInPlace(machine, command, seen);
         TKelnoVar* read = holder ? elementMember(machine, member, holder) : nullptr;
         if (!read) return 0;
+        // A test on the member decides its jump here, with no cell pushed and popped.
+        if (form & TScriptCom::elementTest) {
+            if (const int ran = memberTestRun(command, at, ip, left, read->number)) return ran;
+        }
         TScriptStackCell* cell = machine.pushCell();
         if (!cell) return 0;
         cell->kind = TScriptStackCell::kindNumber;
@@ -591,8 +634,7 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
         // The member, its name+member+num's two absorbed commands.
         return at + 2;
     }
-    if (member.opcode != opNameMember) return 0;
-    TKelnoVar* holder = elementInPlace(machine, command);
+    TKelnoVar* holder = elementInPlace(machine, command, seen);
     if (!holder) return 0;
     // The whole update: the two reads after the target's member and its absorbed member command,
     // each ending two commands past its own member, then the operation fused with the assign.
@@ -605,12 +647,12 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
     if (secondAt && operation < left && machine.pushesFit(4) &&
         static_cast<uint8_t>(command[operation].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
         TKelnoVar* written = elementMember(machine, member, holder);
-        TKelnoVar* first =
-            written ? elementMemberRead(machine, command + firstFrom, firstAt, command, at, holder, written)
-                    : nullptr;
-        TKelnoVar* second =
-            first ? elementMemberRead(machine, command + secondFrom, secondAt, command, at, holder, written)
-                  : nullptr;
+        TKelnoVar* first = written ? elementMemberRead(machine, seen, command + firstFrom, firstAt, command,
+                                                       at, holder, written)
+                                   : nullptr;
+        TKelnoVar* second = first ? elementMemberRead(machine, seen, command + secondFrom, secondAt, command,
+                                                      at, holder, written)
+                                  : nullptr;
         if (second && writePlainNumber(written,
                                        plainArithmetic(command[operation].opcode - opAddAssign, first->number,
                                                        second->number),
@@ -632,11 +674,28 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
 }
 
 // elementMemberRun, counted when it ran commands (TScriptMachineImpl::elementMemberSteps).
-[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command,
+// When the command run() would take next is another unmarked name+obj (where it would call this
+// step again with nothing run in between), that step runs here at once, and so on: an NPC's
+// accesses one after another cost one entry. The commands run after command in all, 0 when the
+// first step did not run. ip: the index after command; left: the commands after it.
+[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command, int32_t ip,
                                         int32_t left) {
-    const int ran = elementMemberRun(machine, command, left);
-    if (ran) ++machine.elementMemberSteps;
-    return ran;
+    const int32_t first = ip;
+    ChainElement seen;
+    for (;;) {
+        const int ran = elementMemberRun(machine, command, ip, left, seen);
+        // The command before ip is left to run().
+        if (ran == 0) return ip == first ? 0 : ip - 1 - first;
+        ++machine.elementMemberSteps;
+        // run() would take the command at ip + ran next, when there is one.
+        if (ran >= left) return ip + ran - first;
+        command += ran + 1;
+        if (command->opcode != opNameObj || command->alsoRuns != 0 ||
+            (command->elementForm | command->updateForm) == 0)
+            return ip + ran - first;
+        ip += ran + 1;
+        left -= ran + 1;
+    }
 }
 
 }  // namespace
@@ -1663,7 +1722,7 @@ int TScriptMachineImpl::run() {
     elementMember:
         // A[I].B read at once, or named for an assignment, or a whole A[I].B = A[I].C op A[I].D
         // (vm::elementMemberStep, out of line: the loop's other steps keep their registers).
-        if (const int ran = vm::elementMemberStep(*this, command, size - ip)) {
+        if (const int ran = vm::elementMemberStep(*this, command, ip, size - ip)) {
             ip += ran;
             VM_NEXT();
         }

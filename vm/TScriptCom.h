@@ -195,6 +195,7 @@ struct TScriptCom {
         nameFlags = 0;
         testLeadsTo = 0;
         updateForm = 0;
+        elementForm = 0;
         nameCache = nullptr;
         chainNumber = 0;
         chainVariable = nullptr;
@@ -274,6 +275,18 @@ struct TScriptCom {
     static constexpr uint8_t updateSecondReadsTarget = 4;
     static constexpr uint8_t updateAfterObject = 8;
     uint8_t updateForm = 0;
+    // elementForm bits, set by the loader (vm::markElementUpdates) on the fused name+obj command
+    // that begins A[I].B as the interpreter's element-member steps read it ("name A; obj; name I;
+    // num; elem; [obj;] name B; member", each part fused and marked so): B named for an assignment
+    // (name+member) or read as a number (name+member+num); with elementAfterObject the element's
+    // object is pushed after the element (B's command six on, else five). With elementTest, the
+    // read is followed by a constant's compare and a jf that counts no loop ("pushn K; compare;
+    // jf L"). The step then knows the commands' shape without matching them at every pass.
+    static constexpr uint8_t elementNamed = 1;
+    static constexpr uint8_t elementRead = 2;
+    static constexpr uint8_t elementAfterObject = 4;
+    static constexpr uint8_t elementTest = 8;
+    uint8_t elementForm = 0;
     // The command's name cache, taken from the pool at its first lookup (a cache fill, hence
     // mutable); null before, and for commands that name nothing.
     mutable vm::NameCacheSlot nameCache;

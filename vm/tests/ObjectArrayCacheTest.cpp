@@ -101,6 +101,7 @@ protected:
                 if (command.fusedFrom) command.opcode = command.fusedFrom;
                 command.alsoRuns = 0;
                 command.updateForm = 0;
+                command.elementForm = 0;
             }
         }
         EXPECT_EQ(runMain(), 0);
@@ -362,6 +363,97 @@ TEST_F(ObjectArrayCache, TheLoaderMarksWholeUpdates) {
         load(pushed("x") + c.first + c.second + "add\nassign\npushn 0\n");
         EXPECT_EQ(script->code[0].updateForm, c.form);
         for (size_t k = 1; k < script->code.size(); ++k) EXPECT_EQ(script->code[k].updateForm, 0) << k;
+    }
+}
+
+// A member's test decided in the step ("A[I].B num; pushn K; compare; jf L"), with and without
+// the object push after the element: each compare on each side of its constant, a jf back (which
+// counts against the loop limit, so the commands run it) and a jf to the end of the code give
+// what the commands one by one and the caches off give, and the tests take the step.
+TEST_F(ObjectArrayCache, MemberTestsDecideTheirJumpsAsTheCommandsDo) {
+    for (const bool objectPush : {false, true}) {
+        const std::string push = objectPush ? "obj\n" : "";
+        const auto read = [&push](const char* index, const char* b) {
+            return std::string("name \"m\"\nobj\nname \"") + index + "\"\nnum\nelem\n" + push + "name \"" +
+                   b + "\"\nmember\nnum\n";
+        };
+        // m[k].x = k over three elements, r = 0; then r counts the elements whose x passes the test.
+        const std::string made =
+            newArray(3) + loop("make", 0, 3, makeMembers(alike)) + "name \"r\"\npushn 0\nassign\n";
+        const auto counted = [&](const std::string& test) {
+            return made +
+                   loop("pass", 0, 3,
+                        read("i", "x") + test +
+                            "\njf kept\nname \"r\"\nname \"r\"\nnum\npushn 1\nadd\nassign\nkept: ") +
+                   "name \"r\"\nnum\n";
+        };
+        const std::vector<Row> rows = {
+            {"lt below, at and above", counted("pushn 1\nlt"), 1},
+            {"gt", counted("pushn 1\ngt"), 1},
+            {"le", counted("pushn 1\nle"), 2},
+            {"ge", counted("pushn 1\nge"), 2},
+            {"a constant none passes", counted("pushn -1\nlt"), 0},
+            {"a fraction between", counted("pushn 0.5\ngt"), 2},
+            // j = 0; m[j].x grows by one at each turn until the test holds: the jf goes back.
+            {"a jf back",
+             made + "name \"j\"\npushn 0\nassign\nback: name \"r\"\nname \"r\"\nnum\npushn 1\nadd\nassign\n" +
+                 member("m", "j", "x") + read("j", "x") + "pushn 1\nadd\nassign\n" + read("j", "x") +
+                 "pushn 5\ngt\njf back\nname \"r\"\nnum\n",
+             6},
+            // r = 4 stays on the stack when the jf goes to the end; 7 replaces it otherwise.
+            {"a jf to the end of the code",
+             made + "name \"r\"\npushn 4\nassign\nname \"i\"\npushn 2\nassign\nname \"r\"\nnum\n" +
+                 read("i", "x") + "pushn 100\ngt\njf end\npop\npushn 7\nend: ",
+             4},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (objectPush ? ", elem; obj" : ", elem"));
+            vm::setResolutionCaches(true);
+            const uint64_t before = machine.elementMemberSteps;
+            EXPECT_EQ(runOnce(row.program, false), row.result);
+            EXPECT_GT(machine.elementMemberSteps, before);
+            EXPECT_EQ(runOnce(row.program, true), row.result);
+            vm::setResolutionCaches(false);
+            EXPECT_EQ(runOnce(row.program, false), row.result);
+            vm::setResolutionCaches(true);
+        }
+    }
+}
+
+// The element-member steps that follow one another run in one entry and read the element once
+// for the same A and I: a test on another index right after an update reads its own element, and
+// an element dropped between two passes leaves nothing stale.
+TEST_F(ObjectArrayCache, StepsRunTogetherReadEachElementTheirNamesGive) {
+    // m[k].x = k, m[k].dx = 1 for k < 3, j = 2, r = 0.
+    const std::string made = newArray(3) + loop("make", 0, 3, makeMembers(alike)) +
+                             "name \"j\"\npushn 2\nassign\nname \"r\"\npushn 0\nassign\n";
+    // Each pass: m[i].x = m[i].x + m[i].dx, then r = r + 100 when m[j].x > 1 (m[2].x: 2, 2, 3; m[i].x
+    // would be 1, 2, 3), and r = r + m[i].x (1, 2, 3).
+    const auto passes = [&made](const std::string& between) {
+        return made +
+               loop("pass", 0, 3,
+                    member("m", "i", "x") + memberNumber("m", "i", "x") + memberNumber("m", "i", "dx") +
+                        "add\nassign\n" + between + memberNumber("m", "j", "x") +
+                        "pushn 1\ngt\njf kept\nname \"r\"\nname \"r\"\nnum\npushn 100\nadd\nassign\nkept: "
+                        "name \"r\"\nname \"r\"\nnum\n" +
+                        memberNumber("m", "i", "x") + "add\nassign\n") +
+               "name \"r\"\nnum\n";
+    };
+    const std::vector<Row> rows = {
+        {"another index right after the update", passes(""), 3 * 100 + 1 + 2 + 3},
+        // m[2] dropped at the first pass: m[j] reads no element from then on, nor m[i] at the last.
+        {"the element dropped between", passes("name \"m\"\nobj\npushn 2\ndelat\n"), 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vm::setResolutionCaches(true);
+        const uint64_t before = machine.elementMemberSteps;
+        EXPECT_EQ(runOnce(row.program, false), row.result);
+        EXPECT_GT(machine.elementMemberSteps, before);
+        EXPECT_EQ(runOnce(row.program, true), row.result);
+        vm::setResolutionCaches(false);
+        EXPECT_EQ(runOnce(row.program, false), row.result);
+        vm::setResolutionCaches(true);
     }
 }
 
