@@ -61,15 +61,15 @@ const TString& defaultAnimationName() {
 
 void TServerNPC::onServerMove(bool changed) {
     cancelQueuedMoves();
+    // In place, with the carry sprite already cleared, the water test could change nothing: a
+    // record that moves the NPC along one axis repeats the other, and the level query is the
+    // dearest part of a move. Asked first, as every check below only decides whether to test.
+    if (!changed && carrySprite == -1) return;
     if (const TClient* client = currentClient(); client && client->freezeIgnored) return;
     TServerLevel* effective = getEffectiveLevel();
     if (!effective) return;
     TKelnoAni* ani = getAni();
     if (ani && ani->name != defaultAnimationName()) return;
-    // In place, with the carry sprite already cleared, the water test could change nothing: a
-    // record that moves the NPC along one axis repeats the other, and the level query is the
-    // dearest part of a move.
-    if (!changed && carrySprite == -1) return;
     const double worldX = getlocalx() + mapX * 64.0 + 1.5;
     const double worldY = getlocaly() + mapY * 64.0 + 2;
     // The step sound asks about the same spot of the same level: one water test serves both.
@@ -79,6 +79,7 @@ void TServerNPC::onServerMove(bool changed) {
 }
 
 void TServerNPC::repaint() {
+    repaintedSincePlaced = true;
     if (applyingRecord) {
         if (recordRepaintPending) return;
         recordRepaintPending = true;
@@ -89,6 +90,9 @@ void TServerNPC::repaint() {
 void TServerNPC::applyAttributes(TString& record) {
     RecordReader in{reinterpret_cast<const unsigned char*>(record.text()), record.length()};
     bool localRiderMoved = false;
+    // The image part moved within the image at the same size: another piece of the picture in the
+    // same area, which needs a repaint but no re-placement in the level's trees.
+    bool partMovedInPlace = false;
     // A record applied from within another (through a script the record woke) leaves the
     // gathered repaints to the outer one.
     const bool outerRecord = applyingRecord;
@@ -293,8 +297,14 @@ void TServerNPC::applyAttributes(TString& record) {
                 // Servers repeat the part with every look: the same part neither moves nor
                 // repaints the NPC.
                 if (std::memcmp(part, imagePart, sizeof part) != 0) {
+                    // Every area and size of the NPC reads the part's size only, never its place.
+                    const bool sameSize = part[2] == imagePart[2] && part[3] == imagePart[3];
                     std::memcpy(imagePart, part, sizeof part);
-                    bspPending = true;
+                    if (sameSize && !isWeapon) {
+                        partMovedInPlace = true;
+                    } else {
+                        bspPending = true;
+                    }
                 }
                 break;
             }
@@ -364,8 +374,19 @@ void TServerNPC::applyAttributes(TString& record) {
     if (localRiderMoved)
         localPlayerWorld().checkMapLevel(localPlayerWorld().asLocalPlayer(localPlayer()), true);
     attributesReceived = true;
+    // Whatever asked for a repaint since the last placement may have changed the area (a height,
+    // a look): then the moved part re-places the NPC as any change of the image does.
+    if (partMovedInPlace && repaintedSincePlaced) bspPending = true;
+    const auto placeAfterRecord = [this] {
+        updateBSPPosition();
+        repaintedSincePlaced = false;
+    };
     if (outerRecord) {
-        if (bspPending && !isWeapon) updateBSPPosition();
+        if (bspPending && !isWeapon) {
+            placeAfterRecord();
+        } else if (partMovedInPlace) {
+            TServerPlayer::repaint();
+        }
         return;
     }
     applyingRecord = false;
@@ -373,8 +394,8 @@ void TServerNPC::applyAttributes(TString& record) {
     recordRepaintPending = false;
     // Re-placing repaints the area the NPC ends up in; otherwise the gathered repaint does.
     if (bspPending && !isWeapon) {
-        updateBSPPosition();
-    } else if (repaintPending) {
+        placeAfterRecord();
+    } else if (repaintPending || partMovedInPlace) {
         TServerPlayer::repaint();
     }
 }

@@ -20,7 +20,10 @@ struct RecordReader {
     int pos = 0;
 
     int remaining() const { return pos < length ? length - pos : 0; }
-    int code(int at) const { return at >= 0 && at < length ? bytes[at] : 0; }
+    // One unsigned comparison bounds both ends (a negative position wraps far above the length).
+    int code(int at) const {
+        return static_cast<unsigned>(at) < static_cast<unsigned>(length) ? bytes[at] : 0;
+    }
     // The next character as a number (code - 32), consumed.
     int byte() { return code(pos++) - 32; }
     int number2() {

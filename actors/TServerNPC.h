@@ -316,6 +316,10 @@ public:
     // during it.
     bool applyingRecord = false;
     bool recordRepaintPending = false;
+    // A repaint was asked for (a setter changed what is drawn, perhaps where) since a record last
+    // placed the NPC in its level's trees: until then a record that only moves the image part at
+    // its size re-places the NPC as every other change does.
+    bool repaintedSincePlaced = true;
 };
 
 // Every NPC the network client registered, and the same keyed by id.

@@ -20,26 +20,37 @@
 // Measured before (Release, medians of 5, pinned to 2 cores of a shared machine): in the level
 // ratio 56.5 (callgrind: 59.5 M instructions for the 10^4 records; earlier 73 M, and 112 M before
 // a record repainted each area once and asked about water once); bare ratio 9.4; allocs=0.
-// After (same tree, same run conditions): in the level ratio 49-53 (54.0 M instructions), bare
-// 9.8 (noise: the bare path did not change); allocs=0. Not met. Where the 5,400 instructions of
-// a record in the level go (callgrind, after):
-// - re-placement in the two trees: 44 % (TBSPTree::move, about 2,350 instructions a tree each
+// Then in the level ratio 49-53 (54.0 M instructions; 51.8 M counted in applyAttributes alone),
+// bare 9.8.
+// Now: 49.4 M instructions in applyAttributes (4,940 a record, from 5,180), bare 970 a record
+// (from 1,040); paired runs of the old and the new binary in turn, same minutes: in the level
+// 45.1 and 45.2 before, 39.9 and 41.6 after; bare 7.96 and 8.08 before, 7.40 and 7.44 after;
+// allocs=0. Not met. A look that moves the image part at its size (another piece of the same
+// picture, which every look here does) repaints the NPC's area without re-placing it in the
+// trees, unless something asked for a repaint since a record last placed it (a height, say,
+// which may have moved the area); a coordinate the record repeats ends its server-move step
+// before any level, client or animation lookup; the record reader bounds a position with one
+// comparison. Where the 4,940 instructions of a record in the level go (callgrind, now):
+// - re-placement in the two trees: 48 % (TBSPTree::move, about 2,350 instructions a tree each
 //   time the NPC's tile rectangle changes, which a half-tile step does in both trees); the
 //   position index is being replaced by a structure suited to 64 x 64 levels, which this row
 //   gains from as it stands;
-// - the two repaints of a move (the area left, the area reached) and the dirty region's union:
-//   11 %; the Parts have a move repaint both areas;
-// - the water test after a move (the level's tile, flood and NPC-shape queries): 8 %, once per
-//   record now (it was once per coordinate: a coordinate the record repeats skips it);
-// - the ground height for the visible rectangle (getz through localGround and the local view):
-//   4 %, asked once per repaint and once per re-placement;
-// - the setters' own chain (moveOnAxis, the attachment guard, the kani and drawable setters) and
-//   the dynamic_casts behind the level and repaint seams (cached downcasts now, about 40
-//   instructions each): 8 %;
-// - the colour cells (script-visible TColorVars, each a name and a number): 5 %.
-// A record that repeats the image or the image part no longer re-places or repaints the NPC (the
-// looks here change the part's offset, so they still repaint). Bare, the parse is a small part:
-// the colour cells (a third) and the setters' chains hold the rest.
+// - the repaints: 18 % (the area left and the area reached by a move, the area of a look that
+//   shows another piece of the image: each works out the visible rectangle, asks the ground
+//   height for it and goes through the local player's view into the dirty region's union). The
+//   defined model repaints both areas of a move, in that order, each through the level's dirty
+//   region; the union happens there;
+// - the water test after a move: 7 %, and the step sound asked of the sound layer with it: 4 %;
+//   the model steps and tests the ground at every server move of a "def" NPC;
+// - the colour cells (script-visible TColorVars, each a name and a number): 6 %;
+// - the parser and the setters' own chain (moveOnAxis, the attachment guard, the kani and
+//   drawable setters): about 15 %, of which the parse itself (a bounded read per character, the
+//   switch) some 400 instructions a record;
+// - the tile rectangles of the two trees: 2.5 %.
+// Bare, the parse is two fifths and the colour cells a quarter; the rest is the setters' chains.
+// With the tree at the grid's pace the row would still be some 30 times the byte loop: what
+// remains are the repaints, the water test, the step sound and the colour cells a record must
+// reach, each through its own folder's seam.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -5,6 +5,7 @@
 // written there as seeds of fuzz/npc_records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -659,6 +660,76 @@ TEST_F(NpcRecordRepaints, AWeaponAndMovesOutsideRecordsStillRepaint) {
     npc.setlocalx(3);
     npc.setlocaly(4);
     EXPECT_EQ(rects.size(), 4u);
+}
+
+// A part moved within the image at its size is another piece of the same area: the NPC keeps its
+// place in the level's trees. A part of another size, or one moved after anything that may have
+// changed the area since the NPC was last placed (a height), takes the way every change of area
+// takes; a weapon, which records never re-place, keeps its place and its pending re-placement.
+TEST(NpcRecordPlacement, APartMovedAtItsSizeKeepsThePlaceAndAnyOtherChangeRePlaces) {
+    actors_test::NpcWorld world;
+    TServerNPC& npc = world.npcAt(10, 20);
+    npc.imagePart[2] = 32;
+    npc.imagePart[3] = 32;
+    npc.updateBSPPosition();
+    ASSERT_EQ(npc.visibleTree, world.openLevel.drawTree);
+    ASSERT_EQ(npc.shapeTree, world.openLevel.shapeTree);
+
+    const auto part = [](int x, int y, int width, int height) {
+        return entry(34, number2(x) + number2(y) + std::string{num(width), num(height)});
+    };
+    const auto height = [](int z) { return entry(43, std::string(1, num(z + 50))); };
+    const struct Case {
+        const char* what;
+        bool weapon;
+        std::vector<std::string> records;
+        int tilesWide;  // the drawing tree's rectangle afterwards
+        int tilesTop;
+        bool pendingAfter;
+    } cases[] = {
+        {"moved at its size", false, {part(16, 48, 32, 32)}, 2, 20, false},
+        {"moved at its size after a height", false, {height(2) + part(0, 0, 32, 32)}, 2, 18, false},
+        {"moved at its size before a height", false, {part(16, 0, 32, 32) + height(0)}, 2, 20, false},
+        {"a height alone, then moved at its size", false, {height(3), part(0, 16, 32, 32)}, 2, 17, false},
+        {"moved at its size by a record that moves the NPC",
+         false,
+         {part(0, 0, 32, 32) + entry(2, std::string(1, num(23)))},
+         3,
+         17,
+         false},
+        {"wider", false, {part(0, 0, 48, 32)}, 4, 17, false},
+        {"a weapon's part moved at its size", true, {part(16, 16, 48, 32)}, 4, 17, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        npc.isWeapon = c.weapon;
+        const TileRect visibleBefore = npc.visibleTreeRect;
+        const TileRect shapeBefore = npc.shapeTreeRect;
+        for (const std::string& record : c.records) {
+            TString data(record.data(), static_cast<int>(record.size()));
+            npc.applyAttributes(data);
+        }
+        EXPECT_EQ(npc.bspPending, c.pendingAfter);
+        EXPECT_EQ(npc.visibleTreeRect.width, c.tilesWide);
+        EXPECT_EQ(npc.visibleTreeRect.y, c.tilesTop);
+        if (c.weapon) {
+            EXPECT_EQ(npc.visibleTreeRect, visibleBefore);
+            EXPECT_EQ(npc.shapeTreeRect, shapeBefore);
+            continue;
+        }
+        // The trees hold the areas a fresh placement of the same NPC gives.
+        TServerNPC& twin = world.npcAt(npc.getlocalx(), npc.getlocaly(), 90);
+        std::copy(std::begin(npc.imagePart), std::end(npc.imagePart), twin.imagePart);
+        twin.z = npc.z;
+        twin.zGiven = npc.zGiven;
+        twin.updateBSPPosition();
+        EXPECT_EQ(npc.visibleTree, world.openLevel.drawTree);
+        EXPECT_EQ(npc.visibleTreeRect, twin.visibleTreeRect);
+        EXPECT_EQ(npc.shapeTreeRect, twin.shapeTreeRect);
+        world.release(twin);
+    }
+    EXPECT_EQ(npc.imagePart[0], 16);
+    EXPECT_EQ(npc.imagePart[2], 48);
 }
 
 // A server move asks the ground under the NPC's feet: water there takes what it carries, also when
