@@ -11,8 +11,8 @@
 // 2012 us against 118 us for the splitting (17x), 19.4 M instructions; ten copies 14.0 ms. Last
 // round: paired ratio 10.3x, 12.1 M instructions, ten copies 4.9 ms (a step keeps its placements
 // as plain values until a script asks for its "spritepos"; equal key frame parameters share one
-// text). Now, old and new binary in turn at load 22: paired ratio 10.2x and 10.8x -> 5.2x and
-// 7.5x, the reader 991-1055 us -> 697-864 us against 106-111 us, 12.1 M -> 8.6 M instructions
+// text). Now, old and new binary in turn at load 22-25: paired ratio 10.1x-10.8x -> 5.2x-7.5x,
+// the reader about 1000 us -> 700-860 us against 100-110 us, 12.1 M -> 8.6 M instructions
 // (the splitting: 2.25 M), ten copies 4.3-4.6 ms -> 3.4-3.6 ms. Words are read in place in the
 // line's bytes (numbers parsed as TString::toInt reads them, keywords compared, no text per
 // word), a movie line splits only its first three words and a placement piece stops at a fourth.
