@@ -40,11 +40,20 @@ bool holdsFolder(const TString& name) {
     return name.indexOf('/') >= 0 || name.indexOf('\\') >= 0;
 }
 
-// Positions the process-wide key sequence for the animation's cache file: the sequence is
-// seeded from the name before every read and every write.
-void seedCodeKeys(const TString& name) {
-    randomSeed = getNameHash(name);
-}
+// The key sequence of the animation's cache file, while it lives: the process-wide generator
+// seeded from the name (before every read and every write), then put back where it was. Scripts
+// and effects draw from the same generator, and a cache file read with each animation's first
+// load would otherwise restart their sequence at a value of the animation's name.
+class CodeKeys {
+public:
+    explicit CodeKeys(const TString& name) : saved_(randomSeed) { randomSeed = getNameHash(name); }
+    ~CodeKeys() { randomSeed = saved_; }
+    CodeKeys(const CodeKeys&) = delete;
+    CodeKeys& operator=(const CodeKeys&) = delete;
+
+private:
+    uint32_t saved_;
+};
 
 // The file is read into the cleared animation; a file that cannot be read leaves it empty.
 void readAnimationFile(TKelnoAni* animation) {
@@ -152,8 +161,12 @@ bool saveKaniCodeCache(TKelnoAni* animation, const TString& code) {
     TByteBuffer buffer;
     buffer.data = code;
     buffer.size = code.length();
-    seedCodeKeys(animation->name);
-    if (saveScrambledFile(&buffer, path)) return true;
+    bool saved = false;
+    {
+        const CodeKeys keys(animation->name);
+        saved = saveScrambledFile(&buffer, path);
+    }
+    if (saved) return true;
     logFailure(animation->getLogName() + ": its code could not be cached in " + path, "anim");
     return false;
 }
@@ -165,8 +178,11 @@ void TKelnoAni::loadCachedScript() {
     if (path.isEmpty()) {
         logFailure(getLogName() + ": the name holds a folder, no cached code is used", "anim");
     } else if (isRegularFile(path)) {
-        seedCodeKeys(name);
-        std::unique_ptr<TByteBuffer> code(loadScrambledFile(path));
+        std::unique_ptr<TByteBuffer> code;
+        {
+            const CodeKeys keys(name);
+            code.reset(loadScrambledFile(path));
+        }
         if (code && code->size > 0) {
             className = classPrefix + name;
             if (TScriptUniverse* universe = currentUniverse) onClassReceived(universe, className, code->data);

@@ -14,8 +14,10 @@
 //
 // Compiled animation scripts ("kani::" + name) come from the server and are kept per animation
 // in the documents folder under "weblevels/kanis/": the escaped name + ".code", scrambled with
-// the key sequence seeded from the name's hash (base/ScrambledFile.h). A name that holds a
-// folder has no cache file: its file name part would be another animation's file.
+// the key sequence seeded from the name's hash (base/ScrambledFile.h); the process-wide generator
+// that gives the keys is put back where it was after each read and write, so that scripts and
+// effects drawing from it see no cache file. A name that holds a folder has no cache file: its
+// file name part would be another animation's file.
 //
 // Game thread only.
 #pragma once

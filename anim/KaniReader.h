@@ -8,11 +8,13 @@
 // never as paths). One "anim" line is logged per read when the input ends inside a block (the
 // open step is dropped) or a value had to be cut to its range.
 //
-// It keeps its words in buffers reused from line to line, so a line costs no allocation beyond
-// the records it makes; placements are kept as plain values in their step (anim/KaniRecords.h).
+// Words are read in place in the line's bytes (numbers parsed, keywords compared), so a line costs
+// no allocation and no copy beyond the records it makes; placements are kept as plain values in
+// their step (anim/KaniRecords.h).
 // Game thread only.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "anim/KaniRecords.h"
@@ -33,6 +35,14 @@ public:
     // before.
     static constexpr int kMaxPlacements = 20000;
 
+    // A word: bytes of the line being read, trimmed of blanks; empty only outside a line's words.
+    // Words are read in place (numbers parsed, keywords compared) and copied into a text only
+    // where a record keeps one.
+    struct Word {
+        const char* bytes = nullptr;
+        int length = 0;
+    };
+
     explicit KaniReader(TKelnoAni& ani) : ani_(ani) {}
     ~KaniReader();
     KaniReader(const KaniReader&) = delete;
@@ -47,16 +57,21 @@ private:
     void readDirectionLine(const TString& line);
     void readHeader();
     void readMovieLine(const TString& line);
-    // Splits into words_ (count in wordCount_).
-    void split(const char* bytes, int length);
-    const TString& word(int i) const;
+    // Splits into words_ (count in wordCount_), the first maxWords words at most.
+    void split(const char* bytes, int length, int maxWords = std::numeric_limits<int>::max());
+    // Word i; an empty word outside 0..count-1.
+    Word word(int i) const { return i >= 0 && i < wordCount_ ? words_[static_cast<size_t>(i)] : Word(); }
+    // The word as a text of its own.
+    static TString textOf(Word w) { return w.length > 0 ? TString(w.bytes, w.length) : TString(); }
+    // The word read as its text reads as a number (TString::toDouble).
+    double numberOf(Word w);
     // A value that had to be cut: remembered for the one log line.
     void noteCut(const char* what);
     // The open step's direction entries (placements kept by the reader until the step is handed
     // over, so that a step takes its placements in one block).
     int openDirections() const { return static_cast<int>(stepEnds_.size()); }
     // The key frame parameter of these bytes, sharing the buffer of an equal one read before.
-    TString frameParam(const char* bytes, int length);
+    const TString& frameParam(const char* bytes, int length);
     // Hands the open step to the animation, or drops it when it has fewer entries than a step
     // needs (dropIncomplete); no open step does nothing.
     void closeStep(bool dropIncomplete);
@@ -72,9 +87,10 @@ private:
     TKelnoAniActor* actor_ = nullptr;
     int directionCount_ = 4;
     TString script_;
-    std::vector<TString> words_;
+    std::vector<Word> words_;
     int wordCount_ = 0;
-    std::vector<TString> pieceWords_;
+    // The bytes of a word whose number is read as a text reads it (numberOf), reused.
+    TString numberText_;
     // The key frame parameters read so far, by the hash of their bytes (open addressing, a power
     // of two of slots, at most half full): a movie's frames repeat the same few "key=value" texts,
     // which then share one buffer instead of an allocation apiece.
@@ -84,6 +100,8 @@ private:
     };
     std::vector<FrameParamSlot> frameParamSlots_;
     int frameParamCount_ = 0;
+    // A parameter the table had no room for (its own buffer), held while the frame takes it.
+    TString unsharedParam_;
     // The parameters of the frame being read, reused from frame to frame: a frame takes them in
     // one copy of the right size.
     TStringList frameParams_;

@@ -7,19 +7,21 @@
 // square of the sprites.
 //
 // Measured (Release, medians of 5, CPU time, taskset -c 6,7, a shared 8-core machine under heavy
-// load; callgrind instructions per read beside). Before: the reader 2012 us against 118 us for
-// the splitting (17x; 13-16x on a quieter machine), 19.4 M instructions; ten copies 14.0 ms.
-// Now: 1083 us against 116 us (9.3x), paired ratio 10.3x, 12.1 M instructions; ten copies
-// 4.9 ms (4.5 times one copy). A step keeps its placements as plain values until a script asks
-// for its "spritepos" (the 2,400 placements and 600 direction entries were an object and a pin
-// record apiece), equal key frame parameters share one text, and the placement words are
-// compared in place. Not met: what remains are the records the model keeps as script objects
-// from the start (anim/KaniRecords.h): 200 sprites and 150 steps and sounds, each an object with
-// its pin record, variable table and list variables, which scripts find by name in the
-// animation's "sprites" and "steps" lists; and 1,860 key frames, each an object with its own
-// text list (TKelnoAniActorFrame::params), about two allocations per FRAME line. Below that the
-// reader's own word splitting (trimmed words, then every placement piece split again) is a
-// quarter of the rest.
+// load; callgrind instructions per read, teardown included, beside). Two rounds ago: the reader
+// 2012 us against 118 us for the splitting (17x), 19.4 M instructions; ten copies 14.0 ms. Last
+// round: paired ratio 10.3x, 12.1 M instructions, ten copies 4.9 ms (a step keeps its placements
+// as plain values until a script asks for its "spritepos"; equal key frame parameters share one
+// text). Now, old and new binary in turn at load 22-25: paired ratio 10.1x-10.8x -> 5.2x-7.5x,
+// the reader about 1000 us -> 700-860 us against 100-110 us, 12.1 M -> 8.6 M instructions
+// (the splitting: 2.25 M), ten copies 4.3-4.6 ms -> 3.4-3.6 ms. Words are read in place in the
+// line's bytes (numbers parsed as TString::toInt reads them, keywords compared, no text per
+// word), a movie line splits only its first three words and a placement piece stops at a fourth.
+// Not met (goal 3x): what remains are the records the model keeps as script objects from the
+// start (anim/KaniRecords.h): 200 sprites and 150 steps and sounds, each an object with its pin
+// record, variable table and list variables, which scripts find by name in the animation's
+// "sprites" and "steps" lists; and 1,860 key frames, each with its own text list
+// (TKelnoAniActorFrame::params, read and edited directly), two allocations per FRAME line and 46 %
+// of the instructions. bench/README.md says why those cannot be made on first access.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -400,6 +400,39 @@ TEST_F(KaniLoaderTest, CodeCacheFilesAreEscapedNamesInTheKanisFolder) {
     EXPECT_EQ(bytes(back->data), "code");
 }
 
+// The cache file's keys come from the process-wide generator seeded by the name; writing and
+// reading the file leave the generator where scripts and effects had it, and the keys stay the
+// name's (a file written from one state reads back from any other).
+TEST_F(KaniLoaderTest, CodeCacheReadsAndWritesLeaveTheSharedRandomSequenceAlone) {
+    const uint32_t saved = randomSeed;
+    const std::string code = "compiled code of walk, 37 bytes long";
+    struct Row {
+        const char* what;
+        uint32_t seedBefore;
+        std::function<void()> run;
+    };
+    const Row rows[] = {
+        {"a write", 4242u, [&] { cacheCode("walk", code); }},
+        {"a read at the first load online", 777u,
+         [&] {
+             goOnline();
+             kani("walk.kani", walkV1);
+             TKelnoAni* walk = load("walk");
+             ASSERT_NE(walk, nullptr);
+             EXPECT_EQ(bytes(walk->className), "kani::walk") << "the code read back under the name's keys";
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        randomSeed = row.seedBefore;
+        row.run();
+        EXPECT_EQ(randomSeed, row.seedBefore);
+    }
+    EXPECT_EQ(client->kaniRequests(),
+              (std::vector<std::pair<std::string, uint32_t>>{{"walk", crc32Checksum(str(code))}}));
+    randomSeed = saved;
+}
+
 // Damaged or foreign cache files and names that would reach another animation's file give no
 // code: the request carries 0 and one line tells why.
 TEST_F(KaniLoaderTest, CodeThatCannotBeTrustedIsNotUsed) {

@@ -450,6 +450,101 @@ TEST(KaniReader, Rules) {
     }
 }
 
+// Numbers are read in place in the line's bytes; every spelling reads as the text of its word
+// reads (TString::toInt): no number is -1, then true and false, hexadecimal, signs, saturation
+// and the blanks a word is trimmed of.
+TEST(KaniReader, NumbersReadAsTheTextsOfTheirWordsRead) {
+    const char* const spellings[] = {
+        "0",
+        "7",
+        "-7",
+        "+7",
+        "-0",
+        "00",
+        "007",
+        "x",
+        "7x",
+        "true",
+        "false",
+        "TRUE",
+        "0x0",
+        "0x1F",
+        "0X1F",
+        "0x-3",
+        "0x",
+        "0xffffffffff",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "99999999999",
+        "1.5",
+        "-",
+        "\t3",
+        "3\xA0",
+        "\xA0"
+        "3",
+        "123456789",
+        "1234567890",
+        "-123456789",
+        "3\t",
+    };
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        const std::string text = spelling;
+        // The word as the reader sees it: no-break spaces trimmed at its ends.
+        const int32_t expected = TString(spelling).trim().toInt();
+        TKelnoAni ani("n");
+        TStringList lines =
+            linesOf({("SPRITE 1 a.png " + text + " 0 1 1").c_str(), "SINGLEDIRECTION", "ANI",
+                     ("1 " + text + " " + text + ", PARAM" + text + " 0 0").c_str(), "ANIEND"});
+        ani.loadFromText(&lines);
+        ASSERT_EQ(ani.spriteCount(), 1);
+        EXPECT_EQ(ani.spriteAt(0)->x, expected);
+        ASSERT_EQ(ani.stepCount(), 1);
+        const TKelnoAniStep* step = ani.stepAt(0);
+        const KaniPlacement placed = step->placementAt(0, 0);
+        EXPECT_EQ(placed.dx, expected);
+        EXPECT_EQ(placed.dy, expected);
+        // A parameter placement is kept for an index of 1 and more.
+        const int32_t index = (TString("PARAM") + spelling).trim().subString(5).toInt();
+        ASSERT_EQ(step->placementCount(0), index >= 1 ? 2 : 1);
+        if (index >= 1) {
+            EXPECT_EQ(step->placementAt(0, 1).param, index);
+        }
+    }
+}
+
+// A sprite's description is its words from the eighth on, joined by one space however the line
+// spaced them.
+TEST(KaniReader, DescriptionsJoinTheirWordsByOneSpace) {
+    struct Row {
+        const char* line;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"SPRITE 1 a.png 0 0 1 1", ""},
+        {"SPRITE 1 a.png 0 0 1 1 body", "body"},
+        {"SPRITE 1 a.png 0 0 1 1 body facing up", "body facing up"},
+        {"SPRITE 1 a.png 0 0 1 1  body   facing\xA0 up ", "body facing up"},
+        {"SPRITE 1 a.png 0 0 1 1 \xA0"
+         "body\xA0 \xA0",
+         "body"},
+        {"SPRITE 1 a.png 0 0 1 1 a\xA0"
+         "b c",
+         "a\xA0"
+         "b c"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        TKelnoAni ani("d");
+        TStringList lines = linesOf({row.line});
+        ani.loadFromText(&lines);
+        ASSERT_EQ(ani.spriteCount(), 1);
+        EXPECT_EQ(ani.spriteAt(0)->description, row.description);
+    }
+}
+
 TEST(KaniReader, NoListChangesNothingAndReadingAppends) {
     TKelnoAni ani("t");
     EXPECT_EQ(ani.loadFromText(nullptr), "");
