@@ -276,8 +276,8 @@ long handAll(TClient& client, const std::string& bytes, long drainEvery = 0) {
         }
         const char* line = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
         if (!line || line == at || static_cast<unsigned char>(*at) < wire::idOffset) break;
-        client.handlePacketBytes(static_cast<unsigned char>(*at) - wire::idOffset, at + 1,
-                                 static_cast<int>(line - at - 1));
+        client.handleFramePacket(static_cast<unsigned char>(*at) - wire::idOffset, at + 1,
+                                 static_cast<int>(line - at - 1), end);
         ++packets;
         at = line + 1;
     }
