@@ -30,6 +30,10 @@
 // particle emitter's); finish:0 2703 us of the game thread, 4131 us in all: the same copies on
 // pages of an ever-growing scene. The software panel draws the frame in under 0.1 ms, so the goal
 // is not reached; bench/README.md says why.
+// Allocations, later: the particle emitter now takes the records of ended particles for its next
+// emissions, which removed its share (1.06 -> 1.00 with finish:1, 1.36 -> 1.00 with finish:0, base
+// and new in turn); the one allocation left a frame is a timer event the demo's NPC script queues
+// every frame (TScriptStateImpl::addNamedEvent under updateTimers), script/'s event queue.
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>

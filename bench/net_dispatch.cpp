@@ -4,9 +4,10 @@
 //
 // - Dispatch (BM_ClientPackets, paired with a bare memchr split): 10^5 packets of 5 to 40 data
 //   bytes in one decoded payload (id + 32, data, line feed each, as a decoded frame holds them)
-//   are cut at their line feeds and handed to TClient::handlePacketBytes, which copies each
-//   packet whose id has a handler into the next text of the receive's batch (net/PacketTexts.h)
-//   and drops the others; each receive of 100 packets (a frame of about 2.5 KB) ends with
+//   are cut at their line feeds and handed to TClient::handleFramePacket with the frame's end
+//   (as TKelnoConnection::splitPackets hands them), which copies each small packet into the
+//   next slot of the receive's batch by one copy of fixed size (net/PacketTexts.h) and counts
+//   the slot only when its id has a handler; each receive of 100 packets (a frame of about 2.5 KB) ends with
 //   receiveFinished, which queues the batch under one lock; then TClient::dispatchReceivedPackets
 //   takes every batch at once and hands each text to its handler through the table as it is,
 //   and gives the batches back for the receives to come. The mix is the small cases net/ answers itself that
@@ -75,6 +76,24 @@
 //   that branch: 3.82-3.86x against 3.59-3.62x, as the copy's own length-dependent branches then run
 //   for every packet. The goal of 3 stays unmet for the reasons above; a server's stream is mostly ids
 //   with handlers, where that branch is predicted.
+// - The last round of the issue: the receive no longer branches on the packet's id or length. A
+//   packet of at most 47 bytes is copied into its slot's own room by one copy of 47 bytes, read on
+//   into the rest of the frame (splitPackets hands the frame's end with each packet), kept or
+//   not; a packet whose id has no handler is left out by not counting its slot. The dispatch copies
+//   such a packet into one text it reuses from packet to packet and hands the handler that text.
+//   Numbers of a fixed size are read unrolled. Base and this binary in turn, twice, in the same
+//   minutes (taskset -c 4,5, load 18 to 20 on 8 cores): drained every 1000 3.29x and 3.28x ->
+//   2.26x and 2.22x, drained once 3.56x and 4.03x -> 2.96x and 2.75x (at a load of 13: 3.11x ->
+//   2.17x to 2.23x and 3.41x -> 2.30x to 2.38x); allocations a packet 0.000012 -> 0.0000016
+//   drained every 1000. Callgrind (branch simulation, drained every 1000, per packet of the mix):
+//   mispredicted conditional branches of our code 1.08 -> 0.60 (the receive's own from about 0.7
+//   to none), mispredicted indirect calls 0.38 -> 0.36; instructions about the same (about 165
+//   with the split against 35 of the reference): the fixed copy and the dispatch's copy cost
+//   instructions, the branches they replace cost time. The goal of 3 is met. What is left: the
+//   split itself (memchr, as the reference), the call through the table, an indirect branch
+//   mispredicted about as often as it runs on a mix of ids, the copy into the handler's text
+//   (a handler takes a TString), and drained once the 56,000 slots in flight (64 bytes each,
+//   about 3.6 MB) that leave the caches.
 // - NPCs: ratio 1.01, 9038 bytes an NPC (the reference's the same), 63 allocations an NPC, the
 //   NPC object 1504 bytes. The path around the handler is not what costs: the NPC is. Of its
 //   9 KB about 4.8 KB are the 30 attribute parameters of its "attr" array (one object of about
@@ -87,13 +106,16 @@
 // Why this is what the program runs: the client is made as every change of server makes it
 // (server_change::connectToServer, here with port 0, so it is current but has no socket), and the
 // network thread is started with a sleep that parks it, so isNetworkThreadRunning() is true and
-// handlePacketBytes takes its queueing branch, while no second thread competes for the queue or
+// handleFramePacket takes its queueing branch, while no second thread competes for the queue or
 // the processor. The thread has no connection to serve (a client without socket sets none), so
 // parked or not it would touch nothing. The loop that cuts the payload is the plain-line branch
 // of TKelnoConnection::splitPackets (the bytes of a decoded frame, with its checks); the drain is
 // the client's own per-frame call. What differs from the program: there the network thread
 // queues and the game thread drains, so the records and the queue's mutex cross caches; here one
-// thread does both, uncontended, which flatters ours if anything.
+// thread does both, uncontended, which flatters ours if anything. And the frame's end handed
+// with each packet is the payload's: in the program each decoded frame ends after its last packet,
+// so the one or two packets that lie within 47 bytes of a frame's end take the receive's copying
+// path (PacketTexts::append, with its branches), about 2 % of a frame of 100 packets.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -276,8 +298,8 @@ long handAll(TClient& client, const std::string& bytes, long drainEvery = 0) {
         }
         const char* line = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
         if (!line || line == at || static_cast<unsigned char>(*at) < wire::idOffset) break;
-        client.handlePacketBytes(static_cast<unsigned char>(*at) - wire::idOffset, at + 1,
-                                 static_cast<int>(line - at - 1));
+        client.handleFramePacket(static_cast<unsigned char>(*at) - wire::idOffset, at + 1,
+                                 static_cast<int>(line - at - 1), end);
         ++packets;
         at = line + 1;
     }

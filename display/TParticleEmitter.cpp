@@ -55,6 +55,12 @@ TParticleEmitter::TParticleEmitter(TShowImg* owner_, int32_t depth_) : TKelnoVar
 TParticleEmitter::~TParticleEmitter() {
     removeModifiers();
     removeParticles();
+    while (spareParticles) {
+        TParticle* next = spareParticles->older;
+        delete spareParticles;
+        spareParticles = next;
+    }
+    spareCount = 0;
     delete dropEmitter;
     dropEmitter = nullptr;
     delete dropWaterEmitter;
@@ -98,7 +104,7 @@ void TParticleEmitter::Particles_Emit(const Point3F& position, uint32_t now, boo
         const TParticleTemplate* source =
             templateCount == 1 ? templateAt(0)
                                : templateAt(static_cast<int32_t>(randomNextSeed() % uint32_t(templateCount)));
-        auto* p = new TParticle();
+        TParticle* p = takeParticle();
         p->copyValues(source->values);
         p->emitter = this;
         p->birthTime = now;
@@ -223,11 +229,40 @@ void TParticleEmitter::setFrozen(bool on) {
 
 // --- removal --------------------------------------------------------------------------------------
 
+TParticle* TParticleEmitter::takeParticle() {
+    if (!spareParticles) return new TParticle();
+    TParticle* p = spareParticles;
+    spareParticles = p->older;
+    --spareCount;
+    p->older = nullptr;
+    return p;
+}
+
+void TParticleEmitter::releaseParticle(TParticle* particle) {
+    if (spareCount >= kMaxSpareParticles) {
+        delete particle;
+        return;
+    }
+    // What emission does not set anew starts as in a new record; the texts and the modifier
+    // timings (whose modifiers may go before the record is used again) are let go, the timings'
+    // storage kept.
+    particle->emitter = nullptr;
+    particle->x = particle->y = particle->z = 0;
+    particle->birthTime = 0;
+    particle->image.clear();
+    particle->sound.clear();
+    particle->modifierUsers.clear();
+    particle->newer = nullptr;
+    particle->older = spareParticles;
+    spareParticles = particle;
+    ++spareCount;
+}
+
 void TParticleEmitter::removeParticles() {
     TParticle* p = newest;
     while (p) {
         TParticle* next = p->older;
-        delete p;
+        releaseParticle(p);
         --liveParticles;
         p = next;
     }
@@ -242,7 +277,7 @@ void TParticleEmitter::removeParticle(TParticle* particle) {
     if (particle->older) particle->older->newer = particle->newer;
     if (newest == particle) newest = particle->older;
     if (oldest == particle) oldest = particle->newer;
-    delete particle;
+    releaseParticle(particle);
     --particleCount;
     --liveParticles;
     if (liveParticles < kMaxLiveParticles) liveCapReported = false;

@@ -133,6 +133,17 @@ public:
     int32_t depth = 0;
 
 private:
+    // A record for a new particle: a spare one when there is one, else a new one.
+    TParticle* takeParticle();
+    // Keeps an ended particle's record as a spare (at most kMaxSpareParticles), else frees it.
+    void releaseParticle(TParticle* particle);
+
+    // Records of ended particles, linked through `older`, kept for the next emissions so a steady
+    // emitter allocates nothing per particle (the record and its modifier timings keep their
+    // storage); at most one emission's worth.
+    static constexpr int32_t kMaxSpareParticles = kMaxPerEmission;
+    TParticle* spareParticles = nullptr;
+    int32_t spareCount = 0;
     // The batch's vertex arrays, kept from draw to draw so a steady frame allocates nothing.
     std::vector<float> positions, textureCoordinates, colours;
     // Panel pixels of a particle position, set by Draw_Particles from its viewer for drawBatch.

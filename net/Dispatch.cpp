@@ -247,8 +247,12 @@ void TClient::dispatch(int id, const TString& data) {
     if (auto* handler = handlerOf(id)) handler(*this, data);
 }
 
-// Beside the table, so that the receive reads it without a call per packet.
 void TClient::handlePacketBytes(int id, const char* data, int length) {
+    handleFramePacket(id, data, length, length > 0 ? data + length : data);
+}
+
+// Beside the table, so that the receive reads it without a call per packet.
+void TClient::handleFramePacket(int id, const char* data, int length, const char* frameEnd) {
     if ((id == static_cast<int>(ServerPacket::rawBlockAnnouncement) ||
          id == static_cast<int>(ServerPacket::serverValue)) &&
         handleImmediate(id, data, length)) {
@@ -258,8 +262,6 @@ void TClient::handlePacketBytes(int id, const char* data, int length) {
         dispatchBytes(id, data, length);
         return;
     }
-    // A packet whose id has no handler is dropped here, before its bytes are copied.
-    if (!handlerNow(id)) return;
     if (!pendingTexts_) {
         pendingTexts_.reset(new (std::nothrow) PacketTexts);
         if (!pendingTexts_) {
@@ -267,7 +269,9 @@ void TClient::handlePacketBytes(int id, const char* data, int length) {
             return;
         }
     }
-    pendingTexts_->append(id, data, length);
+    // A packet whose id has no handler is dropped here: its slot is not counted, and a large one
+    // is not copied at all.
+    pendingTexts_->receive(id, data, length, frameEnd, handlerNow(id) != nullptr);
     // A long receive hands its packets on a batch at a time, so that every batch in use stays
     // the same size and keeps its buffers.
     if (pendingTexts_->count() == PacketTexts::batchPackets) queueReceivedTexts(pendingTexts_);
@@ -310,7 +314,7 @@ void TClient::dispatchReceivedPackets() {
         const int count = texts.count();
         for (int i = 0; i < count; ++i) {
             if (PacketHandler handler = handlerOf(texts.slot(i).id)) {
-                handler(*this, texts.text(i));
+                handler(*this, texts.handlerText(i, queuedPacketData_));
                 texts.settleAfterDispatch(i);
             } else {
                 texts.settleUndispatched(i);

@@ -302,6 +302,8 @@ bool popReceivedPacket(int& id, TString& data) {
         queue.head = 0;
     }
     PacketTexts& batch = *queue.batches.front();
+    // Made into the slot's text first where the receive left the bytes in the slot's room.
+    batch.text(queue.head);
     PacketTexts::Slot& slot = batch.slot(queue.head);
     id = slot.id;
     // The text leaves with its buffer: a buffer the caller keeps must not go back to the

@@ -27,11 +27,7 @@ bool PacketTexts::grow(int need) {
         return false;
     }
     // Every slot moves, the spare ones too: their buffers are the room for later batches.
-    for (int i = 0; i < capacity_; ++i) {
-        bigger[i].id = slots_[i].id;
-        bigger[i].length = slots_[i].length;
-        bigger[i].data = std::move(slots_[i].data);
-    }
+    for (int i = 0; i < capacity_; ++i) moveSlot(bigger[i], slots_[i]);
     slots_ = std::move(bigger);
     capacity_ = capacity;
     return true;
@@ -43,14 +39,16 @@ void PacketTexts::dropFront(int count) {
         count_ = 0;
         return;
     }
-    for (int i = count; i < count_; ++i) {
-        Slot& to = slots_[i - count];
-        Slot& from = slots_[i];
-        to.id = from.id;
-        to.length = from.length;
-        std::swap(to.data, from.data);
-    }
+    for (int i = count; i < count_; ++i) moveSlot(slots_[i - count], slots_[i]);
     count_ -= count;
+}
+
+void PacketTexts::moveSlot(Slot& to, Slot& from) {
+    to.id = from.id;
+    to.length = from.length;
+    to.inlined = from.inlined;
+    if (from.inlined) std::memcpy(to.bytes, from.bytes, sizeof to.bytes);
+    std::swap(to.data, from.data);
 }
 
 void PacketTexts::release() {

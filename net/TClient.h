@@ -55,6 +55,9 @@ public:
     // receiveFinished queues under one lock (a packet whose id has no handler is dropped at
     // once); otherwise dispatches them at once.
     void handlePacketBytes(int id, const char* data, int length) override;
+    // As handlePacketBytes; a small packet's bytes are copied by a copy of fixed size, reading on
+    // into the rest of the frame, whether its id has a handler or not (net/PacketTexts.h).
+    void handleFramePacket(int id, const char* data, int length, const char* frameEnd) override;
     void receiveFinished() override;
     void sendPacket(int id, const TString& data) override;
     void flush() override;
@@ -377,6 +380,8 @@ private:
     bool dispatchingTaken_ = false;
     // The text of a packet dispatched from its bytes (without the thread, or nested).
     TString packetData_;
+    // The text that dispatchReceivedPackets hands a small packet in (PacketTexts::handlerText).
+    TString queuedPacketData_;
     bool dispatching_ = false;
     // In the order offered; a path at most once.
     std::vector<TString> offeredFiles_;

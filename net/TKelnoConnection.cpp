@@ -344,11 +344,15 @@ void TKelnoConnection::splitPackets(const char* data, int64_t length) {
         }
         // A byte below 32 would give a negative id, which no handler expects.
         if (static_cast<unsigned char>(*start) < wire::idOffset) return dropRestOfFrame("packet id below 0");
-        handlePacketBytes(static_cast<unsigned char>(*start) - wire::idOffset, start + 1,
-                          static_cast<int>(dataLength));
+        handleFramePacket(static_cast<unsigned char>(*start) - wire::idOffset, start + 1,
+                          static_cast<int>(dataLength), data + length);
         at += step;
         if (failed_ || generation != generation_) return;
     }
+}
+
+void TKelnoConnection::handleFramePacket(int id, const char* data, int length, const char*) {
+    handlePacketBytes(id, data, length);
 }
 
 void TKelnoConnection::handlePacketBytes(int id, const char* data, int length) {

@@ -51,6 +51,11 @@ public:
     // for the call only. By default they are copied into one reused string for handlePacket; a
     // subclass that copies them anyway (into a queue record) takes them here and saves a copy.
     virtual void handlePacketBytes(int id, const char* data, int length);
+    // Where the split of a received frame hands each packet: as handlePacketBytes, and the bytes
+    // from `data` up to `frameEnd` (the rest of the decoded frame) may all be read during the
+    // call, which lets a receiver copy a small packet by a copy of fixed size. By default
+    // handlePacketBytes.
+    virtual void handleFramePacket(int id, const char* data, int length, const char* frameEnd);
     // Called at the end of every receive, after its last packet: a subclass that collects what
     // handlePacketBytes took hands the batch on here.
     virtual void receiveFinished() {}

@@ -72,6 +72,7 @@ void appendNumber(TString& out, int64_t value, int characters);
 // handlers read numbers of a fixed size, which then take no loop.
 inline int64_t readNumber(const char* bytes, int characters) {
     int64_t value = 0;
+#pragma GCC unroll 8
     for (int i = 0; i < characters; ++i) {
         value = (value << 7) + (static_cast<unsigned char>(bytes[i]) - idOffset);
     }

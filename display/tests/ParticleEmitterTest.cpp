@@ -219,6 +219,60 @@ TEST_F(ParticleEmitter, RemovalKeepsTheCountsRight) {
     EXPECT_EQ(number(emitter, "emittedparticles"), 8);
 }
 
+// An ended particle's record is used again by the next emission, and starts as a new one: the
+// template's values of then, no timing of a modifier that went in between (under ASan a stale one
+// would be read freed at the step), and links only to the particles of its own list.
+TEST_F(ParticleEmitter, EndedParticlesRecordsServeTheNextEmissionAsNewOnes) {
+    emitter.Particles_Move();  // starts the step clock
+    write(emitter, "nrofparticles", 3);
+    TParticleTemplate& values = *emitter.templateAt(0);
+    write(values, "lifetime", 5);
+    write(values, "speed", 0);
+    write(values, "image", "first.png");
+    write(values, "sound", "first.wav");
+    ASSERT_NE(addModifier(emitter, "addlocalmodifier", "once", 0, 0, "x", "add", 100, 100), nullptr);
+    call(emitter, "emitat", {text("1,2,0")});
+    std::set<const TParticle*> first;
+    for (const TParticle* p = emitter.newest; p; p = p->older) first.insert(p);
+    ASSERT_EQ(first.size(), 3u);
+
+    // Ends every particle and frees the modifier their timings named.
+    call(emitter, "removemodifiers");
+    ASSERT_EQ(emitter.particleCount, 0);
+    write(values, "image", "second.png");
+    write(values, "sound", "");
+    TParticleModifier* later = addModifier(emitter, "addlocalmodifier", "once", 0, 0, "y", "add", 10, 10);
+    ASSERT_NE(later, nullptr);
+    write(emitter, "nrofparticles", 4);
+    call(emitter, "emitat", {text("5,6,0")});
+
+    std::set<const TParticle*> second;
+    for (const TParticle* p = emitter.newest; p; p = p->older) {
+        second.insert(p);
+        EXPECT_EQ(p->emitter, &emitter);
+        EXPECT_EQ(str(p->image), "second.png");
+        EXPECT_TRUE(p->sound.isEmpty());
+        EXPECT_FLOAT_EQ(p->x, 5);
+        EXPECT_FLOAT_EQ(p->y, 6);
+        ASSERT_EQ(p->modifierUsers.size(), 1u);
+        EXPECT_EQ(p->modifierUsers[0].modifier, later);
+    }
+    EXPECT_EQ(countList(emitter), 4);
+    EXPECT_EQ(emitter.newest->newer, nullptr);
+    EXPECT_EQ(emitter.oldest->older, nullptr);
+    int reused = 0;
+    for (const TParticle* p : second) reused += first.count(p) ? 1 : 0;
+    EXPECT_EQ(reused, 3);
+
+    // The step applies the later modifier alone.
+    clock.advanceMs(10);
+    emitter.Particles_Move();
+    for (const TParticle* p = emitter.newest; p; p = p->older) {
+        EXPECT_FLOAT_EQ(p->x, 5);
+        EXPECT_FLOAT_EQ(p->y, 16);
+    }
+}
+
 TEST_F(ParticleEmitter, DropEmittersAreMadeOnceAndNestOnlySoDeep) {
     TKelnoVar* drop = objectOf(emitter, "dropemitter");
     ASSERT_NE(drop, nullptr);

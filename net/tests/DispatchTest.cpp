@@ -289,6 +289,55 @@ TEST_F(Dispatch, QueuedPacketsKeptBySharingOutliveLaterBatches) {
     EXPECT_EQ(getReceivedPacketCount(), 0);
 }
 
+// Packets as the split of a received frame hands them (with the frame's end): small ones go
+// through the slots' own room and reach the handler in one text the dispatch reuses, so a text
+// the handler kept by sharing must stay as it was while later packets pass through; packets near
+// the frame's end, long ones and ids without a handler take their own ways and keep their order.
+TEST_F(Dispatch, FramePacketsKeptBySharingOutliveTheReusedText) {
+    const int id = 17;  // unlisted: no folder registers it
+    ASSERT_TRUE(setPacketHandler(id, keepBySharing));
+    keptBySharing().clear();
+    startNetworkThread();
+    struct Cleanup {
+        ~Cleanup() {
+            stopNetworkThread();
+            removePacketHandler(17, keepBySharing);
+            keptBySharing().clear();
+        }
+    } cleanup;
+    ASSERT_TRUE(isNetworkThreadRunning());
+    // One frame of packets (id + 32, data, line feed), handed as splitPackets hands them.
+    auto receiveFrame = [this](const std::vector<std::pair<int, std::string>>& packets) {
+        std::string frame;
+        for (const auto& [packetId, data] : packets) frame += static_cast<char>(packetId + 32) + data + "\n";
+        std::lock_guard<std::mutex> receiving(connectionMutex());
+        const char* at = frame.data();
+        for (const auto& [packetId, data] : packets) {
+            client->handleFramePacket(packetId, at + 1, static_cast<int>(data.size()),
+                                      frame.data() + frame.size());
+            at += data.size() + 2;
+        }
+        client->receiveFinished();
+    };
+    const std::string longText(200, 'L');
+    const std::string roomSized(47, 'R');
+    receiveFrame({{id, "a text longer than the ones after it"},
+                  {60, "no handler"},
+                  {id, "b"},
+                  {id, ""},
+                  {id, longText},
+                  {id, roomSized},
+                  {id, "near the end"}});
+    client->dispatchReceivedPackets();
+    receiveFrame({{id, "later"}, {60, "skipped"}, {id, "x"}});
+    client->dispatchReceivedPackets();
+    std::vector<std::string> kept;
+    for (const TString& text : keptBySharing()) kept.push_back(str(text));
+    EXPECT_EQ(kept, (std::vector<std::string>{"a text longer than the ones after it", "b", "", longText,
+                                              roomSized, "near the end", "later", "x"}));
+    EXPECT_EQ(getReceivedPacketCount(), 0);
+}
+
 TEST_F(Dispatch, FileCheckAgainOnlyForHandledFiles) {
     client->handledFiles->addKey("a.png");
     clock.advance(3);

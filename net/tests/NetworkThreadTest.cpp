@@ -251,6 +251,79 @@ TEST(PacketTexts, BatchesQueuedBehindOthersKeepTheirOrder) {
     EXPECT_EQ(takeReceivedTexts(taken), 0);
 }
 
+// A receive's packets cut from a frame: one of at most inlineRoom bytes with that many readable
+// bytes after its start lies in the slot's room, kept or not; a longer one, or one too near the
+// frame's end, is appended as a text when kept and not copied when not. Whichever way it went,
+// a pop, a take and the dispatch's handler text give the packet's bytes and no more.
+TEST(PacketTexts, ReceivedPacketsReadTheSameWhereverTheyLie) {
+    constexpr int room = PacketTexts::inlineRoom;
+    // The frame: the packet, then the rest of the frame (bytes a fixed copy may read).
+    struct Row {
+        const char* name;
+        int length;
+        int restOfFrame;
+        bool keep;
+        bool inSlotRoom;
+    };
+    const Row rows[] = {
+        {"empty, mid-frame", 0, 100, true, true},
+        {"one byte, mid-frame", 1, 100, true, true},
+        {"room's size, at the frame's end", room, 0, true, true},
+        {"room's size less one, at the end", room - 1, 0, true, false},
+        {"a byte over the room", room + 1, 100, true, false},
+        {"long", 300, 100, true, false},
+        {"small, no handler", 5, 100, false, true},
+        {"long, no handler", 300, 0, false, false},
+    };
+    for (const Row& row : rows) {
+        std::string frame;
+        for (int i = 0; i < row.length + row.restOfFrame; ++i) frame += static_cast<char>('a' + i % 26);
+        const std::string packet = frame.substr(0, static_cast<size_t>(row.length));
+        const char* end = frame.data() + frame.size();
+        auto batch = std::make_unique<PacketTexts>();
+        ASSERT_TRUE(batch->receive(9, frame.data(), row.length, end, row.keep)) << row.name;
+        ASSERT_EQ(batch->count(), row.keep ? 1 : 0) << row.name;
+        if (!row.keep) {
+            // Left out: the next packet takes the slot.
+            const char next[] = "next";
+            ASSERT_TRUE(batch->receive(8, next, 4, next + 4, true)) << row.name;
+            ASSERT_EQ(batch->count(), 1) << row.name;
+            EXPECT_EQ(batch->slot(0).id, 8) << row.name;
+            EXPECT_EQ(bytes(batch->text(0)), "next") << row.name;
+            continue;
+        }
+        EXPECT_EQ(batch->slot(0).inlined, row.inSlotRoom) << row.name;
+        TString reused("an earlier packet's longer text, kept by nobody");
+        EXPECT_EQ(bytes(batch->handlerText(0, reused)), packet) << row.name;
+        EXPECT_EQ(bytes(batch->text(0)), packet) << row.name;
+
+        // The same through the queue: popped, and taken as records.
+        for (bool pop : {true, false}) {
+            auto queued = std::make_unique<PacketTexts>();
+            ASSERT_TRUE(queued->receive(9, frame.data(), row.length, end, true)) << row.name;
+            queueReceivedTexts(queued);
+            int id = 0;
+            TString data;
+            std::string got;
+            if (pop) {
+                ASSERT_TRUE(popReceivedPacket(id, data)) << row.name;
+                got = bytes(data);
+            } else {
+                PacketRecords taken;
+                ASSERT_EQ(takeReceivedPackets(taken), 1) << row.name;
+                size_t offset = 0;
+                const char* at = nullptr;
+                int length = 0;
+                ASSERT_TRUE(taken.next(offset, id, at, length)) << row.name;
+                got.assign(at, static_cast<size_t>(length));
+            }
+            EXPECT_EQ(id, 9) << row.name;
+            EXPECT_EQ(got, packet) << row.name;
+            EXPECT_EQ(getReceivedPacketCount(), 0) << row.name;
+        }
+    }
+}
+
 // What the game thread does after each handler before a batch goes back to the receiving side: a
 // slot whose text a handler kept by sharing, or that a large packet grew, lets go of its buffer
 // (a text's count is not atomic, and large buffers must not pile up in the slots); any other
