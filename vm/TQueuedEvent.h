@@ -7,13 +7,14 @@
 // event. The record owns its copy of the parameters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/TString.h"
 
 class TKelnoVar;
 
-class TQueuedEvent {
+class TQueuedEvent final {
 public:
     // A built-in event (id 0 to 26); params are deep-copied (null stays null).
     TQueuedEvent(const TString& firstName, int32_t builtinId, TKelnoVar* params);
@@ -33,6 +34,13 @@ public:
     TKelnoVar* params = nullptr;
     // Marks the "created" event that the state queues for itself.
     bool createdFlag = false;
+
+    // Timers and per-frame events queue a record and drop it every frame, so the memory of a few
+    // dropped records is kept per thread for the next ones instead of going back to the heap
+    // (plain heap memory under the address checker, which then still sees a record used after
+    // its deletion).
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size) noexcept;
 
 private:
     void setFirstName(const TString& firstName);
