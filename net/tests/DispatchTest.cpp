@@ -245,23 +245,34 @@ void keepBySharing(TClient&, const TString& data) {
     keptBySharing().push_back(data);
 }
 
+// The sharing handler on an unlisted id (no folder registers it) with the network thread
+// running, for the scope.
+struct SharingHandlerRunning {
+    static constexpr int id = 17;
+    bool ready = false;
+    SharingHandlerRunning() {
+        keptBySharing().clear();
+        if (!setPacketHandler(id, keepBySharing)) return;
+        startNetworkThread();
+        ready = isNetworkThreadRunning();
+    }
+    ~SharingHandlerRunning() {
+        stopNetworkThread();
+        removePacketHandler(id, keepBySharing);
+        keptBySharing().clear();
+    }
+    SharingHandlerRunning(const SharingHandlerRunning&) = delete;
+    SharingHandlerRunning& operator=(const SharingHandlerRunning&) = delete;
+};
+
 // With the network thread running, packets reach the handlers in batches whose texts are reused
 // from batch to batch: what a handler kept by sharing stays as it was while later batches pass
 // through the same slots (one kept text dropped between two batches among them), batches queued
 // behind one another keep their order, and ids without a handler are skipped.
 TEST_F(Dispatch, QueuedPacketsKeptBySharingOutliveLaterBatches) {
-    const int id = 17;  // unlisted: no folder registers it
-    ASSERT_TRUE(setPacketHandler(id, keepBySharing));
-    keptBySharing().clear();
-    startNetworkThread();
-    struct Cleanup {
-        ~Cleanup() {
-            stopNetworkThread();
-            removePacketHandler(17, keepBySharing);
-            keptBySharing().clear();
-        }
-    } cleanup;
-    ASSERT_TRUE(isNetworkThreadRunning());
+    const int id = SharingHandlerRunning::id;
+    const SharingHandlerRunning running;
+    ASSERT_TRUE(running.ready);
     // Plays a receive's part, under the connection mutex as the network thread's receive.
     auto receive = [this](const std::vector<std::pair<int, std::string>>& packets) {
         std::lock_guard<std::mutex> receiving(connectionMutex());
@@ -294,18 +305,9 @@ TEST_F(Dispatch, QueuedPacketsKeptBySharingOutliveLaterBatches) {
 // the handler kept by sharing must stay as it was while later packets pass through; packets near
 // the frame's end, long ones and ids without a handler take their own ways and keep their order.
 TEST_F(Dispatch, FramePacketsKeptBySharingOutliveTheReusedText) {
-    const int id = 17;  // unlisted: no folder registers it
-    ASSERT_TRUE(setPacketHandler(id, keepBySharing));
-    keptBySharing().clear();
-    startNetworkThread();
-    struct Cleanup {
-        ~Cleanup() {
-            stopNetworkThread();
-            removePacketHandler(17, keepBySharing);
-            keptBySharing().clear();
-        }
-    } cleanup;
-    ASSERT_TRUE(isNetworkThreadRunning());
+    const int id = SharingHandlerRunning::id;
+    const SharingHandlerRunning running;
+    ASSERT_TRUE(running.ready);
     // One frame of packets (id + 32, data, line feed), handed as splitPackets hands them.
     auto receiveFrame = [this](const std::vector<std::pair<int, std::string>>& packets) {
         std::string frame;

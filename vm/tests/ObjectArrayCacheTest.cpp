@@ -108,6 +108,22 @@ protected:
         EXPECT_EQ(machine.topIndex, 0);
         return machine.topIndex == 0 ? machine.cellAt(0)->number : -1;
     }
+
+    // Each row gives its result loaded (taking the element-member step), as the commands one by
+    // one, and with the caches off.
+    void expectStepRowsHold(const std::vector<Row>& rows, const char* traceSuffix) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + traceSuffix);
+            vm::setResolutionCaches(true);
+            const uint64_t before = machine.elementMemberSteps;
+            EXPECT_EQ(runOnce(row.program, false), row.result);
+            EXPECT_GT(machine.elementMemberSteps, before);
+            EXPECT_EQ(runOnce(row.program, true), row.result);
+            vm::setResolutionCaches(false);
+            EXPECT_EQ(runOnce(row.program, false), row.result);
+            vm::setResolutionCaches(true);
+        }
+    }
 };
 
 TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
@@ -406,17 +422,7 @@ TEST_F(ObjectArrayCache, MemberTestsDecideTheirJumpsAsTheCommandsDo) {
                  read("i", "x") + "pushn 100\ngt\njf end\npop\npushn 7\nend: ",
              4},
         };
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(row.name) + (objectPush ? ", elem; obj" : ", elem"));
-            vm::setResolutionCaches(true);
-            const uint64_t before = machine.elementMemberSteps;
-            EXPECT_EQ(runOnce(row.program, false), row.result);
-            EXPECT_GT(machine.elementMemberSteps, before);
-            EXPECT_EQ(runOnce(row.program, true), row.result);
-            vm::setResolutionCaches(false);
-            EXPECT_EQ(runOnce(row.program, false), row.result);
-            vm::setResolutionCaches(true);
-        }
+        expectStepRowsHold(rows, objectPush ? ", elem; obj" : ", elem");
     }
 }
 
@@ -444,17 +450,7 @@ TEST_F(ObjectArrayCache, StepsRunTogetherReadEachElementTheirNamesGive) {
         // m[2] dropped at the first pass: m[j] reads no element from then on, nor m[i] at the last.
         {"the element dropped between", passes("name \"m\"\nobj\npushn 2\ndelat\n"), 3},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        vm::setResolutionCaches(true);
-        const uint64_t before = machine.elementMemberSteps;
-        EXPECT_EQ(runOnce(row.program, false), row.result);
-        EXPECT_GT(machine.elementMemberSteps, before);
-        EXPECT_EQ(runOnce(row.program, true), row.result);
-        vm::setResolutionCaches(false);
-        EXPECT_EQ(runOnce(row.program, false), row.result);
-        vm::setResolutionCaches(true);
-    }
+    expectStepRowsHold(rows, "");
 }
 
 }  // namespace
