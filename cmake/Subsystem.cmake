@@ -125,6 +125,10 @@ function(kelno_layering_check)
            COMMAND ${CMAKE_COMMAND} -DSAMPLE=${PROJECT_BINARY_DIR}/engine_list_check_sample
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckEngineList.cmake)
   set_tests_properties(layering.engine_list layering.engine_list_sample PROPERTIES LABELS "layering")
+  # Every seam method the client calls has a provider, and no folder above every provider calls
+  # through the seam; the self-test shows the check finds each kind of fault.
+  add_test(NAME layering.seams_sample COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-seams.py --self-test)
+  set_tests_properties(layering.seams_sample PROPERTIES LABELS "layering")
   # Every tracked source stays as clang-format writes it.
   add_test(NAME layering.format COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-format.sh)
   set_tests_properties(layering.format PROPERTIES LABELS "layering")

@@ -2,6 +2,7 @@
 """Checks the seams (base/Seam.h) against the code that calls and provides them.
 
     check-seams.py ROOT [--report]
+    check-seams.py --self-test
 
 A seam is an interface reached through a one-line accessor (`inline X& x() { return
 Seam<X>::get(); }`). The product code is every source of the floor plan's folders (KELNO_FOLDERS
@@ -133,11 +134,8 @@ def load_allowed(path):
     return methods, bodies, kept
 
 
-def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    root = sys.argv[1]
-    report = "--report" in sys.argv[2:]
+def check(root, report=False):
+    """The failures of the tree at root; with report, prints each seam's figures."""
     folders = read_folders(root)
     sources = product_sources(root, folders)
     allowed_methods, bodies, kept = load_allowed(os.path.join(root, "scripts", "seams-allowed.txt"))
@@ -248,10 +246,58 @@ def main():
     if report:
         print(f"{len(interfaces)} seams, {total_calls} calls through their accessors, "
               f"{direct_calls} from folders at or above every provider")
+    return failures
+
+
+SAMPLE = {
+    "CMakeLists.txt": "set(KELNO_FOLDERS low high)\n",
+    "low/hooks.h": """
+class Up {
+public:
+    virtual ~Up() = default;
+    virtual int provided() { return 0; }
+    virtual int unprovided() { return 0; }  // a comment (with parentheses) is no declaration
+};
+inline Up& up() { return Seam<Up>::get(); }
+""",
+    "low/Use.cpp": "int use() { Up& seam = up(); return up().provided() + seam.unprovided(); }\n",
+    "high/Provider.cpp": "class HighUp final : public Up {\n    int provided() override { return 1; }\n};\n",
+    "high/Second.cpp": "class OtherUp final : public Up {\n    int provided() override { return 2; }\n};\n",
+    "high/Caller.cpp": "int call() { return up().provided(); }\n",
+    "low/tests/Fake.cpp": "class TestUp final : public Up {\n    int unprovided() override { return 3; }\n};\n",
+}
+
+
+def self_test():
+    """The check finds each kind of fault in a small tree made for it."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as root:
+        for rel, text in SAMPLE.items():
+            os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
+            open(os.path.join(root, rel), "w", encoding="utf-8").write(text)
+        failures = check(root)
+    expected = ["Up::unprovided: called by low/Use.cpp and overridden by no product provider",
+                "Up: 2 product providers",
+                "Up::provided: high/Caller.cpp stands at or above every provider"]
+    missing = [e for e in expected if not any(f.startswith(e) for f in failures)]
+    if missing or len(failures) != len(expected):
+        print("check-seams self-test: expected\n  " + "\n  ".join(expected) +
+              "\ngot\n  " + "\n  ".join(failures))
+        return 1
+    print("check-seams self-test: each kind of fault is found")
+    return 0
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    if sys.argv[1] == "--self-test":
+        return self_test()
+    failures = check(sys.argv[1], report="--report" in sys.argv[2:])
     if failures:
         print("Seams broken:\n  " + "\n  ".join(failures))
         return 1
-    print(f"Seams: every called method of {len(interfaces)} seams is provided")
+    print("Seams: every seam method the client calls is provided, and no call could be direct")
     return 0
 
 

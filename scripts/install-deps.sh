@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache
-  # the formatting check of the test command
-  clang-format
+  # the formatting and seam checks of the test command
+  clang-format python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # references the benchmarks compare against
