@@ -79,6 +79,10 @@ TServerNPC* modelNpcOf(TKelnoVar* object) {
 class ActorsForClient final : public ClientActors {
 public:
     TString waitingPMText(TServerPlayer* player) override { return player ? player->pmText : TString(); }
+    bool mapPlace(TKaniObject* o, RemotePlayerMapPlace& place) override {
+        TServerPlayer* p = playerOf(o);
+        return p && p->getMapPlace(place);
+    }
 
     bool playerPaused(TKaniObject* o) override {
         TServerPlayer* p = playerOf(o);

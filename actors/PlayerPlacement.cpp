@@ -109,6 +109,18 @@ void TServerPlayer::updateLevel() {
     // The map places wait for the next move.
 }
 
+bool TServerPlayer::getMapPlace(RemotePlayerMapPlace& place) {
+    if (isNPC) return false;
+    place.hiddenOnMap = channel;
+    place.bigMap = {worldMapX, worldMapY};
+    place.minimap = {minimapX, minimapY};
+    TServerLevel* map = localPlayerWorld().currentMap(localTPlayer());
+    place.onBigMap = map && (mapLevel == map || (level && level->map == map));
+    place.worldX = getWorldX();
+    place.worldY = getWorldY();
+    return true;
+}
+
 void TServerPlayer::updateMapPosition(TPlayer* viewer, bool big) {
     if (!viewer) return;
     if (big ? offViewerMap : offViewerMinimap) return;

@@ -21,6 +21,7 @@
 
 class TPlayer;
 class TStringList;
+struct RemotePlayerMapPlace;
 class TServerLevel;
 class TServerNPC;
 class TScriptProperty;
@@ -224,6 +225,11 @@ public:
     // Where the viewer's world map (big) or minimap shows the player, in map tiles: (-1, -1)
     // when it is not on it; nothing without a viewer or while the player is off that map.
     void updateMapPosition(TPlayer* viewer, bool big);
+    // Where the local player's maps show the player: the places above, whether the player stands
+    // on the local player's own map (its world position then counts there) and that position;
+    // hidden while the second of its flags (attribute 81) is set. False for an NPC: NPCs have no
+    // map places.
+    bool getMapPlace(RemotePlayerMapPlace& place);
 
     // --- nicknames and guilds (TServerPlayer.cpp) ------------------------------------------------
     // The nickname as sent, "name (guild)": plainNick is the trimmed text before the first "(",

@@ -105,9 +105,6 @@ public:
     // --- input routing ---
     // Whether the server has taken control of the movement (packet 176). Default: false.
     virtual bool serverControlsMovement() { return false; }
-    // Among the players (TServerPlayer*), the one whose message should open first, and its kind:
-    // 4 queued chat lines only, 1000 none. Default: 1000 (none; player untouched).
-    virtual int findPlayerWithPendingPM(const TList& players, TServerPlayer*& player) { return 1000; }
     // The value server packet 170 stored in the connection: while it is not 0, a right click
     // does not open the local player's own profile. Default: 0.
     virtual int profileRestriction() { return 0; }
@@ -185,10 +182,9 @@ public:
     virtual TString waitingPMText(TServerPlayer* player) { return {}; }
 
     // --- input routing ---
-    // Where a remote player stands on the maps. Default: false (place untouched).
+    // Where a remote player stands on the maps (the levels order players by it). Default: false
+    // (place untouched).
     virtual bool mapPlace(TKaniObject* player, RemotePlayerMapPlace& place) { return false; }
-    // Takes the first of the player's queued chat lines out of the queue. Default: empty.
-    virtual TString takeQueuedChatLine(TServerPlayer* player) { return {}; }
 
     // --- levels ---
     // A player's paused and dead flags (the player search passes over such players).

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <tuple>
 #include <vector>
 
 #include "actors/TServerPlayer.h"
@@ -130,6 +129,10 @@ void TPlayer::drawMapScreen() {
             gather(universe->allPlayers, true);
         }
         markers.push_back(Marker{this, 0, 0});
+        // In the order of the players' places on the map, before the ground lifts any marker.
+        std::stable_sort(markers.begin(), markers.end(), [](const Marker& a, const Marker& b) {
+            return compareByMapPosition(a.player, b.player) < 0;
+        });
 
         for (Marker& m : markers) {
             TServerPlayer* p = m.player;
@@ -147,9 +150,6 @@ void TPlayer::drawMapScreen() {
                 m.y = p->worldMapY;
             }
         }
-        std::stable_sort(markers.begin(), markers.end(), [](const Marker& a, const Marker& b) {
-            return std::tie(a.y, a.x, a.player->id) < std::tie(b.y, b.x, b.player->id);
-        });
 
         // The viewer alone is named when nobody is chosen.
         TKelnoVar* chosen = selectedlistplayers;

@@ -11,10 +11,13 @@
 #include "base/hooks.h"
 #include "client/ClampedInt.h"
 #include "client/hooks.h"
+#include "graphics/ImageCache.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiCursor.h"
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
+#include "net/PrivateMessages.h"
+#include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -73,6 +76,21 @@ TString nicknameOf(const TServerPlayer* player) {
     return player ? player->nick : TString();
 }
 
+// The oldest of the player's messages to everybody that a map click has not shown yet.
+TString takeQueuedChatLine(TServerPlayer* player) {
+    TStringList* queue = player ? player->toallMessages : nullptr;
+    if (!queue || queue->count() == 0) return TString();
+    const TString line = queue->get(0);
+    queue->remove(0);
+    return line;
+}
+
+// Where a right click looks for the player's body: its world position (tiles).
+Point2D worldPosition(TKelnoVar* object) {
+    auto* player = dynamic_cast<TServerPlayer*>(object);
+    return player ? Point2D{player->getWorldX(), player->getWorldY()} : Point2D{};
+}
+
 // The players a right click may hit besides the local player: those of its level, or on a map
 // those of the 3 x 3 levels around it row by row, each level's in list order.
 void playersAround(const TPlayer& local, TList& players) {
@@ -102,7 +120,7 @@ bool hiddenWithoutImages(TKelnoVar* player) {
 bool iconPoint(TPlayer* local, TServerPlayer* player, const PlayerMapView& map, const RectI& view, int& ix,
                int& iy) {
     RemotePlayerMapPlace place;
-    if (!clientActors().mapPlace(player, place) || place.hiddenOnMap) return false;
+    if (!player->getMapPlace(place) || place.hiddenOnMap) return false;
     if (map.bigMapShown) {
         if (place.bigMap.x < 0) return false;
         int64_t mx = place.bigMap.x;
@@ -120,13 +138,13 @@ bool iconPoint(TPlayer* local, TServerPlayer* player, const PlayerMapView& map, 
     }
     const Point2I at = place.minimap;
     if (at.x < 0) return false;
-    const ImageSize box = imageSizes().imageSize(map.minimapImage);
+    const Point2I box = getImageSize(map.minimapImage);
     const int64_t boxX = static_cast<int64_t>(view.x) + 10;
     const int64_t boxBottom = static_cast<int64_t>(view.y) + view.height - 42;
-    const int64_t boxTop = boxBottom - box.height;
+    const int64_t boxTop = boxBottom - box.y;
     ix = clampedInt(boxX +
-                    static_cast<int64_t>(at.x) * box.width / (static_cast<int64_t>(map.minimapColumns) * 64));
-    iy = clampedInt(std::min(boxBottom, boxTop + static_cast<int64_t>(at.y) * box.height /
+                    static_cast<int64_t>(at.x) * box.x / (static_cast<int64_t>(map.minimapColumns) * 64));
+    iy = clampedInt(std::min(boxBottom, boxTop + static_cast<int64_t>(at.y) * box.y /
                                                      (static_cast<int64_t>(map.minimapRows) * 64)));
     return true;
 }
@@ -197,13 +215,13 @@ bool Game_onMapClick(int x, int y) {
     bool handled = false;
     if (players->count() > 0) {
         TServerPlayer* player = nullptr;
-        const int kind = clientNetwork().findPlayerWithPendingPM(*players, player);
+        int kind = noPendingPM;
+        findPlayerWithPendingPM(players, &player, &kind);
         TPlayer* local = asLocalPlayer(localPlayer());
-        if (!player || kind == 1000) {
+        if (!player || kind == noPendingPM) {
             if (local) local->mapMessage = TString();
         } else if (kind == 4) {
-            const TString message =
-                mapShortName(nicknameOf(player)) + ": " + clientActors().takeQueuedChatLine(player);
+            const TString message = mapShortName(nicknameOf(player)) + ": " + takeQueuedChatLine(player);
             if (local) local->mapMessage = message;
             handled = true;
         } else {
@@ -234,7 +252,7 @@ void Game_warpToMapPoint(int x, int y) {
     const TString level = map.levelNames->get(static_cast<int>(index));
     const int64_t localX = tileX - column * 64;
     const int64_t localY = tileY - row * 64;
-    if (!gameServer().hasClient()) {
+    if (!currentClient()) {
         local->loadLevelLocally(level, static_cast<double>(localX), static_cast<double>(localY));
         return;
     }
@@ -255,12 +273,12 @@ void Game_openProfileAt(int x, int y) {
     const double wx = Game_screenToWorldX(viewer, x);
     const double wy = Game_screenToWorldY(viewer, x, y);
     auto hit = [wx, wy](TKelnoVar* player) {
-        const double px = scriptActors().playerX(player);
-        const double py = scriptActors().playerY(player);
-        return wx >= px + 0.5 && wx <= px + 2.5 && wy >= py && wy <= py + 3.0;
+        const Point2D at = worldPosition(player);
+        return wx >= at.x + 0.5 && wx <= at.x + 2.5 && wy >= at.y && wy <= at.y + 3.0;
     };
     TKelnoVar* found = nullptr;
-    if (!(gameServer().hasClient() && clientNetwork().profileRestriction() != 0) && hit(local)) found = local;
+    const TClient* client = currentClient();
+    if (!(client && client->clientMode != 0) && hit(local)) found = local;
     if (!found) {
         TList players;
         playersAround(*viewer, players);
@@ -275,7 +293,7 @@ void Game_openProfileAt(int x, int y) {
 void Game_updateMapTooltip(TGame* game) {
     TKelnoVar* local = localPlayer();
     if (!game || !local || hostedMode()) return;
-    GuiCanvas* canvas = guiCore().mainCanvas();
+    GuiCanvas* canvas = mainCanvas();
     const Point2I pointer = canvas ? canvas->getPointerPosition(0) : Point2I{};
     TString text;
     const TPlayer* names = asLocalPlayer(local);

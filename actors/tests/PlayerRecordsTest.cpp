@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actors/TServerNPC.h"
@@ -753,6 +754,50 @@ TEST_F(PlayerRecords, MapPositionsOnTheViewersMapAndMinimap) {
     EXPECT_EQ(bob.minimapX, -1);
     bob.updateMapPosition(nullptr, false);
     EXPECT_EQ(bob.minimapX, -1);
+}
+
+// The levels and the map input read a player's map place through the client's seam: the places
+// its records gave on the viewer's map and minimap, and the flag that hides it from both. The
+// player orders of the levels follow them.
+TEST_F(PlayerRecords, MapPlacesAndThePlayerOrdersFollowTheRecords) {
+    viewerMap = &map("overview.txt", 3, 3, {"a", "b", "c", "d", "cave.kelno", "f"});
+    viewerMap->isMap = false;
+    for (const char* name : {"x", "cave.kelno", "a"}) minimapNames.add(TString(name));
+    minimapWidth = 1;
+    TServerPlayer& ann = world_.player(8);
+    TServerPlayer& cid = world_.player(3);
+    // Bob in the middle of the map and second on the minimap, Ann top left on the map and third
+    // on the minimap; Cid where Bob is.
+    apply(entry(20, text("cave.kelno")) + entry(15, std::string(1, num(20))) +
+          entry(16, std::string(1, num(40))));
+    apply(ann, entry(20, text("a")) + entry(15, std::string(1, num(60))) + entry(16, std::string(1, num(8))));
+    apply(cid, entry(20, text("cave.kelno")) + entry(15, std::string(1, num(20))) +
+                   entry(16, std::string(1, num(40))));
+
+    using XY = std::pair<int, int>;
+    auto xy = [](Point2I p) { return XY{p.x, p.y}; };
+    RemotePlayerMapPlace place;
+    ASSERT_TRUE(clientActors().mapPlace(&bob, place));
+    EXPECT_EQ(xy(place.bigMap), (XY{74, 84}));
+    EXPECT_EQ(xy(place.minimap), (XY{10, 84}));
+    EXPECT_FALSE(place.hiddenOnMap);
+    EXPECT_DOUBLE_EQ(place.worldX, bob.getWorldX());
+    EXPECT_DOUBLE_EQ(place.worldY, bob.getWorldY());
+    ASSERT_TRUE(clientActors().mapPlace(&ann, place));
+    EXPECT_EQ(xy(place.bigMap), (XY{30, 4}));
+    EXPECT_EQ(xy(place.minimap), (XY{30, 132}));
+
+    EXPECT_LT(compareByMapPosition(&ann, &bob), 0);
+    EXPECT_GT(compareByMinimapPosition(&ann, &bob), 0);
+    EXPECT_LT(compareByMapPosition(&cid, &bob), 0) << "one place: the lower id first";
+    EXPECT_LT(compareByMinimapPosition(&cid, &bob), 0);
+
+    // The second of the flags hides the player from the maps; an NPC has no map place.
+    apply(ann, entry(81, std::string(1, num(2))));
+    ASSERT_TRUE(clientActors().mapPlace(&ann, place));
+    EXPECT_TRUE(place.hiddenOnMap);
+    TServerNPC npc(-1);
+    EXPECT_FALSE(clientActors().mapPlace(&npc, place));
 }
 
 }  // namespace

@@ -24,9 +24,6 @@ public:
     TString lastServerHost() override { return seam_.previous().lastServerHost(); }
     int lastServerPort() override { return seam_.previous().lastServerPort(); }
     TList* allPlayersList() override { return seam_.previous().allPlayersList(); }
-    int findPlayerWithPendingPM(const TList& players, TServerPlayer*& player) override {
-        return seam_.previous().findPlayerWithPendingPM(players, player);
-    }
     int profileRestriction() override { return seam_.previous().profileRestriction(); }
     void clearGameWorld(bool keepProtected) override { seam_.previous().clearGameWorld(keepProtected); }
     void sendNearbyChat(const TString& text) override { seam_.previous().sendNearbyChat(text); }

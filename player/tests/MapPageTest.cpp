@@ -4,6 +4,7 @@
 // software and on the GL screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,29 @@ TEST_F(MapPage, MarkersAreSortedAndPlacedByMapPosition) {
     player.mapScrollY = -4;
     player.drawMapScreen();
     EXPECT_EQ(iconPlaces().at(1), (std::pair<int, int>{38, 108}));
+}
+
+// The markers follow the order of the places the map keeps for the players; the ground then lifts
+// a marker without moving it in that order.
+TEST_F(MapPage, TheOrderIsThatOfTheMapPlacesBeforeTheGroundLifts) {
+    map->hasHeightMap = true;
+    map->heightGridWidth = map->mapWidth;
+    map->heightGridHeight = map->mapHeight;
+    const size_t corners = static_cast<size_t>(map->mapWidth + 1) * static_cast<size_t>(map->mapHeight + 1);
+    delete[] map->heights;
+    map->heights = new float[corners];
+    std::fill(map->heights, map->heights + corners, 30.0f);
+    // The viewer stands on the map at (10, 40) on ground 30 high: its marker rises to y 10, above
+    // Ann's at 20, and is still drawn after hers.
+    player.currentMap = map;
+    player.setlocalx(10);
+    player.setlocaly(40);
+    player.worldMapX = 10;
+    player.worldMapY = 40;
+    remote(5, "Ann", 10, 20);
+    player.drawMapScreen();
+    EXPECT_EQ(iconPlaces(), (std::vector<std::pair<int, int>>{{0, 9}, {0, 0}}));
+    player.currentMap = nullptr;
 }
 
 TEST_F(MapPage, OnlyTheChosenPlayersAreNamed) {

@@ -14,9 +14,6 @@ public:
     bool mapPlace(TKaniObject* player, RemotePlayerMapPlace& place) override {
         return previous_.mapPlace(player, place);
     }
-    TString takeQueuedChatLine(TServerPlayer* player) override {
-        return previous_.takeQueuedChatLine(player);
-    }
     bool playerPaused(TKaniObject* player) override { return previous_.playerPaused(player); }
     bool playerDead(TKaniObject* player) override { return previous_.playerDead(player); }
     bool npcTestArea(TKaniObject* npc, double x, double y, double width, double height,

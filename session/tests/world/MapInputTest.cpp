@@ -4,12 +4,15 @@
 // list and real map heights, and the right click that opens a profile.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "actors/ChatPackets.h"
+#include "actors/RemotePlayerPackets.h"
+#include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "anim/TKaniObject.h"
+#include "base/TStringList.h"
 #include "client/SessionState.h"
 #include "client/WorldViewKey.h"
 #include "client/hooks.h"
@@ -18,16 +21,15 @@
 #include "gui/GuiCursor.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "net/Wire.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerLevelsTestWorld.h"
 #include "script/TScriptUniverse.h"
 #include "scriptlib/hooks.h"
 #include "session/Game.h"
 #include "session/MapInput.h"
-#include "session/Providers.h"
 #include "session/WorldViewInput.h"
 #include "testing/ScopedSeam.h"
-#include "testing/client/ForwardingClientActors.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/TQueuedEvent.h"
@@ -42,15 +44,13 @@ using player_levels_test::bytes;
 using player_levels_test::str;
 using Texts = std::vector<std::string>;
 
-// The real local player with a 480 x 320 view at (0, 0) and a 1 x 1 level map whose minimap
-// image is 64 x 64 (a map tile is a pixel there), the real main canvas, and remote players of the
-// game universe. The remote players' map places and the pending-message choice have no provider
-// yet: the test gives them.
+// The real local player with a 480 x 320 view at (0, 0) and a 1 x 1 level map of "town.nw" whose
+// minimap image is 64 x 64 (a map tile is a pixel there), the real main canvas, and remote players
+// as the server's packets make them: their map places and messages are the actors' own.
 class MapInputWorld : public player_levels_test::OfflineWorld {
 protected:
     void SetUp() override {
         OfflineWorld::SetUp();
-        current_ = this;
         canvas = new GuiCanvas(nullptr);
         canvas->pin();
         canvas->resize({0, 0}, {480, 320});
@@ -58,15 +58,18 @@ protected:
         world_.setLocalPlayer(&player);
         lookAtMinimap();
         images_.add("minimap.png", testing_support::MemoryBitmaps::solid(64, 64, 0x00ff00ffu));
+        catcher_ = world_.addObject("catcher");
+        catcher_->createScriptState();
+        state_ = dynamic_cast<TScriptStateImpl*>(catcher_->scriptState);
     }
     void TearDown() override {
         removeRemotePlayers();
         localPlayers().remove(&player);
         player.candidateMap = nullptr;
         player.currentMap = nullptr;
+        player.mapLevel = nullptr;
         canvas->unpin();
         delete canvas;
-        current_ = nullptr;
         OfflineWorld::TearDown();
     }
 
@@ -78,35 +81,85 @@ protected:
         player.minimapColumns = 1;
         player.minimapRows = 1;
         player.minimapImage = "minimap.png";
+        if (!player.minimapLevels) player.minimapLevels = new TStringList();
+        player.minimapLevels->clear();
+        player.minimapLevels->add(TString("town.nw"));
     }
 
     // The minimap box's top-left on the screen.
     static constexpr int boxX = 10;
     static constexpr int boxTop = 320 - 42 - 64;
 
-    // A remote player of the game universe with that nickname and map place.
-    TServerPlayer* addRemotePlayer(const std::string& nickname, const RemotePlayerMapPlace& place) {
-        auto* remote = new TServerPlayer(static_cast<int32_t>(2 + remotes_.size()));
+    // Attribute records as the server writes them: an id, then its value.
+    static std::string num(int value) { return std::string(1, static_cast<char>(value + 32)); }
+    static std::string text(const std::string& value) { return num(static_cast<int>(value.size())) + value; }
+    static std::string levelName(const std::string& name) { return num(20) + text(name); }
+    // Whole and half tiles.
+    static std::string at(double x, double y) {
+        return num(15) + num(static_cast<int>(x * 2)) + num(16) + num(static_cast<int>(y * 2));
+    }
+    static std::string mapCell(int column, int row) { return num(43) + num(column) + num(44) + num(row); }
+    static std::string flags(int bits) { return num(81) + num(bits); }
+    // The second flag: a player the maps do not show.
+    static constexpr int hiddenOnMaps = 2;
+
+    std::string idOf(const TServerPlayer* remote) const {
+        TString id;
+        wire::appendNumber(id, remote->id, 2);
+        return bytes(id);
+    }
+    // Packet 8 of a player the server announces (nickname, then the record); the connection
+    // starts with the first one.
+    TServerPlayer* arrive(const std::string& nickname, const std::string& record) {
+        if (!client) {
+            goOnline();
+            client->loginStage = 1;
+        }
+        const int32_t id = nextId_++;
+        TString data;
+        wire::appendNumber(data, id, 2);
+        onPlayerProperties(*client, data + str(num(0) + text(nickname) + record));
+        TServerPlayer* remote = nullptr;
+        for (int i = 0; i < currentUniverse->allPlayers->count() && !remote; ++i) {
+            auto* p =
+                dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(currentUniverse->allPlayers->get(i)));
+            if (p && p->id == id) remote = p;
+        }
+        if (remote) remote->setMemberString("tag", str(nickname));
+        return remote;
+    }
+    // A later packet 8 of that player.
+    void update(TServerPlayer* remote, const std::string& record) {
+        onPlayerProperties(*client, str(idOf(remote) + record));
+    }
+    // Packet 13: a message to everybody; packet 37: a private message.
+    void toall(TServerPlayer* remote, const std::string& line) {
+        onToall(*client, str(idOf(remote) + text(line)));
+    }
+    void privateMessage(TServerPlayer* remote, const std::string& line) {
+        onPrivateMessage(*client, str(idOf(remote) + line));
+    }
+    // A player made by the test itself, outside any map.
+    TServerPlayer* addRemotePlayer(const std::string& nickname) {
+        auto* remote = new TServerPlayer(nextId_++);
         remote->setNick(str(nickname));
-        remotes_.push_back(remote);
         currentUniverse->allPlayers->add(remote);
-        places[remote] = place;
+        remote->setMemberString("tag", str(nickname));
         return remote;
     }
     void removeRemotePlayers() {
-        for (TServerPlayer* remote : remotes_) {
-            currentUniverse->allPlayers->remove(remote);
-            delete remote;
+        TList* players = currentUniverse->allPlayers;
+        for (int i = players->count() - 1; i >= 0; --i) {
+            auto* p = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players->get(i)));
+            if (!p || p == &player) continue;
+            players->removeAt(i);
+            delete p;
         }
-        remotes_.clear();
-        places.clear();
+        nextId_ = 2;
     }
     void crowdOnMinimap(int count) {
-        for (int i = 0; i < count; ++i) {
-            RemotePlayerMapPlace place;
-            place.minimap = Point2I{20 + i % 3, 30};
-            addRemotePlayer("p" + std::to_string(i), place);
-        }
+        for (int i = 0; i < count; ++i)
+            arrive("p" + std::to_string(i), levelName("town.nw") + at(20 + i % 3, 30));
     }
     static int lines(const TString& text) {
         int n = text.isEmpty() ? 0 : 1;
@@ -135,39 +188,28 @@ protected:
         player.currentMap = map;
     }
 
+    // The tags of the players the scripts heard of by that event since the last call, in order.
+    Texts heard(const char* event) {
+        Texts names;
+        for (int i = 0; i < state_->queuedCount(); ++i) {
+            const TQueuedEvent* queued = state_->queuedAt(i);
+            if (queued->eventName.toLower() != str(event).toLower()) continue;
+            TKelnoVar* params = queued->params;
+            TKelnoVar* object = params ? params->getArrayCellObject(0) : nullptr;
+            names.push_back(object ? bytes(object->getMemberString("tag")) : "?");
+        }
+        state_->clearEventQueue();
+        return names;
+    }
+
     GuiCanvas* canvas = nullptr;
-    std::map<TKaniObject*, RemotePlayerMapPlace> places;
-    int pendingKind = 1000;
-    TServerPlayer* pendingPlayer = nullptr;
     testing_support::VmTestWorld world_;
     testing_support::MemoryBitmaps images_;
+    TKelnoVar* catcher_ = nullptr;
+    TScriptStateImpl* state_ = nullptr;
 
 private:
-    static inline MapInputWorld* current_ = nullptr;
-    std::vector<TServerPlayer*> remotes_;
-    // The test's map places; a queued chat line names its player.
-    class RemotePlayers final : public testing_support::ForwardingClientActors {
-    public:
-        bool mapPlace(TKaniObject* p, RemotePlayerMapPlace& place) override {
-            auto it = current_->places.find(p);
-            if (!p || it == current_->places.end()) return false;
-            place = it->second;
-            return true;
-        }
-        TString takeQueuedChatLine(TServerPlayer* p) override {
-            if (!p) return {};
-            return TString("hello from ") + p->nick;
-        }
-    } clientActors_;
-    ScopedSeam<ClientActors> clientActorSeam_{clientActors_};
-    // The pending message the test chose.
-    struct PendingNetwork final : SessionClientNetwork {
-        int findPlayerWithPendingPM(const TList&, TServerPlayer*& p) override {
-            p = current_->pendingPlayer;
-            return current_->pendingKind;
-        }
-    } clientNetwork_;
-    ScopedSeam<ClientNetwork> clientNetworkSeam_{clientNetwork_};
+    int32_t nextId_ = 2;
 };
 
 TEST_F(MapInputWorld, TheMinimapHintStopsAfterTenNames) {
@@ -183,30 +225,45 @@ TEST_F(MapInputWorld, TheMinimapHintStopsAfterTenNames) {
         EXPECT_EQ(lines(text), c.lines) << c.players;
         EXPECT_EQ(bytes(text).ends_with("\n..."), c.dots) << c.players;
     }
-    showBigMap(2, 2);
-    for (auto& [remote, place] : places) place.bigMap = Point2I{64, 64};  // icon at 56, 56
-    EXPECT_EQ(lines(Game_getMapTooltipText(56, 56)), 9) << "the big map lists all";
+    // On the big map, where town.nw is the last of 2 x 2 levels, every name is listed.
+    TServerLevel* map = showBigMap(2, 2, {"a.nw", "b.nw", "c.nw", "town.nw"});
+    // A map of level files: the level names place the players.
+    map->isMap = false;
+    player.currentMap = map;
     crowdOnMinimap(3);
-    for (auto& [remote, place] : places) place.bigMap = Point2I{64, 64};
+    TList* players = currentUniverse->allPlayers;
+    for (int i = 0; i < players->count(); ++i) {
+        auto* p = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players->get(i)));
+        if (p && p != &player) update(p, levelName("town.nw") + at(0, 0));  // tile 64, 64: icon at 56, 56
+    }
     EXPECT_EQ(lines(Game_getMapTooltipText(56, 56)), 12);
 }
 
-TEST_F(MapInputWorld, PlayersNearThePointNearestFirst) {
-    RemotePlayerMapPlace far;
-    far.minimap = Point2I{20, 30};
-    RemotePlayerMapPlace near = far;
-    near.minimap = Point2I{25, 30};
-    RemotePlayerMapPlace hidden = near;
-    hidden.hiddenOnMap = true;
-    RemotePlayerMapPlace unknown;
-    RemotePlayerMapPlace outside = near;
-    outside.minimap = Point2I{60, 60};
-    addRemotePlayer("far", far);
-    addRemotePlayer("hidden", hidden);
-    addRemotePlayer("near", near);
-    addRemotePlayer("unknown", unknown);
-    addRemotePlayer("outside", outside);
+// A player the server announces on a level of the minimap is found at its marker, nearest first;
+// its place follows its moves, and the flag that hides it from the maps takes it off.
+TEST_F(MapInputWorld, PlayersOfThePacketsNearThePointNearestFirst) {
+    TServerPlayer* far = arrive("far", levelName("town.nw") + at(20, 30));
+    arrive("hidden", levelName("town.nw") + at(25, 30) + flags(hiddenOnMaps));
+    TServerPlayer* near = arrive("near", levelName("town.nw") + at(25, 30));
+    arrive("elsewhere", levelName("cave.nw") + at(25, 30));
+    arrive("outside", levelName("town.nw") + at(60, 60));
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(near, nullptr);
+    EXPECT_EQ(near->minimapX, 25);
+    TList* found = Game_findPlayersAtMapPoint(boxX + 26, boxTop + 30);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->count(), 2);
+    EXPECT_EQ(found->get(0), near);
+    EXPECT_EQ(found->get(1), far);
+    delete found;
     EXPECT_EQ(bytes(Game_getMapTooltipText(boxX + 26, boxTop + 30)), "near\nfar");
+
+    update(far, at(26, 30));
+    EXPECT_EQ(bytes(Game_getMapTooltipText(boxX + 26, boxTop + 30)), "far\nnear")
+        << "far moved onto the point";
+    update(far, flags(hiddenOnMaps));
+    EXPECT_EQ(bytes(Game_getMapTooltipText(boxX + 26, boxTop + 30)), "near");
+
     // A level map without a size and no map page: no map is shown.
     player.minimapColumns = 0;
     TList* none = Game_findPlayersAtMapPoint(boxX + 26, boxTop + 30);
@@ -214,53 +271,76 @@ TEST_F(MapInputWorld, PlayersNearThePointNearestFirst) {
     delete none;
 }
 
-// Scripts may put any object into their players array: one that is no player gets no icon, even
-// where a map place would be known for it.
+// Scripts may put any object into their players array: an NPC gets no icon, even where its own
+// map fields would place one.
 TEST_F(MapInputWorld, OnlyPlayersOfTheScriptsArrayHaveIcons) {
-    RemotePlayerMapPlace place;
-    place.minimap = Point2I{20, 30};
+    TServerNPC npc(-1);
+    npc.minimapX = 20;
+    npc.minimapY = 30;
+    currentUniverse->allPlayers->add(static_cast<TKelnoVar*>(&npc));
     TKaniObject ghost;
     currentUniverse->allPlayers->add(static_cast<TKelnoVar*>(&ghost));
-    places[&ghost] = place;
-    addRemotePlayer("real", place);
+    arrive("real", levelName("town.nw") + at(20, 30));
     EXPECT_EQ(bytes(Game_getMapTooltipText(boxX + 20, boxTop + 30)), "real");
     currentUniverse->allPlayers->remove(static_cast<TKelnoVar*>(&ghost));
+    currentUniverse->allPlayers->remove(static_cast<TKelnoVar*>(&npc));
 }
 
+// A player on the local player's own world map stands at its world position there, raised by the
+// ground's height; off that map it stands at the place the map keeps for it.
 TEST_F(MapInputWorld, OnAHeightMapIconsStandAtTheWorldPositionRaisedByTheHeight) {
     TServerLevel* map = showBigMap(2, 2);
-    raiseMap(map, 8.7f);
+    raiseMap(map, 30.7f);
+    player.mapLevel = map;
     player.mapScrollX = 8;
-    RemotePlayerMapPlace there;
-    there.bigMap = Point2I{0, 0};
-    there.onBigMap = true;
-    there.worldX = 64.2;
-    there.worldY = 63.99995;  // 64 with the bias
-    addRemotePlayer("climber", there);
-    // Tile (64, 64 - 8) at 56 pixels a level, less the scroll.
-    EXPECT_EQ(bytes(Game_getMapTooltipText(56 - 8, 49)), "climber");
-    EXPECT_EQ(bytes(Game_getMapTooltipText(0 - 8, 0)), "") << "not at its map position";
+    TServerPlayer* climber = arrive("climber", mapCell(1, 1) + levelName("world.kmap") + at(0.5, 0));
+    ASSERT_NE(climber, nullptr);
+    ASSERT_EQ(climber->mapLevel, map);
+    ASSERT_EQ(climber->worldMapY, 64);
+    // Tile (64, 64 - 30) at 56 pixels a level, less the scroll.
+    EXPECT_EQ(bytes(Game_getMapTooltipText(56 - 8, 29)), "climber");
+    EXPECT_EQ(bytes(Game_getMapTooltipText(56 - 8, 56)), "") << "the ground raises it";
+
+    // Without heights the map's own place of the player counts.
+    map->hasHeightMap = false;
+    EXPECT_EQ(bytes(Game_getMapTooltipText(56 - 8, 56)), "climber");
 }
 
-TEST_F(MapInputWorld, ClicksOnIconsGiveTheMapMessageOrTheScriptEvent) {
-    RemotePlayerMapPlace place;
-    place.minimap = Point2I{20, 30};
-    TServerPlayer* guild = addRemotePlayer("  Knight (Guild)", place);
-    pendingPlayer = guild;
-    pendingKind = 4;
+TEST_F(MapInputWorld, ClicksOnIconsGiveTheQueuedLineOrTheScriptEvent) {
+    state_->catchEvent("universe", "onMapClick", TString());
+    TServerPlayer* knight = arrive("  Knight (Guild)", levelName("town.nw") + at(20, 30));
+    ASSERT_NE(knight, nullptr);
+    EXPECT_FALSE(Game_onMapClick(boxX + 20, boxTop + 30)) << "nothing waits";
+    toall(knight, "hello");
+    toall(knight, "again");
+    player.mapMessage = "old";
     EXPECT_TRUE(Game_onMapClick(boxX + 20, boxTop + 30));
-    EXPECT_EQ(bytes(player.mapMessage), "Knight: hello from   Knight (Guild)");
-    pendingKind = 1000;
-    EXPECT_FALSE(Game_onMapClick(boxX + 20, boxTop + 30));
+    EXPECT_EQ(bytes(player.mapMessage), "Knight: hello");
+    EXPECT_TRUE(Game_onMapClick(boxX + 20, boxTop + 30));
+    EXPECT_EQ(bytes(player.mapMessage), "Knight: again");
+    EXPECT_FALSE(Game_onMapClick(boxX + 20, boxTop + 30)) << "the queue is used up";
     EXPECT_EQ(bytes(player.mapMessage), "");
     player.mapMessage = "kept";
+    toall(knight, "more");
     EXPECT_FALSE(Game_onMapClick(300, 10)) << "no icon there";
     EXPECT_EQ(bytes(player.mapMessage), "kept");
-    pendingKind = 1;
-    EXPECT_TRUE(Game_onMapClick(boxX + 20, boxTop + 30)) << "a private message: the scripts open it";
-    EXPECT_EQ(bytes(player.mapMessage), "kept");
+    EXPECT_TRUE(heard("onMapClick").empty());
 
-    EXPECT_EQ(bytes(mapShortName("Elevenchars")), "Elevench.");
+    // A private message of a player at the point comes before the queued lines: the scripts
+    // open it.
+    TServerPlayer* elevenchars = arrive("Elevenchars", levelName("town.nw") + at(21, 30));
+    privateMessage(elevenchars, "psst");
+    EXPECT_TRUE(Game_onMapClick(boxX + 20, boxTop + 30));
+    EXPECT_EQ(heard("onMapClick"), Texts{"Elevenchars"});
+    EXPECT_EQ(bytes(player.mapMessage), "kept");
+    EXPECT_EQ(knight->toallMessages->count(), 1) << "the queued line stays";
+
+    // Once read, the other player's queued line shows; a long name is cut.
+    elevenchars->clearPMWaiting();
+    toall(elevenchars, "hi");
+    EXPECT_TRUE(Game_onMapClick(boxX + 21, boxTop + 30));
+    EXPECT_EQ(bytes(player.mapMessage), "Elevench.: hi");
+
     EXPECT_EQ(bytes(mapShortName("Eightchr")), "Eightchr");
     EXPECT_EQ(bytes(mapShortName(" Bob (Staff)")), "Bob");
     EXPECT_EQ(bytes(mapShortName("")), "");
@@ -316,9 +396,7 @@ TEST_F(MapInputWorld, TheHintFollowsThePointer) {
     player.showstats = 0x7ff;
     player.playerNamesOnMap = true;
 
-    RemotePlayerMapPlace place;
-    place.minimap = Point2I{20, 30};
-    addRemotePlayer("Ann", place);
+    arrive("Ann", levelName("town.nw") + at(20, 30));
     canvas->setPointerPosition(0, {boxX + 20, boxTop + 30});
     Game_updateMapTooltip(&game);
     EXPECT_TRUE(game.mapTooltipShown);
@@ -376,9 +454,6 @@ class ProfileClicks : public MapInputWorld {
 protected:
     void SetUp() override {
         MapInputWorld::SetUp();
-        catcher_ = world_.addObject("catcher");
-        catcher_->createScriptState();
-        state_ = dynamic_cast<TScriptStateImpl*>(catcher_->scriptState);
         state_->catchEvent("universe", "onOpenProfileWindow", TString());
         state_->clearEventQueue();
         level_ = loadedLevel("profiles.nw");
@@ -396,7 +471,7 @@ protected:
     TServerPlayer* addToLevel(const std::string& nickname, double x, double y,
                               TServerLevel* level = nullptr) {
         if (!level) level = level_;
-        TServerPlayer* remote = addRemotePlayer(nickname, {});
+        TServerPlayer* remote = addRemotePlayer(nickname);
         remote->setLevel(level);
         remote->setlocalx(x);
         remote->setlocaly(y);
@@ -407,16 +482,7 @@ protected:
     }
 
     // Names of the players the scripts were told about, in order.
-    Texts opened() {
-        Texts names;
-        for (int i = 0; i < state_->queuedCount(); ++i) {
-            TKelnoVar* params = state_->queuedAt(i)->params;
-            TKelnoVar* opened = params ? params->getArrayCellObject(0) : nullptr;
-            names.push_back(opened ? bytes(opened->getMemberString("tag")) : "?");
-        }
-        state_->clearEventQueue();
-        return names;
-    }
+    Texts opened() { return heard("onOpenProfileWindow"); }
     void rightClickAt(double wx, double wy) {
         canvas->setPointerPosition(0, {static_cast<int>(wx * 16), static_cast<int>(wy * 16)});
         Game_onMouseButton(2, true, 1, 0);
@@ -424,8 +490,6 @@ protected:
 
     TServerLevel* level_ = nullptr;
     std::vector<std::pair<TServerPlayer*, TServerLevel*>> inLevel_;
-    TKelnoVar* catcher_ = nullptr;
-    TScriptStateImpl* state_ = nullptr;
 };
 
 TEST_F(ProfileClicks, TheFirstBodyUnderThePointer) {
