@@ -19,8 +19,6 @@ void installAnim() {
 
     // kani animations and their records
     registerKaniAnimations();
-    // The animation class names its standard type through the names table.
-    setKaniTypeNamer([](int32_t type) { return kaniTypeName(type); });
 
     // standard animation names and colour names
     registerStandardAniFunctions();

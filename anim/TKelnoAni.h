@@ -132,6 +132,3 @@ private:
 
 // Registers "TKelnoAni" (idempotent).
 void registerKelnoAni();
-// The property kanitype reads the name of an animation's standard type through this function,
-// which the standard-names table installs; without it kanitype reads "".
-void setKaniTypeNamer(TString (*namer)(int32_t type));

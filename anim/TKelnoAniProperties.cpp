@@ -1,11 +1,10 @@
 // The script class "TKelnoAni": the flags of an animation and its sprite and step edits.
+#include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
 
 namespace {
-
-TString (*typeNamer)(int32_t) = nullptr;
 
 TKelnoAni* aniOf(TKelnoVar* obj) {
     return dynamic_cast<TKelnoAni*>(obj);
@@ -85,7 +84,7 @@ TProperties* makeTable() {
         "kanitype", 's',
         [](TKelnoVar* o) -> TString {
             TKelnoAni* a = aniOf(o);
-            return a && typeNamer ? typeNamer(a->standardType) : TString();
+            return a ? kaniTypeName(a->standardType) : TString();
         },
         nullptr);
     t->addMethod("getsprite", 'o', "i", getspriteMethod);
@@ -98,10 +97,6 @@ TProperties* makeTable() {
 }
 
 }  // namespace
-
-void setKaniTypeNamer(TString (*namer)(int32_t type)) {
-    typeNamer = namer;
-}
 
 TProperties* TKelnoAni::table() {
     // Never destroyed: animations may point at it while other statics are torn down.

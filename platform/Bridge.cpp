@@ -27,7 +27,6 @@
 #include "graphics/images/ImageLoading.h"
 #include "graphics/images/TBitmap.h"
 #include "gui/GuiControl.h"
-#include "platform/InputDrain.h"
 #include "platform/InputQueue.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
@@ -50,8 +49,6 @@ constexpr uint32_t kPickedImageQuality = 100;
 std::mutex droppedLock;
 TString droppedImage;  // under droppedLock; a private copy
 std::atomic<bool> imageDropped{false};
-
-void (*pickerRecordObserver)() = nullptr;
 
 // --- files dropped in the normal mode, handed from the UI thread to the GUI -------------------
 std::mutex droppedFilesLock;
@@ -80,7 +77,7 @@ TString& storedKeyboardKind() {
 void endPickerWith(std::unique_ptr<TInputEvent> record) {
     shell::setUIMode(ShellUIMode::Running);
     if (!record) return;
-    if (pickerRecordObserver) pickerRecordObserver();
+    bridgePlatform().pickerRecordComing();
     queueInputEvent(std::move(record));
 }
 
@@ -420,13 +417,7 @@ const TString& keyboardKind() {
 // --- install and tests ------------------------------------------------------------------------
 
 void installBridge() {
-    // The drain hands typed text to the control that waits for it.
-    setKeyboardTextReceiver(giveKeyboardText, keyboardControlWaits);
     registerBridgeScriptFunctions();
-}
-
-void setPickerRecordObserver(void (*observer)()) {
-    pickerRecordObserver = observer;
 }
 
 void resetBridge() {

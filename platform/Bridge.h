@@ -63,7 +63,7 @@ GuiControl* keyboardControl();
 void openKeyboard(const TString& text, const TString& kind);
 void dismissKeyboard();
 // Gives the text to the waiting control (GuiControl::onVirtualKeyboardText) after forgetting it;
-// false when no control waited. The input drain's receiver of keyboard text records.
+// false when no control waited. The input drain hands keyboard text records here.
 bool giveKeyboardText(const TString& text);
 // Whether a control waits for text.
 bool keyboardControlWaits();
@@ -85,18 +85,18 @@ public:
     virtual void setScreenSaverEnabled(bool enabled);
     // The language of the first preferred locale; empty without one.
     virtual TString firstPreferredLanguage();
+    // Between a picker's mode reset and the queueing of its record, where a drain on the game
+    // thread may run. The body does nothing; tests look at the mode and the queue there.
+    virtual void pickerRecordComing() {}
 };
 inline BridgePlatform& bridgePlatform() {
     return Seam<BridgePlatform>::get();
 }
 
 // Registers "selectAddressBookContact", "setAutoSuspendEnabled" and "isChosenOfflineMode" (no
-// client, and the chooser's offline choice) and hands typed text to the waiting control
-// (installPlatform).
+// client, and the chooser's offline choice) (installPlatform).
 void installBridge();
 
 // --- tests -----------------------------------------------------------------------------------
-// Called between a picker's mode reset and the queueing of its record (null: nothing).
-void setPickerRecordObserver(void (*observer)());
 // Forgets a dropped image not yet handled, the waiting control and the keyboard's texts.
 void resetBridge();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/settings/InputEvent.h"
+#include "platform/Bridge.h"
 #include "platform/InputQueue.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
@@ -18,13 +19,6 @@ namespace {
 
 std::atomic<bool> dropMoves{true};
 std::atomic<bool> pauseMoves{true};
-
-bool (*giveTextToControl)(const TString&) = nullptr;
-bool (*controlWaitsForText)() = nullptr;
-
-bool aControlWaits() {
-    return controlWaitsForText && controlWaitsForText();
-}
 
 // Pointer buttons whose press was released at once (a control waited for text): one bit per
 // button 0-7 of each pointer. The touch's own end then only moves, so the canvas never sees a
@@ -72,7 +66,7 @@ void deliverRunning(const TInputEvent& record) {
             releasedEarlyOf(record.touchIndex) &= static_cast<uint8_t>(~buttonBit(record.button));
             // A text-edit control waits for the keyboard, and a keyboard that is up drops touches:
             // this touch's end might never arrive, so the tap is completed at once.
-            if (aControlWaits()) {
+            if (keyboardControlWaits()) {
                 engine.pointerButton(record.touchIndex, record.button, false, 0);
                 releasedEarlyOf(record.touchIndex) |= buttonBit(record.button);
             }
@@ -117,7 +111,7 @@ void deliverRunning(const TInputEvent& record) {
 }
 
 void deliverKeyboardText(const TInputEvent& record) {
-    if (!giveTextToControl || !giveTextToControl(record.text)) return;
+    if (!giveKeyboardText(record.text)) return;
     if (shell::uiMode() == ShellUIMode::Keyboard) shell::setUIMode(ShellUIMode::Running);
 }
 
@@ -170,11 +164,6 @@ bool pauseAfterMoves() {
 void setInputOptions(int bits) {
     dropMoves.store((bits & 1) != 0, std::memory_order_relaxed);
     pauseMoves.store((bits & 2) != 0, std::memory_order_relaxed);
-}
-
-void setKeyboardTextReceiver(bool (*giveText)(const TString& text), bool (*controlWaits)()) {
-    giveTextToControl = giveText;
-    controlWaitsForText = controlWaits;
 }
 
 void registerInputScriptFunctions() {

@@ -4,10 +4,10 @@
 // What each shell mode admits: Running takes every record; Keyboard takes only keyboard text;
 // the pickers and the chooser take nothing. A record that its mode does not admit is dropped,
 // never kept for later. The mode is read afresh for every record, so keyboard text that ends the
-// Keyboard mode lets the records behind it through in the same drain.
+// Keyboard mode lets the records behind it through in the same drain. Keyboard text goes to the
+// text-edit control that waits for it (giveKeyboardText, Bridge.h); with none waiting it is
+// consumed without effect.
 #pragma once
-
-#include "base/TString.h"
 
 // Takes every waiting record and hands each to the engine as the current shell mode admits it.
 void handleInputEvents();
@@ -17,12 +17,6 @@ void handleInputEvents();
 bool dropSupersededMoves();
 bool pauseAfterMoves();
 void setInputOptions(int bits);
-
-// The text-edit control that waits for keyboard text lives with the bridge. `giveText` hands the
-// text to the waiting control, forgets the control and answers whether one waited; `controlWaits`
-// only asks. Either may be null: then no control waits and keyboard text is consumed without
-// effect. Game thread (set at install).
-void setKeyboardTextReceiver(bool (*giveText)(const TString& text), bool (*controlWaits)());
 
 // Registers "getAcceleratorAxis" and "setiPhoneInputOptions" (installPlatform). Once.
 void registerInputScriptFunctions();

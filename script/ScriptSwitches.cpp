@@ -1,15 +1,15 @@
 #include "script/ScriptSwitches.h"
 
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 
 bool scriptlogwritetoreadonly = false;
 bool functionProfilingEnabled = false;
 double functionProfilingStart = 0;
-void (*functionProfilingSwitched)() = nullptr;
 
 void setFunctionProfiling(bool on) {
     functionProfilingEnabled = on;
-    if (functionProfilingSwitched) functionProfilingSwitched();
+    machineServices().functionProfilingSwitched();
 }
 
 void registerScriptSwitches() {

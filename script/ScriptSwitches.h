@@ -8,12 +8,10 @@ extern bool scriptlogwritetoreadonly;
 // and the start of its period in absolute-time seconds.
 extern bool functionProfilingEnabled;
 extern double functionProfilingStart;
-// Sets the function-profiling switch and calls functionProfilingSwitched, which lets the script
-// machines keep their own note of it (their returns ask one note for everything they may have to
-// do besides giving back the frame).
+// Sets the function-profiling switch and tells the script machine (MachineServices::
+// functionProfilingSwitched, script/hooks.h), whose machines keep their own note of it (their
+// returns ask one note for everything they may have to do besides giving back the frame).
 void setFunctionProfiling(bool on);
-// Called after every setFunctionProfiling; null while nothing listens (the script machines set it).
-extern void (*functionProfilingSwitched)();
 
 // Registers the global script variable over scriptlogwritetoreadonly (installScript does).
 void registerScriptSwitches();

@@ -71,6 +71,9 @@ public:
     // the run may not make that many; the run is then reported and ends after its command.
     // Default: true.
     virtual bool spendElements(int64_t count) { return true; }
+    // The function-profiling switch (script/ScriptSwitches.h) was set: every live machine takes
+    // note of it. Default: nothing (the inert machines keep no note).
+    virtual void functionProfilingSwitched() {}
 };
 inline MachineServices& machineServices() {
     return Seam<MachineServices>::get();

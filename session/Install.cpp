@@ -4,18 +4,16 @@
 #include "client/hooks.h"
 #include "graphics/hooks.h"
 #include "gui/ClientServices.h"
-#include "gui/controls/GuiKelnoCtrl.h"
 #include "session/ChatBar.h"
 #include "session/Connection.h"
 #include "session/Frame.h"
 #include "session/Game.h"
 #include "session/InputRoutingInstall.h"
-#include "session/MapInput.h"
 #include "session/Providers.h"
 #include "session/ScriptInputFunctions.h"
 #include "session/ServerChange.h"
+#include "session/SessionWorldView.h"
 #include "session/Shutdown.h"
-#include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
 
 namespace {
@@ -65,14 +63,8 @@ void installSession() {
     static GameGuiServices gui;
     Seam<GuiClientServices>::install(&gui);
 
-    WorldViewRoutes& worldView = worldViewRoutes();
-    worldView.createGame = createGame;
-    worldView.deleteGame = deleteGame;
-    worldView.draw = Game_Draw;
-    worldView.mouseButton = Game_onMouseButton;
-    worldView.mouseWheel = Game_onMouseWheel;
-    worldView.updateMapTooltip = Game_updateMapTooltip;
-    worldView.keyUp = Game_onKeyUp;
+    static SessionWorldView worldView;
+    Seam<WorldViewGame>::install(&worldView);
 
     installInputRouting();
     registerScriptInputFunctions();

@@ -41,6 +41,10 @@ void VmMachineServices::storeOfflineScript(const TString& kind, const TString& n
     writeOfflineScript(kind, name, code);
 }
 
+void VmMachineServices::functionProfilingSwitched() {
+    TScriptMachineImpl::noteFunctionProfiling();
+}
+
 void installVm() {
     static VmMachineServices services;
     Seam<MachineServices>::install(&services);

@@ -24,6 +24,7 @@ public:
     int64_t textBytesLeft() override;
     bool spendTextBytes(int64_t bytes) override;
     bool spendElements(int64_t count) override;
+    void functionProfilingSwitched() override;
 };
 
 void installVm();

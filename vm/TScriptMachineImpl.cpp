@@ -50,7 +50,6 @@ TScriptMachineImpl::TScriptMachineImpl() {
     nextLive = firstLive;
     if (firstLive) firstLive->previousLive = this;
     firstLive = this;
-    functionProfilingSwitched = &TScriptMachineImpl::noteFunctionProfiling;
     noteReturnWork();
 }
 

@@ -565,10 +565,12 @@ public:
     // The machine whose call into another object's function started this run; null otherwise.
     TScriptMachine* callingMachine = nullptr;
 
+    // noteReturnWork for every live machine (setFunctionProfiling calls it through
+    // MachineServices::functionProfilingSwitched).
+    static void noteFunctionProfiling();
+
 private:
     void noteReturnWork() { returnWork.hooks = functionProfilingEnabled || !savedLoopCounters.empty(); }
-    // noteReturnWork for every live machine (setFunctionProfiling calls it).
-    static void noteFunctionProfiling();
     TScriptStackCell* pushCellSlow();
     // Appends count new cells (number 0) linked above the last one.
     void addCells(int count);

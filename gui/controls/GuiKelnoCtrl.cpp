@@ -12,6 +12,7 @@
 #include "client/hooks.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
+#include "gui/controls/hooks.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TRegion.h"
 #include "scriptlib/TTransform2D.h"
@@ -31,14 +32,6 @@ bool isFunctionKey(int code) {
     return code >= 112 && code <= 135;
 }
 
-void mouseButton(int button, bool down, int clickCount, int modifiers) {
-    if (worldViewRoutes().mouseButton) worldViewRoutes().mouseButton(button, down, clickCount, modifiers);
-}
-
-void mouseWheel(bool up) {
-    if (worldViewRoutes().mouseWheel) worldViewRoutes().mouseWheel(up);
-}
-
 void resizeEveryLocalPlayersTileBuffers() {
     TList& players = localPlayers();
     for (int i = 0; i < players.count(); ++i)
@@ -47,11 +40,6 @@ void resizeEveryLocalPlayersTileBuffers() {
 }
 
 }  // namespace
-
-WorldViewRoutes& worldViewRoutes() {
-    static WorldViewRoutes routes;
-    return routes;
-}
 
 GuiKelnoCtrl* currentWorldViewControl() {
     return current;
@@ -65,11 +53,11 @@ GuiKelnoCtrl::GuiKelnoCtrl(const TString& name) : GuiControl(name) {
     classTable = table();
     liveControls().push_back(this);
     current = this;
-    if (worldViewRoutes().createGame) worldViewRoutes().createGame();
+    worldViewGame().createGame();
 }
 
 GuiKelnoCtrl::~GuiKelnoCtrl() {
-    if (worldViewRoutes().deleteGame) worldViewRoutes().deleteGame();
+    worldViewGame().deleteGame();
     std::vector<GuiKelnoCtrl*>& controls = liveControls();
     controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
     // Whoever asks for the world view afterwards (the view area, addcontrol, the focus tests)
@@ -88,7 +76,7 @@ void GuiKelnoCtrl::resize(Point2I position, Point2I extent) {
 void GuiKelnoCtrl::onRender(Point2I offset) {
     // Hosted, another program draws the world and whatever lies over it.
     if (hostedMode()) return;
-    if (currentGame && worldViewRoutes().draw) worldViewRoutes().draw(currentGame);
+    if (currentGame) worldViewGame().draw(currentGame);
     renderChildControls(offset);
 }
 
@@ -147,45 +135,46 @@ bool GuiKelnoCtrl::onInputEvent(const InputEvent& event) {
         return GuiControl::onInputEvent(event);
     // The middle button belongs to the world alone: handled even without a game, so the canvas
     // does nothing further with it.
-    if (currentGame) mouseButton(1, event.action == InputEvent::actionPress, 1, event.modifiers);
+    if (currentGame)
+        worldViewGame().mouseButton(1, event.action == InputEvent::actionPress, 1, event.modifiers);
     return true;
 }
 
 void GuiKelnoCtrl::onMouseUp(const GuiEvent& event) {
-    if (currentGame) mouseButton(0, false, event.clickCount, event.modifiers);
+    if (currentGame) worldViewGame().mouseButton(0, false, event.clickCount, event.modifiers);
     GuiControl::onMouseUp(event);
 }
 
 void GuiKelnoCtrl::onMouseDown(const GuiEvent& event) {
-    if (currentGame) mouseButton(0, true, event.clickCount, event.modifiers);
+    if (currentGame) worldViewGame().mouseButton(0, true, event.clickCount, event.modifiers);
     makeFirstResponder();
     GuiControl::onMouseDown(event);
 }
 
 void GuiKelnoCtrl::onMouseMove(const GuiEvent& event) {
-    if (currentGame && worldViewRoutes().updateMapTooltip) worldViewRoutes().updateMapTooltip(currentGame);
+    if (currentGame) worldViewGame().updateMapTooltip(currentGame);
     GuiControl::onMouseMove(event);
 }
 
 bool GuiKelnoCtrl::onMouseWheelUp(const GuiEvent& event) {
     if (!visible || !awake) return true;
     // Wheel up counts down in the world's wheel counter.
-    if (currentGame) mouseWheel(false);
+    if (currentGame) worldViewGame().mouseWheel(false);
     return GuiControl::onMouseWheelUp(event);
 }
 
 bool GuiKelnoCtrl::onMouseWheelDown(const GuiEvent& event) {
     if (!visible || !awake) return true;
-    if (currentGame) mouseWheel(true);
+    if (currentGame) worldViewGame().mouseWheel(true);
     return GuiControl::onMouseWheelDown(event);
 }
 
 void GuiKelnoCtrl::onRightMouseDown(const GuiEvent& event) {
-    if (currentGame) mouseButton(2, true, event.clickCount, event.modifiers);
+    if (currentGame) worldViewGame().mouseButton(2, true, event.clickCount, event.modifiers);
 }
 
 void GuiKelnoCtrl::onRightMouseUp(const GuiEvent& event) {
-    if (currentGame) mouseButton(2, false, event.clickCount, event.modifiers);
+    if (currentGame) worldViewGame().mouseButton(2, false, event.clickCount, event.modifiers);
 }
 
 bool GuiKelnoCtrl::onKeyDown(const GuiEvent& event) {
@@ -196,6 +185,6 @@ bool GuiKelnoCtrl::onKeyDown(const GuiEvent& event) {
 }
 
 bool GuiKelnoCtrl::onKeyUp(const GuiEvent& event) {
-    if (currentGame && worldViewRoutes().keyUp) worldViewRoutes().keyUp(worldViewKeyOf(event));
+    if (currentGame) worldViewGame().keyUp(worldViewKeyOf(event));
     return GuiControl::onKeyUp(event);
 }

@@ -1,6 +1,7 @@
 // GuiKelnoCtrl: the control the game is played in, the seam between the GUI tree and the world.
 //
-// Life: the first world-view control made creates the game object (WorldViewRoutes::createGame);
+// Life: the first world-view control made creates the game object (WorldViewGame::createGame,
+// gui/controls/hooks.h);
 // any world-view control that goes deletes it, so a second control shares the game while both
 // live and behaves as a plain control once the game is gone. Every constructor makes the new
 // control the current world view (SettingsWorldView::worldView2D, the area the local
@@ -8,12 +9,12 @@
 // most recently made live world-view control takes its place, or none.
 //
 // Every frame the canvas's pass (onPreRender) turns each local player's world dirty rectangles
-// into invalidations of the control, and the render pass draws the world through its draw route, then
-// the children over it; the control draws no background or border of its own. In hosted mode
+// into invalidations of the control, and the render pass draws the world (WorldViewGame::draw),
+// then the children over it; the control draws no background or border of its own. In hosted mode
 // (another program draws the world) it draws nothing, not even its children.
 //
-// Input: pointer buttons, the wheel and keys go to the world first (the routes below)
-// and, for most of them, to the inherited handling too; right buttons go to the world only.
+// Input: pointer buttons, the wheel and keys go to the world first (WorldViewGame) and, for most
+// of them, to the inherited handling too; right buttons go to the world only.
 // Function keys are left to the top of the tree, which hands them to the world once.
 //
 // GuiKelno3DCtrl is the hosted world's variant, a class of its own for its start script; no
@@ -22,24 +23,7 @@
 
 #include "gui/GuiControl.h"
 
-class TGame;
 class TProperties;
-struct WorldViewKeyEvent;
-
-// Where the world-view controls hand the game's life, drawing and input: the game session
-// (session/) sets them at install. Each route left null does nothing (a control without a game).
-struct WorldViewRoutes {
-    TGame* (*createGame)() = nullptr;
-    void (*deleteGame)() = nullptr;
-    void (*draw)(TGame* game) = nullptr;
-    // button: 0 left, 1 middle, 2 right.
-    void (*mouseButton)(int button, bool down, int clickCount, int modifiers) = nullptr;
-    void (*mouseWheel)(bool up) = nullptr;
-    void (*updateMapTooltip)(TGame* game) = nullptr;
-    bool (*keyUp)(const WorldViewKeyEvent& event) = nullptr;
-};
-
-WorldViewRoutes& worldViewRoutes();
 
 class GuiKelnoCtrl : public GuiControl {
 public:

@@ -39,6 +39,8 @@ namespace {
 std::vector<std::string>* platformCalls = nullptr;
 std::string preferredLanguage;
 bool spawnWorks = true;
+// Runs where a picker's record is about to be queued, its mode already reset (null: nothing).
+std::function<void()> beforePickerRecord;
 
 void recordCall(const std::string& call) {
     if (platformCalls) platformCalls->push_back(call);
@@ -58,6 +60,9 @@ public:
     void stopTextInput() override { recordCall("stop text input"); }
     void setScreenSaverEnabled(bool on) override { recordCall(on ? "screensaver on" : "screensaver off"); }
     TString firstPreferredLanguage() override { return TString(preferredLanguage.c_str()); }
+    void pickerRecordComing() override {
+        if (beforePickerRecord) beforePickerRecord();
+    }
 };
 
 // Keeps every entry of the bridge's platform on the recorder and the folders on a temporary
@@ -77,7 +82,7 @@ protected:
         resetBridge();
     }
     ~Bridge() override {
-        setPickerRecordObserver(nullptr);
+        beforePickerRecord = nullptr;
         resetBridge();
         clearInputQueue();
         shell::resetShellState();
@@ -147,10 +152,10 @@ TEST_F(Bridge, ADroppedPictureBecomesTheUploadImageAndOneRecordAfterTheModeIsBac
     static size_t recordsSeen;
     modeSeen = ShellUIMode::ImagePicker;
     recordsSeen = 99;
-    setPickerRecordObserver([] {
+    beforePickerRecord = [] {
         modeSeen = shell::uiMode();
         recordsSeen = takeInputEvents().size();
-    });
+    };
     const uint32_t scriptsQuality = jpegQuality;
     handleDroppedImage();
     EXPECT_EQ(modeSeen, ShellUIMode::Running);
@@ -296,7 +301,7 @@ TEST_F(Bridge, ADroppedCardOffersItsEntriesAsOneTokenList) {
         ASSERT_EQ(shell::uiMode(), ShellUIMode::ContactPicker) << c.name;
         static ShellUIMode modeSeen;
         modeSeen = ShellUIMode::ContactPicker;
-        setPickerRecordObserver([] { modeSeen = shell::uiMode(); });
+        beforePickerRecord = [] { modeSeen = shell::uiMode(); };
         bridgeFileDropped(TString(source.write("card.vcf", c.card).c_str()));
         EXPECT_EQ(shell::uiMode(), ShellUIMode::Running) << c.name;
         auto records = takeRecords();

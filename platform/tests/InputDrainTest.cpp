@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "gui/GuiControl.h"
+#include "platform/Bridge.h"
 #include "platform/InputDrain.h"
 #include "platform/InputQueue.h"
 #include "platform/ShellEngine.h"
@@ -22,8 +24,6 @@ namespace input_drain_test {
 namespace {
 
 std::vector<std::string>* calls = nullptr;
-bool waiting = false;
-std::vector<std::string>* givenTexts = nullptr;
 
 std::string num(double value) {
     char text[32];
@@ -35,16 +35,12 @@ void record(std::string line) {
     if (calls) calls->push_back(std::move(line));
 }
 
-bool giveText(const TString& text) {
-    if (!waiting) return false;
-    waiting = false;
-    givenTexts->push_back(text.text());
-    return true;
-}
-
-bool controlWaits() {
-    return waiting;
-}
+// A text-edit control's side of the keyboard: the texts it was given.
+class TextTaker : public GuiControl {
+public:
+    void onVirtualKeyboardText(const TString& text) override { taken.emplace_back(text.text()); }
+    std::vector<std::string> taken;
+};
 
 // Every call of the drain records itself.
 class DrainRecorder : public ShellEngine {
@@ -76,21 +72,22 @@ class InputDrain : public ::testing::Test {
 protected:
     InputDrain() {
         calls = &log;
-        givenTexts = &texts;
-        waiting = false;
         shell::resetShellState();
         clearInputQueue();
         setInputOptions(3);
-        setKeyboardTextReceiver(giveText, controlWaits);
+        setKeyboardControl(nullptr);
     }
     ~InputDrain() override {
         clearInputQueue();
         setInputOptions(3);
-        setKeyboardTextReceiver(nullptr, nullptr);
+        setKeyboardControl(nullptr);
         shell::resetShellState();
         calls = nullptr;
-        givenTexts = nullptr;
+        delete taker;
     }
+
+    // The text-edit control waits for the keyboard's text, or none does.
+    void controlWaits(bool waits) { setKeyboardControl(waits ? taker : nullptr); }
 
     static void queue(InputEventType type, int pointer = -1, float x = -1, float y = -1,
                       const char* text = "") {
@@ -135,7 +132,8 @@ protected:
     DrainRecorder recorder;
     ScopedSeam<ShellEngine> engine{recorder};
     std::vector<std::string> log;
-    std::vector<std::string> texts;
+    TextTaker* taker = new TextTaker;
+    std::vector<std::string>& texts = taker->taken;
 };
 
 using Lines = std::vector<std::string>;
@@ -174,7 +172,7 @@ TEST_F(InputDrain, TwoFingersMovingTogetherEachKeepTheirLastMove) {
 }
 
 TEST_F(InputDrain, RunningTakesEveryRecord) {
-    waiting = true;
+    controlWaits(true);
     queueOneOfEach();
     handleInputEvents();
     // The control waits for text: the touch that begins is released at once, and its own end only
@@ -184,7 +182,7 @@ TEST_F(InputDrain, RunningTakesEveryRecord) {
                      "offer /u/pic.jpeg", "onSelectedImage /u/pic.jpeg", "onSelectedContact lastname=Berg",
                      "key 1 38 '' m0", "key 2 38 '' m0", "wheel 0 1"}));
     EXPECT_EQ(texts, Lines{"hello"});
-    EXPECT_FALSE(waiting);
+    EXPECT_FALSE(keyboardControlWaits());
     EXPECT_EQ(shell::uiMode(), ShellUIMode::Running);
     EXPECT_TRUE(takeInputEvents().empty()) << "the drain takes the whole queue";
 }
@@ -196,10 +194,10 @@ TEST_F(InputDrain, ATouchWithoutAWaitingControlIsAPressAlone) {
 }
 
 TEST_F(InputDrain, APressReleasedAtOnceIsNotReleasedAgainByItsEnd) {
-    waiting = true;
+    controlWaits(true);
     queue(InputTouchBegan, 2, 1, 1);
     handleInputEvents();
-    waiting = false;
+    controlWaits(false);
     queue(InputTouchEnded, 2, 3, 3);
     queue(InputTouchBegan, 2, 4, 4);
     queue(InputTouchEnded, 2, 5, 5);
@@ -210,7 +208,7 @@ TEST_F(InputDrain, APressReleasedAtOnceIsNotReleasedAgainByItsEnd) {
 
 TEST_F(InputDrain, TheKeyboardModeTakesOnlyTextAndTheTextEndsIt) {
     shell::setUIMode(ShellUIMode::Keyboard);
-    waiting = true;
+    controlWaits(true);
     queue(InputTouchBegan, 0, 10, 20);
     queue(InputTouchEnded, 0, 10, 20);
     queue(InputPickedContact, -1, -1, -1, "early");
@@ -232,8 +230,7 @@ TEST_F(InputDrain, TextWithNoControlWaitingIsConsumedAndLeavesTheModeAlone) {
     EXPECT_TRUE(texts.empty());
     EXPECT_EQ(shell::uiMode(), ShellUIMode::Keyboard);
 
-    // Without a receiver at all nobody waits either.
-    setKeyboardTextReceiver(nullptr, nullptr);
+    // Running, a touch is a press alone and the text goes nowhere.
     shell::setUIMode(ShellUIMode::Running);
     queue(InputTouchBegan, 0, 1, 2);
     queue(InputKeyboardText, -1, -1, -1, "lost");
@@ -246,13 +243,13 @@ TEST_F(InputDrain, PickersAndTheChooserDropEverything) {
          {ShellUIMode::ImagePicker, ShellUIMode::ContactPicker, ShellUIMode::OnlineChooser}) {
         SCOPED_TRACE(static_cast<int>(mode));
         shell::setUIMode(mode);
-        waiting = true;
+        controlWaits(true);
         texts.clear();
         queueOneOfEach();
         handleInputEvents();
         EXPECT_TRUE(log.empty());
         EXPECT_TRUE(texts.empty());
-        EXPECT_TRUE(waiting) << "the control still waits";
+        EXPECT_TRUE(keyboardControlWaits()) << "the control still waits";
         EXPECT_EQ(shell::uiMode(), mode);
         // Dropped, not kept for a later drain.
         shell::setUIMode(ShellUIMode::Running);

@@ -501,6 +501,25 @@ TEST_F(CoreMachine, ProfilingRecordsTheCallPathOfAtMostTenFrames) {
     machine->reset();
 }
 
+TEST_F(CoreMachine, TheProfilingSwitchReachesEveryLiveMachine) {
+    // Both made before the switch: only the machine's services can tell them.
+    ScriptWithFunction s;
+    TScriptMachineImpl other;
+    machine->startFunction(s.function);
+    other.startFunction(s.function);
+    ASSERT_TRUE(machine->plainReturn());
+    ASSERT_TRUE(other.plainReturn());
+
+    setFunctionProfiling(true);
+    EXPECT_FALSE(machine->plainReturn()) << "the return has profiling to do";
+    EXPECT_FALSE(other.plainReturn());
+    setFunctionProfiling(false);
+    EXPECT_TRUE(machine->plainReturn());
+    EXPECT_TRUE(other.plainReturn());
+    machine->reset();
+    other.reset();
+}
+
 TEST_F(CoreMachine, FrameTimersPauseOnlyWhileProfilingAndOnlyTheOldestTen) {
     testing_support::ControllableClock clock(1000);
     TCompiledScript script("C");
