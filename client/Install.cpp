@@ -68,14 +68,6 @@ Point2I ClientGraphics::screenSize() {
     return {getScreenWidth(), getScreenHeight()};
 }
 
-void ClientSessionSteps::loadLanguage() {
-    ::loadLanguage();
-}
-
-void ClientSessionSteps::showMessageBox(const TString& title, const TString& text, bool quit) {
-    showMessageBoxNow(title, text, quit);
-}
-
 void installClient() {
     static bool installed = false;
     if (installed) return;
@@ -89,9 +81,6 @@ void installClient() {
 
     static ClientGraphics graphics;
     Seam<GraphicsClient>::install(&graphics);
-
-    static ClientSessionSteps steps;
-    Seam<SessionSteps>::install(&steps);
 
     registerWorldVariables();
     registerTextFunctions();

@@ -14,12 +14,3 @@ bool showMessageBoxDialog(const TString& title, const TString& text);
 // What closing a marked box does (the canvas calls it when a dialog leaves a marked canvas): the
 // engine shuts down, then the host is asked to quit.
 void quitAfterMessageBox();
-
-// The client's session steps: the language's start-up (client/Languages.h) and the message box,
-// showMessageBoxNow. installClient() puts it behind the SessionSteps seam; the session's steps
-// build on it.
-class ClientSessionSteps : public SessionSteps {
-public:
-    void loadLanguage() override;
-    void showMessageBox(const TString& title, const TString& text, bool quit) override;
-};

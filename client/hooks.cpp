@@ -6,12 +6,6 @@
 #include "base/TList.h"
 #include "script/hooks.h"
 
-// --- the session steps -----------------------------------------------------------------------
-
-void SessionSteps::showMessageBox(const TString& title, const TString& text, bool) {
-    logMessage(title + ": " + text, 0.5, 0, 0, "gui");
-}
-
 // --- the network client ----------------------------------------------------------------------
 
 TList* ClientNetwork::allPlayersList() {

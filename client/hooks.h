@@ -5,7 +5,7 @@
 // it, tests swap in recorders with testing/ScopedSeam.h. Game thread only, except where a method
 // says otherwise.
 //
-//   SessionSteps      client/, then session/      ClientLevels      level/ (installLevel)
+//   SessionSteps      session/ (installSession)   ClientLevels      level/ (installLevel)
 //   ClientNetwork     net/, then session/         ClientActors      actors/ (installActors)
 //   GuiCore           gui/ (installGuiCore)       LocalPlayerWorld  player/ (installPlayer)
 //   PlatformShell     platform/ (installPlatform) ShowImages        display/ (installDisplay)
@@ -49,26 +49,13 @@ struct RemotePlayerMapPlace {
 };
 
 // --- the session steps -----------------------------------------------------------------------
-// Steps that sessionInit, the TGame and Game_Timer run, and the few steps of the session
-// (session/) that folders below it call. Provided by installClient() (ClientSessionSteps,
-// client/MessageBox.h: the language's start-up and the message box) and then installSession()
-// (its steps on top of the client's).
+// The few steps of the session (session/) that the client calls. Provided by installSession()
+// (GameSessionSteps, session/Providers.h).
 
 class SessionSteps {
 public:
     virtual ~SessionSteps() = default;
 
-    // --- languages ---
-    // Chooses the language and loads its catalogues (client/Languages.h loadLanguage).
-    // Default: nothing.
-    virtual void loadLanguage() {}
-
-    // --- messages (installClient) ---
-    // Shows a message box (title, text; quit: the program ends when it is closed).
-    // Default: the text is logged (category "gui").
-    virtual void showMessageBox(const TString& title, const TString& text, bool quit);
-
-    // --- the game session (installSession) ---
     // The game shuts down before the program ends (a dialog marked to quit). Default: nothing.
     virtual void shutdownBeforeQuit() {}
     // A script's Zerazuzev_setChat (registered by installClient): the text as the chat bar hands

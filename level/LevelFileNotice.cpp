@@ -3,6 +3,7 @@
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
 #include "base/Translations.h"
+#include "client/MessageBox.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 
@@ -39,7 +40,7 @@ void tellLevelFileProblem(const TString& fileName, LevelFileProblem problem) {
     TStringList& told = toldFiles();
     if (told.indexOf(key) >= 0) return;
     told.add(key);
-    sessionSteps().showMessageBox(levelFileNoticeTitle(), levelFileNoticeText(fileName, problem), false);
+    showMessageBoxNow(levelFileNoticeTitle(), levelFileNoticeText(fileName, problem), false);
 }
 
 void forgetToldLevelFiles() {

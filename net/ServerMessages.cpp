@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/TStringList.h"
 #include "base/Translations.h"
+#include "client/MessageBox.h"
 #include "client/hooks.h"
 #include "net/TClient.h"
 #include "script/TScriptUniverse.h"
@@ -38,7 +39,7 @@ void TClient::onAdminMessage(const TString& data) {
     for (int i = 0; i < text.length(); ++i) {
         if (bytes[i] == adminLineBreak) bytes[i] = '\n';
     }
-    sessionSteps().showMessageBox(translateText(kTitle), text, false);
+    showMessageBoxNow(translateText(kTitle), text, false);
 }
 
 void TClient::onServerLog(const TString& data) {

@@ -27,6 +27,7 @@
 #include "graphics/images/ImageLoading.h"
 #include "graphics/images/TBitmap.h"
 #include "gui/GuiControl.h"
+#include "net/TClient.h"
 #include "platform/InputQueue.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
@@ -163,7 +164,7 @@ TNativeValue setAutoSuspendEnabledFunction(std::span<const TNativeValue> args) {
 
 // Offline because the user chose it in the start-up chooser, not because a connection failed.
 TNativeValue isChosenOfflineModeFunction(std::span<const TNativeValue>) {
-    return TNativeValue::ofBool(!gameServer().hasClient() && shell::offlineChosen());
+    return TNativeValue::ofBool(!currentClient() && shell::offlineChosen());
 }
 
 void registerBridgeScriptFunctions() {

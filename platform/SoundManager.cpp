@@ -10,6 +10,7 @@
 #include "base/hooks.h"
 #include "client/SessionState.h"
 #include "client/settings/ClientOptions.h"
+#include "net/TClient.h"
 #include "platform/AudioSession.h"
 #include "platform/SoundPlayer.h"
 #include "player/TPlayer.h"
@@ -140,7 +141,7 @@ TString resolveSoundFileName(const TString& name) {
     if (getFileExtension(name).isEmpty()) withExtension += extensionWav();
     TString path = getFullFilePath(withExtension, false);
     if (!path.isEmpty()) return path;
-    if (!gameServer().hasClient()) return {};
+    if (!currentClient()) return {};
     return withExtension;
 }
 
@@ -162,9 +163,9 @@ TSoundEffect* playSoundFile(const TString& name, bool withPanVolume, bool looped
     if (stream) {
         if (!midi && (options.mp3Volume <= 0 || !player.canPlayMusic())) return nullptr;
     } else if (isRegularFile(name)) {
-        gameServer().requestFileUpdate(getFileName(name));
+        if (TClient* client = currentClient()) client->requestFileUpdate(getFileName(name));
     } else {
-        gameServer().requestFile(getFileName(name));
+        if (TClient* client = currentClient()) client->requestFile(getFileName(name));
         if (!withPanVolume) return nullptr;
         waits = true;
     }

@@ -13,7 +13,8 @@ It fails when
   would run the interface's default while only the tests' fakes answer), unless the method is in
   scripts/seams-allowed.txt with the reason the default is what the product wants;
 - an interface has more than one product provider (which one answers would depend on the order
-  of the installs);
+  of the installs); a provider deriving from another counts as that one, unless product code
+  installs both (`static C x; ... Seam<I>::install(&x)`);
 - a folder at or above every provider of an interface calls it through the accessor, where it
   could include the provider's header and call it directly, unless the interface is listed in
   scripts/seams-allowed.txt as kept, with its reason.
@@ -190,6 +191,18 @@ def check(root, report=False):
         for interface in interfaces_of(cls):
             interfaces[interface]["providers"][cls] = (rel, overrides_along(cls, interface))
 
+    # Installs: `static C x;` then `Seam<I>::install(&x)` in the same product source.
+    static_re = re.compile(r"\bstatic\s+(\w+)\s+(\w+)\s*(?:;|\{|\()")
+    install_re = re.compile(r"\bSeam<(\w+)>::install\(\s*&\s*(\w+)\s*\)")
+    installed = {}
+    for rel, text in sources.items():
+        if folders[owning_folder(rel, folders)] in ("startup", "tools"):
+            continue
+        variables = {m.group(2): m.group(1) for m in static_re.finditer(text)}
+        for m in install_re.finditer(text):
+            if m.group(1) in interfaces and m.group(2) in variables:
+                installed.setdefault(m.group(1), set()).add(variables[m.group(2)])
+
     # Calls: accessor().method( and references bound to accessor().
     by_accessor = {info["accessor"]: name for name, info in interfaces.items()}
     call_re = re.compile(r"\b(" + "|".join(map(re.escape, by_accessor)) + r")\s*\(\s*\)\s*\.\s*(\w+)\s*\(")
@@ -206,9 +219,12 @@ def check(root, report=False):
     failures = []
     total_calls = direct_calls = 0
     for name, info in sorted(interfaces.items()):
-        # A provider that derives from another provider of the same interface is the one installed.
+        # A provider that derives from another provider of the same interface is the one installed,
+        # unless the base is installed as well: then each answers in turn, by the installs' order.
+        installs = installed.get(name, set())
         providers = {cls: p for cls, p in info["providers"].items()
-                     if not any(cls in classes[other][1] for other in info["providers"] if other != cls)}
+                     if cls in installs
+                     or not any(cls in classes[other][1] for other in info["providers"] if other != cls)}
         overridden = set()
         for _, methods in providers.values():
             overridden |= methods

@@ -8,6 +8,8 @@
 #include "base/Log.h"
 #include "base/Translations.h"
 #include "base/hooks.h"
+#include "client/MessageBox.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
@@ -103,7 +105,7 @@ void openServerList() {
         if (currentUniverse) currentUniverse->triggerEvent("onOpenServerList", "");
         return;
     }
-    if (programKind().setupProgram()) return;
+    if (programIsSetup()) return;
     if (loginAccountName().isEmpty() || loginPassword().isEmpty()) return;
     connectToLoginServer();
 }
@@ -159,7 +161,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
         }
         ++reloginRun;
         if (reloginNotice.isEmpty()) reloginNotice = text;
-        sessionSteps().showMessageBox(translateText(warningTitle), text, false);
+        showMessageBoxNow(translateText(warningTitle), text, false);
         return;
     }
     if (!startOfflineMode()) {
@@ -168,8 +170,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     }
     // Offline play in place of the server: the player is told why on the screen, not only in the
     // log; after a lost game server with the text of that loss.
-    sessionSteps().showMessageBox(translateText(warningTitle), reloginNotice.isEmpty() ? text : reloginNotice,
-                                  false);
+    showMessageBoxNow(translateText(warningTitle), reloginNotice.isEmpty() ? text : reloginNotice, false);
     resetPacedRelogin();
 }
 

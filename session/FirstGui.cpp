@@ -1,6 +1,7 @@
 #include "session/FirstGui.h"
 
 #include "base/hooks.h"
+#include "client/SessionState.h"
 #include "client/StartScripts.h"
 #include "client/hooks.h"
 #include "gui/GuiCanvas.h"
@@ -28,7 +29,7 @@ void loadStartScriptSetupDialog() {
 void initFirstGui(bool online) {
     loadStartScriptProfiles();
     giveCanvasCursor(makeMainCanvas(), "DefaultCursor", {1, 1}, "defaultCursor.png");
-    const bool setupMode = programKind().setupProgram();
+    const bool setupMode = programIsSetup();
     if (setupMode) {
         hostProgram().onFirstGui();
         loadStartScriptSetupDialog();

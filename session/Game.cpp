@@ -16,6 +16,7 @@
 #include "base/Translations.h"
 #include "base/hooks.h"
 #include "client/Host.h"
+#include "client/MessageBox.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
@@ -113,7 +114,7 @@ void removePlayersThatLeft() {
         // An entry that is not a player has no message waiting and left at time 0.
         auto* known = dynamic_cast<TServerPlayer*>(player);
         if (known && (!known->pmText.isEmpty() || now <= int64_t{known->leaveTime} + 5)) continue;
-        const int32_t id = scriptActors().playerId(player);
+        const int32_t id = known ? known->id : 0;
         if (id >= kFirstAnnouncedPlayerId && currentUniverse) {
             currentUniverse->triggerEvent("onPlayerLogout", "oi", player, id);
         }
@@ -265,7 +266,7 @@ void networkStep(TGame* game) {
         // Frames polled without a datagram; -1 once one arrived or the warning was given.
         if (client->udpSocket && client->udpSilentPolls >= kUdpSilentPollLimit) {
             client->udpSilentPolls = -1;
-            sessionSteps().showMessageBox(
+            showMessageBoxNow(
                 translateText("Warning"),
                 translateText("It seems that the UDP protocol is not working, it might be better to "
                               "disable UDP in the options"),

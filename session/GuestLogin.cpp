@@ -6,6 +6,7 @@
 #include "client/settings/LoginInfo.h"
 #include "client/settings/PreferenceVariables.h"
 #include "client/settings/hooks.h"
+#include "player/TPlayer.h"
 #include "session/Session.h"
 
 namespace {
@@ -89,5 +90,5 @@ void chooseLoginServerAccount() {
         setLoginAccountName(account.isEmpty() ? TString("guest") : account);
         setGuestPassword();
     }
-    if (localPlayer()) settingsLocalPlayer().setAccountName(loginAccountName());
+    if (TPlayer* player = asLocalPlayer(localPlayer())) player->account = loginAccountName();
 }

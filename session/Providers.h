@@ -2,13 +2,13 @@
 // ClientNetwork (client/hooks.h) and the GUI core's GuiClientServices (gui/ClientServices.h).
 #pragma once
 
-#include "client/MessageBox.h"
+#include "client/hooks.h"
 #include "gui/ClientServices.h"
 #include "net/NetClientNetwork.h"
 
-// The session's steps: shutting the game down and the script's chat line, on top of the client's
-// message box. installSession() puts them behind the SessionSteps seam.
-class GameSessionSteps : public ClientSessionSteps {
+// The session's steps: shutting the game down and the script's chat line. installSession() puts
+// them behind the SessionSteps seam.
+class GameSessionSteps : public SessionSteps {
 public:
     void shutdownBeforeQuit() override;
     void setChat(const TString& text) override;

@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "base/TList.h"
 #include "base/hooks.h"
+#include "client/Languages.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
@@ -53,7 +54,7 @@ bool sessionInit(const TString& path) {
     loadURLCache();
     createLocalPlayer();
     loadLoginInfo();
-    sessionSteps().loadLanguage();
+    loadLanguage();
     hostProgram().setWindowMode(options.windowMode);
     hostProgram().setFullScreenMode(options.fullScreenMode);
     if (TPlayer* player = asLocalPlayer(localPlayer())) {

@@ -14,6 +14,7 @@
 #include "client/hooks.h"
 #include "graphics/TWindow.h"
 #include "net/UrlCache.h"
+#include "session/Frame.h"
 #include "session/Game.h"
 #include "session/Session.h"
 
@@ -36,7 +37,7 @@ void shutdownGame() {
     if (globalProfiler && (globalProfiler->running || globalProfiler->allNodes)) {
         globalProfiler->saveReport(getDocumentsFolder() + "profiler.txt");
     }
-    graphicsResources().freeAllResources();
+    freeCachedResources();
     if (TWindow* window = mainWindow()) delete window;
 }
 

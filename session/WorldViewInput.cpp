@@ -118,10 +118,10 @@ bool menuPress(TPlayer* player, int button, int modifiers) {
         Game_warpToMapPoint(at.x, at.y);
         return true;
     }
-    if (mapPage || (scriptActors().enabledFeatures(player) & featureMapClicks) != 0) {
+    if (mapPage || (static_cast<uint32_t>(player->getEnabledFeatures()) & featureMapClicks) != 0) {
         if (Game_onMapClick(pointer.x, clampedInt(static_cast<int64_t>(pointer.y) + 8))) return true;
     }
-    if (button == 2 && (scriptActors().enabledFeatures(player) & featureProfileClicks) != 0) {
+    if (button == 2 && (static_cast<uint32_t>(player->getEnabledFeatures()) & featureProfileClicks) != 0) {
         const Point2I at = inView(player, pointer);
         Game_openProfileAt(at.x, at.y);
     }
@@ -149,7 +149,7 @@ bool Game_onKeyDown(const WorldViewKeyEvent& event) {
         }
     } else if ((modifiers & 0x0C) == 0 && code == 'R') {
         if (!clientNetwork().serverControlsMovement() && local &&
-            (scriptActors().enabledFeatures(local) & featureDetailsKey) != 0) {
+            (static_cast<uint32_t>(local->getEnabledFeatures()) & featureDetailsKey) != 0) {
             local->setDetailsFlag(true);
         }
     }

@@ -1,11 +1,11 @@
-// Records the level-file notices a test raises: the client's message box is replaced for the
+// Records the level-file notices a test raises: the host takes the client's message boxes for the
 // recorder's life, and which files were already told is forgotten at its start and end.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "client/hooks.h"
+#include "base/hooks.h"
 #include "level/LevelFileNotice.h"
 #include "testing/ScopedSeam.h"
 
@@ -22,7 +22,7 @@ inline std::vector<Notice>& recordedNotices() {
     return notices;
 }
 
-class LevelNoticeRecorder final : public SessionSteps {
+class LevelNoticeRecorder final : public HostProgram {
 public:
     LevelNoticeRecorder() {
         forgetToldLevelFiles();
@@ -44,12 +44,13 @@ public:
     void clear() { recordedNotices().clear(); }
 
 private:
-    void showMessageBox(const TString& title, const TString& text, bool quit) override {
+    bool showMessageBox(const TString& title, const TString& text, bool quit) override {
         recordedNotices().push_back({std::string(title.text(), size_t(title.length())),
                                      std::string(text.text(), size_t(text.length())), quit});
+        return true;
     }
 
-    ScopedSeam<SessionSteps> steps_{*this};
+    ScopedSeam<HostProgram> host_{*this};
 };
 
 }  // namespace level_notice_test

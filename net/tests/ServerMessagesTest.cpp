@@ -8,6 +8,7 @@
 
 #include "base/FileUpdates.h"
 #include "base/Translations.h"
+#include "base/hooks.h"
 #include "client/hooks.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
@@ -50,13 +51,15 @@ TEST_F(ServerMessages, ChatAndFolderLogRaiseTheirEvents) {
 }
 
 TEST_F(ServerMessages, AdministratorMessagesShowInABoxLineByLine) {
-    struct Boxes final : SessionSteps {
-        void showMessageBox(const TString& title, const TString& text, bool quit) override {
+    // The host takes the client's message boxes.
+    struct Boxes final : HostProgram {
+        bool showMessageBox(const TString& title, const TString& text, bool quit) override {
             shown.push_back(str(title) + "|" + str(text) + "|" + (quit ? "1" : "0"));
+            return true;
         }
         std::vector<std::string> shown;
     } boxes;
-    ScopedSeam<SessionSteps> seam(boxes);
+    ScopedSeam<HostProgram> seam(boxes);
     give(35, "");
     give(35, "Server restart\xA7in 5 minutes");
     give(35, "\xA7\xA7x");

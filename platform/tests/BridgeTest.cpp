@@ -496,17 +496,16 @@ TEST_F(Bridge, APickIsOfferedForUploadOncePerPathAndOnlyWithAClient) {
 // Offline chosen in the chooser, as opposed to offline after a failed connection, and only while
 // no client exists.
 TEST_F(Bridge, ChosenOfflineModeNeedsTheChoiceAndNoClient) {
-    struct Server final : GameServer {
-        bool hasClient() override { return connected; }
-        bool connected = false;
-    } server;
-    ScopedSeam<GameServer> serverSeam(server);
     EXPECT_FALSE(callGlobal("isChosenOfflineMode", {}).asBool()) << "offline, not chosen";
     shell::chooseOffline();
     EXPECT_TRUE(callGlobal("isChosenOfflineMode", {}).asBool());
-    server.connected = true;
+    const TString savedHost = server_change::targetHost;
+    server_change::targetHost = TString();  // a client that does not connect
+    testing_support::LogCapture quiet;
+    auto client = std::make_unique<TClient>(nullptr, nullptr);
     EXPECT_FALSE(callGlobal("isChosenOfflineMode", {}).asBool());
-    server.connected = false;
+    client.reset();
+    server_change::targetHost = savedHost;
     EXPECT_TRUE(callGlobal("isChosenOfflineMode", {}).asBool());
 }
 

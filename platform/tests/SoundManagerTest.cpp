@@ -3,13 +3,20 @@
 // arrive, and the engine's interfaces as installPlatform fills them.
 #include <AL/al.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "actors/TServerNPC.h"
 #include "base/FileUpdates.h"
+#include "base/TStringList.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/AccountFunctions.h"
 #include "client/settings/hooks.h"
 #include "gui/ClientServices.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "platform/BackgroundTrackMgr.h"
 #include "platform/Install.h"
 #include "platform/tests/SoundTestSupport.h"
@@ -26,12 +33,24 @@ namespace sound_manager_test {
 using namespace sound_test;
 
 // A game server that is connected and records what is asked of it.
-struct RecordingServer : GameServer {
-    bool hasClient() override { return true; }
-    void requestFile(const TString& name) override { requested.push_back(name.text()); }
-    void requestFileUpdate(const TString& name) override { updates.push_back(name.text()); }
-    std::vector<std::string> requested;
-    std::vector<std::string> updates;
+// A real game-server client that does not connect, current while it lives: the files asked for
+// stay in its request queues.
+struct RecordingServer {
+    RecordingServer() {
+        const TString savedHost = server_change::targetHost;
+        server_change::targetHost = TString();
+        client = std::make_unique<TClient>(nullptr, nullptr);
+        server_change::targetHost = savedHost;
+    }
+    static std::vector<std::string> names(const TStringList& list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.count(); ++i) out.emplace_back(list.at(i).text());
+        return out;
+    }
+    std::vector<std::string> requested() const { return names(*client->fileRequests); }
+    std::vector<std::string> updates() const { return names(*client->updateRequests); }
+    testing_support::LogCapture quiet;
+    std::unique_ptr<TClient> client;
 };
 
 float sourceGain(TSoundEffect* effect) {
@@ -201,9 +220,8 @@ TEST_F(SoundManager, NamesResolveThroughTheIndexOrAreRequested) {
 
     // Connected it is requested, and plays centred at full volume when its file arrives.
     RecordingServer server;
-    ScopedSeam<GameServer> seam(server);
     playSound("unknown");
-    EXPECT_EQ(server.requested, (std::vector<std::string>{"unknown.wav"}));
+    EXPECT_EQ(server.requested(), (std::vector<std::string>{"unknown.wav"}));
     TSoundEffect* waiting = findSoundEffect("unknown.wav");
     ASSERT_NE(waiting, nullptr);
     EXPECT_TRUE(waiting->pending);
@@ -216,8 +234,8 @@ TEST_F(SoundManager, NamesResolveThroughTheIndexOrAreRequested) {
     EXPECT_FLOAT_EQ(sourceX(waiting), 0.0f);
     // A file that exists is only checked for a newer version.
     playSound("door");
-    EXPECT_EQ(server.updates.back(), "door.wav");
-    EXPECT_EQ(server.requested.size(), 1u);
+    EXPECT_EQ(server.updates().back(), "door.wav");
+    EXPECT_EQ(server.requested().size(), 1u);
 }
 
 // --- places ---
@@ -450,12 +468,11 @@ TEST_F(SoundManager, OneMusicTrackAtATime) {
 
 TEST_F(SoundManager, MusicWaitingForItsFileStartsWhenItArrives) {
     RecordingServer server;
-    ScopedSeam<GameServer> seam(server);
     const TString name = "tune.ogg";
     playSoundFile(resolveSoundFileName(name), true, true, 0, 1);
     EXPECT_EQ(callGlobal("getMusicFilename").asText(), name);
     EXPECT_FALSE(soundPlayer()->isMusicPlaying());
-    EXPECT_EQ(server.requested, (std::vector<std::string>{"tune.ogg"}));
+    EXPECT_EQ(server.requested(), (std::vector<std::string>{"tune.ogg"}));
     toneFile("tune.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 0.3);
     soundFileUpdated(name);
     EXPECT_TRUE(soundPlayer()->isMusicPlaying());
@@ -473,7 +490,6 @@ TEST_F(SoundManager, AnUpdatedFileDropsALoadedEffectAndPlaysAWaitingOne) {
     EXPECT_EQ(findSoundEffect("bell.wav"), nullptr);
 
     RecordingServer server;
-    ScopedSeam<GameServer> seam(server);
     playSoundLoopedPanned("gong", -1, 0.5);
     TSoundEffect* gong = findSoundEffect("gong.wav");
     ASSERT_NE(gong, nullptr);

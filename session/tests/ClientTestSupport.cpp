@@ -117,6 +117,16 @@ bool ClientFixture::FakeLocalPlayer::viewArea(TPlayer* player, RectI& area) {
     return true;
 }
 
+void RecordingHost::setLanguage(const TString& language) {
+    record("host_setLanguage " + text(language));
+}
+
+bool RecordingHost::showMessageBox(const TString& title, const TString& message, bool quit) {
+    if (!takesMessageBoxes) return false;
+    record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
+    return true;
+}
+
 void RecordingHost::setWindowMode(const TString& mode) {
     record("host_setWindowMode " + text(mode));
 }
@@ -140,14 +150,6 @@ void RecordingHost::quit() {
 
 bool FakeGameServer::hasClient() {
     return connection().exists;
-}
-
-void RecordingSessionSteps::loadLanguage() {
-    record("loadLanguage");
-}
-
-void RecordingSessionSteps::showMessageBox(const TString& title, const TString& message, bool quit) {
-    record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
 }
 
 bool RecordingNetwork::connectToServer(const TString& name, const TString& host, int port) {
@@ -201,11 +203,6 @@ void RecordingCanvases::processTimer(GuiCanvas* canvas) {
 
 void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
     record("renderFrame " + fake(canvas)->name);
-}
-
-int32_t ClientFixture::RemotePlayerIds::playerId(TKelnoVar* player) {
-    auto found = remotePlayers().find(player);
-    return found == remotePlayers().end() ? 0 : found->second.id;
 }
 
 void ClientFixture::installFakes() {}

@@ -52,15 +52,6 @@ public:
     void renderFrame(GuiCanvas* canvas) override;
 };
 
-// The session steps the client calls, recorded ("loadLanguage",
-// "showMessageBox title|text|0"); the session's own steps stay real: the code under test is the
-// session.
-class RecordingSessionSteps : public GameSessionSteps {
-public:
-    void loadLanguage() override;
-    void showMessageBox(const TString& title, const TString& text, bool quit) override;
-};
-
 // The network client's fake: connects by recording ("connectToServer name|host|port"), gives the
 // fake connection's last server and the network client's own known list, and records the
 // retries; the rest answers as without a network client.
@@ -110,9 +101,13 @@ std::vector<std::unique_ptr<FakeCanvas>>& canvases();
 extern FakeCanvas* mainFakeCanvas;
 extern bool dirtyRegionEmpty;
 
-// The host program as the client's tests see it: window and full-screen modes, the end of the
-// folder scan, opened pages and the quit are recorded. Tests that watch more derive from it.
+// The host program as the client's tests see it: the language, window and full-screen modes, the
+// end of the folder scan, opened pages and the quit are recorded, and it takes the message boxes
+// ("showMessageBox title|text|0") unless told not to. Tests that watch more derive from it.
 struct RecordingHost : HostProgram {
+    bool takesMessageBoxes = true;
+    void setLanguage(const TString& language) override;
+    bool showMessageBox(const TString& title, const TString& text, bool quit) override;
     void setWindowMode(const TString& mode) override;
     void setFullScreenMode(const TString& mode) override;
     void setBusy(int flag) override;
@@ -132,7 +127,7 @@ protected:
 
     // Every seam the client calls or provides, swapped for the test and cleared to its
     // defaults before the fakes go in.
-    RecordingSessionSteps steps_;
+    GameSessionSteps steps_;
     ScopedSeam<SessionSteps> stepsSeam_{steps_};
     RecordingNetwork network_;
     ScopedSeam<ClientNetwork> networkSeam_{network_};
@@ -153,11 +148,6 @@ protected:
     ScopedSeam<GameServer> serverSeam_{server_};
     RecordingShell shellRecorder_;
     ScopedSeam<PlatformShell> shell_{shellRecorder_};
-    // The remote players' ids (remotePlayers()); the rest as before.
-    struct RemotePlayerIds : testing_support::ForwardingScriptActors {
-        int32_t playerId(TKelnoVar* player) override;
-    } baseActors_;
-    ScopedSeam<ScriptActors> baseActorSeam_{baseActors_};
     RecordingCanvases canvases_;
     ScopedSeam<WindowCanvases> graphicsGui_{canvases_};
 

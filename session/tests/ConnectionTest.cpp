@@ -467,10 +467,10 @@ TEST(GuestLoginSettings, BuiltInBlockDecryptsToTheGuestPasswordAndNullRestores) 
     EXPECT_TRUE(defaultLoginAccount().isEmpty());
 }
 
-// The local player's account as the settings' seam sets it, one entry per call.
-std::vector<std::string>& playerAccounts() {
-    static std::vector<std::string> accounts;
-    return accounts;
+// The account the local player holds (empty without one).
+std::string playerAccount() {
+    const TPlayer* player = dynamic_cast<TPlayer*>(localPlayer());
+    return player ? str(player->account) : std::string();
 }
 
 class LoginServerAccount : public ConnectionFixture {
@@ -478,7 +478,6 @@ protected:
     void SetUp() override {
         ConnectionFixture::SetUp();
         resetLoginInfo();
-        playerAccounts().clear();
     }
     void TearDown() override {
         setGuestLoginKey(nullptr);
@@ -506,11 +505,6 @@ protected:
         }
     } loginNetwork_;
     ScopedSeam<ClientNetwork> loginNetworkSeam_{loginNetwork_};
-
-    struct AccountRecorder final : SettingsLocalPlayer {
-        void setAccountName(const TString& account) override { playerAccounts().push_back(str(account)); }
-    } accounts_;
-    ScopedSeam<SettingsLocalPlayer> playerSeam_{accounts_};
 };
 
 TEST_F(LoginServerAccount, GuestReplacesTheRecordForTheRunAndLeavesTheStoreAlone) {
@@ -520,7 +514,6 @@ TEST_F(LoginServerAccount, GuestReplacesTheRecordForTheRunAndLeavesTheStoreAlone
     const std::string before = registryFile();
     ASSERT_NE(before.find("Bob:pass="), std::string::npos);
     calls().clear();
-    playerAccounts().clear();
 
     EXPECT_TRUE(connectToLoginServer());
     EXPECT_EQ(callsStartingWith({"connectToServer"}),
@@ -528,7 +521,7 @@ TEST_F(LoginServerAccount, GuestReplacesTheRecordForTheRunAndLeavesTheStoreAlone
                                        builtInGuestPassword});
     EXPECT_EQ(str(loginAccountName()), "guest");
     EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
-    EXPECT_EQ(playerAccounts(), std::vector<std::string>{"guest"});
+    EXPECT_EQ(playerAccount(), "guest");
     // Nothing written: Bob's stored password and the last-password entry are the same bytes (a
     // rewrite would show, as every stored form has its own random filler).
     EXPECT_EQ(registryFile(), before);
@@ -569,8 +562,8 @@ TEST_F(LoginServerAccount, PasswordFollowsTheKeyAndBlockSettings) {
         EXPECT_EQ(str(loginAccountName()), "guest") << c.what;
         EXPECT_EQ(str(loginPassword()), c.expected) << c.what;
     }
-    // Without a local player no account is handed on, and nothing reaches ".registry".
-    EXPECT_TRUE(playerAccounts().empty());
+    // Without a local player nothing reaches ".registry".
+    EXPECT_EQ(localPlayer(), nullptr);
     EXPECT_EQ(registryFile(), "");
 
     setGuestLoginKey(nullptr);
@@ -582,12 +575,11 @@ TEST_F(LoginServerAccount, PasswordFollowsTheKeyAndBlockSettings) {
 TEST_F(LoginServerAccount, ConfiguredDefaultAccountTakesThePlaceOfGuest) {
     createLocalPlayer();
     selectLoginAccount("Bob");
-    playerAccounts().clear();
     setDefaultLoginAccount("guest_demo");
     connectToLoginServer();
     EXPECT_EQ(str(loginAccountName()), "guest_demo");
     EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
-    EXPECT_EQ(playerAccounts(), std::vector<std::string>{"guest_demo"});
+    EXPECT_EQ(playerAccount(), "guest_demo");
     EXPECT_EQ(registryFile().find("guest_demo"), std::string::npos);
     EXPECT_EQ(str(recentAccountNames().get(0)), "Bob");
 
@@ -752,6 +744,8 @@ TEST_F(ConnectionFixture, ShowScriptStatsLogsTheTopList) {
 // --- the message box -----------------------------------------------------------------------
 
 TEST_F(ConnectionFixture, MessageBox) {
+    // The host declines: the client's own dialog shows the box.
+    connectionHost_.takesMessageBoxes = false;
     extra().controls = {{"MessageBoxDialog_Window", ""}, {"MessageBoxDialog_Text", ""}};
     // Without a main canvas nothing happens, the flag included.
     showMessageBoxNow("Error", "Server full", true);

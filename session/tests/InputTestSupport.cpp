@@ -31,10 +31,6 @@ InputWorld::InputWorld() {
     session_test::resetInputStates();
 }
 
-uint32_t InputWorld::WorldFeatures::enabledFeatures(TKelnoVar* player) {
-    return player ? current->features : 0;
-}
-
 GuiCanvas* InputWorld::FakeGuiCore::mainCanvas() {
     for (auto& c : current->canvases) {
         if (!c->window) return asCanvas(c.get());

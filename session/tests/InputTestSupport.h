@@ -68,7 +68,6 @@ public:
 
     std::vector<std::unique_ptr<FakeCanvas>> canvases;
     std::unique_ptr<TKelnoVar> player;
-    uint32_t features = 0;
     bool connected = false;
     FakeControl worldView{"WorldView", "GuiKelnoCtrl"};
     FakeControl* view2D = nullptr;
@@ -89,11 +88,6 @@ private:
         bool hasClient() override { return current->connected; }
     } server_;
     ScopedSeam<GameServer> serverSeam_{server_};
-    // The world's enabled features, whoever asks; the rest as before.
-    struct WorldFeatures : testing_support::ForwardingScriptActors {
-        uint32_t enabledFeatures(TKelnoVar* player) override;
-    } actors_;
-    ScopedSeam<ScriptActors> actorSeam_{actors_};
     // The fake controls' focus and names, and the fake 2D world view.
     struct FakeFocus final : SettingsGui, SettingsWorldView {
         bool isFirstResponder(GuiControl* c) override;

@@ -98,17 +98,20 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     TStringList cacheLines;
     cacheLines.add("http://example.com/a.png,\"Mon, 01 Jan 2024 00:00:00 GMT\"");
     ASSERT_TRUE(cacheLines.saveToFile(getUserFolder() + "URLCACHE.txt", 0));
-    // The local player is made before the language: the language's step sees it.
-    struct OrderSteps final : client_test::RecordingSessionSteps {
-        void loadLanguage() override {
+    // The local player is made before the language: the language's step, which tells the host the
+    // language, sees it.
+    struct OrderHost final : client_test::RecordingHost {
+        TString told;
+        void setLanguage(const TString& language) override {
+            told = language;
             if (!TURLCache::getLastModified("http://example.com/a.png").isEmpty())
                 client_test::record("URL cache loaded");
             if (localPlayers().count() == 1 && dynamic_cast<TPlayer*>(localPlayer()))
                 client_test::record("newLocalPlayer");
             client_test::record("loadLanguage");
         }
-    } orderSteps;
-    ScopedSeam<SessionSteps> orderSeam(orderSteps);
+    } orderHost;
+    ScopedSeam<HostProgram> orderSeam(orderHost);
     ASSERT_TRUE(sessionInit("/opt/kelno/kelno"));
 
     EXPECT_EQ(bytes(loginHosts[0]), "login1.example");
@@ -126,11 +129,12 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     EXPECT_TRUE(sessionInitialised);
     EXPECT_EQ(bytes(programPath), "/opt/kelno/kelno");
     ASSERT_NE(localPlayer(), nullptr);
-    // The player takes the loaded language and the stored nickname: the login record was read
-    // before the nickname was given.
+    // The player takes the loaded language (no stored choice: the desktop's, the default shell's
+    // "en") and the stored nickname: the login record was read before the nickname was given.
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(bytes(player->language), "English");
+    EXPECT_EQ(bytes(orderHost.told), "en");
+    EXPECT_EQ(bytes(player->language), "en");
     EXPECT_EQ(bytes(player->nick), "Nick");
     EXPECT_EQ(scriptLocalPlayers().localPlayer(), localPlayer());
     EXPECT_EQ(scriptLocalPlayers().localPlayerList(), &localPlayers());

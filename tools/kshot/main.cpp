@@ -306,7 +306,7 @@ TServerLevel* arrivedLevel() {
 // standing in a level it awaits no other in.
 bool inOfflinePlay() {
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
-    return !gameServer().hasClient() && isOfflineOrLoginServer() == 2 && player && player->level &&
+    return !currentClient() && isOfflineOrLoginServer() == 2 && player && player->level &&
            !player->levelLoading;
 }
 

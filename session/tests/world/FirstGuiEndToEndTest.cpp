@@ -63,10 +63,12 @@ protected:
         void quit() override { steps().push_back("host_quit"); }
     } host_;
     ScopedSeam<HostProgram> hostSeam_{host_};
-    struct RecordingResources : GraphicsResources {
-        void freeAllResources() override { steps().push_back("freeAllResources"); }
-    } resources_;
-    ScopedSeam<GraphicsResources> resourcesSeam_{resources_};
+    // Freeing the resources ends with the sound cache.
+    struct RecordingShell : PlatformShell {
+        void clearSoundCache() override { steps().push_back("clearSoundCache"); }
+    } shell_;
+    ScopedSeam<PlatformShell> shellSeam_{shell_};
+    ScopedValue<TString> programPath_{programPath};
     // A 480 x 320 screen and no game yet.
     struct Services final : GameGuiServices {
         int screenWidth() override { return 480; }
@@ -179,10 +181,7 @@ TEST_F(FirstGuiEndToEnd, SetupModeMakesTheInstallerTheContent) {
         void onFirstGui() override { steps().push_back("host_onFirstGui"); }
     } host;
     ScopedSeam<HostProgram> hostSeam(host);
-    struct Setup : ProgramKind {
-        bool setupProgram() override { return true; }
-    } setup;
-    ScopedSeam<ProgramKind> setupSeam(setup);
+    programPath = "/opt/kelno/kelnosetup";  // the installer is told by the program's name
     initFirstGui(true);
     EXPECT_EQ(steps(), std::vector<std::string>{"host_onFirstGui"});
     ASSERT_NE(control("SetupDialog_Back"), nullptr);
@@ -214,7 +213,7 @@ TEST_F(FirstGuiEndToEnd, ClosingAMarkedMessageBoxShutsDownThenQuits) {
     button->triggerEvent("onAction", "");
     named("StartScript_MessageBoxDialog")->processEvents();
     EXPECT_EQ(dialog->parentControl, nullptr);
-    EXPECT_EQ(steps(), (std::vector<std::string>{"freeAllResources", "host_quit"}));
+    EXPECT_EQ(steps(), (std::vector<std::string>{"clearSoundCache", "host_quit"}));
     if (standIn) {
         world.universe()->removeObject(standIn);
         delete standIn;

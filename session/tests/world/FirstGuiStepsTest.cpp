@@ -84,7 +84,8 @@ void wrapCreators(std::integer_sequence<int, N...>) {
      ...);
 }
 
-bool setupMode = false;
+// The installer is told by the program's name.
+const char* const kSetupProgram = "/opt/kelno/kelnosetup";
 
 class FirstGuiSteps : public ::testing::Test {
 protected:
@@ -93,7 +94,6 @@ protected:
         seenCanvas = nullptr;
         seenCursor = nullptr;
         seenContent = nullptr;
-        setupMode = false;
         ASSERT_EQ(canvasList().count(), 0) << "a canvas left over from another test";
         for (const char* name : kRecordedClasses) ASSERT_NE(TObjectCreator::find(name), nullptr) << name;
         wrapCreators(std::make_integer_sequence<int, kRecordedClassCount>());
@@ -166,10 +166,7 @@ protected:
         void onFirstGui() override { step("host_onFirstGui"); }
     } host_;
     ScopedSeam<HostProgram> hostSeam_{host_};
-    struct Kind : ProgramKind {
-        bool setupProgram() override { return setupMode; }
-    } kind_;
-    ScopedSeam<ProgramKind> kindSeam_{kind_};
+    ScopedValue<TString> programPath_{programPath};
     // A 480 x 320 screen and no game yet.
     struct Services final : GameGuiServices {
         int screenWidth() override { return 480; }
@@ -228,7 +225,7 @@ TEST_F(FirstGuiSteps, OnlineStartTicksOnceThenConnectsToTheFirstLoginHostOnce) {
 }
 
 TEST_F(FirstGuiSteps, SetupModeShowsTheInstallerAndNeverConnects) {
-    setupMode = true;
+    programPath = kSetupProgram;
     const int ticks = currentUniverse->tickCount;
     initFirstGui(true);
     EXPECT_EQ(

@@ -81,13 +81,14 @@ protected:
     }
 
     RecordingWorld world;
-    // The session's steps with the message box recorded by its title.
-    struct BoxSteps final : GameSessionSteps {
-        void showMessageBox(const TString& title, const TString&, bool) override {
+    // The world's host, which also takes the message boxes, recorded by their titles.
+    struct BoxHost final : WorldHost {
+        bool showMessageBox(const TString& title, const TString&, bool) override {
             worldCalls().push_back("showMessageBox " + str(title));
+            return true;
         }
-    } steps_;
-    ScopedSeam<SessionSteps> stepsSeam_{steps_};
+    } host_;
+    ScopedSeam<HostProgram> hostSeam_{host_};
     struct RecordingAlert : PlatformShell {
         void showNoInternetAlert() override { worldCalls().push_back("showNoInternetAlert"); }
     } alert_;
