@@ -260,6 +260,11 @@ TServerLevel* PlayerForNet::neighbourLevel(TPlayer* player, int index) {
     return player && index >= 0 && index < 9 ? player->levelGrid[static_cast<size_t>(index)] : nullptr;
 }
 
+// The port goes out with the next attribute update.
+void PlayerForNet::markDatagramPortChanged(TPlayer* player) {
+    if (player) player->markChanged(player_rules::kDatagramPortAttribute);
+}
+
 // The chosen icon is the current local player's.
 void PlayerForNet::markPlayerListIconChanged() {
     if (TPlayer* p = asPlayer(scriptLocalPlayers().localPlayer()))
