@@ -65,7 +65,13 @@ public:
     void setNpcEventPlayerId(TKelnoVar* o, int32_t id) override {
         if (TServerNPC* npc = npcOf(o)) npc->eventPlayerId = id;
     }
-    // npcParameterText stays at its default, empty: no NPC carries a parameter text yet.
+    // An animation's script object carries the parameters its animation was selected with (the
+    // selection copies them into it): its events that come without parameters take them. An NPC
+    // that runs no animation's script carries none.
+    TString npcParameterText(TKelnoVar* o) override {
+        TServerNPC* npc = npcOf(o);
+        return npc && npc->scriptAni ? npc->aniparams : TString();
+    }
 };
 
 // An NPC of the model: made by its constructor, which marks it so.

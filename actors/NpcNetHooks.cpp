@@ -49,6 +49,12 @@ public:
     }
     bool isMuted(TServerPlayer* p) override { return p && p->muted; }
     bool isMuting(TServerPlayer* p) override { return p && p->muting; }
+    // The inner level of the NPC the player stands on; null when it stands on none. Hits between
+    // players go only within one inner level (or between players on none).
+    TServerLevel* innerLevel(TServerPlayer* p) override {
+        auto* carrier = p ? dynamic_cast<TServerNPC*>(p->getAttachedTo()) : nullptr;
+        return carrier ? carrier->innerLevel : nullptr;
+    }
     void setIndicatorCounter(TServerPlayer* p, int frames) override {
         if (p) p->talkFrames = frames;
     }

@@ -291,6 +291,9 @@ public:
     TString levelName;
     int32_t modTime = 0;
     bool isMap = false;
+    // Built only as a neighbour of the local player (its 3 x 3 neighbourhood online), not yet
+    // wanted for itself; a warp to the level takes the mark away.
+    bool neighbourhoodOnly = false;
     // The NPC (an object of the actors) whose inner level this is; null otherwise.
     TKaniObject* ownerObject = nullptr;
     // TServerLevelLink*, owned.

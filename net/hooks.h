@@ -37,9 +37,6 @@ public:
     // --- level and board packets, the level warp ---
     // The level's name: its file name, as the level list compares it. Default: empty.
     virtual TString levelName(TServerLevel* level) { return {}; }
-    // Takes away the mark of a level built only as a neighbour of the local player: it is now
-    // wanted for itself. Default: nothing.
-    virtual void clearNeighbourhoodMark(TServerLevel* level) {}
     // Recomputes the level's ground-height map from the height grids of its map's levels.
     // Default: nothing.
     virtual void updateGroundHeights(TServerLevel* level) {}

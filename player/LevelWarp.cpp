@@ -19,7 +19,6 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
-#include "net/hooks.h"
 #include "player/TPlayer.h"
 #include "script/ScriptConversions.h"
 #include "script/TScriptUniverse.h"
@@ -53,7 +52,8 @@ bool mapHoldsLevel(const TServerLevel* map, const TString& lowerName) {
 // exists.
 TServerLevel* levelCopy(const TString& name) {
     if (TServerLevel* level = findLevel(name)) {
-        netLevels().clearNeighbourhoodMark(level);
+        // Wanted for itself now, not only as a neighbour.
+        level->neighbourhoodOnly = false;
         return level;
     }
     auto level = std::make_unique<TServerLevel>(name);

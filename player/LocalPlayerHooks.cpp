@@ -115,6 +115,8 @@ public:
     }
     int frameCounter(TPlayer* p) override { return p ? p->frameCounter : 0; }
     Point2I viewSize(TPlayer* p) override { return p ? Point2I{p->viewWidth, p->viewHeight} : Point2I(); }
+    // The ground under kani objects counts only while the viewer stands in a level.
+    bool hasLevel(TPlayer* p) override { return p && p->level; }
     void drawWorldImage(TPlayer* p, const TString& image, double x, double y, bool worldLayer, int sx, int sy,
                         int width, int height, double zoom) override {
         if (p) p->drawWorldImage(image, x, y, !worldLayer, sx, sy, width, height, zoom);
@@ -256,6 +258,11 @@ void PlayerForNet::hurt(TServerPlayer* player, double power, double pushX, doubl
 
 TServerLevel* PlayerForNet::neighbourLevel(TPlayer* player, int index) {
     return player && index >= 0 && index < 9 ? player->levelGrid[static_cast<size_t>(index)] : nullptr;
+}
+
+// The port goes out with the next attribute update.
+void PlayerForNet::markDatagramPortChanged(TPlayer* player) {
+    if (player) player->markChanged(player_rules::kDatagramPortAttribute);
 }
 
 // The chosen icon is the current local player's.

@@ -119,7 +119,7 @@ enum AttributeId : int {
     kBlank23 = 23,
     kCarriedNpc = 24,
     kMagicPoints = 26,
-    kDatagramPort = 31,
+    kDatagramPort = player_rules::kDatagramPortAttribute,
     kAlignment = 32,
     kOptions = 33,
     kBodyImage = 35,

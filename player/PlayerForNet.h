@@ -17,5 +17,6 @@ public:
     bool canBeHurt(TServerPlayer* player) override;
     void hurt(TServerPlayer* player, double power, double pushX, double pushY) override;
     TServerLevel* neighbourLevel(TPlayer* player, int index) override;
+    void markDatagramPortChanged(TPlayer* player) override;
     void markPlayerListIconChanged() override;
 };

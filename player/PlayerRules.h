@@ -17,6 +17,8 @@ constexpr int32_t kFeatureItemList = 4;
 
 // The attribute whose changed flag tells the server about actionState.
 constexpr int kActionStateAttribute = 17;
+// The attribute that tells the others the local player's datagram port.
+constexpr int kDatagramPortAttribute = 31;
 // The attribute that tells the server the chosen player-list icon.
 constexpr int kPlayerListIconAttribute = 53;
 

@@ -64,6 +64,7 @@ void setNPCsActive(TServerLevel* level, bool active) {
 
 TServerLevel* loadNeighbourOnline(TClient* client, const TString& name) {
     auto* level = new TServerLevel(name);
+    level->neighbourhoodOnly = true;
     levelList().add(level);
     level->loadFromWebLevelCache();
     client->requestLevelUpdate(level);

@@ -176,8 +176,8 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
 
 void runPacedRelogin() {
     // A login that reaches a level ends the run of re-logins.
-    if (gameServer().hasClient() && isOfflineOrLoginServer() == 0 &&
-        localPlayerWorld().hasLevel(asLocalPlayer(localPlayer()))) {
+    const TPlayer* player = asLocalPlayer(localPlayer());
+    if (gameServer().hasClient() && isOfflineOrLoginServer() == 0 && player && player->level) {
         reloginRun = 0;
         reloginNotice.clear();
     }

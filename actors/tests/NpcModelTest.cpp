@@ -923,6 +923,31 @@ TEST_F(NpcModelTest, HookEntriesSetUpAnimationScriptObjects) {
     }
 }
 
+// The parameters an animation was selected with reach the events of its script object that
+// come without any; an NPC that runs no animation's script has none to give.
+TEST_F(NpcModelTest, OnlyAnAnimationsScriptObjectCarriesAParameterText) {
+    TKelnoAni blink("blink");
+    TServerNPC scriptObject(-1);
+    clientActors().setAnimationScriptNPCAnimation(&scriptObject, &blink);
+    scriptObject.aniparams = "a,b";
+    EXPECT_EQ(scriptActors().npcParameterText(&scriptObject), TString("a,b"));
+    scriptObject.aniparams = "";
+    EXPECT_EQ(scriptActors().npcParameterText(&scriptObject), TString());
+    // An animation without a script takes the object's animation away, and its text with it.
+    scriptObject.aniparams = "a,b";
+    clientActors().setAnimationScriptNPCAnimation(&scriptObject, nullptr);
+    EXPECT_EQ(scriptActors().npcParameterText(&scriptObject), TString());
+
+    TServerNPC levelNpc(5);
+    levelNpc.aniparams = "x";
+    TServerPlayer player(6);
+    player.aniparams = "x";
+    for (TKelnoVar* other : {static_cast<TKelnoVar*>(&levelNpc), static_cast<TKelnoVar*>(&player),
+                             static_cast<TKelnoVar*>(nullptr)}) {
+        EXPECT_EQ(scriptActors().npcParameterText(other), TString());
+    }
+}
+
 TEST(NpcClosingBracketTest, FindsTheMatchingBracket) {
     struct Row {
         const char* text;

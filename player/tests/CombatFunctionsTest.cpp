@@ -212,6 +212,39 @@ TEST_F(CombatFunctions, AnotherPlayerIsHitThroughTheServerOnlyWhenItCanBeHit) {
     EXPECT_EQ(sent[5].substr(0, sent[0].size()), sent[0]);
 }
 
+TEST_F(CombatFunctions, AnotherPlayerIsHitOnlyWithinTheInnerLevelThePlayerStandsIn) {
+    // Two NPCs that carry players: each gets an inner level of its own.
+    TServerNPC* raft = npc(10, 30, 30);
+    TServerNPC* boat = npc(11, 50, 50);
+    setPlayers();
+    struct Row {
+        const char* name;
+        TServerNPC* localOn;
+        TServerNPC* otherOn;
+        size_t packets;
+    };
+    const Row rows[] = {
+        {"the other on a raft, the player on the ground", nullptr, raft, 0},
+        {"both on the raft", raft, raft, 1},
+        {"the player on a boat, the other on the raft", boat, raft, 0},
+        {"the player on the raft, the other on the ground", raft, nullptr, 0},
+        {"both on the ground", nullptr, nullptr, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        player_->detach();
+        other_.detach();
+        if (row.localOn) player_->attachToObject(row.localOn);
+        if (row.otherOn) other_.attachToObject(row.otherOn);
+        client_.reset();
+        net_test::RecordingClient& client = goOnline();
+        hitplayer(1, 2, 38, 38);
+        EXPECT_EQ(client.sent(kHitPlayerPacket).size(), row.packets);
+    }
+    player_->detach();
+    other_.detach();
+}
+
 TEST_F(CombatFunctions, HitNpcHitsTheScriptWorldsNpcAtTheIndex) {
     TServerNPC* second = npc(10, 30, 30);
     ASSERT_EQ(currentUniverse->npcs->count(), 2);

@@ -112,21 +112,15 @@ TEST_F(LevelWarp, WithoutACopyPacketZeroAsksAndThePlayerWaitsForTheNameInLowerCa
 }
 
 TEST_F(LevelWarp, ACopyInMemoryOrInTheCacheIsOfferedWithItsTimeAndEnteredAtOnce) {
-    static std::vector<std::string> marks;
-    marks.clear();
-    struct RecordingMarks : LevelsForNet {
-        void clearNeighbourhoodMark(TServerLevel* level) override {
-            if (level) marks.push_back(str(level->name));
-        }
-    } recorder;
-    ScopedSeam<NetLevels> levels(recorder);
+    // The copy in memory was built only as a neighbour: the warp wants it for itself.
     TServerLevel* inMemory = addLevel("memory.nw", 123456);
+    inMemory->neighbourhoodOnly = true;
     cacheLevel("disk.nw", 777);
 
     warp("memory.nw", 10, 10);
     EXPECT_EQ(sent(),
               (Packets{{levelWarpWithTimePacket, fiveCharacters(123456) + chars({52, 52}) + "memory.nw"}}));
-    EXPECT_EQ(marks, std::vector<std::string>{"memory.nw"});
+    EXPECT_FALSE(inMemory->neighbourhoodOnly);
     EXPECT_FALSE(player.levelLoading);
     EXPECT_EQ(player.level, inMemory);
     EXPECT_FALSE(client->leader);
@@ -137,6 +131,7 @@ TEST_F(LevelWarp, ACopyInMemoryOrInTheCacheIsOfferedWithItsTimeAndEnteredAtOnce)
     TServerLevel* disk = findLevel("disk.nw");
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(disk->modTime, 777);
+    EXPECT_FALSE(disk->neighbourhoodOnly);
     EXPECT_EQ(player.level, disk);
     EXPECT_EQ(levelOfPlayer(), "disk.nw");
 }

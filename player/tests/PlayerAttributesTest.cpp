@@ -501,6 +501,35 @@ TEST_F(PlayerAttributes, ChangedIdsGoInOrderInOnePacketAndEveryFlagIsCleared) {
     EXPECT_TRUE(player.looks.empty());
 }
 
+TEST_F(PlayerAttributes, ANewOrClosedDatagramSocketSendsThePortWithTheNextAttributes) {
+    const bool savedNoUdp = clientOptions().noUdp;
+    struct Case {
+        const char* name;
+        bool noUdp;
+        int portBefore;
+        bool sent;
+    } cases[] = {
+        // The stub socket's port is -1, which goes out as 0.
+        {"a socket is made", false, 0, true},
+        {"datagrams are turned off", true, -1, true},
+        {"datagrams stay off", true, 0, false},
+    };
+    goOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clientOptions().noUdp = c.noUdp;
+        client->udpPort = c.portBefore;
+        settle();
+        client->createUDPSocket();
+        EXPECT_EQ(player.isChanged(31), c.sent);
+        player.sendChangedAttributes();
+        const Packets expected =
+            c.sent ? Packets{{kPlayerPropsPacket, bytes({32 + 31, 32, 32, 32})}} : Packets{};
+        EXPECT_EQ(client->packets, expected);
+    }
+    clientOptions().noUdp = savedNoUdp;
+}
+
 TEST_F(PlayerAttributes, AStatusChangeIsMarkedAndSentInThatFrameWithTheLook) {
     goOnline();
     settle();

@@ -395,6 +395,8 @@ TEST_F(PlayerView, OfflineNeighboursComeFromTheFileIndexWhenTheLoaderWouldTakeTh
     ASSERT_NE(good, nullptr);
     EXPECT_EQ(good->levelName, TString("good.kelno"));
     EXPECT_EQ(good->links.count(), 1);
+    // Offline levels are read whole from the files: none is a mere neighbour.
+    EXPECT_FALSE(good->neighbourhoodOnly);
     EXPECT_GE(levelList().indexOf(good), 0);
     EXPECT_EQ(player->levelGrid[5], nullptr);
     EXPECT_EQ(player->levelGrid[8], nullptr);
@@ -439,6 +441,10 @@ TEST_F(PlayerView, OnlineNeighboursAreMadeFromTheCacheAndAskedForAfresh) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->levelName, TString("o2.kelno"));
     EXPECT_GE(levelList().indexOf(made), 0);
+    // Only the level made for the neighbourhood carries the mark (a warp to it takes it away).
+    EXPECT_TRUE(made->neighbourhoodOnly);
+    EXPECT_FALSE(loaded->neighbourhoodOnly);
+    EXPECT_FALSE(player->level->neighbourhoodOnly);
     // One request, for the level that was made; the loaded one is not asked for.
     ASSERT_EQ(client->packets.size(), 1u);
     EXPECT_EQ(client->packets[0].first, 35);

@@ -18,7 +18,7 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
-#include "client/tests/ForwardingPlayerWorld.h"
+#include "level/TServerLevel.h"
 #include "net/Install.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
@@ -305,12 +305,9 @@ TEST_F(ConnectionFixture, FailoverTable) {
 
 TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRun) {
     createLocalPlayer();
-    static bool inLevel = false;
-    inLevel = false;
-    struct InLevel final : ForwardingPlayerWorld {
-        bool hasLevel(TPlayer* player) override { return player && inLevel; }
-    } levelAnswer;
-    ScopedSeam<LocalPlayerWorld> levelSeam(levelAnswer);
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
+    TServerLevel level(TString("start.kelno"));
     auto drop = [this] {
         calls().clear();
         setConnected(true, "guest", "", Ended::closedByPeer);
@@ -346,9 +343,9 @@ TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRu
     // A login that reaches a level on a game server ends the run: the next drop logs in at once.
     setConnected(true);
     currentServerName() = "Main";
-    inLevel = true;
+    player->level = &level;
     runPacedRelogin();
-    inLevel = false;
+    player->level = nullptr;
     drop();
     EXPECT_EQ(logins(), 1u);
 
