@@ -40,9 +40,6 @@ public:
     // Takes away the mark of a level built only as a neighbour of the local player: it is now
     // wanted for itself. Default: nothing.
     virtual void clearNeighbourhoodMark(TServerLevel* level) {}
-    // Recomputes the level's ground-height map from the height grids of its map's levels.
-    // Default: nothing.
-    virtual void updateGroundHeights(TServerLevel* level) {}
 
     // --- player packets ---
     // Whether the level forbids player killing (noplayerkilling). Default: false.
