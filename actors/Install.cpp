@@ -74,12 +74,6 @@ public:
     }
 };
 
-// An NPC of the model: made by its constructor, which marks it so.
-TServerNPC* modelNpcOf(TKelnoVar* object) {
-    auto* npc = dynamic_cast<TServerNPC*>(object);
-    return npc && npc->isNPC ? npc : nullptr;
-}
-
 // What the levels, the kani objects and the remote players' packets ask of players and NPCs.
 // The levels pass any kani object of their lists and trees: each entry keeps its type test.
 class ActorsForClient final : public ClientActors {

@@ -91,14 +91,14 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
     universe.allPlayers->remove(player);
     TList& known = knownPlayers();
     if (known.count() >= knownPlayersLimit) {
-        netActors().deletePlayer(player);
+        delete player;
         return;
     }
     universe.triggerEvent("onPlayerLogout", "oi", player, static_cast<int>(scriptActors().playerId(player)));
     player->loggedIn = false;
     known.add(player);
 
-    const TString text = clientActors().waitingPMText(player);
+    const TString text = player->pmText;
     if (text.isEmpty()) return;
     if (text.startsWith(TString(kMassMessageMarker))) {
         player->pmText = TString();
@@ -107,7 +107,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
     if (TKelnoVar* found = findPlayerByAccountInWorld(scriptActors().playerAccount(player), false)) {
         // Every entry of the players' lists is a player; anything else takes no message.
         if (auto* heir = dynamic_cast<TServerPlayer*>(found)) {
-            TString merged = clientActors().waitingPMText(heir);
+            TString merged = heir->pmText;
             if (!merged.isEmpty()) merged += ",";
             merged += text;
             heir->pmText = merged;
@@ -130,7 +130,7 @@ void playerArrived(TScriptUniverse& universe, int32_t id, const char* attributes
     player->applyAttributes(attributes, length);
     if (player->destroyed) {
         universe.allPlayers->remove(player);
-        netActors().deletePlayer(player);
+        delete player;
         return;
     }
     const TString account = scriptActors().playerAccount(player);
@@ -139,7 +139,7 @@ void playerArrived(TScriptUniverse& universe, int32_t id, const char* attributes
         auto* object = static_cast<TKelnoVar*>(known.get(i));
         if (!object || scriptActors().playerAccount(object) != account) continue;
         auto* entry = dynamic_cast<TServerPlayer*>(object);
-        const TString text = entry ? clientActors().waitingPMText(entry) : TString();
+        const TString text = entry ? entry->pmText : TString();
         if (!text.isEmpty()) {
             player->pmText = text;
             entry->pmText = TString();

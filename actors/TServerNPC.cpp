@@ -151,6 +151,11 @@ TServerNPC::~TServerNPC() {
 
 // --- the registry ----------------------------------------------------------------------------------
 
+TServerNPC* modelNpcOf(TKelnoVar* object) {
+    auto* npc = dynamic_cast<TServerNPC*>(object);
+    return npc && npc->isNPC ? npc : nullptr;
+}
+
 TList& npcList() {
     static TList* list = new TList;
     return *list;

@@ -322,6 +322,10 @@ public:
     bool repaintedSincePlaced = true;
 };
 
+// The object when it is an NPC of the model (made by the constructor, which marks it); null for
+// anything else.
+TServerNPC* modelNpcOf(TKelnoVar* object);
+
 // Every NPC the network client registered, and the same keyed by id.
 TList& npcList();
 THashList& npcTable();

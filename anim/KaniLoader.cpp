@@ -18,7 +18,6 @@
 #include "base/TByteBuffer.h"
 #include "base/THashList.h"
 #include "base/TStringList.h"
-#include "base/hooks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TTexture.h"
 #include "net/TClient.h"
@@ -69,19 +68,21 @@ void readAnimationFile(TKelnoAni* animation) {
 TKelnoAni* loadNewAnimation(const TString& name) {
     const TString fileName = name + kaniExtension;
     const TString path = getFullFilePath(fileName, true);
-    if (path.isEmpty() && !gameServer().hasClient()) return nullptr;
+    if (path.isEmpty() && !currentClient()) return nullptr;
 
     auto* animation = new TKelnoAni(name);
     animation->filePath = path;
     kaniAdopt(animation);
     animationCache().add(animation);
     if (!path.isEmpty()) {
-        gameServer().requestFileUpdate(path);
+        if (TClient* client = currentClient()) client->requestFileUpdate(path);
         readAnimationFile(animation);
         return animation;
     }
-    gameServer().requestFile(fileName);
-    if (TClient* client = currentClient()) client->requestKani(name, 0);
+    if (TClient* client = currentClient()) {
+        client->requestFile(fileName);
+        client->requestKani(name, 0);
+    }
     return animation;
 }
 
@@ -126,8 +127,7 @@ TKelnoAni* loadAnimation(TString& name, bool force) {
     if (!animation) return loadNewAnimation(name);
     if (force) {
         readAnimationFile(animation);
-    } else if (!gameServer().hasClient() &&
-               getIndexedFileModTime(animation->filePath) > animation->fileTime) {
+    } else if (!currentClient() && getIndexedFileModTime(animation->filePath) > animation->fileTime) {
         // Offline nobody announces a changed file; the index shows it.
         readAnimationFile(animation);
     }
@@ -172,7 +172,7 @@ bool saveKaniCodeCache(TKelnoAni* animation, const TString& code) {
 }
 
 void TKelnoAni::loadCachedScript() {
-    if (!gameServer().hasClient() || !className.isEmpty()) return;
+    if (!currentClient() || !className.isEmpty()) return;
     uint32_t checksum = 0;
     const TString path = getKaniCodeCachePath(name);
     if (path.isEmpty()) {

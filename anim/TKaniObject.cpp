@@ -11,7 +11,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/MathUtil.h"
 #include "client/hooks.h"
-#include "graphics/hooks.h"
+#include "client/settings/ClientOptions.h"
 #include "script/hooks.h"
 
 namespace {
@@ -161,7 +161,7 @@ TKaniObject::TKaniObject(TServerLevel* level) : TLevelObject(level) {
         color->writeString(n < static_cast<int>(bodyColors.size()) ? bodyColors[n] : TString("black"));
     }
 
-    actorFont = graphicsClient().defaultFontName();
+    actorFont = clientOptions().defaultFontName;
 }
 
 TKaniObject::~TKaniObject() {

@@ -5,10 +5,10 @@
 
 #include "base/TStringList.h"
 #include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TFont.h"
-#include "graphics/hooks.h"
 #include "scriptlib/Geometry.h"
 
 ColorF screenEffectColour;
@@ -59,7 +59,7 @@ void parseFontSpec(TString& fontText, TString& fontName, TString& style, int& al
     fontName = "";
     style = "";
     if (takeFontTextPart(fontText, fontName)) takeFontTextPart(fontText, style);
-    if (fontName.isEmpty()) fontName = graphicsClient().defaultFontName();
+    if (fontName.isEmpty()) fontName = clientOptions().defaultFontName;
     alignment = getAlignmentFromStyle(style);
 }
 

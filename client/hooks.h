@@ -256,13 +256,6 @@ public:
 
     // The player's view area in panel pixels. Default: false (viewArea untouched).
     virtual bool viewArea(TPlayer* player, RectI& viewArea) { return false; }
-    // Sets the width and height of the player's view area (a scaled container widens it while
-    // its children draw, then puts it back). Default: nothing.
-    virtual void setViewSize(TPlayer* player, int width, int height) {}
-
-    // --- input routing ---
-    // Updates the view area, resizes the tile buffers and asks for a full redraw. Default: nothing.
-    virtual void resizeTileBuffers(TPlayer* player) {}
 
     // --- drawable objects ---
     // The viewer's view context: the layer of its draw context (0 for the world view) and the

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "base/MathUtil.h"
+#include "client/settings/ClientOptions.h"
 #include "display/TDrawingPanel.h"
 #include "graphics/TFont.h"
-#include "graphics/hooks.h"
 
 namespace {
 
@@ -230,8 +230,7 @@ RectI TPanelOperation_DrawText::measure() const {
     if (text.isEmpty()) return {};
     int size = fontSize;
     clampFontSize(size);
-    TFont* font =
-        getFont(fontName.isEmpty() ? graphicsClient().defaultFontName() : fontName, size, fontStyle);
+    TFont* font = getFont(fontName.isEmpty() ? clientOptions().defaultFontName : fontName, size, fontStyle);
     if (!font || !font->isReady()) return {};
     // The line's box (advances by the line height the panels use), and every glyph's ink, which
     // may reach past its advance or below the line.

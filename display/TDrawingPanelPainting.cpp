@@ -6,10 +6,10 @@
 
 #include "base/MathUtil.h"
 #include "base/TList.h"
-#include "base/hooks.h"
 #include "display/TDrawingPanel.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
+#include "graphics/ImageCache.h"
 #include "graphics/TPanelInterface.h"
 #include "level/TileDefinitions.h"
 
@@ -63,8 +63,8 @@ bool clipSpan(int64_t& x, int64_t& w, int64_t limit) {
 }
 
 // The size of the image a routine draws: the main tileset's for "tiles".
-ImageSize sizeOfImage(const TString& image) {
-    return imageSizes().imageSize(image == "tiles" ? tiledefs::mainTileset : image);
+Point2I sizeOfImage(const TString& image) {
+    return getImageSize(image == "tiles" ? tiledefs::mainTileset : image);
 }
 
 }  // namespace
@@ -84,22 +84,22 @@ void TDrawingPanel::fillClear(int x, int y, int w, int h) {
 }
 
 void TDrawingPanel::paintImage(int x, int y, const TString& image) {
-    const ImageSize size = sizeOfImage(image);
-    paintImagePart(x, y, image, size.width, size.height, 0, 0, size.width, size.height);
+    const Point2I size = sizeOfImage(image);
+    paintImagePart(x, y, image, size.x, size.y, 0, 0, size.x, size.y);
     isClear = false;
 }
 
 void TDrawingPanel::paintImageRectangle(int x, int y, const TString& image, int sx, int sy, int sw, int sh) {
-    const ImageSize size = sizeOfImage(image);
+    const Point2I size = sizeOfImage(image);
     // The margins whose source lies outside the image are cleared, so the operation defines every
     // pixel of its bounds. In 64 bits: script values reach the limits.
     const int64_t w64 = sw, h64 = sh;
     const int64_t left = std::min(std::max<int64_t>(0, -int64_t(sx)), w64);
     const int64_t inner = std::max<int64_t>(0, w64 - std::max<int64_t>(0, -int64_t(sx)));
-    const int64_t right = std::min(std::max<int64_t>(0, int64_t(sx) + w64 - size.width), inner);
+    const int64_t right = std::min(std::max<int64_t>(0, int64_t(sx) + w64 - size.x), inner);
     const int64_t top = std::min(std::max<int64_t>(0, -int64_t(sy)), h64);
     const int64_t innerH = std::max<int64_t>(0, h64 - std::max<int64_t>(0, -int64_t(sy)));
-    const int64_t bottom = std::min(std::max<int64_t>(0, int64_t(sy) + h64 - size.height), innerH);
+    const int64_t bottom = std::min(std::max<int64_t>(0, int64_t(sy) + h64 - size.y), innerH);
     auto clear = [this](int64_t cx, int64_t cy, int64_t cw, int64_t ch) {
         if (cw > 0 && ch > 0) {
             fillClear(saturateInt64ToInt32(cx), saturateInt64ToInt32(cy), saturateInt64ToInt32(cw),
@@ -110,7 +110,7 @@ void TDrawingPanel::paintImageRectangle(int x, int y, const TString& image, int 
     clear(int64_t(x) + w64 - right, y, right, h64);
     clear(int64_t(x) + left, y, inner - right, top);
     clear(int64_t(x) + left, int64_t(y) + h64 - bottom, inner - right, bottom);
-    paintImagePart(x, y, image, size.width, size.height, sx, sy, sw, sh);
+    paintImagePart(x, y, image, size.x, size.y, sx, sy, sw, sh);
     isClear = false;
 }
 

@@ -2,12 +2,12 @@
 #include "base/FileIndex.h"
 #include "base/FileSystem.h"
 #include "base/TResourceObject.h"
-#include "base/hooks.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/TGUIAnimation.h"
 #include "gui/TGUIStyle.h"
+#include "net/TClient.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
@@ -648,7 +648,7 @@ void GuiControl::setStyleName(const TString& value) {
     if (extension == ".zip" || extension == ".wba") {
         TResourceObject* archive = findFileEntry(value, 1);
         if (archive && isFileEntryReadable(archive) && archive->members) {
-            gameServer().requestFileUpdate(archive->name);
+            if (TClient* client = currentClient()) client->requestFileUpdate(archive->name);
             for (int i = 0; i < archive->memberCount(); ++i) {
                 TResourceObject* member = archive->getMember(i);
                 if (member && getFileExtension(member->name) == ".uis") {

@@ -13,11 +13,11 @@
 #include "base/Clock.h"
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
-#include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/LocalView.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
+#include "net/TClient.h"
 #include "script/ScriptEvent.h"
 #include "script/hooks.h"
 
@@ -30,7 +30,7 @@ constexpr int kMaxFixedSteps = 20;
 // Online, the level work of a frame and the entering events belong to the map the local player
 // is on (or, off any map, to its level): a member level of that map does not do it again.
 bool localPlayerMapAllows(const TServerLevel* level) {
-    if (!gameServer().hasClient()) return true;
+    if (!currentClient()) return true;
     TServerLevel* currentMap = localPlayerWorld().currentMap(ownLocalPlayer());
     return !currentMap || currentMap == level;
 }
@@ -167,7 +167,7 @@ void TServerLevel::addEffectDrawObjects(TPlayer* viewer, bool skip) {
 
 void TServerLevel::notifyPlayerEnters(const TString& oldName, int32_t oldColumn, int32_t oldRow,
                                       int32_t newColumn, int32_t newRow) {
-    if (gameServer().hasClient() && !scriptLocalPlayers().localPlayer()) return;
+    if (currentClient() && !scriptLocalPlayers().localPlayer()) return;
     if (!localPlayerMapAllows(this)) return;
     const bool same = oldName == levelName;
     if (same && oldColumn == newColumn && oldRow == newRow) return;

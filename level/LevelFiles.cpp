@@ -17,13 +17,13 @@
 #include "base/Log.h"
 #include "base/TByteBuffer.h"
 #include "base/TStringList.h"
-#include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/BoardCodec.h"
 #include "level/LevelFileNotice.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
+#include "net/TClient.h"
 
 namespace {
 
@@ -253,7 +253,7 @@ bool readBinaryNpcSection(TServerLevel& level, TByteBuffer* data, bool createNPC
     for (;;) {
         if (!nextLine(data, line)) return false;
         if (endsLineSection(line)) return true;
-        if (!createNPCs || gameServer().hasClient()) continue;
+        if (!createNPCs || currentClient()) continue;
         if (line.size() < 2) {
             if (report) report->problem("an NPC line");
             continue;
@@ -529,7 +529,7 @@ LevelHeightRecord* TServerLevel::ensureHeightRecord() {
 }
 
 void TServerLevel::loadFromStream(TByteBuffer* data) {
-    if (!data || gameServer().hasClient()) return;
+    if (!data || currentClient()) return;
     data->position = 0;
     char magic[8];
     const int length = data->read(magic, 8);
@@ -553,7 +553,7 @@ void TServerLevel::loadFromStream(TByteBuffer* data) {
 }
 
 void TServerLevel::loadTextLevel(TByteBuffer* data) {
-    if (!data || gameServer().hasClient()) return;
+    if (!data || currentClient()) return;
     readTextLevel(*this, data);
 }
 

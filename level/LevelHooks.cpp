@@ -105,12 +105,6 @@ TString LevelsForNet::shootParams() {
     return shootParamsText();
 }
 
-void LevelsForNet::updateGroundHeights(TServerLevel* level) {
-    if (!level) return;
-    level->heightsGenerated = false;
-    level->generateHeights();
-}
-
 TServerLevel* findMap(const TString& name, bool create) {
     if (TServerLevel* map = findLoadedMap(name)) return map;
     // A kmap the local player can read (or has to ask the server for) comes before an empty map.

@@ -24,8 +24,6 @@ public:
     bool noPlayerKilling(TServerLevel* level) override;
     uint32_t levelModificationTime(TServerLevel* level) override;
     TString shootParams() override;
-    // A member level's terrain made again from its map's borders, its seed and its changed record.
-    void updateGroundHeights(TServerLevel* level) override;
 };
 
 // Installs the levels' providers of the vm/, client/ and net/ seams.

@@ -22,6 +22,7 @@
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "net/ReceivedFilePaths.h"
+#include "net/TClient.h"
 #include "script/TKelnoListArrayVar.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TNumberArrayVar.h"
@@ -422,7 +423,7 @@ void TServerLevel::getViewGridPosition(int32_t& column, int32_t& row) {
 }
 
 void TServerLevel::receiveEvent(const TString& function, script_event event, TKelnoVar* params) {
-    if (gameServer().hasClient()) {
+    if (currentClient()) {
         LocalView view;
         if (!localView(view)) return;
         TServerLevel* currentMap = localPlayerMap(view);

@@ -103,6 +103,8 @@ public:
     // On a map: the heights along every level border. On a member level: its 65 x 65 corner
     // heights from the map's borders and its own seed, then its height record.
     void generateHeights();
+    // A member level's terrain made again from its map's borders, its seed and its changed record.
+    void regenerateHeights();
     // Tilts the blocks (8 x 8 tiles, bx0 and by0 the first, bw x bh of them) of a member level's
     // grid so that their corners take the values of its used height record.
     void applyHeightRecord(int32_t bx0, int32_t by0, int32_t bw, int32_t bh);

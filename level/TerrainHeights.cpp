@@ -115,6 +115,11 @@ void TServerLevel::allocateMapHeights() {
     heightsGenerated = false;
 }
 
+void TServerLevel::regenerateHeights() {
+    heightsGenerated = false;
+    generateHeights();
+}
+
 void TServerLevel::generateHeights() {
     if (isMap) {
         if (!hasCurrentGrids(*this)) return;

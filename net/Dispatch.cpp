@@ -9,7 +9,6 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "base/THashStrings.h"
-#include "base/hooks.h"
 #include "net/NetworkThread.h"
 #include "net/PacketIds.h"
 #include "net/ServerChange.h"
@@ -45,7 +44,9 @@ void onIgnoreFreeze(TClient& client, const TString&) {
 }
 
 void onFileCheckAgain(TClient& client, const TString& data) {
-    if (client.handledFiles->remove(data)) gameServer().requestFileUpdate(data);
+    if (client.handledFiles->remove(data)) {
+        if (TClient* current = currentClient()) current->requestFileUpdate(data);
+    }
     client.lastTransferTime = getAbsoluteTime();
 }
 

@@ -37,9 +37,6 @@ public:
     // --- level and board packets, the level warp ---
     // The level's name: its file name, as the level list compares it. Default: empty.
     virtual TString levelName(TServerLevel* level) { return {}; }
-    // Recomputes the level's ground-height map from the height grids of its map's levels.
-    // Default: nothing.
-    virtual void updateGroundHeights(TServerLevel* level) {}
 
     // --- player packets ---
     // Whether the level forbids player killing (noplayerkilling). Default: false.

@@ -36,15 +36,6 @@ public:
         area = p->viewArea();
         return true;
     }
-    void setViewSize(TPlayer* p, int width, int height) override {
-        if (p) {
-            p->viewWidth = width;
-            p->viewHeight = height;
-        }
-    }
-    void resizeTileBuffers(TPlayer* p) override {
-        if (p) p->resizeView();
-    }
 
     // drawable objects: the view context and repaints
     bool viewContext(TPlayer* p, int32_t& layerBase, TTransform2D& viewTransform) override {

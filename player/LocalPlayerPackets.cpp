@@ -110,12 +110,12 @@ void raiseLoginStage(TClient& client, int stage) {
 }
 
 // Positions in world tiles of a player or NPC: within the level plus the level's place on the map.
-double worldX(TServerPlayer* object) {
-    return netActors().localX(object) + double{levelTiles} * netActors().mapColumn(object);
+double worldX(TServerPlayer& object) {
+    return object.getlocalx() + double{levelTiles} * object.mapX;
 }
 
-double worldY(TServerPlayer* object) {
-    return netActors().localY(object) + double{levelTiles} * netActors().mapRow(object);
+double worldY(TServerPlayer& object) {
+    return object.getlocaly() + double{levelTiles} * object.mapY;
 }
 
 double squared(double dx, double dy) {
@@ -124,7 +124,7 @@ double squared(double dx, double dy) {
 
 // The local player's level; null while it has none.
 TServerLevel* levelOfPlayer(TPlayer* player) {
-    return netActors().level(player);
+    return player ? player->level : nullptr;
 }
 
 // Whether the local player is on the level the server speaks of.
@@ -153,7 +153,7 @@ int standardTypeOf(TKaniObject& object) {
 
 // What every player-against-player hit needs besides the reach.
 bool playerMayHurt(TPlayer& player, const TServerLevel& level, const TServerPlayer& attacker) {
-    if (netActors().alignment(&player) >= protectedAlignment || level.noPKZone) return false;
+    if (player.getAlignment() >= protectedAlignment || level.noPKZone) return false;
     return player.guild.isEmpty() || player.guild != attacker.guild;
 }
 
@@ -221,7 +221,7 @@ void hitFrom(TClient& client, TServerPlayer* sender, Bytes d, int kind) {
     TPlayer* player = client.localPlayer;
     if (!player) return;
     TServerLevel* level = levelOfPlayer(player);
-    if (d.length < 3 || !level || player->levelLoading || !netLocalPlayer().canBeHurt(player)) return;
+    if (d.length < 3 || !level || player->levelLoading || !player->canBeHurt()) return;
 
     double pushX = 0;
     double pushY = 0;
@@ -232,8 +232,8 @@ void hitFrom(TClient& client, TServerPlayer* sender, Bytes d, int kind) {
         power = d.small(2) / 2.0;
     } else {
         power = d.small(0) / 2.0;
-        pushX = netActors().localX(player) + centreOffsetX - d.small(1) / 2.0;
-        pushY = netActors().localY(player) + centreOffsetY - d.small(2) / 2.0;
+        pushX = player->getlocalx() + centreOffsetX - d.small(1) / 2.0;
+        pushY = player->getlocaly() + centreOffsetY - d.small(2) / 2.0;
     }
     // A byte below 32 is no power: it hurts with none rather than healing.
     power = std::clamp(power, 0.0, 1.0);
@@ -246,20 +246,20 @@ void hitFrom(TClient& client, TServerPlayer* sender, Bytes d, int kind) {
         const int second = getSecondsOfDay();
         if (second == sender->swordHitStamp) return;
         sender->swordHitStamp = second;
-        distance = squared(worldX(sender) - worldX(player), worldY(sender) - worldY(player));
+        distance = squared(worldX(*sender) - worldX(*player), worldY(*sender) - worldY(*player));
         attacker = sender;
     } else {
         TServerNPC* npc = universeNpcById(static_cast<int32_t>(d.number(3, 3)));
         if (!npc) return;
-        double width = 0;
-        double height = 0;
-        netActors().npcTileSize(npc, width, height);
-        distance = squared(worldX(npc) + width / 2 - (worldX(player) + centreOffsetX),
-                           worldY(npc) + height / 2 - (worldY(player) + centreOffsetY));
+        const Point2F size = npc->getTileSize();
+        const double width = size.x;
+        const double height = size.y;
+        distance = squared(worldX(*npc) + width / 2 - (worldX(*player) + centreOffsetX),
+                           worldY(*npc) + height / 2 - (worldY(*player) + centreOffsetY));
     }
     if (distance > reachSquared) return;
     if (kind == 1 && (std::abs(pushX) >= pointHitReach || std::abs(pushY) >= pointHitReach)) return;
-    netLocalPlayer().hurt(player, power, pushX, pushY);
+    player->hurt(power, pushX, pushY);
     if (attacker && player->getHP() <= 0) {
         client.sendPacket(packetId(ClientPacket::killedByPlayer), attacker->getIdCode());
     }
@@ -277,13 +277,13 @@ void shotFrom(TClient& client, TServerPlayer* sender, Bytes d) {
     if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
         if (!sender || sender->layer != player->layer) return;
         shooter = sender;
-        shot.x += double{levelTiles} * netActors().mapColumn(sender);
-        shot.y += double{levelTiles} * netActors().mapRow(sender);
+        shot.x += double{levelTiles} * sender->mapX;
+        shot.y += double{levelTiles} * sender->mapY;
     } else {
         TServerNPC* npc = universeNpcById(npcId);
         if (!npc) return;
-        shot.x += double{levelTiles} * netActors().mapColumn(npc);
-        shot.y += double{levelTiles} * netActors().mapRow(npc);
+        shot.x += double{levelTiles} * npc->mapX;
+        shot.y += double{levelTiles} * npc->mapY;
     }
     shot.z = d.at(5) - 82;
     shot.angle = shotAngle(d.small(6));
@@ -340,14 +340,15 @@ void triggerActionFrom(TClient& client, TServerPlayer* sender, Bytes d) {
     TServerPlayer* passedSender = sender;
     if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
         if (!sender || sender->layer != player->layer) return;
-        if (squared(worldX(sender) - worldX(player), worldY(sender) - worldY(player)) > reachSquared) return;
-        x += double{levelTiles} * netActors().mapColumn(sender);
-        y += double{levelTiles} * netActors().mapRow(sender);
+        if (squared(worldX(*sender) - worldX(*player), worldY(*sender) - worldY(*player)) > reachSquared)
+            return;
+        x += double{levelTiles} * sender->mapX;
+        y += double{levelTiles} * sender->mapY;
     } else {
         TServerNPC* npc = universeNpcById(npcId);
         if (!npc) return;
-        x += double{levelTiles} * netActors().mapColumn(npc);
-        y += double{levelTiles} * netActors().mapRow(npc);
+        x += double{levelTiles} * npc->mapX;
+        y += double{levelTiles} * npc->mapY;
         passedSender = nullptr;
     }
     TKelnoVar* parameters = machineServices().newArrayVarFromString(text.text(parametersAt, text.length));
@@ -359,11 +360,10 @@ void triggerActionFrom(TClient& client, TServerPlayer* sender, Bytes d) {
 
 // What only the players of the local player's level (or map) may do to it.
 bool inOwnLevel(TClient& client, TServerPlayer* sender) {
-    if (TServerLevel* level = levelOfPlayer(client.localPlayer)) {
-        const TList* players = netLevels().levelPlayers(level);
-        if (players && players->indexOf(sender) >= 0) return true;
-    }
-    const TList* map = netLocalPlayer().mapPlayers(client.localPlayer);
+    TPlayer* local = client.localPlayer;
+    if (TServerLevel* level = levelOfPlayer(local); level && level->players.indexOf(sender) >= 0) return true;
+    // The map's players count only while the local player stands on a map.
+    const TList* map = local && local->currentMap ? local->mapPlayers : nullptr;
     return map && map->indexOf(sender) >= 0;
 }
 
@@ -510,12 +510,10 @@ void testSwordHitByPlayer(TClient& client, TServerPlayer* other) {
     const int sprite = other->getSpriteNumber();
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
     const TServerLevel* level = levelOfPlayer(localPlayer);
-    if (!level || localPlayer->levelLoading || !netLocalPlayer().canBeHurt(localPlayer) ||
-        client.clientMode != 0)
-        return;
+    if (!level || localPlayer->levelLoading || !localPlayer->canBeHurt() || client.clientMode != 0) return;
     if (!playerMayHurt(*localPlayer, *level, *other)) return;
-    const bool reached = localPlayer->testSwordHitFrom(sprite, other->getAnimatedDir(), worldX(other),
-                                                       worldY(other), other->getSwordPower() * 0.5);
+    const bool reached = localPlayer->testSwordHitFrom(sprite, other->getAnimatedDir(), worldX(*other),
+                                                       worldY(*other), other->getSwordPower() * 0.5);
     // Only a sword that reached may be named as the cause of death.
     if (reached && localPlayer->getHP() <= 0) {
         client.sendPacket(packetId(ClientPacket::killedByPlayer), other->getIdCode());

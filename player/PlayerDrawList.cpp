@@ -441,8 +441,8 @@ void TPlayer::addDrawObjects(TPlayer* viewer) {
         const bool pushedTransform = applyTransformEffect(viewer);
         const bool pushedColor = applyColorEffect(viewer);
         if (auto* drawable = dynamic_cast<TDrawableObject*>(emoticon)) drawable->addDrawObjects(viewer);
-        if (pushedColor) localPlayerWorld().popObjectColorTransform(viewer);
-        if (pushedTransform) localPlayerWorld().popObjectTransform(viewer);
+        if (pushedColor) viewer->popColorTransform();
+        if (pushedTransform) viewer->popTransform();
     }
 }
 

@@ -1,8 +1,8 @@
 // The player's events and chat: a built-in event raised on the player reaches its weapons, the
 // players around it and its level; the level-entry notice; the chat text.
-#include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 
@@ -77,6 +77,6 @@ void TPlayer::setChat(const TString& text, bool send) {
     // The chat stands above the head, outside the body's area: the view shows the change.
     invalidateView();
     if (!send) return;
-    if (gameServer().hasClient()) clientNetwork().sendNearbyChat(text);
+    if (currentClient()) clientNetwork().sendNearbyChat(text);
     markChanged(kChatAttribute);
 }

@@ -397,7 +397,7 @@ void onMapHeights(TClient& client, const TString& data) {
     grid->used = true;
     if (!changed) return;
 
-    netLevels().updateGroundHeights(level);
+    level->regenerateHeights();
     int32_t gridColumn = -1;
     int32_t gridRow = -1;
     level->getViewGridPosition(gridColumn, gridRow);

@@ -1,12 +1,13 @@
 // The level animation pass and the script world's view of the player's surroundings: levels move
 // only while a local player looks at them, and scripts see the players and NPCs of the level (or
 // map) the player is on.
+#include "actors/TServerNPC.h"
 #include "anim/TKaniObject.h"
 #include "base/Profiler.h"
-#include "base/hooks.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
@@ -78,7 +79,9 @@ void TPlayer::addNPCToLevel(TKelnoVar* npc) {
     // Only a kani object can stand in a level.
     auto* animated = dynamic_cast<TKaniObject*>(npc);
     if (!animated) return;
-    if (level) clientActors().setNpcLevel(animated, level);
+    if (level) {
+        if (TServerNPC* model = modelNpcOf(animated)) model->setLevel(level);
+    }
     animated->setActive(true);
 }
 
@@ -97,7 +100,7 @@ void TPlayer::removeNPCFromLevel(TKelnoVar* npc) {
 
 void TPlayer::reloadLevelFromStream(TByteBuffer* stream) {
     // Online the server owns the level's content.
-    if (!stream || !level || gameServer().hasClient()) return;
+    if (!stream || !level || currentClient()) return;
     level->deleteProjectilesAndEffects();
     level->loadFromStream(stream);
 }

@@ -5,9 +5,9 @@
 
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
-#include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/TClient.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 
@@ -50,7 +50,7 @@ bool TPlayer::canBeHurt() {
     if (actionState == ActionState::swimming) return false;
     const double hearts = getHP();
     if (std::isnan(hearts) || hearts <= 0) return false;
-    if (gameServer().hasClient() && frozenByServer) return false;
+    if (currentClient() && frozenByServer) return false;
     if (playState == PlayState::playing) return true;
     if (playState != PlayState::menuOpen) return false;
     const bool pauses = (enabledFeatures & player_rules::kFeaturePause) != 0;

@@ -89,7 +89,7 @@ void TPlayer::respawn(bool keepPosition) {
     if (keepPosition) return;
 
     setAni(standardAniName(standard_ani::idle));
-    const bool online = gameServer().hasClient();
+    const bool online = currentClient() != nullptr;
     TString chosenLevel;
     if (respawnLevel.isEmpty()) {
         setdir(kDirectionDown);

@@ -28,7 +28,7 @@ constexpr int32_t kChatHoldCounter = 60;
 constexpr int32_t kSleepFramesPerHeal = 100;
 
 bool isOnline() {
-    return gameServer().hasClient();
+    return currentClient() != nullptr;
 }
 
 int32_t currentAnimationType(TKaniObject* object) {

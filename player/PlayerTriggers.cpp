@@ -5,7 +5,6 @@
 
 #include "actors/TServerNPC.h"
 #include "base/TList.h"
-#include "base/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
@@ -93,8 +92,8 @@ bool TPlayer::canSeeTarget(double x1, double y1, double x2, double y2, int direc
         if (actionState == ActionState::hidden && !movedFlag) return false;
     } else {
         TServerPlayer* other = nullptr;
-        if (gameServer().hasClient()) {
-            if (const TClient* client = currentClient()) other = client->findLevelPlayerById(target);
+        if (const TClient* client = currentClient()) {
+            other = client->findLevelPlayerById(target);
         } else if (target <= level->players.count()) {
             other = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(level->players.get(target - 1)));
         }

@@ -280,6 +280,11 @@ public:
     void updateViewArea();
     // The view area in panel pixels.
     RectI viewArea() const { return RectI{viewX, viewY, viewWidth, viewHeight}; }
+    // The view area's size alone (a scaled container widens it while its children draw).
+    void setViewSize(int32_t width, int32_t height) {
+        viewWidth = width;
+        viewHeight = height;
+    }
     // The level holding a tile (level tiles relative to the current level), or null.
     TServerLevel* getLevelAtTile(int32_t x, int32_t y);
     // side 0 above, 1 left, 2 below, 3 right, anything else the centre.

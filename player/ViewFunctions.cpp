@@ -35,10 +35,6 @@ TPlayer* localTPlayer() {
     return cachedDowncast<TPlayer>(localPlayer());
 }
 
-GuiCanvas* mainCanvas() {
-    return guiCore().mainCanvas();
-}
-
 double finiteOrZero(double value) {
     return std::isfinite(value) ? value : 0.0;
 }

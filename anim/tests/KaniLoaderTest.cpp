@@ -53,6 +53,9 @@ using testing_support::bytes;
 using testing_support::str;
 
 constexpr int kaniRequestPacket = 157;
+// A file request carries the name; a check for a newer version its five-character time first.
+constexpr int fileRequestPacket = 23;
+constexpr int fileTimeCheckPacket = 34;
 
 // Two sprites (a plain image and the body), two single-direction steps.
 const std::string walkV1 =
@@ -78,7 +81,7 @@ const std::string walkV2 =
     "1 4 0\n"
     "ANIEND\n";
 
-// What the loader asks of the network client's file requests, in order.
+// What the file index asks of the game server (through the seam), in order.
 std::vector<std::string>& fileRequests() {
     static std::vector<std::string> requests;
     return requests;
@@ -100,6 +103,18 @@ public:
             if (id != kaniRequestPacket || data.size() < 5) continue;
             const auto checksum = static_cast<uint32_t>(wire::readNumber(data.data(), 5));
             out.emplace_back(data.substr(5), checksum);
+        }
+        return out;
+    }
+    // The names asked for, and those checked for a newer version, in order.
+    std::vector<std::string> askedFiles() const { return namesIn(fileRequestPacket, 0); }
+    std::vector<std::string> checkedFiles() const { return namesIn(fileTimeCheckPacket, 5); }
+
+private:
+    std::vector<std::string> namesIn(int packet, size_t skipped) const {
+        std::vector<std::string> out;
+        for (const auto& [id, data] : packets) {
+            if (id == packet && data.size() >= skipped) out.push_back(data.substr(skipped));
         }
         return out;
     }
@@ -180,7 +195,7 @@ protected:
     testing_support::LogCapture log;
     std::unique_ptr<KaniClient> client;
     ScopedValue<TString> network_{currentServerName()};
-    // The connection is the recording client's; the requests are recorded.
+    // The file index's requests are recorded; the loader's own go to the recording client.
     struct RecordingServer : NetGameServer {
         void requestFile(const TString& name) override { fileRequests().push_back("file " + bytes(name)); }
         void requestFileUpdate(const TString& name) override {
@@ -231,7 +246,7 @@ TEST_F(KaniLoaderTest, AnEmptyNameLoadsNothingOnlineOrOffline) {
 // --- offline -------------------------------------------------------------------------------------
 
 TEST_F(KaniLoaderTest, OfflineAFileIsReadFromTheIndex) {
-    const std::string path = kani("walk.kani", walkV1, 1234);
+    kani("walk.kani", walkV1, 1234);
     TKelnoAni* walk = load("walk");
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->spriteCount(), 2);
@@ -239,9 +254,6 @@ TEST_F(KaniLoaderTest, OfflineAFileIsReadFromTheIndex) {
     EXPECT_EQ(walk->fileTime, 1234u);
     EXPECT_EQ(walk->bounds.width, 32) << "bounds are taken after the read";
     EXPECT_EQ(walk->bounds.height, 48);
-    ASSERT_FALSE(fileRequests().empty());
-    EXPECT_EQ(fileRequests().front(), "update " + path)
-        << "the server is asked for a newer version of an indexed file, by its path";
     EXPECT_TRUE(walk->className.isEmpty()) << "offline no code is looked for";
 }
 
@@ -311,14 +323,23 @@ TEST_F(KaniLoaderTest, OnlineAnUnknownNameIsCachedEmptyAndAskedFor) {
     EXPECT_EQ(ghost->spriteCount(), 0);
     EXPECT_EQ(ghost->stepCount(), 0);
     EXPECT_TRUE(ghost->filePath.isEmpty());
-    // The index lookup asks for the file, then the loader does (the request functions decide
-    // whether the second goes out).
-    EXPECT_EQ(fileRequests(), (std::vector<std::string>{"file ghost.kani", "file ghost.kani"}));
+    // The index lookup asks for the file, then the loader asks the client.
+    EXPECT_EQ(fileRequests(), std::vector<std::string>{"file ghost.kani"});
+    EXPECT_EQ(client->askedFiles(), std::vector<std::string>{"ghost.kani"});
     EXPECT_EQ(client->kaniRequests(), (std::vector<std::pair<std::string, uint32_t>>{{"ghost", 0u}}));
 
     EXPECT_EQ(load("ghost"), ghost);
     EXPECT_EQ(client->kaniRequests().size(), 1u) << "asked once";
-    EXPECT_EQ(fileRequests().size(), 2u);
+    EXPECT_EQ(client->askedFiles().size(), 1u);
+    EXPECT_EQ(fileRequests().size(), 1u);
+}
+
+TEST_F(KaniLoaderTest, OnlineAnIndexedFileIsCheckedForANewerVersion) {
+    goOnline();
+    kani("walk.kani", walkV1, 1234);
+    ASSERT_NE(load("walk"), nullptr);
+    EXPECT_EQ(client->checkedFiles(), std::vector<std::string>{"walk.kani"});
+    EXPECT_TRUE(client->askedFiles().empty());
 }
 
 TEST_F(KaniLoaderTest, OnlineACachedAnimationIsReadAgainOnlyWhenForced) {

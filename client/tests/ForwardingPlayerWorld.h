@@ -16,10 +16,6 @@ public:
     TPlayer* asLocalPlayer(TKelnoVar* object) override { return next_.asLocalPlayer(object); }
     TKaniObject* playerObject(TPlayer* player) override { return next_.playerObject(player); }
     bool viewArea(TPlayer* player, RectI& area) override { return next_.viewArea(player, area); }
-    void setViewSize(TPlayer* player, int width, int height) override {
-        next_.setViewSize(player, width, height);
-    }
-    void resizeTileBuffers(TPlayer* player) override { next_.resizeTileBuffers(player); }
     bool viewContext(TPlayer* player, int32_t& layerBase, TTransform2D& viewTransform) override {
         return next_.viewContext(player, layerBase, viewTransform);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/CachedDowncast.h"
 #include "base/Log.h"
 #include "base/TList.h"
 #include "base/hooks.h"
@@ -34,9 +35,10 @@ bool isFunctionKey(int code) {
 
 void resizeEveryLocalPlayersTileBuffers() {
     TList& players = localPlayers();
-    for (int i = 0; i < players.count(); ++i)
-        localPlayerWorld().resizeTileBuffers(
-            localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(players.get(i))));
+    for (int i = 0; i < players.count(); ++i) {
+        if (TPlayer* player = cachedDowncast<TPlayer>(static_cast<TKelnoVar*>(players.get(i))))
+            player->resizeView();
+    }
 }
 
 }  // namespace

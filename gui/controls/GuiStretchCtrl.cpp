@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/CachedDowncast.h"
 #include "base/THashList.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
@@ -10,6 +11,7 @@
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
 #include "gui/controls/GuiBitmapCtrl.h"
+#include "player/TPlayer.h"
 
 namespace {
 
@@ -104,13 +106,13 @@ void GuiStretchCtrl::renderChildrenNormal(Point2I offset, double sx, double sy) 
 
     // A world view among the children draws the player's view area: widened to the virtual
     // size while they draw, so it fills what the scale shrinks.
-    TPlayer* player = localPlayerWorld().asLocalPlayer(localPlayer());
-    RectI view;
-    const bool widened = localPlayerWorld().viewArea(player, view);
+    TPlayer* player = cachedDowncast<TPlayer>(localPlayer());
+    const bool widened = player != nullptr;
+    const RectI view = widened ? player->viewArea() : RectI();
     if (widened) {
         const int width = std::max(view.width, saturateInt32(int64_t(offset.x) + clientBounds.width));
         const int height = std::max(view.height, saturateInt32(int64_t(offset.y) + clientBounds.height));
-        localPlayerWorld().setViewSize(player, width, height);
+        player->setViewSize(width, height);
     }
 
     // The clip read inside the scaled space is the part of the children's space that shows.
@@ -137,7 +139,7 @@ void GuiStretchCtrl::renderChildrenNormal(Point2I offset, double sx, double sy) 
         child->renderWithEffects(p);
     }
 
-    if (widened) localPlayerWorld().setViewSize(player, view.width, view.height);
+    if (widened) player->setViewSize(view.width, view.height);
     if (pushed) popTransform();
     if (!sameRect(applied, inner)) Draw_Clip(outer.x, outer.y, outer.width, outer.height);
 }

@@ -228,8 +228,8 @@ TEST_F(SkinScene, TheSkinDrawsOnTheSoftwarePanel) {
     EXPECT_EQ(gui_test::str(buttons->image), "toon_buttons.png");
     EXPECT_EQ(buttons->frameCount, 5);
     EXPECT_EQ(gui_test::str(style_->info.activeCaptionProfile.fontType), "arial");
-    ASSERT_FALSE(style_testing::serverRequests().empty());
-    EXPECT_EQ(style_testing::serverRequests()[0], "update:toon.wba");
+    ASSERT_FALSE(checkedFiles().empty());
+    EXPECT_EQ(checkedFiles()[0], "toon.wba");
     const struct {
         const char* what;
         int x, y;

@@ -93,22 +93,27 @@ TEST_F(StyleProperty, AnArchiveGivesTheSkinOfItsFirstUisMember) {
     EXPECT_EQ(bytes(child->guiStyle->name), "prop-x.uis");
     EXPECT_EQ(bytes(child->style), "prop-x.uis");
     EXPECT_EQ(child->guiStyle->info.windowColor.r, 7);
-    EXPECT_EQ(serverRequests(), std::vector<std::string>{"update:Prop-Pack.wba"});
+    EXPECT_EQ(checkedFiles(), std::vector<std::string>{"prop-pack.wba"});
+    EXPECT_TRUE(serverRequests().empty());
     EXPECT_EQ(readStyle(child), "Prop-Pack.wba");
 
     serverRequests().clear();
+    client_->packets.clear();
     setStyle(child, "Prop-None.WBA");
     EXPECT_EQ(bytes(child->style), "prop-none.wba");
     EXPECT_EQ(child->guiStyle, nullptr);
     EXPECT_EQ(child->getStyle(), parent->guiStyle);
-    EXPECT_EQ(serverRequests(), std::vector<std::string>{"update:prop-none.wba"});
+    EXPECT_EQ(checkedFiles(), std::vector<std::string>{"prop-none.wba"});
+    EXPECT_TRUE(serverRequests().empty());
 
     // A missing archive is asked for, and the control waits with its parent's style.
     serverRequests().clear();
+    client_->packets.clear();
     setStyle(child, "prop-missing.zip");
     EXPECT_EQ(bytes(child->style), "prop-missing.zip");
     EXPECT_EQ(child->getStyle(), parent->guiStyle);
     EXPECT_EQ(serverRequests(), std::vector<std::string>{"file:prop-missing.zip"});
+    EXPECT_TRUE(checkedFiles().empty());
 }
 
 TEST_F(StyleProperty, AnArrivingSkinReloadsAndRedrawsEveryControlNamingIt) {

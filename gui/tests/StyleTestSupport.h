@@ -1,5 +1,6 @@
 // Shared support of the skin tests: a data folder with a file-name index, small skins written as
-// text below "skins/", zip archives, in-memory images, the log and the server's file requests.
+// text below "skins/", zip archives, in-memory images, the log, the file index's requests to the
+// server and the game-server connection the skin archives are checked through.
 //
 // Styles live in one process-wide registry and are never deleted, so every test names its skins
 // itself (a name used by one test only); the skins step of the file refresh reads a registered
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "graphics/ImageCache.h"
 #include "gui/TGUIStyle.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "net/tests/RecordingClient.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
@@ -33,7 +36,7 @@ namespace style_testing {
 using testing_support::bytes;
 using testing_support::str;
 
-// What the fixture's server was asked: "update:" or "file:" and the name.
+// What the file index asked the fixture's server: "update:" or "file:" and the name.
 inline std::vector<std::string>& serverRequests() {
     static std::vector<std::string> requests;
     return requests;
@@ -43,6 +46,10 @@ class StyleFixture : public gui_test::GuiFixture {
 protected:
     StyleFixture() {
         setDataFolders(str(data.path()), str(user.path()));
+        // After the folders: the connection makes its own below the user folder.
+        client_ = std::make_unique<net_test::RecordingClient>();
+        // Its connect fails at once, with a line the tests do not look for.
+        log.clear();
         cacheFileNames() = false;
         clearFileIndex();
         serverRequests().clear();
@@ -83,6 +90,16 @@ protected:
         notifyFileUpdated(str(path), false);
     }
 
+    // The names the connection was asked to check for a newer version (lower case), in order.
+    std::vector<std::string> checkedFiles() const {
+        std::vector<std::string> out;
+        for (const auto& [id, data] : client_->packets) {
+            // The five-character time comes before the name.
+            if (id == kFileTimeCheckPacket && data.size() >= 5) out.push_back(data.substr(5));
+        }
+        return out;
+    }
+
     ScopedValue<TString> network_{currentServerName()};
     struct RecordingServer : GameServer {
         void requestFileUpdate(const TString& name) override {
@@ -96,6 +113,10 @@ protected:
     testing_support::TempDir user;
     testing_support::MemoryBitmaps images;
     testing_support::LogCapture log;
+    std::unique_ptr<net_test::RecordingClient> client_;
+
+private:
+    static constexpr int kFileTimeCheckPacket = 34;
 };
 
 }  // namespace style_testing

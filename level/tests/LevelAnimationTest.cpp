@@ -18,6 +18,7 @@
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
+#include "net/tests/OnlineSwitch.h"
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/PlayerTokens.h"
@@ -75,7 +76,7 @@ struct World {
     // The drawing's viewer: its token and the object the seam gives back for it.
     TPlayer* const viewerToken = testing_support::playerToken(1);
     TKaniObject* viewerObject = nullptr;
-    bool online = false;
+    net_test::OnlineSwitch server;
     TServerLevel* currentMap = nullptr;
     uint32_t viewFlags = 0;
     // Live particles per fading show-image.
@@ -142,10 +143,6 @@ protected:
     } viewerMap_;
     ScopedSeam<LocalPlayerWorld> local_{viewerMap_};
     ScopedValue<TString> network_;
-    struct : GameServer {
-        bool hasClient() override { return world->online; }
-    } server_;
-    ScopedSeam<GameServer> serverSeam_{server_};
     struct RecordingShowImages : ShowImages {
         void playShowImage(TKelnoVar* showImg) override { note("play " + labelOf(showImg)); }
         int showImgLiveParticles(TKelnoVar* showImg) override { return world->particles[showImg]; }
@@ -298,7 +295,7 @@ TEST_F(LevelAnimation, ThePlayersOfALevelAreAnimatedOnlyByTheLevelThatOwnsTheFra
     };
     world_.localPlayer = &self;
     for (const Case& c : cases) {
-        world_.online = c.online;
+        world_.server.setOnline(c.online);
         world_.currentMap = c.currentMap;
         member.ownerObject = map.ownerObject = c.inner ? &owner : nullptr;
         journal_.clear();
@@ -393,7 +390,7 @@ TEST_F(LevelAnimation, PlayerEntersReachesOnlyWhatCameIntoRange) {
     EXPECT_EQ(receivers(), (Lines{"0,0", "1,0", "0,1", "1,1"})) << "a jump: nothing was in range before";
 
     // Online, only the map the local player is on hands out the event.
-    world_.online = true;
+    world_.server.setOnline(true);
     map.notifyPlayerEnters(TString("town.lvl"), 0, 0, 0, 0);
     EXPECT_EQ(receivers(), Lines{}) << "online without a local player";
     world_.localPlayer = &self;

@@ -21,6 +21,7 @@
 #include "level/tests/AllocationPeak.h"
 #include "level/tests/LevelFileWriter.h"
 #include "level/tests/LevelNoticeRecorder.h"
+#include "net/tests/OnlineSwitch.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
@@ -54,14 +55,10 @@ struct MadeNpc {
 };
 
 std::vector<MadeNpc>* made = nullptr;
-bool connected = false;
 
 class LevelFilesTest : public ::testing::Test {
 protected:
-    LevelFilesTest() : network_(currentServerName()) {
-        made = &made_;
-        connected = false;
-    }
+    LevelFilesTest() : network_(currentServerName()) { made = &made_; }
     ~LevelFilesTest() override { made = nullptr; }
 
     std::vector<std::string> levelLines() const { return log_.texts("levels"); }
@@ -73,6 +70,7 @@ protected:
     std::vector<MadeNpc> made_;
     TServerLevel level_{"test.lvl"};
     testing_support::LogCapture log_;
+    net_test::OnlineSwitch server_;
 
 private:
     // Makes the file's NPCs as plain kani objects and records where they were placed.
@@ -92,10 +90,6 @@ private:
     } actors_;
     ScopedSeam<ClientActors> actorSeam_{actors_};
     ScopedValue<TString> network_;
-    struct : GameServer {
-        bool hasClient() override { return connected; }
-    } server_;
-    ScopedSeam<GameServer> serverSeam_{server_};
 };
 
 // --- binary forms ------------------------------------------------------------------------------
@@ -660,7 +654,7 @@ TEST_F(LevelFilesTest, LongLinesAreReadThrough) {
 // --- preconditions -----------------------------------------------------------------------------
 
 TEST_F(LevelFilesTest, ServerConnectionOrNoDataReadsNothing) {
-    connected = true;
+    server_.setOnline(true);
     BinaryLevel file;
     file.magic = "KL-V1.00";
     file.tiles.assign(4096, 5);
@@ -678,7 +672,7 @@ TEST_F(LevelFilesTest, ServerConnectionOrNoDataReadsNothing) {
     EXPECT_EQ(level_.links.count(), 0);
     EXPECT_TRUE(made_.empty());
 
-    connected = false;
+    server_.setOnline(false);
     level_.loadFromStream(nullptr);
     level_.loadTextLevel(nullptr);
     level_.readLinkLines(nullptr);

@@ -17,6 +17,7 @@
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "net/hooks.h"
+#include "net/tests/OnlineSwitch.h"
 #include "script/hooks.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
@@ -41,7 +42,7 @@ public:
 struct World {
     FakeNpc localPlayer{nullptr};
     bool hasLocalPlayer = false;
-    bool online = false;
+    net_test::OnlineSwitch server;
     TServerLevel* currentMap = nullptr;
     // The neighbourhood, index column * 3 + row.
     TServerLevel* neighbours[9] = {};
@@ -109,10 +110,6 @@ protected:
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
     ScopedValue<TString> network_;
-    struct : GameServer {
-        bool hasClient() override { return world->online; }
-    } server_;
-    ScopedSeam<GameServer> serverSeam_{server_};
     // The fixture's local player; the list as before.
     struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
         TKelnoVar* localPlayer() override {
@@ -305,7 +302,7 @@ TEST_F(LevelModel, EventsReachNpcsOnlineOnlyOnTheLocalPlayersMap) {
     level->receiveEvent("", event, nullptr);
     EXPECT_EQ(npc->events, 1);
 
-    world_.online = true;
+    world_.server.setOnline(true);
     level->receiveEvent("", event, nullptr);
     EXPECT_EQ(npc->events, 1) << "online without a local player";
     world_.hasLocalPlayer = true;

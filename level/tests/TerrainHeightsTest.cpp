@@ -217,11 +217,10 @@ TEST_F(TerrainHeights, TheNetworkClientsHeightUpdateRegeneratesTheLevel) {
     LevelHeightRecord* record = level->ensureHeightRecord();
     record->heights[9 * 4 + 4] += 3.f;
     record->used = true;
-    netLevels().updateGroundHeights(level);
+    level->regenerateHeights();
     EXPECT_TRUE(level->heightsGenerated);
     EXPECT_FLOAT_EQ(level->heights[32 * kSide + 32], generated[32 * kSide + 32] + 3.f);
     EXPECT_EQ(level->heights[0], generated[0]);
-    netLevels().updateGroundHeights(nullptr);
 }
 
 TEST_F(TerrainHeights, ReadingTheMapAgainRemakesItsBorders) {

@@ -7,18 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "base/FolderScan.h"
 #include "base/THashStrings.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/GameState.h"
 #include "client/hooks.h"
 #include "net/Dispatch.h"
-#include "net/Install.h"
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
+#include "net/tests/TransfersSupport.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
@@ -73,12 +74,6 @@ protected:
     testing_support::ControllableClock clock{5000.0};
     RecordingWorld world;
     ScopedValue<TString> network_{currentServerName()};
-    struct RecordingServer : NetGameServer {
-        void requestFileUpdate(const TString& name) override {
-            worldCalls().push_back("requestFileUpdate " + str(name));
-        }
-    } server_;
-    ScopedSeam<GameServer> serverSeam_{server_};
     TClient* client = nullptr;
 };
 
@@ -341,14 +336,18 @@ TEST_F(Dispatch, FramePacketsKeptBySharingOutliveTheReusedText) {
 }
 
 TEST_F(Dispatch, FileCheckAgainOnlyForHandledFiles) {
+    // Only an indexed copy can be checked for a newer version.
+    ASSERT_NE(transfers_test::indexPath(world.dir.write("user/a.png", "png")), nullptr);
     client->handledFiles->addKey("a.png");
     clock.advance(3);
     client->dispatch(187, "b.png");
     EXPECT_EQ(client->lastTransferTime, clock.absoluteTime());
     client->dispatch(187, "a.png");
     client->dispatch(187, "a.png");
-    EXPECT_EQ(worldCalls(), std::vector<std::string>{"requestFileUpdate a.png"});
+    ASSERT_EQ(client->updateRequests->count(), 1);
+    EXPECT_EQ(str(client->updateRequests->at(0)), "a.png");
     EXPECT_EQ(client->handledFiles->count(), 0);
+    clearFileIndex();
 }
 
 TEST_F(Dispatch, ServerLoginNeedsDataAndSetsTheLoginNumber) {

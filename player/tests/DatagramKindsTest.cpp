@@ -49,7 +49,15 @@ protected:
         client = currentClient();
         fakeFields(world.localPlayer)->id = 5;
         fakeFields(world.localPlayer)->level = ownLevel;
+        // The combat workers read the player's own level.
+        localPlayer.level = &ownLevelObject;
         worldCalls().clear();
+    }
+    ~Datagrams() override {
+        // The level goes before the players (members go last to first).
+        localPlayer.level = nullptr;
+        for (const auto& player : peers) player->level = nullptr;
+        ownLevelObject.players.clear();
     }
 
     // An online player with a datagram port, in the named level and in that level's list: a real
@@ -65,6 +73,12 @@ protected:
         player->name = TString(name.c_str());
         world.addGivenOnlinePlayer(player, fields);
         peerFields(player).address = 0x0100007F;
+        // The combat workers read the player's own level and its list (the places are both the
+        // default one).
+        if (level == ownLevel) {
+            player->level = &ownLevelObject;
+            ownLevelObject.players.add(player);
+        }
         if (level) peerFields(level).players.add(player);
         return player;
     }
@@ -89,6 +103,7 @@ TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
         const char* name;
         std::string message;
         std::vector<std::string> calls;
+        bool hurts = false;
     } rows[] = {
         // The look, level name and move kinds apply what they carry to the sender itself (see the
         // test below); short ones change nothing.
@@ -113,7 +128,7 @@ TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
         {"empty", "", {}},
         // The combat kinds (21, 25, 26, 28, 30) reach the player packets' workers: the hit lands
         // (push 1/16 and 2/16, power capped at 1); the other payloads are too short for theirs.
-        {"hit", chars({21 + 32}) + "abc", {"hurt localplayer 1 0.0625 0.125"}},
+        {"hit", chars({21 + 32}) + "abc", {}, true},
         {"hit objects", chars({25 + 32}) + "abc", {}},
         {"trigger", chars({26 + 32}) + "abc", {}},
         {"old shot", chars({28 + 32}) + "abc", {}},
@@ -122,8 +137,26 @@ TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         worldCalls().clear();
+        localPlayer.setHP(3);
+        localPlayer.hurtpower = 0;
+        // Each row starts with the sender beside the local player on its level: the level-name
+        // kind takes it off (to a level not loaded here), the move kind moves it away.
+        if (sender->level != &ownLevelObject) {
+            sender->level = &ownLevelObject;
+            ownLevelObject.players.add(sender);
+        }
+        sender->setlocalx(localPlayer.getlocalx());
+        sender->setlocaly(localPlayer.getlocaly());
         client->handleUDPMessage(sender, text(row.message));
         EXPECT_EQ(worldCalls(), row.calls);
+        EXPECT_EQ(localPlayer.actionState == ActionState::hurt, row.hurts);
+        if (row.hurts) {
+            // The push is kept one tile long: (1, 2) / sqrt(5).
+            EXPECT_EQ(localPlayer.hurtpower, 1);
+            EXPECT_NEAR(localPlayer.hurtdx, 0.447214, 1e-6);
+            EXPECT_NEAR(localPlayer.hurtdy, 0.894427, 1e-6);
+        }
+        localPlayer.actionState = ActionState::normal;
     }
     EXPECT_EQ(net_test::str(sender->chat), "hello");
     worldCalls().clear();

@@ -12,7 +12,6 @@
 
 #include "client/hooks.h"
 #include "gui/CanvasGuiCore.h"
-#include "level/LevelHooks.h"
 #include "net/hooks.h"
 #include "player/tests/LevelPacketsWorld.h"
 #include "testing/ScopedSeam.h"
@@ -564,6 +563,9 @@ protected:
         place(addLevel("centre.nw"));
         player.levelGrid[2 * 3 + 1] = level;
         client->packetLevel = map;
+        // Regenerating starts over from "not generated"; b.nw has no map borders to generate
+        // from, so the flag shows whether a change regenerated it.
+        level->heightsGenerated = true;
     }
     void TearDown() override {
         localPlayers().remove(&player);
@@ -578,12 +580,6 @@ protected:
     float* grid() { return level->ensureHeightRecord()->heights; }
     bool heightsUsed() const { return level->heightRecord && level->heightRecord->used; }
 
-    struct RecordingGroundHeights : LevelsForNet {
-        void updateGroundHeights(TServerLevel* object) override {
-            if (object) calls().push_back("updateGroundHeights " + str(object->name));
-        }
-    } levelHooks_;
-    ScopedSeam<NetLevels> levelSeam_{levelHooks_};
     TServerLevel* map = nullptr;
     TServerLevel* level = nullptr;
 };
@@ -613,12 +609,12 @@ TEST_F(LevelMapHeights, ASmallChangeIsOnlyStoredALargerOneRedrawsAndRewritesTheC
     give185(3, 4, 0, 0, chars({82, 40}));
     EXPECT_EQ(grid()[3 + 4 * 9], 0.0625f);
     EXPECT_TRUE(level->heightRecord->used);
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(level->heightsGenerated);
     EXPECT_TRUE(player.areas.empty());
     EXPECT_EQ(cachedTime("b.nw"), 0u);
 
     give185(3, 4, 0, 0, chars({82, 48}));
-    EXPECT_EQ(calls(), std::vector<std::string>{"updateGroundHeights b.nw"});
+    EXPECT_FALSE(level->heightsGenerated);
     // (3 + 2 x 8) x 8 - 65, (4 + 1 x 8) x 8 - 65, 0 x 8 + 2, 0 x 8 + 2
     EXPECT_EQ(player.areas, std::vector<Area>{Area(0, 87, 31, 2, 2)});
     EXPECT_EQ(cachedTime("b.nw"), 99u);
@@ -655,7 +651,7 @@ TEST_F(LevelMapHeights, IgnoredWithoutAMapALoadedCellOrWithCornersBeyondTheGrid)
     client->packetLevel = level;
     give(185, chars({33, 32, 32, 32, 32, 32}) + one);
     EXPECT_FALSE(heightsUsed());
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(level->heightsGenerated);
     EXPECT_TRUE(player.areas.empty());
 }
 

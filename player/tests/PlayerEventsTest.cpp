@@ -11,8 +11,8 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/NetClientNetwork.h"
+#include "net/tests/OnlineSwitch.h"
 #include "player/TPlayer.h"
-#include "player/tests/OnlineSwitch.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
@@ -90,7 +90,7 @@ protected:
     }
 
     ScopedValue<TString> network_;
-    player_test::OnlineSwitch server_;
+    net_test::OnlineSwitch server_;
     ChatNetwork clientNetwork_;
     ScopedSeam<ClientNetwork> clientNetworkSeam_{clientNetwork_};
     std::vector<std::string> lines;
@@ -176,7 +176,7 @@ TEST_F(PlayerEvents, ChatIsSentOnceAndOnlyWhenAsked) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string("chat \"") + step.text + "\"");
-        server_.online = step.online;
+        server_.setOnline(step.online);
         chats.clear();
         player->clearChanged(12);
         player->setChat(TString(step.text), step.send);

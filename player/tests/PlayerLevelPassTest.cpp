@@ -4,20 +4,20 @@
 
 #include <vector>
 
+#include "actors/TServerNPC.h"
 #include "anim/TKaniObject.h"
 #include "base/TByteBuffer.h"
 #include "base/hooks.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/tests/OnlineSwitch.h"
 #include "player/TPlayer.h"
-#include "player/tests/OnlineSwitch.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
-#include "testing/client/ForwardingClientActors.h"
 #include "testing/script/ForwardingScriptActors.h"
 #include "testing/script/TestUniverse.h"
 
@@ -47,12 +47,6 @@ bool fakeIsNpc(TKelnoVar* object) {
 bool fakeIsWeapon(TKelnoVar* object) {
     auto* npc = dynamic_cast<FakeNpc*>(object);
     return npc && npc->weapon;
-}
-
-std::vector<std::pair<TKelnoVar*, TServerLevel*>>* moves = nullptr;
-
-void recordNpcLevel(TKelnoVar* npc, TServerLevel* level) {
-    if (moves) moves->emplace_back(npc, level);
 }
 
 std::vector<void*> itemsOf(const TList& list) {
@@ -85,7 +79,7 @@ protected:
     }
 
     ScopedValue<TString> network_;
-    player_test::OnlineSwitch server_;
+    net_test::OnlineSwitch server_;
     TPlayer* player = nullptr;
     TServerLevel* level = nullptr;
     std::vector<TServerLevel*> others;
@@ -183,25 +177,19 @@ TEST_F(PlayerLevelPass, AfterALevelChangeOnlyTheNewLevelsNpcsKeepRunning) {
 }
 
 TEST_F(PlayerLevelPass, AddingAndRemovingNpcs) {
-    struct Moves final : testing_support::ForwardingClientActors {
-        void setNpcLevel(TKaniObject* npc, TServerLevel* level) override {
-            if (npc) recordNpcLevel(npc, level);
-        }
-    } recorder;
-    ScopedSeam<ClientActors> clientActors(recorder);
-    std::vector<std::pair<TKelnoVar*, TServerLevel*>> recorded;
-    moves = &recorded;
     testing_support::TestUniverse universe;
     TScriptUniverse* world = universe.open();
 
-    FakeNpc npc;
+    // An NPC of the model moves into the player's level; another kani object is only woken.
+    TServerNPC npc(7);
+    FakeNpc other;
     player->addNPCToLevel(&npc);
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].first, &npc);
-    EXPECT_EQ(recorded[0].second, level);
+    player->addNPCToLevel(&other);
+    EXPECT_EQ(npc.level, level);
+    EXPECT_EQ(itemsOf(level->npcs), std::vector<void*>{&npc});
     EXPECT_TRUE(npc.isActive());
+    EXPECT_TRUE(other.isActive());
 
-    level->npcs.add(&npc);
     world->npcs->add(&npc);
     currentNPC = &npc;
     player->removeNPCFromLevel(&npc);
@@ -209,7 +197,7 @@ TEST_F(PlayerLevelPass, AddingAndRemovingNpcs) {
     EXPECT_EQ(world->npcs->indexOf(&npc), -1);
     EXPECT_EQ(currentNPC.get(), nullptr) << "no script record keeps the NPC";
     npc.setActive(false);
-    moves = nullptr;
+    other.setActive(false);
 }
 
 TEST_F(PlayerLevelPass, ReloadingClearsTheLevelsEffectsOnlyOffline) {
@@ -217,11 +205,11 @@ TEST_F(PlayerLevelPass, ReloadingClearsTheLevelsEffectsOnlyOffline) {
     level->fadingShowImgs.add(effect);
     TByteBuffer empty;
 
-    server_.online = true;
+    server_.setOnline(true);
     player->reloadLevelFromStream(&empty);
     EXPECT_EQ(level->fadingShowImgs.count(), 1) << "online the server owns the level";
 
-    server_.online = false;
+    server_.setOnline(false);
     player->reloadLevelFromStream(nullptr);
     EXPECT_EQ(level->fadingShowImgs.count(), 1);
     player->reloadLevelFromStream(&empty);

@@ -16,7 +16,6 @@
 #include "player/TPlayer.h"
 #include "player/tests/PlayerLevelsTestWorld.h"
 #include "testing/ScopedSeam.h"
-#include "testing/client/ForwardingClientActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_npc_services_test {
@@ -148,21 +147,12 @@ TEST_F(PlayerNPCServices, SparringStartsWhereThePlayerStands) {
 }
 
 TEST_F(PlayerNPCServices, PutNPCInLevelMovesAndActivatesIt) {
-    struct Moves final : testing_support::ForwardingClientActors {
-        void setNpcLevel(TKaniObject* npc, TServerLevel* level) override {
-            if (npc) moves.emplace_back(npc, level);
-        }
-        std::vector<std::pair<TKelnoVar*, TServerLevel*>> moves;
-    } recorder;
-    ScopedSeam<ClientActors> actors(recorder);
-    auto& moves = recorder.moves;
     place(home, 10, 20, 2);
     TServerNPC npc(9);
     npc.setActive(false);
     localPlayerWorld().putNPCInLevel(&player, &npc);
-    ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0].first, static_cast<TKelnoVar*>(&npc));
-    EXPECT_EQ(moves[0].second, home);
+    EXPECT_EQ(npc.level, home);
+    EXPECT_GE(home->npcs.indexOf(&npc), 0);
     EXPECT_TRUE(npc.isActive());
     npc.setActive(false);
 }

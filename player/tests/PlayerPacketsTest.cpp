@@ -80,30 +80,25 @@ void play(TKaniObject& object, int type, int step) {
     object.anistep = step;
 }
 
-// The players of the local player's level, as the level lookup sees them.
+// The players of the local player's level, as the network's player lookup sees them.
 TList* g_levelPlayers = nullptr;
-
-// The recording world's hurt and the recording player's sword test take hearts from the fields
-// the world keeps for the local player; the player's own hearts, which the handlers read to report
-// a death, follow them.
-void followHearts(TServerPlayer* object) {
-    FakeActor* fields = fakeFields(object);
-    if (auto* player = dynamic_cast<TPlayer*>(object); player && fields) player->hp = fields->hitPoints;
-}
-
-class HeartsFollowTheWorld : public WorldLocalPlayer {
-public:
-    void hurt(TServerPlayer* player, double power, double pushX, double pushY) override {
-        WorldLocalPlayer::hurt(player, power, pushX, pushY);
-        followHearts(player);
-    }
-};
 
 // The world's levels, but every level's players are g_levelPlayers.
 class LevelPlayersOfTheTest : public WorldLevels {
 public:
     TList* levelPlayers(TServerLevel* level) override { return level ? g_levelPlayers : nullptr; }
 };
+
+// The handlers read the players' own places, alignments and levels; the world's fields of the
+// same object answer the network's lookups. Both are set alike.
+void place(TServerPlayer& object, const FakeActor& fields, TServerLevel* level) {
+    object.setlocalx(fields.x);
+    object.setlocaly(fields.y);
+    object.mapX = fields.mapColumn;
+    object.mapY = fields.mapRow;
+    object.setAlignment(fields.alignment);
+    object.level = level;
+}
 
 // A row of a table of cases: named in the test's name and when printed.
 struct NamedRow {
@@ -121,10 +116,12 @@ std::string rowName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
-// A real local player whose looks, sword tests and trigger actions are recorded in the world's
-// calls: "sendLook <player> null" for the players near by; "testSwordHit <player> <sprite> <dir>
-// <x> <y> <power>", which takes the power from the recorded hearts while swordReaches holds;
-// "triggerAction <player> <x> <y> <parameters> <action> <sender> <to NPCs>".
+// A real local player whose looks, hurts, sword tests and trigger actions are recorded in the
+// world's calls: "sendLook <player> null" for the players near by; "hurt <player> <power> <push x>
+// <push y>" (the push as the player keeps it, one tile long), after which the player may be hurt
+// again at once; "testSwordHit <player> <sprite> <dir> <x> <y> <power>", which takes the power
+// from the hearts while swordReaches holds; "triggerAction <player> <x> <y> <parameters> <action>
+// <sender> <to NPCs>".
 class LookRecordingPlayer : public TPlayer {
 public:
     using TPlayer::TPlayer;
@@ -135,11 +132,16 @@ public:
     bool testSwordHitFrom(int sprite, int dir, double x, double y, double power) override {
         worldCalls().push_back("testSwordHit " + text(name) + " " + std::to_string(sprite) + " " +
                                std::to_string(dir) + " " + number(x) + " " + number(y) + " " + number(power));
-        if (swordReaches) {
-            fakeFields(this)->hitPoints -= power;
-            followHearts(this);
-        }
+        if (swordReaches) setHP(getHP() - power);
         return swordReaches;
+    }
+    void receiveEvent(const TString& function, script_event event, TKelnoVar* params) override {
+        if (event == kHurtEvent) {
+            worldCalls().push_back("hurt " + text(name) + " " + number(hurtpower) + " " + number(hurtdx) +
+                                   " " + number(hurtdy));
+            actionState = ActionState::normal;
+        }
+        TPlayer::receiveEvent(function, event, params);
     }
     void triggerAction(double x, double y, const TString& action, TKelnoVar* params, TServerPlayer* sender,
                        bool toNPCs) override {
@@ -153,6 +155,8 @@ public:
     bool swordReaches = true;
 
 private:
+    // The event a hurt ends with.
+    static constexpr auto kHurtEvent = static_cast<script_event>(4);
     // Spelled out: the unity batches put other test files' str() helpers beside this one.
     static std::string text(const TString& t) {
         return std::string(t.text(), static_cast<size_t>(t.length()));
@@ -188,17 +192,25 @@ public:
     PlayerPackets() {
         player.name = TString("localplayer");
         world.useLocalPlayer(&player);
-        followHearts(&player);
+        player.setHP(3);
         recordUniverseEvents(true);
         EXPECT_TRUE(connectClient("Main", "127.0.0.1", 0));
         client = currentClient();
-        g_levelPlayers = &levelPlayers;
+        g_levelPlayers = &levelObject.players;
         local()->level = level;
+        place(player, FakeActor(), level);
         client->currentLevel = level;
         client->loginStage = 1;
         worldCalls().clear();
     }
-    ~PlayerPackets() override { g_levelPlayers = nullptr; }
+    ~PlayerPackets() override {
+        // The level goes before the players (members go last to first): nobody stands in it then.
+        player.level = nullptr;
+        for (const auto& remote : remotePlayers) remote->level = nullptr;
+        for (const auto& made : npcs) made->level = nullptr;
+        levelObject.players.clear();
+        g_levelPlayers = nullptr;
+    }
 
     FakeActor* local() { return fakeFields(world.localPlayer); }
     TList& online() { return *currentUniverse->allPlayers; }
@@ -211,20 +223,20 @@ public:
         TServerPlayer* player = remotePlayers.back().get();
         player->name = TString(name.c_str());
         world.addGivenOnlinePlayer(player, fields);
-        levelPlayers.add(player);
+        place(*player, fields, level);
+        level->players.add(player);
         return player;
     }
-    // An NPC of the universe: a real one, whose place and size are the world's fields.
+    // An NPC of the universe: a real one, placed by the fields.
     TServerNPC* npc(const std::string& name, FakeActor fields) {
         npcs.push_back(std::make_unique<TServerNPC>(fields.id));
         TServerNPC* made = npcs.back().get();
         made->name = TString(name.c_str());
         world.addGivenObject(made, fields);
+        place(*made, fields, nullptr);
         currentUniverse->npcs->add(made);
         return made;
     }
-    // Sets remote or local fields the way the server's attributes would.
-    void attributes(TServerPlayer* object, const char* pairs) { setFakeFields(objectOf(object), pairs); }
     std::vector<std::string> calls(const std::vector<std::string>& prefixes) {
         return worldCallsStartingWith(prefixes);
     }
@@ -241,13 +253,10 @@ public:
     std::vector<std::unique_ptr<TServerPlayer>> remotePlayers;
     std::vector<std::unique_ptr<TServerNPC>> npcs;
     RecordingWorld world;
-    HeartsFollowTheWorld hearts_;
-    ScopedSeam<NetLocalPlayer> heartsSeam_{hearts_};
     LevelPlayersOfTheTest levels_;
     ScopedSeam<NetLevels> levelSeam_{levels_};
     RecordedShowImgs showImgs_;
     ScopedSeam<ActorsDisplay> showImgSeam_{showImgs_};
-    TList levelPlayers;
     TClient* client = nullptr;
     // The local player's level: a real one, which the hits and shots ask and shoot into.
     TServerLevel levelObject{TString("level")};
@@ -380,9 +389,9 @@ TEST_F(PlayerArrivals, ANewPlayerIsMadeOnlineListedAndAnnounced) {
 
 TEST_F(PlayerArrivals, APlayerThatArrivesLoggedOffIsDeletedUnannounced) {
     client->dispatch(8, t(id2(7) + account("bob") + leaves()));
+    // In no list, so deleted: the leak check of the sanitized build would report it otherwise.
     EXPECT_EQ(online().count(), 0);
     EXPECT_EQ(knownPlayers().count(), 0);
-    EXPECT_EQ(calls({"deletePlayer"}).size(), 1u);
     EXPECT_TRUE(events().empty());
 }
 
@@ -511,11 +520,17 @@ TEST_F(PlayerArrivals, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId
 TEST_F(PlayerArrivals, AFullAllPlayersListDeletesTheLeaver) {
     for (int i = 0; i < 1000; ++i) knownPlayers().add(world.makeObject("filler"));
     client->dispatch(8, t(id2(5) + account("bob")));
+    ASSERT_EQ(online().count(), 1);
+    // A deleted player leaves its level's list: the leaver stands in one to show it.
+    TServerPlayer* bob = real(online().get(0));
+    ASSERT_NE(bob, nullptr);
+    bob->level = level;
+    level->players.add(bob);
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + leaves()));
     EXPECT_EQ(online().count(), 0);
     EXPECT_EQ(knownPlayers().count(), 1000);
-    EXPECT_EQ(calls({"deletePlayer"}).size(), 1u);
+    EXPECT_EQ(level->players.indexOf(bob), -1);
     EXPECT_TRUE(events().empty());
 }
 
@@ -685,8 +700,8 @@ public:
         fields.y = 10;
         bob = levelPlayer("bob", fields);
         bob->guild = "red";
-        local()->x = 10;
-        local()->y = 10;
+        player.setlocalx(10);
+        player.setlocaly(10);
         worldCalls().clear();
     }
     std::vector<std::string> hurts() { return calls({"hurt "}); }
@@ -701,19 +716,24 @@ TEST_F(PlayerHits, PushAndPowerOfBothKinds) {
         std::string data;
         std::string hurt;  // empty: no hurt
     } cases[] = {
-        {"40: push from 96, power halved", 40, chars({112, 88, 34}), "hurt localplayer 1 1 -0.5"},
-        {"40: power byte 37 hurts with 1, not 2.5", 40, chars({96, 96, 37}), "hurt localplayer 1 0 0"},
-        {"40: a power byte below 32 hurts with none", 40, chars({96, 96, 20}), "hurt localplayer 0 0 0"},
+        // The push (1, -0.5), one tile long.
+        {"40: push from 96, power halved", 40, chars({112, 88, 34}), "hurt localplayer 1 0.894427 -0.447214"},
+        // No push pushes to the right.
+        {"40: power byte 37 hurts with 1, not 2.5", 40, chars({96, 96, 37}), "hurt localplayer 1 1 0"},
+        {"40: a power byte below 32 hurts with none", 40, chars({96, 96, 20}), "hurt localplayer 0 1 0"},
         // The centre is (11.5, 12).
         {"46: from 1 tile left of the centre", 46, chars({34, 32 + 21, 32 + 24}), "hurt localplayer 1 1 0"},
         {"46: from 3 tiles left does nothing", 46, chars({34, 32 + 17, 32 + 24}), ""},
         {"46: from 2 tiles above does nothing", 46, chars({34, 32 + 23, 32 + 20}), ""},
-        {"46: just inside 2 tiles", 46, chars({34, 32 + 20, 32 + 25}), "hurt localplayer 1 1.5 -0.5"},
+        // The push (1.5, -0.5).
+        {"46: just inside 2 tiles", 46, chars({34, 32 + 20, 32 + 25}),
+         "hurt localplayer 1 0.948683 -0.316228"},
         {"two bytes", 40, chars({96, 96}), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         worldCalls().clear();
+        player.setHP(3);
         clock.advance(1);
         client->dispatch(c.id, t(id2(5) + c.data));
         EXPECT_EQ(hurts(), c.hurt.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.hurt});
@@ -737,32 +757,32 @@ INSTANTIATE_TEST_SUITE_P(
     Players, PlayerHitRules,
     ::testing::Values(
         RuleCase{{"Plain"}, [](PlayerHits&) {}, true},
-        RuleCase{{"Alignment99"}, [](PlayerHits& f) { f.local()->alignment = 99; }, true},
-        RuleCase{{"Alignment100"}, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
+        RuleCase{{"Alignment99"}, [](PlayerHits& f) { f.player.setAlignment(99); }, true},
+        RuleCase{{"Alignment100"}, [](PlayerHits& f) { f.player.setAlignment(100); }, false},
         RuleCase{{"NoPKLevel"}, [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
         RuleCase{{"SameGuild"}, [](PlayerHits& f) { f.player.guild = "red"; }, false},
         RuleCase{{"OtherGuild"}, [](PlayerHits& f) { f.player.guild = "blue"; }, true},
         RuleCase{{"OtherLayer"}, [](PlayerHits& f) { f.bob->layer = 1; }, false},
         RuleCase{{"TenTilesAway"},
                  [](PlayerHits& f) {
-                     fakeFields(f.bob)->x = 16;
-                     fakeFields(f.bob)->y = 18;
+                     f.bob->setlocalx(16);
+                     f.bob->setlocaly(18);
                  },
                  true},
-        RuleCase{{"BeyondTenTiles"}, [](PlayerHits& f) { fakeFields(f.bob)->x = 20.01; }, false},
+        RuleCase{{"BeyondTenTiles"}, [](PlayerHits& f) { f.bob->setlocalx(20.01); }, false},
         // Positions are within their levels: the same x on the next level of the map is 64 tiles
         // away.
-        RuleCase{{"NextLevelOfTheMap"}, [](PlayerHits& f) { fakeFields(f.bob)->mapColumn = 1; }, false},
+        RuleCase{{"NextLevelOfTheMap"}, [](PlayerHits& f) { f.bob->mapX = 1; }, false},
         RuleCase{{"BothOnTheNextLevel"},
                  [](PlayerHits& f) {
-                     fakeFields(f.bob)->mapColumn = 1;
-                     f.local()->mapColumn = 1;
+                     f.bob->mapX = 1;
+                     f.player.mapX = 1;
                  },
                  true},
         RuleCase{{"Waiting"}, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
-        RuleCase{{"CannotBeHurt"}, [](PlayerHits& f) { f.attributes(&f.player, "canbehurt=0"); }, false},
-        RuleCase{{"NoLevel"}, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
-        RuleCase{{"SenderNotOnTheLevel"}, [](PlayerHits& f) { f.levelPlayers.clear(); }, false}),
+        RuleCase{{"FrozenByTheServer"}, [](PlayerHits& f) { f.player.frozenByServer = true; }, false},
+        RuleCase{{"NoLevel"}, [](PlayerHits& f) { f.player.level = nullptr; }, false},
+        RuleCase{{"SenderNotOnTheLevel"}, [](PlayerHits& f) { f.levelObject.players.clear(); }, false}),
     rowName<RuleCase>);
 
 TEST_F(PlayerHits, OneHitPerPlayerAndSecond) {
@@ -791,22 +811,25 @@ TEST_F(PlayerHits, AnNpcsHitNeedsTheNpcWithinReachOfTheCentre) {
     fields.x = 18;
     fields.y = 12;
     TServerNPC* guard = npc("guard", fields);
-    attributes(guard, "width=3;height=4");
+    // 3 x 4 tiles.
+    guard->shapeKind = ShapeKind::rectangle;
+    guard->shapeWidth = 48;
+    guard->shapeHeight = 64;
     // NPC centre (19.5, 14), player centre (11.5, 12).
     const TString fromGuard = t(chars({96, 96, 40}) + id3(1200));
     applyHit(*client, nullptr, fromGuard, 0);
     client->dispatch(40, t(id2(0) + chars({96, 96, 40}) + id3(1200)));
-    EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 0 0", "hurt localplayer 1 0 0"}));
+    EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 1 0", "hurt localplayer 1 1 0"}));
 
     worldCalls().clear();
-    fakeFields(guard)->x = 28;
+    guard->setlocalx(28);
     applyHit(*client, nullptr, fromGuard, 0);
     applyHit(*client, nullptr, t(chars({96, 96, 40}) + id3(1201)), 0);  // no such NPC
     // The rules of player killing are not an NPC's.
-    fakeFields(guard)->x = 18;
-    local()->alignment = 100;
+    guard->setlocalx(18);
+    player.setAlignment(100);
     applyHit(*client, nullptr, fromGuard, 0);
-    EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 0 0"}));
+    EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 1 0"}));
 }
 
 // --- the sword test -------------------------------------------------------------------------------------
@@ -815,10 +838,10 @@ TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
     play(*bob, 4, 1);
     bob->setdir(3);
     bob->setSwordPower(2);
-    fakeFields(bob)->mapColumn = 1;
-    fakeFields(bob)->mapRow = 2;
-    local()->mapColumn = 1;
-    local()->mapRow = 2;
+    bob->mapX = 1;
+    bob->mapY = 2;
+    player.mapX = 1;
+    player.mapY = 2;
     testSwordHitByPlayer(*client, bob);
     EXPECT_EQ(calls({"testSwordHit"}), (std::vector<std::string>{"testSwordHit localplayer 10 3 74 138 1"}));
 
@@ -861,13 +884,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](PlayerHits&) { currentClient()->freezeIgnored = true; },
                   false},
         SwordCase{{"ClientMode1"}, 4, 1, [](PlayerHits& f) { f.client->clientMode = 1; }, false},
-        SwordCase{{"Alignment100"}, 4, 1, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
+        SwordCase{{"Alignment100"}, 4, 1, [](PlayerHits& f) { f.player.setAlignment(100); }, false},
         SwordCase{{"NoPKLevel"}, 4, 1, [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
         SwordCase{{"SameGuild"}, 4, 1, [](PlayerHits& f) { f.player.guild = "red"; }, false},
-        SwordCase{{"NoLevel"}, 4, 1, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
+        SwordCase{{"NoLevel"}, 4, 1, [](PlayerHits& f) { f.player.level = nullptr; }, false},
         SwordCase{{"Waiting"}, 4, 1, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
-        SwordCase{
-            {"CannotBeHurt"}, 4, 1, [](PlayerHits& f) { f.attributes(&f.player, "canbehurt=0"); }, false}),
+        SwordCase{{"FrozenByTheServer"}, 4, 1, [](PlayerHits& f) { f.player.frozenByServer = true; }, false}),
     rowName<SwordCase>);
 
 // --- shots ---------------------------------------------------------------------------------------------
@@ -934,8 +956,8 @@ private:
 };
 
 TEST_F(PlayerShots, ASendersShotIsPlacedOnItsMapLevelAndCountsAsItsOwn) {
-    fakeFields(bob)->mapColumn = 1;
-    fakeFields(bob)->mapRow = 2;
+    bob->mapX = 1;
+    bob->mapY = 2;
     client->dispatch(175,
                      t(id2(5) + id3(0) + fields() + chars({32 + 9}) + "arrow,1,2" + chars({32 + 3}) + "abc"));
     EXPECT_EQ(shots(), (std::vector<std::string>{
@@ -1057,8 +1079,8 @@ TEST_F(PlayerHits, ActionsAtThePlayersOrAnNpcsPlace) {
     door.mapColumn = 1;
     door.mapRow = 1;
     npc("door", door);
-    fakeFields(bob)->mapRow = 1;
-    local()->mapRow = 1;
+    bob->mapY = 1;
+    player.mapY = 1;
     client->dispatch(48, t(id2(5) + id3(0) + chars({40, 41}) + "open,1,2"));
     client->dispatch(48, t(id2(0) + id3(1300) + chars({40, 41}) + "open"));
     applyTriggerAction(*client, bob, t(id3(1300) + chars({32, 32}) + "knock,x"));
@@ -1094,11 +1116,11 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{{"SenderBeyondTenTiles"},
                    true,
                    id3(0) + chars({40, 40}) + "open",
-                   [](PlayerHits& f) { fakeFields(f.bob)->y = 20.5; }},
+                   [](PlayerHits& f) { f.bob->setlocaly(20.5); }},
         ActionCase{{"SenderOnTheNextLevelOfTheMap"},
                    true,
                    id3(0) + chars({40, 40}) + "open",
-                   [](PlayerHits& f) { fakeFields(f.bob)->mapColumn = 1; }},
+                   [](PlayerHits& f) { f.bob->mapX = 1; }},
         ActionCase{{"NoSuchNpc"}, true, id3(1301) + chars({40, 40}) + "open", nullptr},
         ActionCase{{"NotOnTheCurrentLevel"},
                    true,
@@ -1112,7 +1134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{{"NoLevel"},
                    false,
                    id3(0) + chars({40, 40}) + "clientside",
-                   [](PlayerHits& f) { f.local()->level = nullptr; }}),
+                   [](PlayerHits& f) { f.player.level = nullptr; }}),
     rowName<ActionCase>);
 
 // --- hostile data ----------------------------------------------------------------------------------------
@@ -1167,23 +1189,29 @@ protected:
     PlayerDeath() {
         player.name = TString("localplayer");
         world.useLocalPlayer(&player);
-        followHearts(&player);
         peer.expectPackets(2);
         EXPECT_TRUE(peer.listen());
         EXPECT_TRUE(connectClient("Main", "127.0.0.1", peer.port()));
         client = currentClient();
-        g_levelPlayers = &levelPlayers;
+        g_levelPlayers = &levelObject.players;
         TServerLevel* level = &levelObject;
         fakeFields(world.localPlayer)->level = level;
+        place(player, FakeActor(), level);
         client->currentLevel = level;
         FakeActor fields;
         fields.id = 300;
         fields.level = level;
         bob.name = TString("bob");
         world.addGivenOnlinePlayer(&bob, fields);
-        levelPlayers.add(&bob);
+        place(bob, fields, level);
+        levelObject.players.add(&bob);
     }
-    ~PlayerDeath() override { g_levelPlayers = nullptr; }
+    ~PlayerDeath() override {
+        player.level = nullptr;
+        bob.level = nullptr;
+        levelObject.players.clear();
+        g_levelPlayers = nullptr;
+    }
 
     size_t calls(const std::string& prefix) { return worldCallsStartingWith({prefix}).size(); }
 
@@ -1215,39 +1243,50 @@ protected:
     LookRecordingPlayer player{1};
     TServerPlayer bob{300};
     RecordingWorld world;
-    HeartsFollowTheWorld hearts_;
-    ScopedSeam<NetLocalPlayer> heartsSeam_{hearts_};
     LevelPlayersOfTheTest levels_;
     ScopedSeam<NetLevels> levelSeam_{levels_};
     testing_support::ProtocolPeer peer{peerOptions()};
-    TList levelPlayers;
     TServerLevel levelObject{TString("level")};
     TClient* client = nullptr;
 };
 
 TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
     ASSERT_NE(client, nullptr);
-    fakeFields(world.localPlayer)->hitPoints = 1.5;
-    client->dispatch(40, t(id2(300) + chars({96, 96, 34})));
-    clock.advance(1);
-    applyHit(*client, &bob, t(chars({96, 96, 34})), 0);
-    // An NPC's hit names nobody.
+    // An NPC's hit that empties the hearts names nobody.
     FakeActor guard;
     guard.id = 1200;
     TServerNPC guardNpc(guard.id);
     world.addGivenObject(&guardNpc, guard);
+    place(guardNpc, guard, nullptr);
+    // 2 x 2 tiles on the player's place: within reach of its centre.
+    guardNpc.shapeKind = ShapeKind::rectangle;
+    guardNpc.shapeWidth = 32;
+    guardNpc.shapeHeight = 32;
     currentUniverse->npcs->add(&guardNpc);
+    player.setHP(1);
     applyHit(*client, nullptr, t(chars({96, 96, 34}) + id3(1200)), 0);
+    EXPECT_EQ(player.playState, PlayState::dead);
+
+    // Alive again: a player's hit that empties them names the player.
+    player.playState = PlayState::playing;
+    player.setHP(1.5);
+    client->dispatch(40, t(id2(300) + chars({96, 96, 34})));
+    clock.advance(1);
+    applyHit(*client, &bob, t(chars({96, 96, 34})), 0);
     EXPECT_EQ(calls("hurt"), 3u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
 }
 
 TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     ASSERT_NE(client, nullptr);
-    fakeFields(world.localPlayer)->hitPoints = 0.5;
+    player.setHP(0.5);
     play(bob, 4, 1);
     testSwordHitByPlayer(*client, &bob);
-    // Dead already, and this sword misses.
+    // Without hearts the player cannot be hurt: no sword is tested.
+    testSwordHitByPlayer(*client, &bob);
+    EXPECT_EQ(calls("testSwordHit"), 1u);
+    // With hearts again, a sword that misses names nobody.
+    player.setHP(0.5);
     player.swordReaches = false;
     testSwordHitByPlayer(*client, &bob);
     EXPECT_EQ(calls("testSwordHit"), 2u);

@@ -8,8 +8,8 @@
 
 #include "base/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/tests/OnlineSwitch.h"
 #include "player/TPlayer.h"
-#include "player/tests/OnlineSwitch.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
@@ -36,12 +36,12 @@ protected:
     }
 
     void goOnline(const char* serverName) {
-        server_.online = true;
+        server_.setOnline(true);
         currentServerName() = TString(serverName);
     }
 
     ScopedValue<TString> network_;
-    player_test::OnlineSwitch server_;
+    net_test::OnlineSwitch server_;
     testing_support::LogCapture log_;
     TPlayer* player = nullptr;
     TServerLevel* level = nullptr;
@@ -85,7 +85,7 @@ TEST_F(PlayerRespawn, TheStatusBarShowsEverythingOnlyOnAGameServer) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        server_.online = row.online;
+        server_.setOnline(row.online);
         currentServerName() = TString(row.server);
         player->showstats = 123;
         player->respawn(true);

@@ -51,8 +51,6 @@ protected:
     ShowImageSteps steps;
     ScopedSeam<ShowImages> stepsSeam{steps};
     ScopedValue<HostState> platform_;
-    // Offline.
-    ScopedSeam<GameServer> server_;
     net_test::ServerControlledNetwork serverControl_{false};
     TPlayer player{1};
     // Declared after the player, so it goes first and leaves the player's list.

@@ -16,7 +16,6 @@
 #include "script/TScriptUniverse.h"
 #include "scriptlib/TRegion.h"
 #include "testing/ControllableClock.h"
-#include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/StringHelpers.h"
 #include "testing/script/TestUniverse.h"
@@ -72,8 +71,6 @@ protected:
 
     ScopedValue<HostState> platform_;
     ScopedValue<TString> network_;
-    // Offline.
-    ScopedSeam<GameServer> server_;
     net_test::ServerControlledNetwork serverControl_{false};
     CountingPlayer* player = nullptr;
     TServerLevel* level = nullptr;

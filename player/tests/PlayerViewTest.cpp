@@ -717,7 +717,7 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     // A new layout: the area is read again and the whole buffer area repainted.
     worldView2DControl = control(0, 0, 200, 100);
     if (player->worldDirtyRegion) player->worldDirtyRegion->clear();
-    localPlayerWorld().resizeTileBuffers(player);
+    player->resizeView();
     EXPECT_EQ(player->viewWidth, 200);
     EXPECT_EQ(player->bufferWidth, 20);
     ASSERT_NE(player->worldDirtyRegion, nullptr);

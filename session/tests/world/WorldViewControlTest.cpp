@@ -14,7 +14,6 @@
 #include "client/WorldViewKey.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
@@ -393,18 +392,7 @@ TEST_F(WorldViewControl, WorldDirtyRectanglesBecomeInvalidationsOfEveryView) {
 
 // --- resizing ----------------------------------------------------------------------------------
 
-std::vector<TKelnoVar*>& resizedPlayers() {
-    static std::vector<TKelnoVar*> players;
-    return players;
-}
-
 TEST_F(WorldViewControl, OnlyAChangeOfPlaceOrSizeResizesEveryPlayersTileBuffers) {
-    struct Resizes final : ForwardingPlayerWorld {
-        void resizeTileBuffers(TPlayer* player) override {
-            if (player) resizedPlayers().push_back(player);
-        }
-    } resizes;
-    ScopedSeam<LocalPlayerWorld> local(resizes);
     GuiKelnoCtrl* view = addWorldView(canvas, "view", 0, 0, 480, 320);
     TPlayer* first = addLocalPlayer();
     TPlayer* second = addLocalPlayer();
@@ -420,11 +408,11 @@ TEST_F(WorldViewControl, OnlyAChangeOfPlaceOrSizeResizesEveryPlayersTileBuffers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resizedPlayers().clear();
+        // A resized player reads its view area again, which never leaves the width negative.
+        first->viewWidth = second->viewWidth = -1;
         view->resize(c.position, c.extent);
-        const std::vector<TKelnoVar*> expected =
-            c.resizes ? std::vector<TKelnoVar*>{first, second} : std::vector<TKelnoVar*>{};
-        EXPECT_EQ(resizedPlayers(), expected);
+        EXPECT_EQ(first->viewWidth != -1, c.resizes);
+        EXPECT_EQ(second->viewWidth != -1, c.resizes);
     }
 }
 
