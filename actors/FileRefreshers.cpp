@@ -7,9 +7,9 @@
 #include "actors/TServerPlayer.h"
 #include "base/FileUpdates.h"
 #include "base/TList.h"
+#include "client/SessionState.h"
 #include "level/TServerLevel.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ bool refreshPlayerHeads(const FileRefresh& file) {
         for (int i = 0; i < players->count(); ++i)
             refreshHead(static_cast<TKelnoVar*>(players->get(i)), file.lower);
     }
-    refreshHead(scriptLocalPlayers().localPlayer(), file.lower);
+    refreshHead(localPlayer(), file.lower);
     return false;
 }
 

@@ -34,22 +34,13 @@ public:
     bool isServerNPC(TKelnoVar* o) override { return npcOf(o) != nullptr; }
     bool isServerWeapon(TKelnoVar* o) override { return isWeaponObject(o); }
     TProperties* weaponClassTable() override { return TServerWeapon::table(); }
-    int32_t playerId(TKelnoVar* o) override {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->id : 0;
-    }
-    TString playerAccount(TKelnoVar* o) override {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->account : TString();
-    }
+    int32_t playerId(TKelnoVar* o) override { return playerIdOf(o); }
+    TString playerAccount(TKelnoVar* o) override { return playerAccountOf(o); }
     TString playerCommunityName(TKelnoVar* o) override {
         TServerPlayer* p = playerOf(o);
         return p ? p->communityName : TString();
     }
-    TString playerLevelName(TKelnoVar* o) override {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->levelName : TString();
-    }
+    TString playerLevelName(TKelnoVar* o) override { return playerLevelNameOf(o); }
     double playerX(TKelnoVar* o) override {
         TServerPlayer* p = playerOf(o);
         return p ? p->getWorldX() : 0.0;
@@ -58,10 +49,7 @@ public:
         TServerPlayer* p = playerOf(o);
         return p ? p->getWorldY() : 0.0;
     }
-    uint32_t enabledFeatures(TKelnoVar* o) override {
-        TServerPlayer* p = playerOf(o);
-        return p ? static_cast<uint32_t>(p->getEnabledFeatures()) : 0u;
-    }
+    uint32_t enabledFeatures(TKelnoVar* o) override { return enabledFeaturesOf(o); }
     void setNpcEventPlayerId(TKelnoVar* o, int32_t id) override {
         if (TServerNPC* npc = npcOf(o)) npc->eventPlayerId = id;
     }

@@ -2,8 +2,8 @@
 
 #include "actors/TServerPlayer.h"
 #include "anim/TKelnoAni.h"
+#include "client/SessionState.h"
 #include "level/TServerLevel.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -95,5 +95,5 @@ TString expandMessageCodes(const TString& text, TServerPlayer* player) {
 }
 
 TString expandMessageCodes(const TString& text) {
-    return expandMessageCodes(text, dynamic_cast<TServerPlayer*>(scriptLocalPlayers().localPlayer()));
+    return expandMessageCodes(text, dynamic_cast<TServerPlayer*>(localPlayer()));
 }

@@ -21,7 +21,6 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TTexture.h"
 #include "level/TServerLevel.h"
-#include "script/hooks.h"
 
 const int TServerNPC::kItemSprites[kItemSpriteCount] = {136, 137, 138, 67,  143, 139, 145, 351,
                                                         65,  350, 314, 315, 321, 323, 322, 324,
@@ -174,7 +173,7 @@ void TServerNPC::drawLabel(TPlayer* viewer, double top, bool timeoutShown) {
         }
         localPlayerWorld().drawWorldText(viewer, timeoutLabel, labelX, top - 1, kWhite, true);
     } else if (!isCharacter && !chat.isEmpty() &&
-               (scriptActors().enabledFeatures(localPlayerWorld().playerObject(viewer)) & kFeatureChat)) {
+               (enabledFeaturesOf(localPlayerWorld().playerObject(viewer)) & kFeatureChat)) {
         localPlayerWorld().drawWorldText(viewer, chat, labelX, top - 1, kWhite, true);
     }
 }

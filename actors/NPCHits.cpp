@@ -12,6 +12,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/Log.h"
 #include "base/MathUtil.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "graphics/ImageCache.h"
 #include "level/LevelQueries.h"
@@ -19,7 +20,6 @@
 #include "level/TileTypes.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ void TServerNPC::hit(double power, double x, double y) {
 
 bool TServerNPC::isOnWall(TPlayer* viewer, double x, double y, double width, double height) {
     TServerLevel* testLevel = nullptr;
-    TKelnoVar* local = scriptLocalPlayers().localPlayer();
+    TKelnoVar* local = localPlayer();
     auto* localPlayer = dynamic_cast<TServerPlayer*>(local);
     if (isWeapon && localPlayer) {
         testLevel = localPlayer->getEffectiveLevel();
@@ -272,7 +272,7 @@ bool TServerNPC::isOnWall(TPlayer* viewer, double x, double y, double width, dou
 
 void TServerNPC::hurtPlayer(int32_t power) {
     // The script layer's local player is a script value: only a player can be hurt.
-    auto* player = dynamic_cast<TServerPlayer*>(scriptLocalPlayers().localPlayer());
+    auto* player = dynamic_cast<TServerPlayer*>(localPlayer());
     if (!player || !netLocalPlayer().canBeHurt(player)) return;
     const Point2F size = getTileSize();
     const double pushX = (player->getWorldX() + 1.5) - (getWorldX() + size.x / 2);

@@ -11,9 +11,9 @@
 #include "actors/TServerNPC.h"
 #include "anim/StandardAnimations.h"
 #include "base/TList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
-#include "script/hooks.h"
 #include "vm/TVarHandle.h"
 
 namespace {
@@ -230,7 +230,7 @@ void TServerNPC::stepMove() {
                 }
             }
             if (move->options & option::stopAtWalls) {
-                TPlayer* viewer = localPlayerWorld().asLocalPlayer(scriptLocalPlayers().localPlayer());
+                TPlayer* viewer = localPlayerWorld().asLocalPlayer(localPlayer());
                 blocked = isOnWall(viewer, probeX, probeY, 0, 0);
             }
             if (!blocked && (move->options & option::stopAtWater)) {

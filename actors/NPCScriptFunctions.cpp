@@ -8,10 +8,10 @@
 #include "actors/TServerNPC.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "net/TClient.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ void TServerNPC::setSprite(int32_t sprite) {
         playAtBodyCentre(*this, swordPower == 2 ? axe : sword);
     }
     if (sprite == previous) return;
-    auto* local = dynamic_cast<TServerPlayer*>(scriptLocalPlayers().localPlayer());
+    auto* local = dynamic_cast<TServerPlayer*>(localPlayer());
     if (!local) return;
     if (sprite == 39 || sprite == 23 || (sprite == 20 && local->frameCounter % 5 == 0))
         playAtBodyCentre(*this, hurtSoundName(male));

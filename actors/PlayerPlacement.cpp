@@ -7,11 +7,11 @@
 #include "base/FileSystem.h"
 #include "base/MathUtil.h"
 #include "base/TStringList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/LevelHooks.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool isMapName(const TString& name) {
 }
 
 TPlayer* localTPlayer() {
-    return localPlayerWorld().asLocalPlayer(scriptLocalPlayers().localPlayer());
+    return localPlayerWorld().asLocalPlayer(localPlayer());
 }
 
 // Whether the level is one of the 3 x 3 around the local player (its own in the middle).

@@ -18,12 +18,12 @@
 #include "anim/TKelnoAni.h"
 #include "base/Clock.h"
 #include "base/TStringList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -158,11 +158,11 @@ bool builtInRulesOff() {
 }
 
 TServerPlayer* localServerPlayer() {
-    return dynamic_cast<TServerPlayer*>(scriptLocalPlayers().localPlayer());
+    return dynamic_cast<TServerPlayer*>(localPlayer());
 }
 
 TPlayer* localTPlayer() {
-    return localPlayerWorld().asLocalPlayer(scriptLocalPlayers().localPlayer());
+    return localPlayerWorld().asLocalPlayer(localPlayer());
 }
 
 // The idle animation by its current name: a script's replaceani may have renamed it.

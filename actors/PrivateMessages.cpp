@@ -14,9 +14,9 @@
 #include "base/Log.h"
 #include "base/TByteBuffer.h"
 #include "base/TStringList.h"
+#include "client/SessionState.h"
 #include "client/settings/ClientOptions.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ const TString& guestName() {
 }
 
 TServerPlayer* localServerPlayer() {
-    return dynamic_cast<TServerPlayer*>(scriptLocalPlayers().localPlayer());
+    return dynamic_cast<TServerPlayer*>(localPlayer());
 }
 
 // Every byte XORed with the key, in place.

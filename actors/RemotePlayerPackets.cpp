@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "level/LevelHooks.h"
 #include "level/TServerLevel.h"
 #include "net/Dispatch.h"
 #include "net/Lookups.h"
@@ -22,8 +23,6 @@
 #include "net/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
-#include "vm/hooks.h"
 
 namespace {
 
@@ -57,14 +56,14 @@ void raiseLoginStage(TClient& client, int stage) {
 
 // Whether the local player is on the level the server speaks of.
 bool onCurrentLevel(const TClient& client) {
-    TKelnoVar* level = vmLevels().levelOf(client.localAsPlayer);
+    TServerLevel* level = levelOfObject(client.localAsPlayer);
     return level && level == client.currentLevel;
 }
 
 TKelnoVar* firstWithId(const TList& players, int32_t id) {
     for (int i = 0; i < players.count(); ++i) {
         auto* player = static_cast<TKelnoVar*>(players.get(i));
-        if (player && scriptActors().playerId(player) == id) return player;
+        if (player && playerIdOf(player) == id) return player;
     }
     return nullptr;
 }
@@ -76,8 +75,7 @@ int32_t freeOfflineId(int32_t oldId) {
     std::vector<int64_t> used;
     used.reserve(static_cast<size_t>(known.count()));
     for (int i = 0; i < known.count(); ++i) {
-        if (auto* entry = static_cast<TKelnoVar*>(known.get(i)))
-            used.push_back(scriptActors().playerId(entry));
+        if (auto* entry = static_cast<TKelnoVar*>(known.get(i))) used.push_back(playerIdOf(entry));
     }
     std::sort(used.begin(), used.end());
     int64_t id = int64_t{oldId} + offlineIdOffset;
@@ -94,7 +92,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
         delete player;
         return;
     }
-    universe.triggerEvent("onPlayerLogout", "oi", player, static_cast<int>(scriptActors().playerId(player)));
+    universe.triggerEvent("onPlayerLogout", "oi", player, static_cast<int>(player->id));
     player->loggedIn = false;
     known.add(player);
 
@@ -104,7 +102,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
         player->pmText = TString();
         return;
     }
-    if (TKelnoVar* found = findPlayerByAccountInWorld(scriptActors().playerAccount(player), false)) {
+    if (TKelnoVar* found = findPlayerByAccountInWorld(player->account, false)) {
         // Every entry of the players' lists is a player; anything else takes no message.
         if (auto* heir = dynamic_cast<TServerPlayer*>(found)) {
             TString merged = heir->pmText;
@@ -115,7 +113,7 @@ void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
         player->pmText = TString();
         return;
     }
-    const int32_t id = freeOfflineId(scriptActors().playerId(player));
+    const int32_t id = freeOfflineId(player->id);
     player->id = id;
     universe.triggerEvent("onPlayerLogin", "oi", player, static_cast<int>(id));
 }
@@ -133,11 +131,11 @@ void playerArrived(TScriptUniverse& universe, int32_t id, const char* attributes
         delete player;
         return;
     }
-    const TString account = scriptActors().playerAccount(player);
+    const TString account = player->account;
     const TList& known = knownPlayers();
     for (int i = 0; i < known.count(); ++i) {
         auto* object = static_cast<TKelnoVar*>(known.get(i));
-        if (!object || scriptActors().playerAccount(object) != account) continue;
+        if (!object || playerAccountOf(object) != account) continue;
         auto* entry = dynamic_cast<TServerPlayer*>(object);
         const TString text = entry ? entry->pmText : TString();
         if (!text.isEmpty()) {

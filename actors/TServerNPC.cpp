@@ -11,6 +11,7 @@
 #include "base/FileSystem.h"
 #include "base/THashList.h"
 #include "base/TStringList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TTexture.h"
@@ -20,7 +21,6 @@
 #include "script/TNumberArrayVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ TServerNPC::~TServerNPC() {
     // A weapon leaves every local player's weapon list while it is still listed there, so each
     // player's selected weapon and sword stay inside the list.
     if (isWeapon) {
-        if (TList* locals = scriptLocalPlayers().localPlayerList()) {
+        if (TList* locals = &localPlayers()) {
             for (int i = 0; i < locals->count(); ++i) {
                 TPlayer* local = localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(locals->get(i)));
                 localPlayerWorld().removeWeapon(local, this);
@@ -129,7 +129,7 @@ TServerNPC::~TServerNPC() {
     leaveLevelLists(level, this);
     if (mapLevel && mapLevel != level) leaveLevelLists(mapLevel, this);
 
-    TList* locals = scriptLocalPlayers().localPlayerList();
+    TList* locals = &localPlayers();
     for (int i = 0; locals && i < locals->count(); ++i) {
         auto* localObject = static_cast<TKelnoVar*>(locals->get(i));
         TPlayer* local = localPlayerWorld().asLocalPlayer(localObject);
@@ -217,7 +217,7 @@ void TServerNPC::setMapY(int32_t row) {
 
 void TServerNPC::updateMapActivation() {
     if (!level) return;
-    TServerPlayer* local = asPlayer(scriptLocalPlayers().localPlayer());
+    TServerPlayer* local = asPlayer(localPlayer());
     if (!local || local->mapLevel != level) return;
     const int64_t dx = static_cast<int64_t>(local->mapX) - mapX;
     const int64_t dy = static_cast<int64_t>(local->mapY) - mapY;
@@ -232,8 +232,7 @@ void TServerNPC::updateMapActivation() {
 
 TServerLevel* TServerNPC::getScriptLevel() {
     if (isWeapon) {
-        if (TServerPlayer* local = asPlayer(scriptLocalPlayers().localPlayer()))
-            return local->getEffectiveLevel();
+        if (TServerPlayer* local = asPlayer(localPlayer())) return local->getEffectiveLevel();
     }
     return getEffectiveLevel();
 }
@@ -364,7 +363,7 @@ void TServerNPC::processEvents() {
     if (isWeapon) {
         TClient* client = currentClient();
         if (client && client->clientMode == kProtectedWeaponsOnlyMode && protectionLevel == 0) return;
-        if (TServerPlayer* local = asPlayer(scriptLocalPlayers().localPlayer())) {
+        if (TServerPlayer* local = asPlayer(localPlayer())) {
             const Point2F size = getTileSize();
             setlocalx(local->getlocalx() + 1.5 - size.x / 2);
             setlocaly(local->getlocaly() + 2 - size.y / 2);
@@ -415,7 +414,7 @@ void TServerNPC::receiveEvent(const TString& event) {
 
 void TServerNPC::receiveEvent(script_event event) {
     if (event == kPlayerEntersEvent) {
-        TKelnoVar* localObject = scriptLocalPlayers().localPlayer();
+        TKelnoVar* localObject = localPlayer();
         TServerPlayer* local = asPlayer(localObject);
         if (local && local->level && local->level->isSparringZone) {
             local->ratingShowFrames = 60;
@@ -437,7 +436,7 @@ TKelnoVar* TServerNPC::getUniversePlayer(int index) {
 TKelnoVar* TServerNPC::getShowImgOwner() {
     if (aniOwner) return aniOwner;
     if (isWeapon) {
-        if (TKelnoVar* local = scriptLocalPlayers().localPlayer()) return local;
+        if (TKelnoVar* local = localPlayer()) return local;
     }
     return this;
 }

@@ -11,13 +11,13 @@
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/TStringList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TServerPlayer::~TServerPlayer() {
 
     if (level) level->players.remove(this);
     if (mapLevel) mapLevel->players.remove(this);
-    TList* locals = scriptLocalPlayers().localPlayerList();
+    TList* locals = &localPlayers();
     for (int i = 0; i < locals->count(); ++i) {
         TPlayer* local = localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(locals->get(i)));
         if (TList* known = localPlayerWorld().knownPlayers(local)) known->remove(this);

@@ -402,6 +402,13 @@ int32_t getAlignmentColor(int32_t alignment);
 // Registers the script table "TServerPlayer".
 void registerServerPlayers();
 
+// What the script layer and the packets read of a player or NPC held as a script value (the
+// script layer's ScriptActors answers with these): anything that is no player gives 0 or empty.
+int32_t playerIdOf(TKelnoVar* object);
+TString playerAccountOf(TKelnoVar* object);
+TString playerLevelNameOf(TKelnoVar* object);
+uint32_t enabledFeaturesOf(TKelnoVar* object);
+
 // The guild in a nickname: the text after the first "(" up to the first ")" after it, blanks
 // kept; empty without "(" or without a closing ")".
 TString extractGuild(const TString& text);

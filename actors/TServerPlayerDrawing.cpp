@@ -20,7 +20,6 @@
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -92,8 +91,7 @@ int normalDirection(int dir) {
 
 int32_t viewerFeatures(TPlayer* viewer) {
     TKaniObject* object = localPlayerWorld().playerObject(viewer);
-    if (auto* player = dynamic_cast<TServerPlayer*>(object)) return player->getEnabledFeatures();
-    return static_cast<int32_t>(scriptActors().enabledFeatures(object));
+    return static_cast<int32_t>(enabledFeaturesOf(object));
 }
 
 const TString& textPaused() {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "actors/TServerPlayer.h"
+#include "actors/TServerWeapon.h"
 #include "anim/StandardAnimations.h"
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
@@ -16,7 +17,6 @@
 #include "script/TProperties.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TServerPlayer* playerOf(TKelnoVar* o) {
 // restarts); an ordinary NPC's does not.
 void noteWeaponMove(TServerPlayer& player, double value, double current) {
     TKelnoVar* npc = currentNPC;
-    if (npc && scriptActors().isServerWeapon(npc) && value != current) player.movedFlag = true;
+    if (npc && isWeaponObject(npc) && value != current) player.movedFlag = true;
 }
 
 // Off a world map the board's edges hold the player: low..high; NaN reads as 0.
@@ -280,4 +280,24 @@ void registerServerPlayers() {
     TKelnoVarProperties::get();
     TKaniObject::table();
     TServerPlayer::table()->resolveParent();
+}
+
+int32_t playerIdOf(TKelnoVar* object) {
+    TServerPlayer* player = playerOf(object);
+    return player ? player->id : 0;
+}
+
+TString playerAccountOf(TKelnoVar* object) {
+    TServerPlayer* player = playerOf(object);
+    return player ? player->account : TString();
+}
+
+TString playerLevelNameOf(TKelnoVar* object) {
+    TServerPlayer* player = playerOf(object);
+    return player ? player->levelName : TString();
+}
+
+uint32_t enabledFeaturesOf(TKelnoVar* object) {
+    TServerPlayer* player = playerOf(object);
+    return player ? static_cast<uint32_t>(player->getEnabledFeatures()) : 0u;
 }

@@ -13,6 +13,7 @@
 #include "base/Log.h"
 #include "base/MathUtil.h"
 #include "base/TList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "script/ScriptEvent.h"
 #include "script/TScriptState.h"
@@ -65,7 +66,7 @@ void takePlaceOf(TKaniObject& to, TKaniObject& from) {
 }
 
 void removeFromLocalPlayerLevels(TKelnoVar* npc) {
-    TList* players = scriptLocalPlayers().localPlayerList();
+    TList* players = &localPlayers();
     for (int i = 0; i < players->count(); ++i)
         localPlayerWorld().removeNPCFromLevel(
             localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(players->get(i))), npc);

@@ -16,6 +16,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/FileIndex.h"
 #include "base/Log.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "net/TClient.h"
 #include "script/ScriptEvent.h"
@@ -133,7 +134,7 @@ void TKaniObject::playAnimation() {
 
     TKelnoAniStep* step = ani->stepAt(anistep);
     stepTicks = kaniAddTicks(stepTicks, 1);
-    if (level && scriptLocalPlayers().localPlayer()) {
+    if (level && localPlayer()) {
         for (int i = 0; i < step->sounds.count(); ++i) {
             auto* sound = static_cast<TKelnoAniSound*>(step->sounds.get(i));
             if (sound && sound->delay == stepTicks) playStepSound(*this, *sound);

@@ -4,11 +4,11 @@
 
 #include "base/CachedDowncast.h"
 #include "base/MathUtil.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
 #include "script/ScriptConversions.h"
-#include "script/hooks.h"
 #include "scriptlib/TColorTransform.h"
 
 namespace {}  // namespace
@@ -87,7 +87,7 @@ RectF TDrawableObject::getVisibleRectangle() {
 }
 
 void TDrawableObject::repaint() {
-    if (!scriptLocalPlayers().localPlayer()) return;
+    if (!localPlayer()) return;
     repaintArea(getVisibleRectangle());
 }
 

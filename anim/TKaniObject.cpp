@@ -10,6 +10,7 @@
 #include "anim/TBSPTree.h"
 #include "anim/TKelnoAni.h"
 #include "base/MathUtil.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "script/hooks.h"
@@ -266,7 +267,7 @@ void TKaniObject::onDeactivate() {
         if (auto* actor = static_cast<TKaniObject*>(actorObjects.get(i))) actor->setActive(false);
     }
     if (scriptNPC) {
-        TList* players = scriptLocalPlayers().localPlayerList();
+        TList* players = &localPlayers();
         for (int i = 0; i < players->count(); ++i) {
             TPlayer* player = localPlayerWorld().asLocalPlayer(static_cast<TKelnoVar*>(players->get(i)));
             localPlayerWorld().removeNPCFromLevel(player, scriptNPC);
@@ -407,7 +408,7 @@ void TKaniObject::updateBSPPosition() {
     // repainted (re-placing changes what is drawn where, not the rectangle itself).
     TBSPTree* const newVisibleTree = clientLevels().visibleTree(level);
     TBSPTree* const newShapeTree = clientLevels().shapeTree(level);
-    const bool repaints = scriptLocalPlayers().localPlayer() != nullptr;
+    const bool repaints = localPlayer() != nullptr;
     RectF visible;
     if (newVisibleTree || repaints) visible = getVisibleRectangle();
     TileRect newVisibleRect;

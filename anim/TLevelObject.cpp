@@ -5,8 +5,8 @@
 
 #include "base/Log.h"
 #include "base/MathUtil.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
-#include "script/hooks.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -102,7 +102,7 @@ double TLevelObject::heightOverGround() {
 }
 
 bool TLevelObject::readGround(double& ground) {
-    if (!vmLevels().levelOf(scriptLocalPlayers().localPlayer())) return false;
+    if (!vmLevels().levelOf(localPlayer())) return false;
     const Point2F point = getOrderPoint();
     ground = groundHeightAt(point.x, point.y);
     return true;

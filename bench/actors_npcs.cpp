@@ -71,7 +71,6 @@
 #include "CountingPanel.h"
 #include "NetBenchFolders.h"
 #include "PairedTiming.h"
-#include "ViewerIsLocal.h"
 #include "actors/NpcPackets.h"
 #include "actors/TServerNPC.h"
 #include "client/hooks.h"
@@ -85,6 +84,7 @@
 #include "script/hooks.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ void runFrame(Scene& scene, int phases = kWholeFrame) {
 
 class Hooks {
 public:
-    explicit Hooks(TKelnoVar* viewer) {
+    explicit Hooks(TKelnoVar* viewer) : viewerIsLocal_(viewer) {
         localViewer = viewer;
         setCurrentDrawingPanel(&counting);
         panel = &counting;
@@ -262,8 +262,8 @@ private:
         }
     } viewer_;
     ScopedSeam<LocalPlayerWorld> seam_{viewer_};
-    // The viewer is the local player; the list stays the client's.
-    bench::ViewerIsLocal viewerIsLocal_{localViewer};
+    // The viewer is the local player.
+    testing_support::ScopedLocalPlayers viewerIsLocal_;
 };
 
 void BM_NpcFrame(benchmark::State& state) {

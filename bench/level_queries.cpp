@@ -74,6 +74,7 @@
 #include "script/hooks.h"
 #include "startup/Startup.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 namespace {
 
@@ -239,11 +240,7 @@ BENCHMARK(BM_GetTileAt);
 // lookup (the local player and its level slot, both through hooks) adds to a query.
 void BM_GetTileAtOwnBoard(benchmark::State& state) {
     World& w = world();
-    struct NoLocalPlayer final : ScriptLocalPlayers {
-        TList* localPlayerList() override { return client.localPlayerList(); }
-        ScriptLocalPlayers& client = scriptLocalPlayers();
-    } none;
-    ScopedSeam<ScriptLocalPlayers> noLocalPlayer(none);
+    testing_support::ScopedLocalPlayers noLocalPlayer;
     for (Point& p : w.points)
         require(w.levels[1][1]->getTileAt(std::fmod(p.x, 64), std::fmod(p.y, 64)) >= -1, "read");
     runQueries(state, [](World& world, const Point& p) -> long {

@@ -29,7 +29,6 @@
 
 #include "MallocCounting.h"
 #include "PairedTiming.h"
-#include "ViewerIsLocal.h"
 #include "actors/TServerNPC.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
@@ -39,6 +38,7 @@
 #include "startup/Startup.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TPlayer* viewerToken = nullptr;
 // The viewer is the local player, as the wall probe asks for it.
 class Viewer {
 public:
-    explicit Viewer(TKelnoVar* viewer) {
+    explicit Viewer(TKelnoVar* viewer) : viewerIsLocal_(viewer) {
         localViewer = viewer;
         viewerToken = testing_support::playerToken(0);
     }
@@ -68,7 +68,7 @@ private:
         }
     } local_;
     ScopedSeam<LocalPlayerWorld> localSeam_{local_};
-    bench::ViewerIsLocal viewerIsLocal_{localViewer};
+    testing_support::ScopedLocalPlayers viewerIsLocal_;
 };
 
 struct Scene {

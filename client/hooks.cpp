@@ -4,7 +4,7 @@
 
 #include "base/Log.h"
 #include "base/TList.h"
-#include "script/hooks.h"
+#include "client/SessionState.h"
 
 // --- the network client ----------------------------------------------------------------------
 
@@ -23,5 +23,5 @@ void PlatformShell::showNoInternetAlert() {
 // --- the local player and the world view -----------------------------------------------------
 
 TPlayer* ownLocalPlayer() {
-    return localPlayerWorld().asLocalPlayer(scriptLocalPlayers().localPlayer());
+    return localPlayerWorld().asLocalPlayer(localPlayer());
 }

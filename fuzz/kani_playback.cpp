@@ -16,11 +16,11 @@
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "fuzz/FuzzSupport.h"
 #include "graphics/tests/RecordingPanel.h"
 #include "level/TServerLevel.h"
-#include "script/hooks.h"
 #include "startup/Startup.h"
 #include "testing/PlayerTokens.h"
 
@@ -32,7 +32,7 @@ TServerLevel* fakeLevel() {
     return level;
 }
 
-TKelnoVar* localPlayer() {
+TKelnoVar* fuzzPlayer() {
     static TKelnoVar* player = new TKelnoVar("fuzzplayer");
     return player;
 }
@@ -42,16 +42,6 @@ int soundsPlayed = 0;
 class CountedSounds final : public PlatformShell {
 public:
     void playSoundAtPosition(const TString&, double, double) override { ++soundsPlayed; }
-};
-
-// The fuzz player is the local player; the list stays the client's.
-class FuzzLocalPlayer final : public ScriptLocalPlayers {
-public:
-    TKelnoVar* localPlayer() override { return ::localPlayer(); }
-    TList* localPlayerList() override { return client_.localPlayerList(); }
-
-private:
-    ScriptLocalPlayers& client_ = scriptLocalPlayers();
 };
 
 void checkClocks(TKaniObject& object, const char* what) {
@@ -89,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The viewer below is a token, none of the player's own: the local player's entries give
         // their defaults, as the player's provider answers a viewer that is not one of its players.
         Seam<LocalPlayerWorld>::install(nullptr);
-        static FuzzLocalPlayer players;
-        Seam<ScriptLocalPlayers>::install(&players);
+        // The fuzz player is the local player.
+        localPlayers().add(fuzzPlayer());
         static CountedSounds sounds;
         Seam<PlatformShell>::install(&sounds);
         fakeLevel();

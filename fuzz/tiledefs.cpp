@@ -13,26 +13,14 @@
 #include "base/Log.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "client/SessionState.h"
 #include "fuzz/FuzzSupport.h"
 #include "graphics/ImageCache.h"
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
-#include "script/hooks.h"
 #include "startup/Startup.h"
 
 namespace {
-
-TLevelObject* localPlayer = nullptr;
-
-// The fuzz player is the local player; the list stays the client's.
-class FuzzLocalPlayer final : public ScriptLocalPlayers {
-public:
-    TKelnoVar* localPlayer() override { return ::localPlayer; }
-    TList* localPlayerList() override { return client_.localPlayerList(); }
-
-private:
-    ScriptLocalPlayers& client_ = scriptLocalPlayers();
-};
 
 bool setUp() {
     installEngine();
@@ -43,9 +31,8 @@ bool setUp() {
     static TServerLevel level("abc.lvl");
     static TLevelObject player(&level);
     player.level = &level;
-    localPlayer = &player;
-    static FuzzLocalPlayer players;
-    Seam<ScriptLocalPlayers>::install(&players);
+    // The fuzz player is the local player.
+    localPlayers().add(&player);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/LocalView.h"
 #include "level/TProjectile.h"
@@ -103,7 +104,7 @@ void TServerLevel::animateNPCs() {
     // An inner level's players move with its owner; on a map, the map animates its levels'
     // players once (the member levels would do it a second time).
     if (ownerObject || !localPlayerMapAllows(this)) return;
-    TKelnoVar* local = scriptLocalPlayers().localPlayer();
+    TKelnoVar* local = localPlayer();
     for (int i = 0; i < players.count(); ++i) {
         auto* player = static_cast<TKelnoVar*>(players.get(i));
         if (player == local) continue;
@@ -167,7 +168,7 @@ void TServerLevel::addEffectDrawObjects(TPlayer* viewer, bool skip) {
 
 void TServerLevel::notifyPlayerEnters(const TString& oldName, int32_t oldColumn, int32_t oldRow,
                                       int32_t newColumn, int32_t newRow) {
-    if (currentClient() && !scriptLocalPlayers().localPlayer()) return;
+    if (currentClient() && !localPlayer()) return;
     if (!localPlayerMapAllows(this)) return;
     const bool same = oldName == levelName;
     if (same && oldColumn == newColumn && oldRow == newRow) return;

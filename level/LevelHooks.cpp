@@ -9,6 +9,7 @@
 #include "anim/TLevelObject.h"
 #include "base/CachedDowncast.h"
 #include "base/TStringList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/LevelQueries.h"
 #include "level/LocalView.h"
@@ -16,25 +17,14 @@
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
 #include "net/hooks.h"
-#include "script/hooks.h"
 #include "vm/hooks.h"
 
 namespace {
 
-// Every ground height of a level object asks this for the local player: the cast the local view
-// keeps for it answers first, else the type test kept per dynamic type (a cast down the class
-// chain costs more than the height lookup).
-TServerLevel* levelOfObject(TKelnoVar* object) {
-    if (!object) return nullptr;
-    auto* levelObject = local_view_detail::keptCastOf(object) ? local_view_detail::kept.object
-                                                              : cachedDowncast<TLevelObject>(object);
-    return levelObject ? levelObject->level : nullptr;
-}
-
 // The world map the local player stands on: its level's map, or its level when that is a map.
 // The local player comes as the script layer holds it, so its level is read through a type test.
 TServerLevel* localWorldMap() {
-    TServerLevel* level = levelOfObject(scriptLocalPlayers().localPlayer());
+    TServerLevel* level = levelOfObject(localPlayer());
     if (!level) return nullptr;
     return level->isMap ? level : level->map;
 }
@@ -55,7 +45,7 @@ public:
         return map ? map->mapWidth : 0;
     }
     void redrawTilesUsingImage(const TString& lowerImageName) override {
-        tiledefs::redrawTilesUsingImage(scriptLocalPlayers().localPlayer(), lowerImageName);
+        tiledefs::redrawTilesUsingImage(localPlayer(), lowerImageName);
     }
 };
 
@@ -81,6 +71,16 @@ public:
 };
 
 }  // namespace
+
+// Every ground height of a level object asks this for the local player: the cast the local view
+// keeps for it answers first, else the type test kept per dynamic type (a cast down the class
+// chain costs more than the height lookup).
+TServerLevel* levelOfObject(TKelnoVar* object) {
+    if (!object) return nullptr;
+    auto* levelObject = local_view_detail::keptCastOf(object) ? local_view_detail::kept.object
+                                                              : cachedDowncast<TLevelObject>(object);
+    return levelObject ? levelObject->level : nullptr;
+}
 
 // --- the network client's seam -----------------------------------------------------------------
 

@@ -5,7 +5,11 @@
 #include "base/TString.h"
 #include "net/hooks.h"
 
+class TKelnoVar;
 class TServerLevel;
+
+// The level a player or NPC (a level object) is in; null for anything else.
+TServerLevel* levelOfObject(TKelnoVar* object);
 
 // At most this many maps are made empty by findMap (maps read from files do not count).
 constexpr int kMaxEmptyMaps = 1000;

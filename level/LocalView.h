@@ -1,7 +1,8 @@
 // What the level code sees of the local player: its level object, level, grid cell in its map
 // and the levels of its 3 x 3 neighbourhood. The player lies above this folder; its level and
-// position come from scriptLocalPlayers().localPlayer() (a TLevelObject), the neighbourhood and
-// map through LocalPlayerWorld, which takes it as the local player asLocalPlayer makes of it.
+// position come from the session's localPlayer() (client/SessionState.h, a TLevelObject), the
+// neighbourhood and map through LocalPlayerWorld, which takes it as the local player
+// asLocalPlayer makes of it.
 //
 // Every tile query asks for the view, so what follows from the local player's address and
 // dynamic type is kept: its level object, and, where the provider gives them (levelPlaces), the
@@ -21,8 +22,8 @@
 #include <typeinfo>
 
 #include "anim/TLevelObject.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
-#include "script/hooks.h"
 
 class TPlayer;
 class TServerLevel;
@@ -102,7 +103,7 @@ inline void fill(LocalView& view, TPlayer* player, TLevelObject* object) {
 // False (view untouched) without a local player that is a level object. Always inline: a tile
 // query is little more than this, and a view filled out of line is read back from memory.
 [[gnu::always_inline]] inline bool localView(LocalView& view) {
-    TKelnoVar* player = scriptLocalPlayers().localPlayer();
+    TKelnoVar* player = localPlayer();
     if (!player) return false;
     LocalPlayerWorld& provider = localPlayerWorld();
     const local_view_detail::Kept& kept = local_view_detail::keptFor(player, provider);
@@ -120,7 +121,7 @@ inline void fill(LocalView& view, TPlayer* player, TLevelObject* object) {
 // As localView, but leaves `player` null (the neighbourhood and the map are not asked for): for
 // callers that need only the local player's level object, level and grid cell.
 inline bool localObjectView(LocalView& view) {
-    TLevelObject* object = local_view_detail::asLevelObject(scriptLocalPlayers().localPlayer());
+    TLevelObject* object = local_view_detail::asLevelObject(localPlayer());
     if (!object) return false;
     local_view_detail::fill(view, nullptr, object);
     return true;

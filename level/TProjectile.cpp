@@ -286,6 +286,6 @@ void scriptShoot(TServerLevel* level, double x, double y, double z, double angle
         level->shoot(x, y, z, angle, zangle, speed, gravity, true, ani, aniParams, shootParamsText(), true);
     TScriptMachine* machine = currentUniverse ? currentUniverse->machine : nullptr;
     TKelnoVar* running = machine ? machine->currentObject : nullptr;
-    if (running && scriptActors().isServerWeapon(running) && shooter == scriptLocalPlayers().localPlayer())
+    if (running && scriptActors().isServerWeapon(running) && shooter == localPlayer())
         projectile->ownShot = true;
 }

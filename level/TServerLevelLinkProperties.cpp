@@ -1,10 +1,10 @@
 // The script class "TServerLevelLink": every property reads only. destx and desty show a bare
 // "playerx"/"playery" as the local player's coordinate; an offset is left to the warp itself.
 #include "anim/TLevelObject.h"
+#include "client/SessionState.h"
 #include "level/TServerLevelLink.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TServerLevelLink* linkOf(TKelnoVar* o) {
 // A destination text read by a script: the local player's coordinate for the bare keep-texts,
 // else the text's number (so an offset expression reads -1).
 double scriptDestination(const TString& text) {
-    if (auto* player = dynamic_cast<TLevelObject*>(scriptLocalPlayers().localPlayer())) {
+    if (auto* player = dynamic_cast<TLevelObject*>(localPlayer())) {
         if (text == "playerx") return player->getlocalx();
         if (text == "playery") return player->getlocaly();
     }

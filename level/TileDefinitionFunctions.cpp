@@ -4,11 +4,11 @@
 #include <span>
 
 #include "base/FileUpdates.h"
+#include "client/SessionState.h"
 #include "level/TileDefinitions.h"
 #include "level/TileTypes.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
-#include "script/hooks.h"
 
 namespace tiledefs {
 
@@ -43,7 +43,7 @@ TNativeValue removeTileDefsFunction(std::span<const TNativeValue> args) {
 
 // Every file reaches the local player's tiles: an overlay image redraws what it covers.
 bool refreshTiles(const FileRefresh& file) {
-    tiledefs::redrawTilesUsingImage(scriptLocalPlayers().localPlayer(), file.lower);
+    tiledefs::redrawTilesUsingImage(localPlayer(), file.lower);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/Host.h"
+#include "client/SessionState.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "script/ScriptNative.h"
@@ -140,7 +141,7 @@ TNativeValue uploadFileFunction(Args args) {
 }
 
 TNativeValue echoFunction(Args args) {
-    TKelnoVar* local = scriptLocalPlayers().localPlayer();
+    TKelnoVar* local = localPlayer();
     if (local && (scriptActors().enabledFeatures(local) & featureScriptEcho) == 0) return {};
     logMessage(text(args, 0), 1.0, 0.0, 1.0, "echo");
     return {};

@@ -7,12 +7,12 @@
 #include "base/hooks.h"
 #include "client/ConnectMessage.h"
 #include "client/Languages.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "player/TPlayer.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ void setClientLanguage(const TString& name) {
     setCurrentLanguage(getLanguageCode(name));
 
     if (currentUniverse) {
-        currentUniverse->triggerEvent("onPlayerLanguageChanges", "os", scriptLocalPlayers().localPlayer(),
-                                      name.text());
+        currentUniverse->triggerEvent("onPlayerLanguageChanges", "os", localPlayer(), name.text());
     }
 }
 

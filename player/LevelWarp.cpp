@@ -22,7 +22,6 @@
 #include "player/TPlayer.h"
 #include "script/ScriptConversions.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -142,7 +141,7 @@ void warpToLevel(TClient& client, TString& name, double x, double y) {
         // The universe's list holds players.
         auto* other = static_cast<TServerPlayer*>(players->get(i));
         if (!other) continue;
-        const TString levelName = getLowerFileName(scriptActors().playerLevelName(other));
+        const TString levelName = getLowerFileName(other->levelName);
         for (const TString& neighbour : neighbours) {
             if (!neighbour.isEmpty() && neighbour == levelName) {
                 client.sendUDPToPlayer(other, notice);

@@ -5,6 +5,7 @@
 // installs. Anything that is not a local player gets the default answer and changes nothing.
 #include "actors/TServerNPC.h"
 #include "base/CachedDowncast.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "level/TServerLevel.h"
@@ -14,7 +15,6 @@
 #include "player/PlayerForNet.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -195,13 +195,13 @@ public:
 class PlayerSettings final : public SettingsLocalPlayer {
 public:
     void markOptionsChanged() override {
-        if (TPlayer* p = asPlayer(scriptLocalPlayers().localPlayer())) p->markOptionsChanged();
+        if (TPlayer* p = asPlayer(localPlayer())) p->markOptionsChanged();
     }
     void setAccountName(const TString& account) override {
-        if (TPlayer* p = asPlayer(scriptLocalPlayers().localPlayer())) p->account = account;
+        if (TPlayer* p = asPlayer(localPlayer())) p->account = account;
     }
     void setNickname(const TString& nickname) override {
-        if (TPlayer* p = asPlayer(scriptLocalPlayers().localPlayer())) p->setNick(nickname);
+        if (TPlayer* p = asPlayer(localPlayer())) p->setNick(nickname);
     }
 };
 
@@ -258,8 +258,7 @@ void PlayerForNet::markDatagramPortChanged(TPlayer* player) {
 
 // The chosen icon is the current local player's.
 void PlayerForNet::markPlayerListIconChanged() {
-    if (TPlayer* p = asPlayer(scriptLocalPlayers().localPlayer()))
-        p->markChanged(player_rules::kPlayerListIconAttribute);
+    if (TPlayer* p = asPlayer(localPlayer())) p->markChanged(player_rules::kPlayerListIconAttribute);
 }
 
 void installPlayerHooks() {

@@ -140,7 +140,7 @@ TServerNPC* universeNpcById(int32_t id) {
     if (id <= 0 || !universe || !universe->npcs) return nullptr;
     for (int i = 0; i < universe->npcs->count(); ++i) {
         auto* npc = dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(universe->npcs->get(i)));
-        if (npc && scriptActors().playerId(npc) == id) return npc;
+        if (npc && npc->id == id) return npc;
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
+#include "client/SessionState.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "player/PlayerScriptFunctions.h"
@@ -17,7 +18,6 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ const TNativeValue& argument(Args args, size_t index) {
 }
 
 TPlayer* scriptLocalPlayer() {
-    return dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    return dynamic_cast<TPlayer*>(localPlayer());
 }
 
 TServerNPC* currentServerNPC() {

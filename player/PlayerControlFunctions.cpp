@@ -9,6 +9,7 @@
 
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "player/PlayerRules.h"
 #include "player/PlayerScriptFunctions.h"
@@ -17,7 +18,6 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TServerPlayer* currentServerPlayer() {
 }
 
 TPlayer* scriptLocalPlayer() {
-    return dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    return dynamic_cast<TPlayer*>(localPlayer());
 }
 
 bool serverControlsPlayer() {

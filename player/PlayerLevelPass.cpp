@@ -2,7 +2,10 @@
 // only while a local player looks at them, and scripts see the players and NPCs of the level (or
 // map) the player is on.
 #include "actors/TServerNPC.h"
+#include "actors/TServerPlayer.h"
+#include "actors/TServerWeapon.h"
 #include "anim/TKaniObject.h"
+#include "base/CachedDowncast.h"
 #include "base/Profiler.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
@@ -11,7 +14,6 @@
 #include "player/TPlayer.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ void TPlayer::deactivateOtherLevelNPCs() {
     TList& active = *universe->activeList;
     for (int i = active.count() - 1; i >= 0; --i) {
         auto* object = static_cast<TKelnoVar*>(active.get(i));
-        if (!object || !scriptActors().isServerNPC(object) || scriptActors().isServerWeapon(object)) continue;
+        if (!object || !cachedDowncast<TServerNPC>(object) || isWeaponObject(object)) continue;
         // NPCs whose timers run on the whole map are not known apart yet: every NPC of another
         // level leaves the run list.
         auto* placed = dynamic_cast<TLevelObject*>(object);
@@ -89,7 +91,7 @@ void TPlayer::removeNPCFromLevel(TKelnoVar* npc) {
     if (!npc) return;
     if (level) {
         level->npcs.remove(npc);
-        const auto hash = static_cast<uint32_t>(scriptActors().playerId(npc));
+        const auto hash = static_cast<uint32_t>(playerIdOf(npc));
         level->npcsById.removeHashed(npc, hash);
     }
     if (TScriptUniverse* universe = currentUniverse; universe && universe->npcs) universe->npcs->remove(npc);

@@ -8,12 +8,12 @@
 #include "actors/TServerPlayer.h"
 #include "anim/NameTables.h"
 #include "anim/TKelnoAni.h"
+#include "client/SessionState.h"
 #include "player/PlayerScriptFunctions.h"
 #include "player/TPlayer.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TNativeValue setPlayerDirFunction(Args args) {
 }
 
 TPlayer* scriptLocalPlayer() {
-    return dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    return dynamic_cast<TPlayer*>(localPlayer());
 }
 
 // The power first: an image named after a power ("shield2.png") then sets its own.

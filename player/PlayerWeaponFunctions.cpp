@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <span>
 
+#include "client/SessionState.h"
 #include "player/PlayerScriptFunctions.h"
 #include "player/TPlayer.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ const TNativeValue& argument(Args args, size_t index) {
 }
 
 TPlayer* scriptLocalPlayer() {
-    return dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    return dynamic_cast<TPlayer*>(localPlayer());
 }
 
 int weaponCount(TPlayer& player) {

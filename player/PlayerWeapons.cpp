@@ -10,6 +10,7 @@
 #include "actors/TServerWeapon.h"
 #include "base/TList.h"
 #include "base/hooks.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "player/TKelnoClientVar.h"
 #include "player/TPlayer.h"
@@ -38,7 +39,7 @@ bool hiddenFromSelection(TKelnoVar* weapon) {
 // The local player, whose weapons the script layer asks for. The script layer holds it as a
 // script value: null for anything that is no player.
 TPlayer* weaponOwner() {
-    return dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    return dynamic_cast<TPlayer*>(localPlayer());
 }
 
 // The local player's weapon list and weapon making, for the script layer.

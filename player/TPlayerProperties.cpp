@@ -10,6 +10,7 @@
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/SocialLists.h"
@@ -20,7 +21,6 @@
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -145,12 +145,12 @@ TKelnoVar* readWeapon(TKelnoVar* o) {
 // The current local player's chosen players; a script may hand any array, of which only the
 // players are kept (the list is read as players elsewhere).
 TKelnoVar* readSelectedListPlayers(TKelnoVar*) {
-    auto* p = dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    auto* p = dynamic_cast<TPlayer*>(localPlayer());
     return p ? p->selectedlistplayers : nullptr;
 }
 
 void writeSelectedListPlayers(TKelnoVar*, TKelnoVar* value) {
-    auto* p = dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    auto* p = dynamic_cast<TPlayer*>(localPlayer());
     TKelnoVar* list = p ? p->selectedlistplayers : nullptr;
     if (!list) return;
     // A script may assign the list to itself: its players are taken before it is emptied.

@@ -7,6 +7,7 @@
 
 #include "actors/TServerNPC.h"
 #include "base/hooks.h"
+#include "client/SessionState.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "player/PlayerScriptFunctions.h"
@@ -14,7 +15,6 @@
 #include "script/ScriptNative.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
-#include "script/hooks.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TNativeValue triggerActionFunction(Args args) {
         sendToHost(action, parameters);
         return {};
     }
-    auto* local = dynamic_cast<TPlayer*>(scriptLocalPlayers().localPlayer());
+    auto* local = dynamic_cast<TPlayer*>(localPlayer());
     if (!local) return {};
     auto* npc = dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(currentNPC));
     TServerPlayer* localSender = npc && npc->isWeapon ? local : nullptr;

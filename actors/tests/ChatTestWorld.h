@@ -20,6 +20,7 @@
 #include "testing/LogCapture.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/TQueuedEvent.h"
 #include "vm/TScriptStateImpl.h"
@@ -41,6 +42,7 @@ public:
         state_->clearEventQueue();
         local_.account = "me";
         vm_.setLocalPlayer(&local_);
+        locals_.set(&local_);
         resetClientOptions();
         // Made once the user folder is the test's: a client makes folders in it.
         if (recordingClient) client_ = std::make_unique<net_test::RecordingClient>();
@@ -51,6 +53,7 @@ public:
         client_.reset();
         universe()->allPlayers->clear();
         vm_.setLocalPlayer(nullptr);
+        locals_.set(nullptr);
         resetClientOptions();
         setDataFolders(savedBase_, savedUser_);
     }
@@ -113,6 +116,7 @@ private:
     TKelnoVar* catcher_ = nullptr;
     TScriptStateImpl* state_ = nullptr;
     TServerPlayer& local_ = players_.player(localId);
+    testing_support::ScopedLocalPlayers locals_;
     std::unique_ptr<net_test::RecordingClient> client_;
 };
 

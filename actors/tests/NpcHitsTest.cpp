@@ -342,12 +342,12 @@ protected:
         body.viewerToken = world.localToken;
         body.viewer = &viewer;
         // The level searches look from the local player's level.
-        world.localPlayer = &viewer;
+        world.setLocalPlayer(&viewer);
         viewer.level = &world.openLevel;
     }
     ~NpcWall() override {
         bodyTest() = nullptr;
-        world.localPlayer = nullptr;
+        world.setLocalPlayer(nullptr);
     }
 
     BodyTest body;
@@ -423,11 +423,11 @@ class NpcHurt : public NpcHits {
 protected:
     NpcHurt() {
         current() = this;
-        world.localPlayer = &player;
+        world.setLocalPlayer(&player);
     }
     ~NpcHurt() override {
         current() = nullptr;
-        world.localPlayer = nullptr;
+        world.setLocalPlayer(nullptr);
     }
     static NpcHurt*& current() {
         static NpcHurt* instance = nullptr;
@@ -459,7 +459,7 @@ TEST_F(NpcHurt, HalfThePowerPushedFromTheNpcsCentreToTheBody) {
     hurtable = false;
     npc.hurtPlayer(3);
     hurtable = true;
-    world.localPlayer = nullptr;
+    world.setLocalPlayer(nullptr);
     npc.hurtPlayer(3);
     EXPECT_EQ(hurts.size(), 1u) << "not while the player cannot be hurt, nor without one";
 }

@@ -541,7 +541,7 @@ protected:
     NpcRecordRepaints() {
         repainted = &rects;
         // The repaints go to the local player.
-        world_.localPlayer = &localPlayer;
+        world_.setLocalPlayer(&localPlayer);
         // Drawn in the world view before: its repaints are in level tiles.
         npc.viewContext.layerBase = 0;
         npc.imagePart[2] = 32;
@@ -552,7 +552,7 @@ protected:
         rects.clear();
     }
     ~NpcRecordRepaints() override {
-        world_.localPlayer = nullptr;
+        world_.setLocalPlayer(nullptr);
         repainted = nullptr;
     }
 

@@ -594,7 +594,8 @@ TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
     EXPECT_TRUE(recorded.empty());
 
     TServerPlayer& local = world_.player(2);
-    hurtLocal = world_.localPlayer = &local;
+    world_.setLocalPlayer(&local);
+    hurtLocal = &local;
     local.setlocalx(4);
     local.setlocaly(30);
     mayBeHurt = false;
@@ -612,7 +613,8 @@ TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
     EXPECT_LT(recorded[0].dx, 0);
     EXPECT_GT(recorded[0].dy, 0);
     hurts = nullptr;
-    hurtLocal = world_.localPlayer = nullptr;
+    world_.setLocalPlayer(nullptr);
+    hurtLocal = nullptr;
 }
 
 // The same entries reached by a script through the machine: member writes converted by the

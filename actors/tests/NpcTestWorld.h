@@ -17,6 +17,7 @@
 #include "anim/TKelnoAni.h"
 #include "anim/tests/KaniTestWorld.h"
 #include "base/TList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/ImageCache.h"
@@ -28,6 +29,7 @@
 #include "script/hooks.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace actors_test {
@@ -103,7 +105,7 @@ public:
             delete *it;
         }
         // The players' teardown asks for the local player: it must not see one that died.
-        localPlayer = nullptr;
+        locals_.set(nullptr);
         localCarries = nullptr;
         for (auto it = players_.rbegin(); it != players_.rend(); ++it) {
             kani_test::KaniWorld::dismantle(**it);
@@ -166,14 +168,16 @@ public:
         return *l;
     }
 
-    // The local player of the script layer's entries (a plain player of this world). A test may
-    // also name any object of its own as `localPlayer`, or none.
+    // The session's local player (a plain player of this world). A test may also name any
+    // object of its own with setLocalPlayer, or none.
     TServerPlayer& makeLocalPlayer() {
         TServerPlayer& p = player(0);
         p.isLocalPlayer = true;
-        localPlayer = &p;
+        setLocalPlayer(&p);
         return p;
     }
+    // The session's only local player (null: none) until the world goes.
+    void setLocalPlayer(TKelnoVar* player) { locals_.set(player); }
 
     // A cached animation of that standard kind.
     TKelnoAni* animation(const char* name, int kind, int steps = 10) {
@@ -196,7 +200,6 @@ public:
     ScopedSeam<ClientActors> installedActorsBack_{installedActors_};
     testing_support::MemoryBitmaps images;
 
-    TKelnoVar* localPlayer = nullptr;
     // The player the local player's object stands for at the local player's seam.
     TPlayer* const localToken = testing_support::playerToken(0);
     TKelnoVar* localCarries = nullptr;
@@ -212,7 +215,7 @@ private:
     // as the installs answer them.
     struct LocalPlayer final : ForwardingPlayerWorld {
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
-            return object && object == current()->localPlayer ? current()->localToken : nullptr;
+            return object && object == ::localPlayer() ? current()->localToken : nullptr;
         }
         void removeNPCFromLevel(TPlayer* player, TKelnoVar* npc) override {
             current()->installedLocal_.removeNPCFromLevel(player, npc);
@@ -229,18 +232,8 @@ private:
         void setSparringStart(TPlayer* player) override { current()->sparringStarts.push_back(player); }
     } localRecorder_;
     ScopedSeam<LocalPlayerWorld> local_{localRecorder_};
-    // The world's local player, the only one in the list.
-    class NpcLocalPlayers : public ScriptLocalPlayers {
-    public:
-        TKelnoVar* localPlayer() override { return current()->localPlayer; }
-        TList* localPlayerList() override {
-            current()->locals_.clear();
-            if (current()->localPlayer) current()->locals_.add(current()->localPlayer);
-            return &current()->locals_;
-        }
-    } localPlayers_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
-    TList locals_;
+    // No local player until a test names one.
+    testing_support::ScopedLocalPlayers locals_;
     std::vector<TServerNPC*> npcs_;
     std::vector<TServerPlayer*> players_;
     std::vector<TServerLevel*> levels_;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "actors/tests/PlayerTestWorld.h"
 #include "level/TServerLevel.h"
@@ -14,9 +15,7 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
-#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
-#include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_properties_test {
@@ -81,12 +80,9 @@ TEST_F(PlayerPropertiesTest, OffAWorldMapWritesStayOnTheBoard) {
 }
 
 TEST_F(PlayerPropertiesTest, OnlyAWeaponsScriptMovingThePlayerCountsAsAMove) {
-    struct WeaponNamed : testing_support::ForwardingScriptActors {
-        bool isServerWeapon(TKelnoVar* o) override { return o && bytes(o->name) == "weapon"; }
-    } actors;
-    ScopedSeam<ScriptActors> actorSeam(actors);
-    TKelnoVar weapon(TString("weapon"));
-    TKelnoVar npc(TString("npc"));
+    TServerNPC weapon(1);
+    weapon.isWeapon = true;
+    TServerNPC npc(2);
     struct Row {
         TKelnoVar* running;
         double written;

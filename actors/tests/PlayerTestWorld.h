@@ -68,10 +68,9 @@ public:
     // player token) with its own list of known players.
     TList& addLocalPlayer() {
         locals_.push_back(std::make_unique<TKelnoVar>(TString("local")));
-        std::vector<TKelnoVar*>& players = kani_.state().localPlayers;
-        players.push_back(locals_.back().get());
-        known_.emplace_back(testing_support::playerToken(static_cast<int>(players.size()) - 1),
-                            std::make_unique<TList>());
+        kani_.state().addLocalPlayer(locals_.back().get());
+        const auto token = static_cast<int>(kani_.state().localPlayers.size()) - 1;
+        known_.emplace_back(testing_support::playerToken(token), std::make_unique<TList>());
         return *known_.back().second;
     }
 

@@ -16,6 +16,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace private_messages_test {
@@ -141,7 +142,7 @@ TEST_F(PrivateMessages, PeerMessagesCarryASequenceAndAreScrambledByBothIds) {
 
 TEST_F(PrivateMessages, PeerMessagesNeedALocalPlayer) {
     TServerPlayer& five = world.online(5, "five");
-    ScopedSeam<ScriptLocalPlayers> noLocalPlayer;
+    testing_support::ScopedLocalPlayers noLocalPlayer;
     EXPECT_EQ(bytes(five.encodePeerMessage("hi")), "");
     EXPECT_EQ(five.peerSendSequence, 0) << "nothing was sent";
     EXPECT_EQ(bytes(five.decodePeerMessage("\x06x")), "");

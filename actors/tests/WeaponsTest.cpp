@@ -20,6 +20,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -225,10 +226,8 @@ protected:
         // A member, not the universe's to delete: it leaves the list a tick would empty.
         currentUniverse->activeList->remove(&catcher);
         catcher.inActiveList = 0;
-        local = nullptr;
     }
 
-    static inline TServerPlayer* local = nullptr;
     TServerPlayer plain{11};
     TServerPlayer other{12};
     TServerPlayer serverHead{13};
@@ -236,11 +235,10 @@ protected:
     ChangeCatcher catcher;
 
 private:
-    struct Local : ScriptLocalPlayers {
-        TKelnoVar* localPlayer() override { return local; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     testing_support::TestUniverse universe_;
+
+protected:
+    testing_support::ScopedLocalPlayers locals;
 };
 
 TEST_F(HeadRefresh, PlayersWearingTheImageRaiseTheirChangeTheLocalPlayerLast) {
@@ -250,7 +248,7 @@ TEST_F(HeadRefresh, PlayersWearingTheImageRaiseTheirChangeTheLocalPlayerLast) {
     serverHead.headimg = TString("khead_13.png");
     serverHead.setParamOrAttr(false, true, 1, TString("head7.png"));
     me.headimg = TString("Head7.PNG");
-    local = &me;
+    locals.set(&me);
     for (TServerPlayer* p : {&me, &plain, &other, &serverHead}) {
         if (p != &me) currentUniverse->allPlayers->add(static_cast<TKelnoVar*>(p));
     }
@@ -265,7 +263,7 @@ TEST_F(HeadRefresh, PlayersWearingTheImageRaiseTheirChangeTheLocalPlayerLast) {
 
     // Without a local player only the universe's players count; an unrelated file reaches none.
     catcher.caught.clear();
-    local = nullptr;
+    locals.set(nullptr);
     reloadFileDependants(TString("head7.png"));
     EXPECT_EQ(catcher.caught, (std::vector<C>{{&plain, 11}, {&serverHead, 13}}));
     catcher.caught.clear();

@@ -215,7 +215,7 @@ TEST_F(AniSelectionTest, TheScriptNPCJoinsTheClassAndHearsThePlayerEnter) {
     // An animation without script stops it: out of the local players' levels, no animation,
     // inactive.
     TKelnoVar player("player");
-    world_.state().localPlayers = {&player};
+    world_.state().setLocalPlayer(&player);
     object.setAni("plain", "3");
     EXPECT_EQ(object.scriptNPC, npc);
     EXPECT_EQ(npc->removals, 1);
@@ -424,7 +424,7 @@ TEST_F(AniSelectionTest, TheAniPropertySelectsTheWholeText) {
     EXPECT_EQ(object.getAniName(), "walk");
 
     // Only the local player is marked, and only for an animation that is not continuous.
-    world_.state().localPlayers = {&object};
+    world_.state().setLocalPlayer(&object);
     EXPECT_TRUE(world_.state().marked.empty());
     object.isLocalPlayer = true;
     entry->writeString(&object, "swim");

@@ -16,7 +16,7 @@
 #include "scriptlib/TColorTransform.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace drawable_object_test {
@@ -100,11 +100,10 @@ protected:
         void repaintLevelRect(TPlayer* p, RectD r) override { viewer->repaints.push_back({p, false, r}); }
     } viewerAnswers_;
     ScopedSeam<LocalPlayerWorld> players_{viewerAnswers_};
-    // The viewer is the local player; the list as before.
-    struct ViewerIsLocal : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return viewer ? &viewer->object : nullptr; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
+
+protected:
+    // The viewer is the local player.
+    testing_support::ScopedLocalPlayers locals_{&viewer_.object};
 };
 
 TEST_F(DrawableObjectTest, NewObjectIsANativeScriptObjectOnLayerOne) {
@@ -229,16 +228,11 @@ TEST_F(DrawableObjectTest, RepaintGoesToTheRegionOfTheLayerAndContext) {
         object.viewContext.layerBase = c.layerBase;
         object.viewContext.viewTransform = scaled(16);
         object.viewContextCopied = c.listed;
-        struct OtherLocalPlayer : testing_support::ForwardingLocalPlayers {
-            explicit OtherLocalPlayer(TKelnoVar* object) : object(object) {}
-            TKelnoVar* localPlayer() override { return object; }
-            TKelnoVar* object;
-        } other(c.local == Local::none ? nullptr : &stranger);
-        {
-            ScopedSeam<ScriptLocalPlayers> row(
-                c.local == Local::viewer ? static_cast<ScriptLocalPlayers&>(localPlayer_) : other);
-            object.repaint();
-        }
+        locals_.set(c.local == Local::viewer ? &viewer_.object
+                    : c.local == Local::none ? nullptr
+                                             : &stranger);
+        object.repaint();
+        locals_.set(&viewer_.object);
         ASSERT_EQ(static_cast<int>(viewer_.repaints.size()), c.repaints);
         if (c.repaints == 0) continue;
         const Repaint& r = viewer_.repaints[0];

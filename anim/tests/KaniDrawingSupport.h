@@ -24,6 +24,7 @@
 #include "scriptlib/TTransform2D.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "testing/script/ForwardingScriptActors.h"
 #include "vm/hooks.h"
@@ -100,7 +101,7 @@ public:
 // Installs the viewer's hooks while it lives.
 class ViewerHooks {
 public:
-    explicit ViewerHooks(Viewer& viewer) { current() = &viewer; }
+    explicit ViewerHooks(Viewer& viewer) : localPlayer_(&viewer.object) { current() = &viewer; }
     ~ViewerHooks() { current() = nullptr; }
 
 private:
@@ -172,10 +173,7 @@ private:
     } actors_;
     ScopedSeam<ScriptActors> actorSeam_{actors_};
     // The viewer is the local player; in a level the ground under objects counts.
-    struct ViewerIsLocal : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return &current()->object; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
+    testing_support::ScopedLocalPlayers localPlayer_;
     // The water level is the viewer's.
     struct ViewerWater final : GraphicsSession {
         double getWaterHeight() override { return current()->water; }

@@ -19,7 +19,7 @@
 #include "script/hooks.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "vm/TVarHandle.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -56,12 +56,12 @@ struct Display {
     std::vector<TKelnoVar*> fadeStarted;
     std::vector<TKelnoVar*> moved;
     std::vector<std::pair<TPlayer*, TKelnoVar*>> removedFromLevel;
-    TList localPlayers;
-    // The local player each entry of the list stands for.
+    // The session's local players (none at first), and the local player each stands for.
+    testing_support::ScopedLocalPlayers locals;
     std::vector<std::pair<TKelnoVar*, TPlayer*>> players;
 
     void addLocalPlayer(TKelnoVar* object, TPlayer* player) {
-        localPlayers.add(object);
+        locals.add(object);
         players.emplace_back(object, player);
     }
 };
@@ -156,11 +156,6 @@ protected:
         void moveShowImgWithOwner(TKelnoVar* image) override { display->moved.push_back(image); }
     } showImages_;
     ScopedSeam<ShowImages> shows_{showImages_};
-    // The display's local players; the local player as before.
-    struct DisplayPlayers : testing_support::ForwardingLocalPlayers {
-        TList* localPlayerList() override { return &display->localPlayers; }
-    } localPlayers_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
 };
 
 TEST_F(KaniObjectTest, ANewObjectStartsInactiveWithTheDefaultLook) {

@@ -19,6 +19,7 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -34,7 +35,8 @@ struct PlayedSound {
 
 struct World {
     TKelnoVar localPlayer{"local"};
-    bool hasLocalPlayer = true;
+    // The session's local player while the world lives; a test may take it away.
+    testing_support::ScopedLocalPlayers locals{&localPlayer};
     std::vector<PlayedSound> sounds;
     std::vector<TKelnoVar*> showImagesPlayed;
 };
@@ -98,11 +100,6 @@ protected:
         void playShowImage(TKelnoVar* image) override { world->showImagesPlayed.push_back(image); }
     } showImages_;
     ScopedSeam<ShowImages> display_{showImages_};
-    // The world's local player, when it has one; the list as before.
-    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return world->hasLocalPlayer ? &world->localPlayer : nullptr; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 TEST_F(KaniPlaybackTest, AStepLastsItsDelayAndPlaysEachSoundOnItsTick) {
@@ -194,10 +191,10 @@ TEST_F(KaniPlaybackTest, SoundsNeedALevelAndALocalPlayer) {
     EXPECT_EQ(loose.stepChanges, 2);
     EXPECT_TRUE(world_.sounds.empty());
 
-    world_.hasLocalPlayer = false;
+    world_.locals.set(nullptr);
     placed.playAnimation();
     EXPECT_TRUE(world_.sounds.empty());
-    world_.hasLocalPlayer = true;
+    world_.locals.set(&world_.localPlayer);
     placed.playAnimation();
     placed.playAnimation();
     EXPECT_EQ(world_.sounds.size(), 1u);

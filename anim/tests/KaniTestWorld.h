@@ -20,6 +20,7 @@
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/client/ForwardingClientActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 namespace kani_test {
 
@@ -56,12 +57,23 @@ public:
 
 struct World {
     int npcsMade = 0;
-    // The local players as scripts see them; entry n stands for player token n.
+    // The world's local players, the first the user's own; entry n stands for player token n.
+    // They are the session's local players too (none at first).
     std::vector<TKelnoVar*> localPlayers;
+    testing_support::ScopedLocalPlayers sessionPlayers;
+
+    void setLocalPlayer(TKelnoVar* player) {
+        localPlayers.clear();
+        if (player) localPlayers.push_back(player);
+        sessionPlayers.set(player);
+    }
+    void addLocalPlayer(TKelnoVar* player) {
+        localPlayers.push_back(player);
+        sessionPlayers.add(player);
+    }
     std::vector<TPlayer*> marked;
     // The players whose levels a script NPC was taken out of.
     std::vector<TPlayer*> removedFrom;
-    TList playerList;
 };
 
 inline World*& world() {
@@ -211,18 +223,6 @@ private:
         void markNewAnimation(TPlayer* player) override { world()->marked.push_back(player); }
     } playersRecorder_;
     ScopedSeam<LocalPlayerWorld> players_{playersRecorder_};
-    // The world's local players, the first the user's own.
-    struct WorldLocalPlayers : ScriptLocalPlayers {
-        TKelnoVar* localPlayer() override {
-            return world()->localPlayers.empty() ? nullptr : world()->localPlayers[0];
-        }
-        TList* localPlayerList() override {
-            world()->playerList.clear();
-            for (TKelnoVar* p : world()->localPlayers) world()->playerList.add(p);
-            return &world()->playerList;
-        }
-    } localPlayers_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayers_};
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     std::vector<std::unique_ptr<TKelnoAni>> animations_;
     std::vector<std::unique_ptr<RecordingKani>> objects_;

@@ -13,7 +13,7 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -33,8 +33,9 @@ FakeLevel& fake(TServerLevel* level) {
 
 struct World {
     TKelnoVar localPlayer{"local"};
+    // The session's local player while the world lives; a test may take it away.
+    testing_support::ScopedLocalPlayers locals{&localPlayer};
     TKelnoVar playerLevel{"playerlevel"};
-    bool hasLocalPlayer = true;
     bool playerHasLevel = true;
     float corners[4] = {0, 0, 0, 0};
     std::vector<Point2I> tilesAsked;
@@ -74,11 +75,6 @@ protected:
         }
     } levels_;
     ScopedSeam<ClientLevels> levelSeam_{levels_};
-    // The world's local player, when it has one; the list as before.
-    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return world->hasLocalPlayer ? &world->localPlayer : nullptr; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     LocalPlayerLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
 };
@@ -195,7 +191,7 @@ TEST_F(LevelObjectTest, HeightFromFlagsAndTheLocalPlayersLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world_.hasLocalPlayer = c.localPlayer;
+        world_.locals.set(c.localPlayer ? &world_.localPlayer : nullptr);
         world_.playerHasLevel = c.playerLevel;
         TLevelObject object;
         object.zGiven = c.given;

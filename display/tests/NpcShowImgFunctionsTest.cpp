@@ -25,6 +25,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace npc_showimg_functions_test {
@@ -86,11 +87,7 @@ protected:
     TServerLevel otherLevel{TString("other.kelno")};
     // The local player as the script layer names it.
     TPlayer local{1};
-    struct Locals : ScriptLocalPlayers {
-        TKelnoVar* player = nullptr;
-        TKelnoVar* localPlayer() override { return player; }
-    } locals_;
-    ScopedSeam<ScriptLocalPlayers> localsSeam_{locals_};
+    testing_support::ScopedLocalPlayers locals_;
     ScopedValue<HostState> host_{hostState()};
     TServerPlayer aniOwner{30};
     TServerNPC npc{5};
@@ -118,7 +115,7 @@ TEST_F(NpcShowImgFunctions, ShowAniTakesTheOwnersLayerAndPlaysTheDirectionModulo
         SCOPED_TRACE(row.name);
         npc.isWeapon = row.weapon;
         npc.aniOwner = row.withAniOwner ? &aniOwner : nullptr;
-        locals_.player = row.withLocal ? &local : nullptr;
+        locals_.set(row.withLocal ? &local : nullptr);
         hostState().hostedMode = row.hosted;
         row.owner->z = 1.5;
         TShowImg* shown = showImgOf(call(npc, "showani", {i(1), d(3), d(4), i(6), s("walk")}));
@@ -265,7 +262,7 @@ TEST_F(NpcShowImgFunctions, VisibilityLayersLieAboutTheNpcOrTheWeaponsPlayer) {
     call(npc, "changeimgvis", {i(0), i(4)});
     EXPECT_EQ(shown->layer, 10) << "absolute";
     npc.isWeapon = true;
-    locals_.player = &local;
+    locals_.set(&local);
     call(npc, "changeimgvis", {i(0), i(2)});
     EXPECT_EQ(shown->layer, 6);
 }

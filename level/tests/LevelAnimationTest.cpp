@@ -14,6 +14,7 @@
 #include "anim/TLevelObject.h"
 #include "base/Profiler.h"
 #include "base/hooks.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
@@ -24,6 +25,7 @@
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/script/ForwardingScriptActors.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -72,7 +74,8 @@ std::string labelOf(TKelnoVar* object) {
 }
 
 struct World {
-    TKelnoVar* localPlayer = nullptr;
+    // The session's local player (none at first).
+    testing_support::ScopedLocalPlayers locals;
     // The drawing's viewer: its token and the object the seam gives back for it.
     TPlayer* const viewerToken = testing_support::playerToken(1);
     TKaniObject* viewerObject = nullptr;
@@ -133,7 +136,7 @@ protected:
     // The viewer's map and view flags; the local player stands for player token 0.
     struct ViewerMap final : ForwardingPlayerWorld {
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
-            return object && object == world->localPlayer ? testing_support::playerToken(0) : nullptr;
+            return object && object == localPlayer() ? testing_support::playerToken(0) : nullptr;
         }
         TKaniObject* playerObject(TPlayer* player) override {
             return player && player == world->viewerToken ? world->viewerObject : nullptr;
@@ -153,11 +156,6 @@ protected:
         int32_t playerId(TKelnoVar* player) override { return world->ids[player]; }
     } actors_;
     ScopedSeam<ScriptActors> actorSeam_{actors_};
-    // The world's local player; the list as before.
-    struct WorldLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return world->localPlayer; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 using Lines = std::vector<std::string>;
@@ -293,7 +291,7 @@ TEST_F(LevelAnimation, ThePlayersOfALevelAreAnimatedOnlyByTheLevelThatOwnsTheFra
         {"online on another map: neither", true, &otherMap, false, false, false},
         {"an inner level moves its players with its owner", false, nullptr, true, false, false},
     };
-    world_.localPlayer = &self;
+    world_.locals.set(&self);
     for (const Case& c : cases) {
         world_.server.setOnline(c.online);
         world_.currentMap = c.currentMap;
@@ -307,7 +305,7 @@ TEST_F(LevelAnimation, ThePlayersOfALevelAreAnimatedOnlyByTheLevelThatOwnsTheFra
     }
     member.ownerObject = map.ownerObject = nullptr;
     for (TServerLevel* level : {&map, &member}) level->players.clear();
-    world_.localPlayer = nullptr;
+    world_.locals.set(nullptr);
 }
 
 // A level object that counts its animation steps.
@@ -393,7 +391,7 @@ TEST_F(LevelAnimation, PlayerEntersReachesOnlyWhatCameIntoRange) {
     world_.server.setOnline(true);
     map.notifyPlayerEnters(TString("town.lvl"), 0, 0, 0, 0);
     EXPECT_EQ(receivers(), Lines{}) << "online without a local player";
-    world_.localPlayer = &self;
+    world_.locals.set(&self);
     TServerLevel elsewhere("elsewhere.kmap");
     world_.currentMap = &elsewhere;
     map.notifyPlayerEnters(TString("town.lvl"), 0, 0, 0, 0);

@@ -13,7 +13,7 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_link_test {
@@ -181,17 +181,11 @@ protected:
     LevelLinkPlayer() {
         player_.localx = 30;
         player_.localy = 10;
-        current = &player_;
     }
-    ~LevelLinkPlayer() override { current = nullptr; }
 
-    static inline TLevelObject* current = nullptr;
     TLevelObject player_;
-    // The fixture's local player; the list as before.
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return static_cast<TKelnoVar*>(current); }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
+    // The session's local player.
+    testing_support::ScopedLocalPlayers locals_{&player_};
 };
 
 TEST_F(LevelLinkPlayer, DestinationOfATextForAPlayer) {
@@ -235,7 +229,7 @@ TEST_F(LevelLinkPlayer, ScriptsReadEveryFieldButWriteNone) {
     EXPECT_EQ(link.getMemberFloat("destx"), 30);
     EXPECT_EQ(link.getMemberFloat("desty"), 62);
 
-    current = nullptr;
+    locals_.set(nullptr);
     EXPECT_EQ(link.getMemberFloat("destx"), -1) << "without a local player";
 
     testing_support::LogCapture quiet;

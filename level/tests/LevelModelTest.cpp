@@ -22,7 +22,7 @@
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "vm/hooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -41,7 +41,8 @@ public:
 
 struct World {
     FakeNpc localPlayer{nullptr};
-    bool hasLocalPlayer = false;
+    // The session's local player: localPlayer once a test says so.
+    testing_support::ScopedLocalPlayers locals;
     net_test::OnlineSwitch server;
     TServerLevel* currentMap = nullptr;
     // The neighbourhood, index column * 3 + row.
@@ -110,13 +111,6 @@ protected:
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
     ScopedValue<TString> network_;
-    // The fixture's local player; the list as before.
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override {
-            return world->hasLocalPlayer ? static_cast<TKelnoVar*>(&world->localPlayer) : nullptr;
-        }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 TEST_F(LevelModel, ANewLevelIsNamedByItsLowerCaseFilePart) {
@@ -246,7 +240,7 @@ TEST_F(LevelModel, TileWritesGoThroughTheNeighbourhood) {
     EXPECT_EQ(here->getLayerCount(), 3);
 
     // With a local player the neighbourhood covers the position first.
-    world_.hasLocalPlayer = true;
+    world_.locals.set(&world_.localPlayer);
     world_.localPlayer.level = here;
     world_.neighbours[4] = here;
     world_.neighbours[7] = right;
@@ -260,7 +254,7 @@ TEST_F(LevelModel, TileWritesGoThroughTheNeighbourhood) {
     FakeNpc owner{nullptr};
     TServerLevel inner("");
     inner.ownerObject = &owner;
-    world_.hasLocalPlayer = false;
+    world_.locals.set(nullptr);
     inner.setTileAt(0, 1, 1, 5, false);
     EXPECT_EQ(inner.layerAt(0)->tiles[65], 0);
 }
@@ -305,7 +299,7 @@ TEST_F(LevelModel, EventsReachNpcsOnlineOnlyOnTheLocalPlayersMap) {
     world_.server.setOnline(true);
     level->receiveEvent("", event, nullptr);
     EXPECT_EQ(npc->events, 1) << "online without a local player";
-    world_.hasLocalPlayer = true;
+    world_.locals.set(&world_.localPlayer);
     world_.currentMap = otherMap;
     level->receiveEvent("", event, nullptr);
     EXPECT_EQ(npc->events, 1) << "the local player is on another map";
@@ -322,7 +316,7 @@ TEST_F(LevelModel, ViewGridPositionIsTheLevelsSlot) {
     here->getViewGridPosition(column, row);
     EXPECT_EQ(column, -1);
     EXPECT_EQ(row, -1);
-    world_.hasLocalPlayer = true;
+    world_.locals.set(&world_.localPlayer);
     world_.neighbours[4] = here;
     world_.neighbours[1 * 3 + 0] = above;
     above->getViewGridPosition(column, row);
@@ -398,7 +392,7 @@ TEST_F(LevelModel, TheScriptLayersWorldMapIsTheLocalPlayers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        world_.hasLocalPlayer = row.hasLocalPlayer;
+        world_.locals.set(row.hasLocalPlayer ? &world_.localPlayer : nullptr);
         world_.localPlayer.level = row.level;
         EXPECT_EQ(vmLevels().worldMapLevelNames(), row.expectedMap ? row.expectedMap->levelNames : nullptr);
         EXPECT_EQ(vmLevels().worldMapWidth(), row.expectedMap ? row.expectedMap->mapWidth : 0);
@@ -411,7 +405,7 @@ TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
     TServerLevel* level = listedLevel("a.lvl");
     FakeNpc player{level};
     EXPECT_EQ(vmLevels().levelOf(&player), level);
-    world_.hasLocalPlayer = true;
+    world_.locals.set(&world_.localPlayer);
     world_.localPlayer.level = level;
     EXPECT_EQ(vmLevels().worldMapLevelNames(), map->levelNames);
     EXPECT_EQ(vmLevels().worldMapWidth(), 3);

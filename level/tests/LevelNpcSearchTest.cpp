@@ -12,6 +12,7 @@
 #include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "base/TList.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
@@ -19,7 +20,7 @@
 #include "testing/LogCapture.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_npc_search_test {
@@ -51,7 +52,8 @@ struct AreaCall {
 };
 
 struct World {
-    TKelnoVar* localPlayer = nullptr;
+    // The session's local player (none at first).
+    testing_support::ScopedLocalPlayers locals;
     TServerLevel* map = nullptr;
     std::vector<AreaCall> areaCalls;
     std::vector<TKelnoVar*> reinserted;
@@ -69,7 +71,7 @@ protected:
     ~LevelNpcSearchTest() override {
         // The kani objects outlive the tests' levels: without a local player they read no ground
         // as they go.
-        world_.localPlayer = nullptr;
+        world_.locals.set(nullptr);
         npcs_.clear();
         world = nullptr;
     }
@@ -85,7 +87,7 @@ protected:
     void enterLocalPlayer(TServerLevel* level) {
         localPlayerObject_ = std::make_unique<TLevelObject>();
         localPlayerObject_->level = level;
-        world_.localPlayer = localPlayerObject_.get();
+        world_.locals.set(localPlayerObject_.get());
     }
 
     static std::vector<TKelnoVar*> listed(const TList& list) {
@@ -116,16 +118,11 @@ protected:
     // The local player's map; the local player stands for player token 0.
     struct PlayerMap final : ForwardingPlayerWorld {
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
-            return object && object == world->localPlayer ? testing_support::playerToken(0) : nullptr;
+            return object && object == localPlayer() ? testing_support::playerToken(0) : nullptr;
         }
         TServerLevel* currentMap(TPlayer* player) override { return player ? world->map : nullptr; }
     } playerMap_;
     ScopedSeam<LocalPlayerWorld> player_{playerMap_};
-    // The fixture's local player; the list as before.
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return world->localPlayer; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     std::vector<std::unique_ptr<FakeNpc>> npcs_;
     std::unique_ptr<TLevelObject> localPlayerObject_;
 };

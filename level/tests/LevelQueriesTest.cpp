@@ -24,7 +24,7 @@
 #include "script/hooks.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_queries_test {
@@ -40,7 +40,8 @@ constexpr int16_t kType3 = 681;
 constexpr int16_t kType5 = 724;
 
 struct World {
-    TKelnoVar* localPlayer = nullptr;
+    // The session's local player (none at first).
+    testing_support::ScopedLocalPlayers locals;
     // The player the local player stands for at the local player's seam.
     TPlayer* const localToken = testing_support::playerToken(0);
     // The local player's neighbourhood, [column][row]; its own level at [1][1].
@@ -71,7 +72,7 @@ protected:
         waterheight = savedWaterHeight_;
         // The kani objects outlive the tests' levels: without a local player they read no ground
         // as they go.
-        world_.localPlayer = nullptr;
+        world_.locals.set(nullptr);
         players_.clear();
         local_.reset();
         world = nullptr;
@@ -83,7 +84,7 @@ protected:
         local_->level = level;
         local_->mapX = gridColumn;
         local_->mapY = gridRow;
-        world_.localPlayer = local_.get();
+        world_.locals.set(local_.get());
         world_.slots[1][1] = level;
     }
 
@@ -139,7 +140,7 @@ protected:
     // The neighbourhood, the map and the players known there.
     struct Neighbourhood final : ForwardingPlayerWorld {
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
-            return object && object == world->localPlayer ? world->localToken : nullptr;
+            return object && object == localPlayer() ? world->localToken : nullptr;
         }
         bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
             level = player ? world->slots[column][row] : nullptr;
@@ -149,11 +150,6 @@ protected:
         TList* knownPlayers(TPlayer* player) override { return player ? world->knownPlayers : nullptr; }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> localHooks_{neighbourhood_};
-    // The fixture's local player; the list as before.
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return world->localPlayer; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     std::unique_ptr<TKaniObject> local_;
     std::vector<std::unique_ptr<TKaniObject>> players_;
     int32_t savedKind_;
@@ -251,9 +247,9 @@ struct PlayerWithTable final : TKaniObject {
 };
 
 struct PlacesProvider : ForwardingPlayerWorld {
-    static PlayerWithTable* holder() { return static_cast<PlayerWithTable*>(world->localPlayer); }
+    static PlayerWithTable* holder() { return static_cast<PlayerWithTable*>(localPlayer()); }
     TPlayer* asLocalPlayer(TKelnoVar* object) override {
-        return object && object == world->localPlayer ? world->localToken : nullptr;
+        return object && object == localPlayer() ? world->localToken : nullptr;
     }
     bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
         level = player ? holder()->table[column * 3 + row] : nullptr;
@@ -287,7 +283,7 @@ TEST_F(LevelQueriesTest, KeptViewReadsTheTableLiveAndForgetsAPlayerThatWent) {
     player->level = &own;
     player->table[4] = &own;
     player->table[kEastSlot] = east.get();
-    world_.localPlayer = player.get();
+    world_.locals.set(player.get());
     EXPECT_EQ(own.getTileAt(70.5, 3.5), kWater);
     EXPECT_TRUE(own.isWaterAt(70.5, 3.5));
 
@@ -306,7 +302,7 @@ TEST_F(LevelQueriesTest, KeptViewReadsTheTableLiveAndForgetsAPlayerThatWent) {
     EXPECT_EQ(places.placesAsked, 1) << "the places are asked once for the player";
 
     // The player goes: the queries answer from the queried level's own board alone.
-    world_.localPlayer = nullptr;
+    world_.locals.set(nullptr);
     player.reset();
     EXPECT_EQ(own.getTileAt(70.5, 3.5), kDefaultTile);
     EXPECT_EQ(own.getTileAt(3.5, 3.5), kOpen);
@@ -318,7 +314,7 @@ TEST_F(LevelQueriesTest, KeptViewReadsTheTableLiveAndForgetsAPlayerThatWent) {
     next->level = &own;
     next->table[4] = &own;
     next->table[kWestSlot] = &west;
-    world_.localPlayer = next.get();
+    world_.locals.set(next.get());
     EXPECT_EQ(own.getTileAt(-3.5, 3.5), kType3);
     EXPECT_EQ(own.getTileAt(70.5, 3.5), kDefaultTile);
 
@@ -347,7 +343,7 @@ TEST_F(LevelQueriesTest, KeptViewReadsTheTableLiveAndForgetsAPlayerThatWent) {
     }
     EXPECT_EQ(own.getTileAt(70.5, 3.5), kDefaultTile);
     EXPECT_EQ(own.getTileAt(-3.5, 3.5), kType3);
-    world_.localPlayer = nullptr;
+    world_.locals.set(nullptr);
 }
 
 // --- walls ---------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "script/hooks.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -87,6 +88,7 @@ protected:
         areaNpcs = &areaNpcs_;
         localPlayer.level = &level;
         world.setLocalPlayer(&localPlayer);
+        locals_.set(&localPlayer);
         neighbours[4] = &level;
         // Scripts reach the level by a plain name.
         level.name = TString("lvl");
@@ -96,6 +98,7 @@ protected:
         unload();
         world.universe()->removeObject(&level);
         world.setLocalPlayer(nullptr);
+        locals_.set(nullptr);
         for (TServerLevel*& slot : neighbours) slot = nullptr;
         areaNpcs = nullptr;
     }
@@ -142,6 +145,8 @@ protected:
     std::vector<AreaNpc> areaNpcs_;
     TServerLevel level{"town.lvl"};
     TLevelObject localPlayer;
+    // The session's local player, as the machine's (world.setLocalPlayer).
+    testing_support::ScopedLocalPlayers locals_;
 };
 
 TEST_F(LevelScript, ScriptsReadTheSizesAndFlagsAndClampTheLayerCount) {

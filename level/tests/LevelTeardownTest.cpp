@@ -7,6 +7,7 @@
 
 #include "anim/TBSPTree.h"
 #include "anim/TLevelObject.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TProjectile.h"
@@ -14,7 +15,7 @@
 #include "script/hooks.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_teardown_test {
@@ -22,7 +23,8 @@ namespace level_teardown_test {
 namespace {
 
 struct World {
-    TKelnoVar* localPlayer = nullptr;
+    // The session's local player (none at first).
+    testing_support::ScopedLocalPlayers locals;
     int repaints = 0;
 };
 World* world = nullptr;
@@ -33,7 +35,7 @@ protected:
         world = &world_;
         player_.localx = 32;
         player_.localy = 32;
-        world_.localPlayer = &player_;
+        world_.locals.set(&player_);
     }
     ~LevelTeardownTest() override { world = nullptr; }
 
@@ -45,7 +47,7 @@ protected:
     // The repaints, counted; the local player stands for player token 0.
     struct Repaints final : ForwardingPlayerWorld {
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
-            return object && object == world->localPlayer ? testing_support::playerToken(0) : nullptr;
+            return object && object == localPlayer() ? testing_support::playerToken(0) : nullptr;
         }
         void repaintLevelRect(TPlayer* player, RectD) override {
             if (player) ++world->repaints;
@@ -55,11 +57,6 @@ protected:
         }
     } repaints_;
     ScopedSeam<LocalPlayerWorld> localHooks_{repaints_};
-    // The fixture's local player; the list as before.
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return world->localPlayer; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     TLevelObject player_;
 };
 

@@ -17,6 +17,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/script/ForwardingScriptActors.h"
 #include "vm/tests/InterpTestSupport.h"
 
@@ -77,11 +78,8 @@ protected:
         }
     } actors_;
     ScopedSeam<ScriptActors> actorSeam_{actors_};
-    // The script's player is the local player; the list as the world answers.
-    struct ScriptPlayerIsLocal : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return setup->scriptPlayer; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
+    // The session's local player: none until a test names one.
+    testing_support::ScopedLocalPlayers locals_;
     double savedGravity_;
 };
 
@@ -102,7 +100,9 @@ const std::string shootAndRead =
     readProperty("fromplayer", "obj") + "pushn 0\nret";
 
 TEST_F(ProjectileScript, AScriptShootsFromALevelAndReadsTheProjectile) {
+    // The script acts for the local player.
     setup_.scriptPlayer = &shooter_;
+    locals_.set(&shooter_);
     run(shootAndRead);
     for (const auto& m : world.debugMessages()) ADD_FAILURE() << m;
     ASSERT_EQ(level->projectiles.count(), 1);
@@ -126,10 +126,6 @@ TEST_F(ProjectileScript, AScriptShootsFromALevelAndReadsTheProjectile) {
 TEST_F(ProjectileScript, OnlyTheLocalPlayersWeaponMakesAnOwnShotAndNoPlayerShootsNothing) {
     // The script acts for another player than the local one.
     setup_.scriptPlayer = &shooter_;
-    struct NoLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return nullptr; }
-    } none;
-    ScopedSeam<ScriptLocalPlayers> noLocalPlayer(none);
     run(shootAndRead);
     ASSERT_EQ(level->projectiles.count(), 1);
     EXPECT_FALSE(static_cast<TProjectile*>(level->projectiles.get(0))->ownShot);

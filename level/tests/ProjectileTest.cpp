@@ -32,7 +32,7 @@
 #include "script/hooks.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/vm/ForwardingLevels.h"
 #include "vm/hooks.h"
 
@@ -74,7 +74,8 @@ struct FakeNpc : TKaniObject {
 };
 
 struct World {
-    TKelnoVar* localPlayer = nullptr;
+    // The session's local player (none at first).
+    testing_support::ScopedLocalPlayers locals;
     TKelnoVar* localLevel = nullptr;
     bool neighbourhoodInUse = false;
 };
@@ -84,7 +85,7 @@ World* world = nullptr;
 class WorldLevels : public testing_support::ForwardingLevels {
 public:
     TKelnoVar* levelOf(TKelnoVar* p) override {
-        return p && p == world->localPlayer ? world->localLevel : nullptr;
+        return p && p == localPlayer() ? world->localLevel : nullptr;
     }
 };
 
@@ -99,7 +100,7 @@ protected:
         local_.level = &level;
         local_.localx = 50;
         local_.localy = 50;
-        world_.localPlayer = &local_;
+        world_.locals.set(&local_);
         world_.localLevel = &level;
     }
     ~ProjectileTest() override {
@@ -127,11 +128,6 @@ protected:
     void setTile(int x, int y, int16_t tile) { level.layerAt(0)->tiles[x + 64 * y] = tile; }
 
     World world_;
-    // The fixture's local player; the list as before.
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return world->localPlayer; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     WorldLevels vmLevels_;
     ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
     // The fake NPCs' areas and projectile flags.
@@ -159,7 +155,7 @@ protected:
     // Whether the neighbourhood is in use; the local player stands for player token 0.
     struct Neighbourhood final : ForwardingPlayerWorld {
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
-            return object && object == world->localPlayer ? testing_support::playerToken(0) : nullptr;
+            return object && object == localPlayer() ? testing_support::playerToken(0) : nullptr;
         }
         bool neighbourhoodInUse(TPlayer* player) override { return player && world->neighbourhoodInUse; }
     } neighbourhood_;

@@ -81,7 +81,7 @@ TEST_F(TileDefinitionsTest, TheLongestMatchingPrefixChoosesTheMainTileset) {
         SCOPED_TRACE(c.what);
         tiledefs::tileDefinitions.clear();
         tiledefs::mainTileset = TString();
-        player.reset();
+        removePlayer();
         levels_.clear();
         slots[1][1] = nullptr;
         if (*c.level) placePlayer(c.level);
@@ -512,7 +512,7 @@ TEST_F(TileDefinitionsTest, TheHookTablesAndScriptFunctionsReachTheTileset) {
     vmLevels().redrawTilesUsingImage("water.png");
     EXPECT_EQ(redraws, (std::vector<Redraw>{{local, 0, 2, 3, 1, 1}}));
     // Without a local player there are no tile buffers to redraw.
-    player.reset();
+    removePlayer();
     redraws.clear();
     vmLevels().redrawTilesUsingImage("water.png");
     EXPECT_TRUE(redraws.empty());

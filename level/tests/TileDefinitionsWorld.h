@@ -28,8 +28,8 @@
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/graphics/MemoryBitmaps.h"
-#include "testing/script/ForwardingScriptActors.h"
 
 namespace tile_tests {
 
@@ -103,7 +103,13 @@ protected:
         TServerLevel* level = slots[1][1] ? slots[1][1] : addLevel(levelName);
         player = std::make_unique<TLevelObject>();
         player->level = level;
+        locals_.set(player.get());
         return player.get();
+    }
+    // No local player from here on.
+    void removePlayer() {
+        locals_.set(nullptr);
+        player.reset();
     }
 
     static void setTile(TServerLevel* level, int x, int y, int16_t tile) {
@@ -145,6 +151,8 @@ protected:
     TServerLevel* slots[3][3] = {};
     TServerLevel* currentMap = nullptr;
     std::unique_ptr<TLevelObject> player;
+    // The session's local player: player while there is one.
+    testing_support::ScopedLocalPlayers locals_;
     // What the player stands for at the local player's seam.
     TPlayer* const localToken = testing_support::playerToken(0);
     std::vector<TPlayer*> invalidations;
@@ -180,11 +188,6 @@ private:
         void requestFile(const TString& name) override { current()->requested.push_back(bytes(name)); }
     } server_;
     ScopedSeam<GameServer> serverSeam_{server_};
-    // The fixture's local player; the list as before.
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return static_cast<TKelnoVar*>(current()->player.get()); }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     std::vector<tiledefs::TTileDefinition> savedRules_;
     std::vector<tiledefs::TTileOverlay> savedOverlays_;
     TString savedTileset_;

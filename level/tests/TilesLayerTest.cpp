@@ -12,6 +12,7 @@
 
 #include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
@@ -26,7 +27,7 @@
 #include "testing/LogCapture.h"
 #include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ struct BoardUpdate {
 // with its 3 x 3 neighbourhood of levels, the player a script acts for, and the board updates
 // asked for.
 struct World {
-    TLevelObject* localPlayer = nullptr;
+    // The session's local player (none at first).
+    testing_support::ScopedLocalPlayers locals;
     // The player the local player stands for at the local player's seam.
     TPlayer* const localToken = testing_support::playerToken(0);
     TServerLevel* slots[3][3] = {};
@@ -82,7 +84,7 @@ protected:
         player_.level = level;
         player_.mapX = column;
         player_.mapY = row;
-        world_.localPlayer = &player_;
+        world_.locals.set(&player_);
         world_.slots[1][1] = level;
     }
 
@@ -93,7 +95,7 @@ protected:
     // The neighbourhood and the board updates.
     struct Neighbourhood final : ForwardingPlayerWorld {
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
-            return object && object == world->localPlayer ? world->localToken : nullptr;
+            return object && object == localPlayer() ? world->localToken : nullptr;
         }
         bool neighbourhoodLevel(TPlayer* player, int column, int row, TServerLevel*& level) override {
             level = player && world->neighbourhood ? world->slots[column][row] : nullptr;
@@ -104,11 +106,6 @@ protected:
         }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
-    // The fixture's local player; the list as before.
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return static_cast<TKelnoVar*>(world->localPlayer); }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
 };
 
 TEST_F(TilesLayerTest, NewLayersAndTheirArrays) {
@@ -333,7 +330,7 @@ TEST_F(TilesLayerTest, LayerArrayOfAWorldMapWritesWhereTheWorldPositionLies) {
     EXPECT_EQ(str(mapBoard.getArrayCellString2(200, 10)), "-1");
 
     // Without a local player the map's own layer answers inside 0..63.
-    world_.localPlayer = nullptr;
+    world_.locals.set(nullptr);
     tiles->setArrayCellFloat2(3, 4, 33);
     EXPECT_EQ(map.layerAt(2)->tiles[3 + 64 * 4], 33);
     EXPECT_EQ(tiles->getArrayCellFloat2(3, 4), 33);

@@ -28,6 +28,7 @@
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/script/ForwardingScriptActors.h"
 #include "vm/Install.h"
 
@@ -71,12 +72,6 @@ public:
     std::set<TKelnoVar*> weapons;
     TKelnoVar* local = nullptr;
     uint32_t features = 0;
-};
-
-class TestLocalPlayers : public testing_support::ForwardingLocalPlayers {
-public:
-    TKelnoVar* localPlayer() override { return local; }
-    TKelnoVar* local = nullptr;
 };
 
 class RecordingHost : public HostProgram {
@@ -140,8 +135,6 @@ protected:
     ScopedValue<TString> savedHost_{server_change::targetHost};
     TestActors actors;
     ScopedSeam<ScriptActors> actorSeam_{actors};
-    TestLocalPlayers locals;
-    ScopedSeam<ScriptLocalPlayers> localSeam_{locals};
     RecordingHost host;
     ScopedSeam<HostProgram> hostSeam_{host};
     RecordingDiagnostics diagnostics;
@@ -421,9 +414,10 @@ TEST_F(ServerCommands, EchoesReachTheConsoleWithoutALocalPlayerOrWithItsFeatureB
         {"a local player without the bit", true, 0x7FFF, false},
         {"a local player with the bit", true, 0x8000, true},
     };
+    testing_support::ScopedLocalPlayers locals;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        locals.local = row.local ? player : nullptr;
+        locals.set(row.local ? player : nullptr);
         actors.local = player;
         actors.features = row.features;
         for (const char* function : {"sendrpgmessage", "savelog"}) {

@@ -96,6 +96,7 @@ TEST_F(LanguageSetting, ANewNameIsStoredAnnouncedAndLoadsItsCatalogues) {
 
     // Without a local player the event still comes, with no object.
     world.setLocalPlayer(nullptr);
+    localPlayers().remove(&player);
     const std::string french =
         "Fran\xE7"
         "ais";

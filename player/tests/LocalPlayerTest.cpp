@@ -33,6 +33,7 @@
 #include "script/hooks.h"
 #include "scriptlib/TRegion.h"
 #include "testing/TempDir.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -339,6 +340,7 @@ TEST_F(LocalPlayerScript, WritesAreBoundedAsTheRulesSay) {
 TEST_F(LocalPlayerScript, TheChosenListIconIsOneOfTheNamesAndGoesToTheServer) {
     ASSERT_NE(player, nullptr);
     world.setLocalPlayer(player);
+    testing_support::ScopedLocalPlayers locals(player);
     setPlayerListIcons("Online,Away,DND");
     setPlayerListIcon(0);
     player->clearChanged(53);

@@ -26,7 +26,7 @@
 #include "player/tests/OneStepAnimations.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/TVarHandle.h"
 
@@ -89,11 +89,6 @@ public:
     std::vector<std::string> events;
 };
 
-TKelnoVar*& fixturePlayer() {
-    static TKelnoVar* player = nullptr;
-    return player;
-}
-
 std::map<std::string, std::unique_ptr<TKelnoAni>>*& fixtureAnimations() {
     static std::map<std::string, std::unique_ptr<TKelnoAni>>* animations = nullptr;
     return animations;
@@ -111,7 +106,7 @@ protected:
         level_.setLayerCount(1);
         fill(kGround);
         player_ = std::make_unique<HandsPlayer>();
-        fixturePlayer() = player_.get();
+        locals_.set(player_.get());
         player_->level = &level_;
         player_->levelGrid[4] = &level_;
         player_->setAni("idle");
@@ -120,12 +115,11 @@ protected:
 
     ~HandsWorld() override {
         player_.reset();
-        fixturePlayer() = nullptr;
+        locals_.set(nullptr);
         for (TVarHandle& handle : npcHandles_) delete dynamic_cast<TServerNPC*>(handle.get());
         animations_.clear();
         TKaniObject::animationLoader() = savedLoader_;
         tilesetType = savedKind_;
-        fixturePlayer() = nullptr;
         fixtureAnimations() = nullptr;
     }
 
@@ -173,13 +167,11 @@ protected:
     }
 
     std::map<std::string, std::unique_ptr<TKelnoAni>> animations_;
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return fixturePlayer(); }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     int32_t savedKind_;
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     TServerLevel level_{TString("hands.nw")};
+    // The session's local player: the fixture's player while it lives.
+    testing_support::ScopedLocalPlayers locals_;
     std::unique_ptr<HandsPlayer> player_;
     // The fixture's NPCs, held weakly: the tests delete some, the lift frees others.
     std::vector<TVarHandle> npcHandles_;
@@ -439,7 +431,7 @@ protected:
     void TearDown() override {
         // The universe deletes the weapons registered in it; they leave the list as they go.
         player_.reset();
-        fixturePlayer() = nullptr;
+        locals_.set(nullptr);
         universe_.close();
     }
     testing_support::TestUniverse universe_;
@@ -513,7 +505,7 @@ TEST_F(HandsWorld, ALiftedLevelNpcGoesWithTheHandsAGlobalOneStays) {
     ASSERT_TRUE(player_->liftInFront());
     TVarHandle kept(&global);
     player_.reset();
-    fixturePlayer() = nullptr;
+    locals_.set(nullptr);
     ASSERT_FALSE(kept.expired()) << "the global table still holds it";
     EXPECT_EQ(npcTable().findByHash(static_cast<uint32_t>(global.id)), &global);
     deleteNpc(&global);

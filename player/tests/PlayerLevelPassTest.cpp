@@ -18,7 +18,6 @@
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
-#include "testing/script/ForwardingScriptActors.h"
 #include "testing/script/TestUniverse.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -33,21 +32,8 @@ public:
     int steps = 0;
 };
 
-// What the fake actor hooks treat as an NPC or a weapon.
-class FakeNpc : public TKaniObject {
-public:
-    explicit FakeNpc(bool weapon = false) : weapon(weapon) {}
-    bool weapon;
-};
-
-bool fakeIsNpc(TKelnoVar* object) {
-    return dynamic_cast<FakeNpc*>(object) != nullptr;
-}
-
-bool fakeIsWeapon(TKelnoVar* object) {
-    auto* npc = dynamic_cast<FakeNpc*>(object);
-    return npc && npc->weapon;
-}
+// An object that stands in a level as an NPC would.
+class FakeNpc : public TKaniObject {};
 
 std::vector<void*> itemsOf(const TList& list) {
     std::vector<void*> out;
@@ -147,15 +133,11 @@ TEST_F(PlayerLevelPass, ScriptsSeeTheLocalPlayersThenThoseAround) {
 }
 
 TEST_F(PlayerLevelPass, AfterALevelChangeOnlyTheNewLevelsNpcsKeepRunning) {
-    struct FakeNpcs : testing_support::ForwardingScriptActors {
-        bool isServerNPC(TKelnoVar* object) override { return fakeIsNpc(object); }
-        bool isServerWeapon(TKelnoVar* object) override { return fakeIsWeapon(object); }
-    } actors;
-    ScopedSeam<ScriptActors> actorSeam(actors);
     testing_support::TestUniverse universe;
     TScriptUniverse* world = universe.open();
     TServerLevel* old = newLevel("old.kelno");
-    FakeNpc here, there, weapon(true);
+    TServerNPC here(1), there(2), weapon(3);
+    weapon.isWeapon = true;
     here.level = level;
     there.level = old;
     weapon.level = old;

@@ -14,6 +14,7 @@
 #include "player/tests/LevelPacketsWorld.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 namespace player_maps_test {
 
@@ -47,14 +48,10 @@ protected:
     }
 
     // The fixture's player is the user's own, as the file refresh and the levels' loader ask.
-    struct OwnPlayer : ScriptLocalPlayers {
-        TKelnoVar* local = nullptr;
-        TKelnoVar* localPlayer() override { return local; }
-    } own_;
-    ScopedSeam<ScriptLocalPlayers> ownSeam_{own_};
+    testing_support::ScopedLocalPlayers own_;
     void SetUp() override {
         LevelPacketsWorld::SetUp();
-        own_.local = static_cast<TKelnoVar*>(static_cast<TPlayer*>(&player));
+        own_.set(static_cast<TKelnoVar*>(static_cast<TPlayer*>(&player)));
     }
 };
 

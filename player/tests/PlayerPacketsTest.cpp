@@ -36,6 +36,7 @@
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 
 using namespace net_test;
 
@@ -547,6 +548,9 @@ TEST(PlayerPacketsWithoutUniverse, NobodyIsMadeThatNoListWouldHold) {
 // --- the other players' show-images and muting ------------------------------------------------------
 
 TEST_F(PlayerPackets, ShowImagesAndMutingNeedAPlayerOfTheLevel) {
+    // The local player stands on the level the server speaks of.
+    ScopedValue<TServerLevel*> onLevel(player.level);
+    player.level = level;
     FakeActor fields;
     fields.id = 5;
     TServerPlayer* bob = levelPlayer("bob", fields);

@@ -23,6 +23,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/vm/VmTestWorld.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -46,9 +47,11 @@ protected:
         savedHost_ = server_change::targetHost;
         server_change::targetHost = TString();
         world.setLocalPlayer(&player);
+        locals.set(&player);
     }
     ~PlayerStateScript() override {
         world.setLocalPlayer(nullptr);
+        locals.set(nullptr);
         delete currentClient();
         server_change::targetHost = savedHost_;
     }
@@ -75,6 +78,8 @@ protected:
 
     testing_support::VmTestWorld world;
     TPlayer player{1};
+    // The session's local player, as the machine's.
+    testing_support::ScopedLocalPlayers locals;
 
 private:
     TString savedHost_;
@@ -172,6 +177,7 @@ TEST_F(PlayerStateScript, SelectedListPlayersKeepsOnlyThePlayersOfAnArray) {
 
     // Without a local player the variable reads null and takes nothing.
     world.setLocalPlayer(nullptr);
+    locals.set(nullptr);
     EXPECT_EQ(entry->readObject(nullptr), nullptr);
     entry->writeObject(nullptr, array.get());
     EXPECT_EQ(list->getArraySize(), 0);

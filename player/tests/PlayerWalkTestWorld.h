@@ -26,7 +26,7 @@
 #include "player/tests/OneStepAnimations.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 namespace walk_test {
 
@@ -74,7 +74,6 @@ struct Sound {
 
 struct Recorded {
     std::vector<Sound> sounds;
-    TKelnoVar* player = nullptr;
     std::map<std::string, std::unique_ptr<TKelnoAni>> animations;
 };
 
@@ -95,7 +94,7 @@ protected:
         level_.setLayerCount(1);
         fill(kOpen);
         player_ = std::make_unique<WalkingPlayer>();
-        recorded_.player = player_.get();
+        locals_.set(player_.get());
         player_->level = &level_;
         // The level is the middle of the player's neighbourhood, as entering it makes it.
         player_->levelGrid[4] = &level_;
@@ -146,14 +145,11 @@ protected:
         }
     } sounds_;
     ScopedSeam<PlatformShell> shell_{sounds_};
-    // The fixture's local player; the list as before.
-    struct FixtureLocalPlayer : testing_support::ForwardingLocalPlayers {
-        TKelnoVar* localPlayer() override { return recorded()->player; }
-    } localPlayer_;
-    ScopedSeam<ScriptLocalPlayers> localPlayerSeam_{localPlayer_};
     int32_t savedKind_;
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     TServerLevel level_{TString("walk.nw")};
+    // The session's local player: the fixture's player.
+    testing_support::ScopedLocalPlayers locals_;
     std::unique_ptr<WalkingPlayer> player_;
 };
 

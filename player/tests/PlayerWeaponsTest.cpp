@@ -26,7 +26,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
-#include "testing/script/ForwardingScriptActors.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/OfflineScripts.h"
 #include "vm/TVarHandle.h"
@@ -43,17 +43,6 @@ TString str(const std::string& text) {
 std::string bytes(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
-
-// The local player the script layer sees (may be any object, or null), for a scope.
-class ScopedLocalPlayer : testing_support::ForwardingLocalPlayers {
-public:
-    explicit ScopedLocalPlayer(TKelnoVar* player) : player_(player) {}
-    TKelnoVar* localPlayer() override { return player_; }
-
-private:
-    TKelnoVar* player_;
-    ScopedSeam<ScriptLocalPlayers> seam_{*this};
-};
 
 class PlayerWeapons : public ::testing::Test {
 protected:
@@ -130,7 +119,7 @@ TEST_F(PlayerWeapons, FindingComparesNamesExactly) {
     // The hooks the script and network layers use give the same objects.
     EXPECT_EQ(netLocalPlayer().findWeapon(&player, TString("Bow/Fire")),
               player.weapons->getArrayCellObject(2));
-    ScopedLocalPlayer local(&player);
+    testing_support::ScopedLocalPlayers local(&player);
     TList* list = localPlayerWeapons().playerWeapons();
     ASSERT_EQ(list->count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(list->get(i), player.weapons->getArrayCellObject(i));
@@ -156,7 +145,7 @@ TEST_F(PlayerWeapons, TheScriptLayerReadsAnEmptyListWhereThereIsNoPlayer) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScopedLocalPlayer local(row.local);
+        testing_support::ScopedLocalPlayers local(row.local);
         TList* list = row.weapons.playerWeapons();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->count(), 0);

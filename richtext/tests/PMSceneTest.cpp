@@ -31,6 +31,7 @@
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/graphics/GlesFixture.h"
 
 namespace pm_scene_test {
@@ -119,6 +120,7 @@ TEST_F(PMWindowScene, ConversationInputAndHistory) {
     TServerPlayer local(3);
     local.nick = "Me";
     world.setLocalPlayer(&local);
+    testing_support::ScopedLocalPlayers locals(&local);
     resetLoginInfo();
     setLoginAccountName("me");
     richtext::resetSmileyTable();
@@ -172,6 +174,7 @@ TEST_F(PMWindowScene, ConversationInputAndHistory) {
     richtext::resetSmileyTable();
     resetLoginInfo();
     world.setLocalPlayer(nullptr);
+    locals.set(nullptr);
     clearImageCache();
     clearFileIndex();
     setDataFolders(savedBase, savedUser);

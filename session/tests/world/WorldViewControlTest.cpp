@@ -369,6 +369,8 @@ TEST_F(WorldViewControl, WorldDirtyRectanglesBecomeInvalidationsOfEveryView) {
             // What setViewTransform gives at map cell (0, 0) without scroll.
             player->viewTransform.setIdentity();
             player->viewTransform.scale(16);
+            // A player made after the first repaints itself in the first one's view.
+            player->worldDirtyRegion->clear();
         }
         canvas->takeUpdateRects();
         TPlayer* dirty = players_[c.dirtyPlayer];
