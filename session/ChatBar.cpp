@@ -47,13 +47,14 @@ void submitChatText(TGame* /*game*/, const TString& input) {
     }
     if (local) local->setChat(text, false);
     bool shown = local && !local->chat.isEmpty();
+    // The client cuts the text it sends: hand it a copy.
+    TString sent = text == "showap" ? TString() : text;
     if (text == "showap") {
         if (shown) local->chatCountdown = chatFrames;
-        if (gameServer().hasClient()) clientNetwork().sendNearbyChat("");
     } else {
         if (shown) local->chatCountdown = chatUntilNext;
-        if (gameServer().hasClient()) clientNetwork().sendNearbyChat(text);
     }
+    if (TClient* client = currentClient()) client->sendNearbyChat(sent);
     if (shown) local->triggerEventWithParams(playerChatsEvent, "");
 }
 
