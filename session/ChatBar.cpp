@@ -47,13 +47,10 @@ void submitChatText(TGame* /*game*/, const TString& input) {
     }
     if (local) local->setChat(text, false);
     bool shown = local && !local->chat.isEmpty();
-    // The client cuts the text it sends: hand it a copy.
-    TString sent = text == "showap" ? TString() : text;
-    if (text == "showap") {
-        if (shown) local->chatCountdown = chatFrames;
-    } else {
-        if (shown) local->chatCountdown = chatUntilNext;
-    }
+    const bool showAp = text == "showap";
+    if (shown) local->chatCountdown = showAp ? chatFrames : chatUntilNext;
+    // "showap" sends an empty chat; the client cuts the text it sends, so it gets a copy.
+    TString sent = showAp ? TString() : text;
     if (TClient* client = currentClient()) client->sendNearbyChat(sent);
     if (shown) local->triggerEventWithParams(playerChatsEvent, "");
 }
