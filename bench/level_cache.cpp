@@ -29,8 +29,8 @@
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
+#include "net/NetClientNetwork.h"
 #include "net/ServerChange.h"
-#include "session/Providers.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr int kLayers = 8;
 constexpr int kLinks = 40;
 
 // The engine's network client with the bench's last server.
-class BenchNetwork final : public SessionClientNetwork {
+class BenchNetwork final : public NetClientNetwork {
 public:
     TString lastServerHost() override { return "bench.example.net"; }
     int lastServerPort() override { return 14900; }

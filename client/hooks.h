@@ -6,7 +6,7 @@
 // says otherwise.
 //
 //   SessionSteps      session/ (installSession)   ClientLevels      level/ (installLevel)
-//   ClientNetwork     net/, then session/         ClientActors      actors/ (installActors)
+//   ClientNetwork     net/ (installNet)           ClientActors      actors/ (installActors)
 //   GuiCore           gui/ (installGuiCore)       LocalPlayerWorld  player/ (installPlayer)
 //   PlatformShell     platform/ (installPlatform) ShowImages        display/ (installDisplay)
 #pragma once
@@ -70,15 +70,11 @@ inline SessionSteps& sessionSteps() {
 // Until it lands there is no connection: nothing connects, nothing is sent, no remote player is
 // known. The connection entries act on the current connection object and do nothing without
 // one (base/hooks.h hasClientConnection tells whether one exists). Provided by installNet()
-// (NetClientNetwork, net/Install.h) and then installSession() (connecting and clearing the world
-// on top of the network client's answers).
+// (NetClientNetwork, net/NetClientNetwork.h).
 
 class ClientNetwork {
 public:
     virtual ~ClientNetwork() = default;
-    // Replaces the connection by a new one to the server (name with an optional "3 " prefix);
-    // whether a connect was started (the session's). Default: false.
-    virtual bool connectToServer(const TString& name, const TString& host, int port) { return false; }
     // The name (without prefix), host and port of the last game-server connection.
     // Defaults: empty, empty, 0.
     virtual TString lastServerName() { return {}; }
@@ -96,10 +92,7 @@ public:
     // does not open the local player's own profile. Default: 0.
     virtual int profileRestriction() { return 0; }
 
-    // --- connection handling and the chat bar ---
-    // Clears players, levels, sounds and the game's lists; the server name becomes "Offline".
-    // keepProtected: objects of protection 2 stay (the session's). Default: nothing.
-    virtual void clearGameWorld(bool keepProtected) {}
+    // --- the chat bar ---
     // The chat for the players near by (at most 220 characters). Default: nothing.
     virtual void sendNearbyChat(const TString& text) {}
 };

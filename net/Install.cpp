@@ -100,9 +100,13 @@ TList* NetClientNetwork::allPlayersList() {
     return &knownPlayers();
 }
 
-bool NetClientNetwork::serverControlsMovement() {
+bool serverControlsMovement() {
     TClient* client = currentClient();
     return client && client->freezeIgnored;
+}
+
+bool NetClientNetwork::serverControlsMovement() {
+    return ::serverControlsMovement();
 }
 
 int NetClientNetwork::profileRestriction() {

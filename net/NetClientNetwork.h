@@ -5,7 +5,7 @@
 
 // The network client's answers to the client: the last game server, the known players, the
 // connection's movement control and restriction value, and the nearby chat. installNet() puts it
-// behind the ClientNetwork seam; the session's connecting builds on it.
+// behind the ClientNetwork seam.
 class NetClientNetwork : public ClientNetwork {
 public:
     TString lastServerName() override;

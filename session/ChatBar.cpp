@@ -47,13 +47,11 @@ void submitChatText(TGame* /*game*/, const TString& input) {
     }
     if (local) local->setChat(text, false);
     bool shown = local && !local->chat.isEmpty();
-    if (text == "showap") {
-        if (shown) local->chatCountdown = chatFrames;
-        if (gameServer().hasClient()) clientNetwork().sendNearbyChat("");
-    } else {
-        if (shown) local->chatCountdown = chatUntilNext;
-        if (gameServer().hasClient()) clientNetwork().sendNearbyChat(text);
-    }
+    const bool showAp = text == "showap";
+    if (shown) local->chatCountdown = showAp ? chatFrames : chatUntilNext;
+    // "showap" sends an empty chat; the client cuts the text it sends, so it gets a copy.
+    TString sent = showAp ? TString() : text;
+    if (TClient* client = currentClient()) client->sendNearbyChat(sent);
     if (shown) local->triggerEventWithParams(playerChatsEvent, "");
 }
 

@@ -13,11 +13,13 @@
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
+#include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "session/Game.h"
 #include "session/GuestLogin.h"
+#include "session/ServerChange.h"
 #include "session/Session.h"
 #include "vm/OfflineScripts.h"
 
@@ -97,11 +99,11 @@ void handleUrlScheme(const TString& url) {
 
 bool connectToLoginServer() {
     chooseLoginServerAccount();
-    return clientNetwork().connectToServer("Login", loginHosts[0], loginPort);
+    return server_change::connectToServer("Login", loginHosts[0], loginPort);
 }
 
 void openServerList() {
-    if (gameServer().hasClient()) {
+    if (currentClient()) {
         if (currentUniverse) currentUniverse->triggerEvent("onOpenServerList", "");
         return;
     }
@@ -111,11 +113,11 @@ void openServerList() {
 }
 
 void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
-    if (!gameServer().hasClient()) return;
     TClient* client = currentClient();
-    TString serverMessage = client ? client->disconnectMessage : TString();
-    TString account = client ? client->accountName : TString();
-    int state = client ? client->socketState() : 0;
+    if (!client) return;
+    TString serverMessage = client->disconnectMessage;
+    TString account = client->accountName;
+    int state = client->socketState();
 
     bool tryNextHost = false;
     bool relogin = true;
@@ -127,7 +129,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     }
 
     delete client;
-    clientNetwork().clearGameWorld(true);
+    server_change::clearGameWorld(true);
     serverstartconnect = "";
 
     TString text;
@@ -143,10 +145,10 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     hostState().hostedMode = false;
 
     if (tryNextHost) {
-        TString last = clientNetwork().lastServerHost();
+        TString last = server_change::targetHost;
         for (int i = 1; i <= 2; i++) {
             if (last == loginHosts[i - 1] && loginHosts[i] != loginHosts[i - 1] && !loginHosts[i].isEmpty()) {
-                clientNetwork().connectToServer("Login", loginHosts[i], loginPort);
+                server_change::connectToServer("Login", loginHosts[i], loginPort);
                 return;
             }
         }
@@ -177,12 +179,12 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
 void runPacedRelogin() {
     // A login that reaches a level ends the run of re-logins.
     const TPlayer* player = asLocalPlayer(localPlayer());
-    if (gameServer().hasClient() && isOfflineOrLoginServer() == 0 && player && player->level) {
+    if (currentClient() && isOfflineOrLoginServer() == 0 && player && player->level) {
         reloginRun = 0;
         reloginNotice.clear();
     }
     if (reloginDueTime < 0) return;
-    if (gameServer().hasClient()) {
+    if (currentClient()) {
         // Something else connected meanwhile (a script, the server list): the paced login goes.
         reloginDueTime = -1;
         return;

@@ -35,6 +35,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "session/Connection.h"
+#include "session/ServerChange.h"
 #include "session/Session.h"
 
 namespace {
@@ -95,7 +96,7 @@ void connectRequestedServer() {
     pendingServerConnect = "";
     TString name, host;
     int port = 0;
-    if (parseServerConnect(text, name, host, port)) clientNetwork().connectToServer(name, host, port);
+    if (parseServerConnect(text, name, host, port)) server_change::connectToServer(name, host, port);
 }
 
 // Takes the player out of the known list and deletes it; an entry that is no remote player is
@@ -174,7 +175,7 @@ TString newWebCookie() {
 
 void TGame::openKelnoURL(const TString& page) {
     TKelnoVar* player = localPlayer();
-    if (!player || !gameServer().hasClient()) {
+    if (!player || !currentClient()) {
         hostProgram().openURL(page, false);
         return;
     }
@@ -225,9 +226,7 @@ void Game_Timer(TGame* game) {
             if (TPlayer* player = localPlayerAt(players, i)) player->onFrame();
         }
     }
-    if (gameServer().hasClient()) {
-        if (TClient* client = currentClient()) client->flush();
-    }
+    if (TClient* client = currentClient()) client->flush();
     forwardLogMessages();
     tiledefs::reloadTileDefinitionsIfMarked();
     openPendingWebPageNow(game);
@@ -239,14 +238,14 @@ void Game_Timer(TGame* game) {
 }
 
 void networkStep(TGame* game) {
-    if (!gameServer().hasClient() || !currentUniverse) return;
+    if (!currentClient() || !currentUniverse) return;
 
     if (server_change::reconnectRequested) {
-        const TString name =
-            hostedMode() ? "3 " + clientNetwork().lastServerName() : clientNetwork().lastServerName();
-        clientNetwork().connectToServer(name, clientNetwork().lastServerHost(),
-                                        clientNetwork().lastServerPort());
-        if (!gameServer().hasClient()) return;
+        // Copies: the connect overwrites the stored target.
+        const TString last = server_change::lastServerName;
+        const TString host = server_change::targetHost;
+        server_change::connectToServer(hostedMode() ? "3 " + last : last, host, server_change::targetPort);
+        if (!currentClient()) return;
     }
 
     // The online players are those the player packets keep, the scripts' "allplayers".

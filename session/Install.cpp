@@ -11,7 +11,6 @@
 #include "session/InputRoutingInstall.h"
 #include "session/Providers.h"
 #include "session/ScriptInputFunctions.h"
-#include "session/ServerChange.h"
 #include "session/SessionWorldView.h"
 #include "session/Shutdown.h"
 #include "session/WorldViewInput.h"
@@ -32,14 +31,6 @@ void GameSessionSteps::setChat(const TString& text) {
     setChatFromScript(text);
 }
 
-bool SessionClientNetwork::connectToServer(const TString& name, const TString& host, int port) {
-    return server_change::connectToServer(name, host, port);
-}
-
-void SessionClientNetwork::clearGameWorld(bool keepProtected) {
-    server_change::clearGameWorld(keepProtected);
-}
-
 void GameGuiServices::gameTimer() {
     if (currentGame) Game_Timer(currentGame);
 }
@@ -58,8 +49,6 @@ void installSession() {
 
     static GameSessionSteps steps;
     Seam<SessionSteps>::install(&steps);
-    static SessionClientNetwork network;
-    Seam<ClientNetwork>::install(&network);
     static GameGuiServices gui;
     Seam<GuiClientServices>::install(&gui);
 

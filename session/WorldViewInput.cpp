@@ -5,6 +5,7 @@
 #include "client/hooks.h"
 #include "client/settings/GameKeys.h"
 #include "gui/GuiCanvas.h"
+#include "net/Install.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
@@ -148,7 +149,7 @@ bool Game_onKeyDown(const WorldViewKeyEvent& event) {
             return true;
         }
     } else if ((modifiers & 0x0C) == 0 && code == 'R') {
-        if (!clientNetwork().serverControlsMovement() && local &&
+        if (!serverControlsMovement() && local &&
             (static_cast<uint32_t>(local->getEnabledFeatures()) & featureDetailsKey) != 0) {
             local->setDetailsFlag(true);
         }
@@ -196,7 +197,7 @@ void Game_onMouseButton(int button, bool down, int clickCount, int modifiers) {
     const TString action = TString(name) + "mouse";
     player->triggerAction(x, y, action, TString());
     if (isDouble) player->triggerAction(x, y, "doublemouse", TString());
-    if (!gameServer().hasClient()) return;
+    if (!currentClient()) return;
     const double localX = x - player->mapLevelX * 64.0;
     const double localY = y - player->mapLevelY * 64.0;
     TClient* client = currentClient();

@@ -17,15 +17,11 @@ public:
 
     bool serverControlsMovement() override { return controls; }
 
-    bool connectToServer(const TString& name, const TString& host, int port) override {
-        return seam_.previous().connectToServer(name, host, port);
-    }
     TString lastServerName() override { return seam_.previous().lastServerName(); }
     TString lastServerHost() override { return seam_.previous().lastServerHost(); }
     int lastServerPort() override { return seam_.previous().lastServerPort(); }
     TList* allPlayersList() override { return seam_.previous().allPlayersList(); }
     int profileRestriction() override { return seam_.previous().profileRestriction(); }
-    void clearGameWorld(bool keepProtected) override { seam_.previous().clearGameWorld(keepProtected); }
     void sendNearbyChat(const TString& text) override { seam_.previous().sendNearbyChat(text); }
 
 private:

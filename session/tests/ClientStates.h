@@ -30,6 +30,8 @@ public:
 
     // A client connecting to it (state 4); null when the listener could not be made.
     TClient* open(TPlayer* player);
+    // Its port on 127.0.0.1; 0 when it could not be made.
+    int port() const { return port_; }
 
 private:
     int listener_ = -1;

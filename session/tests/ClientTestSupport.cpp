@@ -10,6 +10,7 @@
 #include "client/settings/TControlBinding.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "net/UrlCache.h"
 #include "player/TPlayer.h"
@@ -47,11 +48,6 @@ std::vector<std::string> callsStartingWith(const std::vector<std::string>& prefi
         }
     }
     return out;
-}
-
-FakeConnection& connection() {
-    static FakeConnection state;
-    return state;
 }
 
 std::map<TKelnoVar*, FakePlayer>& remotePlayers() {
@@ -148,33 +144,11 @@ void RecordingHost::quit() {
     record("host_quit");
 }
 
-bool FakeGameServer::hasClient() {
-    return connection().exists;
-}
-
-bool RecordingNetwork::connectToServer(const TString& name, const TString& host, int port) {
-    record("connectToServer " + text(name) + "|" + text(host) + "|" + std::to_string(port));
-    connection().exists = connection().connectKeepsClient;
-    // As every new client does.
-    server_change::reconnectRequested = false;
-    return true;
-}
-
-TString RecordingNetwork::lastServerName() {
-    return TString(connection().lastName.c_str());
-}
-
-TString RecordingNetwork::lastServerHost() {
-    return TString(connection().lastHost.c_str());
-}
-
-int RecordingNetwork::lastServerPort() {
-    return connection().lastPort;
-}
-
-// The network client's own known list, which the session reads directly.
-TList* RecordingNetwork::allPlayersList() {
-    return &knownPlayers();
+std::string currentConnect() {
+    if (!currentClient()) return {};
+    const std::string name = text(server_change::lastServerName);
+    return (hostState().hostedMode ? "3 " + name : name) + "|" + text(server_change::targetHost) + "|" +
+           std::to_string(server_change::targetPort);
 }
 
 GuiCanvas* RecordingGuiCore::mainCanvas() {
@@ -232,7 +206,10 @@ void ClientFixture::resetClientState() {
     canvases().clear();
     mainFakeCanvas = nullptr;
     dirtyRegionEmpty = true;
-    connection() = FakeConnection();
+    delete currentClient();
+    server_change::lastServerName = "";
+    server_change::targetHost = "";
+    server_change::targetPort = 0;
     server_change::reconnectRequested = false;
     removeAllControlBindings();
     resetLoginInfo();

@@ -1,7 +1,8 @@
 // The client's tests run against recording fakes behind every seam the client calls: each
 // fake appends one line to calls() ("loadLanguage", "respawn player1 1", ...), and the
-// fakes of the network, the players, the GUI and the sound keep the little state the tests set
-// (a connection, remote players with ids and leave times, canvases with children). The clock is
+// fakes of the players, the GUI and the sound keep the little state the tests set (remote players
+// with ids and leave times, canvases with children). The network client is the real one: a
+// connection is a real client (made by the tests, or by a connect of the session). The clock is
 // a ControllableClock; the user and data folders are temporary. Each test starts from the
 // client's start-of-process state (no session, no game, no local player).
 #pragma once
@@ -43,25 +44,12 @@ struct FakeCanvas {
     int children = 0;
 };
 
-// The state behind the network fakes (the client itself is a real one, or none).
 // The fake GUI's canvases step and render by recording "processTimer <name>" and
 // "renderFrame <name>".
 class RecordingCanvases final : public WindowCanvases {
 public:
     void processTimer(GuiCanvas* canvas) override;
     void renderFrame(GuiCanvas* canvas) override;
-};
-
-// The network client's fake: connects by recording ("connectToServer name|host|port"), gives the
-// fake connection's last server and the network client's own known list, and records the
-// retries; the rest answers as without a network client.
-class RecordingNetwork : public ClientNetwork {
-public:
-    bool connectToServer(const TString& name, const TString& host, int port) override;
-    TString lastServerName() override;
-    TString lastServerHost() override;
-    int lastServerPort() override;
-    TList* allPlayersList() override;
 };
 
 // The fake GUI: its main canvas is mainFakeCanvas.
@@ -80,20 +68,13 @@ public:
     void updateMicrophoneQuality() override;
 };
 
-struct FakeConnection {
-    bool exists = false;
-    std::string lastName = "Main";
-    std::string lastHost = "game.example";
-    int lastPort = 14802;
-    // What connectToServer does: whether a connection exists afterwards.
-    bool connectKeepsClient = true;
-};
-
 struct FakePlayer {
     int id = 0;
 };
 
-FakeConnection& connection();
+// The server the current client was made for, as a connect names it ("Login|login1.example|0",
+// with the prefix "3 " in hosted mode); empty without a current client.
+std::string currentConnect();
 // Remote players, by object; each one records its deletion ("remote player deleted <name>").
 std::map<TKelnoVar*, FakePlayer>& remotePlayers();
 std::vector<std::unique_ptr<FakeCanvas>>& canvases();
@@ -115,11 +96,6 @@ struct RecordingHost : HostProgram {
     void quit() override;
 };
 
-// A game server whose connection exists while the fake connection says so.
-struct FakeGameServer : GameServer {
-    bool hasClient() override;
-};
-
 class ClientFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -129,8 +105,6 @@ protected:
     // defaults before the fakes go in.
     GameSessionSteps steps_;
     ScopedSeam<SessionSteps> stepsSeam_{steps_};
-    RecordingNetwork network_;
-    ScopedSeam<ClientNetwork> networkSeam_{network_};
     ScopedSeam<ClientLevels> level_;
     ScopedSeam<ClientActors> actors_;
     // The local player's view area; every other answer the defaults'.
@@ -144,8 +118,6 @@ protected:
     ScopedValue<TString> baseNetwork_{currentServerName()};
     RecordingHost host_;
     ScopedSeam<HostProgram> hostSeam_{host_};
-    FakeGameServer server_;
-    ScopedSeam<GameServer> serverSeam_{server_};
     RecordingShell shellRecorder_;
     ScopedSeam<PlatformShell> shell_{shellRecorder_};
     RecordingCanvases canvases_;

@@ -12,6 +12,7 @@
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
 #include "base/Profiler.h"
+#include "base/TList.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/MessageBox.h"
@@ -23,8 +24,10 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/UrlCache.h"
+#include "net/hooks.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
+#include "script/TScriptUniverse.h"
 #include "session/ChatBar.h"
 #include "session/Connection.h"
 #include "session/Game.h"
@@ -33,6 +36,7 @@
 #include "session/Shutdown.h"
 #include "session/tests/ClientStates.h"
 #include "session/tests/ClientTestSupport.h"
+#include "session/tests/PeerClient.h"
 #include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 
@@ -115,19 +119,13 @@ ExtraState& extra() {
     return state;
 }
 
-// The clearing tells whether the connection is already gone.
-class ConnectionNetwork : public RecordingNetwork {
-public:
-    void clearGameWorld(bool keep) override {
-        record("clearGameWorld " + std::to_string(keep) + (currentClient() ? " before the client went" : ""));
-    }
-    void sendNearbyChat(const TString& t) override { record("sendNearbyChat " + str(t)); }
-};
-
-// The named controls of ExtraState, recorded.
+// The named controls of ExtraState, recorded. The cursor tells whether a client is current: the
+// clearing of the world hides it.
 class ConnectionGui final : public RecordingGuiCore {
 public:
-    void setCursorVisible(GuiCanvas*, bool on) override { record("cursor " + std::to_string(on)); }
+    void setCursorVisible(GuiCanvas*, bool on) override {
+        record("cursor " + std::to_string(on) + (currentClient() ? " with a client" : ""));
+    }
     bool setNamedControlText(const TString& name, const TString& cls, const TString& t) override {
         if (!extra().controls.count(str(name))) return false;
         record("setText " + str(name) + ":" + str(cls) + "|" + str(t));
@@ -154,18 +152,15 @@ protected:
         }
     } connectionHost_;
     ScopedSeam<HostProgram> connectionHostSeam_{connectionHost_};
-    // The connection is a real client (one that could not connect) or none; the clearing
-    // tells whether it is already gone.
-    NetGameServer realServer_;
-    ScopedSeam<GameServer> realServerSeam_{realServer_};
-
+    // The connection is a real client (one that could not connect) or none. The login servers'
+    // port is 0: a connect to them makes a client that fails at once, without looking the host up.
     void SetUp() override {
         ClientFixture::SetUp();
         extra() = ExtraState();
         loginHosts[0] = "login1.example";
         loginHosts[1] = "login2.example";
         loginHosts[2] = "login3.example";
-        loginPort = 14900;
+        loginPort = 0;
         savedLanguage_ = clientOptions().currentLanguage;
         // A reconnect to the login server stores the guest login: every case starts empty.
         resetLoginInfo();
@@ -203,6 +198,15 @@ protected:
         client->disconnectMessage = serverMessage;
     }
 
+    // The lines the disconnect handling logged (a failing client logs its own, in red).
+    std::vector<std::string> disconnectLines() const {
+        std::vector<std::string> out;
+        for (const testing_support::CapturedLine& line : log.lines()) {
+            if (line.category == "net" && line.red == 0) out.push_back(line.text);
+        }
+        return out;
+    }
+
     // The alert only records itself ("noInternetAlert").
     struct AlertRecordingShell : RecordingShell {
         void showNoInternetAlert() override { record("noInternetAlert"); }
@@ -210,8 +214,6 @@ protected:
     ScopedSeam<PlatformShell> alertSeam_{alertShell_};
 
 private:
-    ConnectionNetwork connectionNetwork_;
-    ScopedSeam<ClientNetwork> connectionNetworkSeam_{connectionNetwork_};
     ConnectionGui connectionGui_;
     ScopedSeam<GuiCore> connectionGuiSeam_{connectionGui_};
     ClosingPeer closingPeer_;
@@ -228,78 +230,83 @@ TEST_F(ConnectionFixture, FailoverTable) {
         Ended ended;
         const char* account;
         const char* serverMessage;
-        std::vector<std::string> expected;  // the calls after clearGameWorld and hiding
+        std::string connect;            // the server of the client made afterwards; empty: none
+        std::vector<std::string> told;  // the boxes and alerts
     } cases[] = {
-        {"host 0 fails",
-         "Login",
-         "login1.example",
-         Ended::noHost,
-         "guest",
-         "",
-         {"connectToServer Login|login2.example|14900"}},
+        {"host 0 fails", "Login", "login1.example", Ended::noHost, "guest", "", "Login|login2.example|0", {}},
         {"host 1 refuses",
          "Login",
          "login2.example",
          Ended::refused,
          "guest",
          "",
-         {"connectToServer Login|login3.example|14900"}},
-        {"host 2 fails, guest", "Login", "login3.example", Ended::noHost, "guest", "", {"noInternetAlert"}},
+         "Login|login3.example|0",
+         {}},
+        {"host 2 fails, guest",
+         "Login",
+         "login3.example",
+         Ended::noHost,
+         "guest",
+         "",
+         "",
+         {"noInternetAlert"}},
         {"host 2 fails, account",
          "login",
          "login3.example",
          Ended::noHost,
          "alice",
          "",
-         {"connectToServer Login|login1.example|14900",
-          "showMessageBox Warning|Couldn't connect to the server|0"}},
-        {"unknown host", "Login", "elsewhere", Ended::refused, "cookie", "", {"noInternetAlert"}},
+         "Login|login1.example|0",
+         {"showMessageBox Warning|Couldn't connect to the server|0"}},
+        {"unknown host", "Login", "elsewhere", Ended::refused, "cookie", "", "", {"noInternetAlert"}},
         {"game server drop with message",
          "Main",
          "game.example",
          Ended::closedByPeer,
          "guest",
          "Kicked",
-         {"connectToServer Login|login1.example|14900", "showMessageBox Warning|Kicked|0"}},
+         "Login|login1.example|0",
+         {"showMessageBox Warning|Kicked|0"}},
         {"game server drop",
          "Main",
          "game.example",
          Ended::closedByPeer,
          "",
          "",
-         {"connectToServer Login|login1.example|14900",
-          "showMessageBox Warning|You have been disconnected from the game server.|0"}},
+         "Login|login1.example|0",
+         {"showMessageBox Warning|You have been disconnected from the game server.|0"}},
         {"game server refused",
          "Main",
          "login1.example",
          Ended::refused,
          "",
          "",
-         {"connectToServer Login|login1.example|14900",
-          "showMessageBox Warning|Couldn't connect to the server|0"}},
+         "Login|login1.example|0",
+         {"showMessageBox Warning|Couldn't connect to the server|0"}},
     };
+    // A canvas, so that the clearing of the world shows (it hides the cursor).
+    mainFakeCanvas = addCanvas("main", 0);
     for (const Case& c : cases) {
         calls().clear();
         log.clear();
         resetPacedRelogin();
         setConnected(true, c.account, c.serverMessage, c.ended);
         log.clear();
-        connection().lastHost = c.lastHost;
+        server_change::targetHost = c.lastHost;
         currentServerName() = c.server;
         serverstartconnect = "Main";
         hostState().hostedMode = true;
         handleDisconnectNow(nullptr, false);
-        std::vector<std::string> got = calls();
-        ASSERT_GE(got.size(), 2u) << c.what;
+        const std::vector<std::string> got = calls();
+        ASSERT_FALSE(got.empty()) << c.what;
         // The connection went first, then the world was cleared.
-        EXPECT_EQ(currentClient(), nullptr) << c.what;
-        EXPECT_EQ(got[0], "clearGameWorld 1") << c.what;
-        EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), c.expected) << c.what;
+        EXPECT_EQ(got[0], "cursor 0") << c.what;
+        EXPECT_EQ(currentConnect(), c.connect) << c.what;
+        EXPECT_EQ(callsStartingWith({"showMessageBox", "noInternetAlert"}), c.told) << c.what;
         EXPECT_TRUE(serverstartconnect.isEmpty()) << c.what;
         EXPECT_FALSE(hostState().hostedMode) << c.what;
-        bool nextHost = c.expected.size() == 1 && c.expected[0].find("login") != std::string::npos &&
-                        c.expected[0] != "connectToServer Login|login1.example|14900";
-        EXPECT_EQ(log.texts("net").empty(), nextHost) << c.what;
+        const bool nextHost = !c.connect.empty() && c.connect != "Login|login1.example|0";
+        EXPECT_EQ(disconnectLines().empty(), nextHost) << c.what;
     }
 }
 
@@ -311,11 +318,12 @@ TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRu
     auto drop = [this] {
         calls().clear();
         setConnected(true, "guest", "", Ended::closedByPeer);
-        connection().lastHost = "game.example";
+        server_change::targetHost = "game.example";
         currentServerName() = "Main";
         handleDisconnectNow(nullptr, false);
     };
-    auto logins = [] { return callsStartingWith({"connectToServer"}).size(); };
+    // A drop deletes the client: a client afterwards is a re-login's.
+    auto logins = [] { return currentClient() ? 1u : 0u; };
     auto boxes = [] { return callsStartingWith({"showMessageBox"}).size(); };
 
     // A server that drops every login: the first re-login at once, then pauses that double up to
@@ -366,10 +374,11 @@ TEST_F(ConnectionFixture, EqualOrEmptyNextHostsAreSkipped) {
     loginHosts[1] = "login1.example";  // equal to host 0
     loginHosts[2] = "";
     setConnected(true);
-    connection().lastHost = "login1.example";
+    server_change::targetHost = "login1.example";
     currentServerName() = "Login";
     handleDisconnectNow(nullptr, true);
-    EXPECT_EQ(callsStartingWith({"connectToServer", "noInternetAlert", "host_setConnectionMessage"}),
+    EXPECT_EQ(currentClient(), nullptr);
+    EXPECT_EQ(callsStartingWith({"noInternetAlert", "host_setConnectionMessage"}),
               (std::vector<std::string>{"host_setConnectionMessage Couldn't connect to the server",
                                         "noInternetAlert"}));
 }
@@ -390,29 +399,28 @@ TEST_F(ConnectionFixture, NoConnectionDoesNothingAndTheConnectMessageHides) {
 }
 
 TEST_F(ConnectionFixture, OpenServerList) {
-    // With a connection the universe is asked (no connect).
+    // With a connection the universe is asked (no connect: the client keeps its empty target).
     setConnected(true);
     openServerList();
-    EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
+    EXPECT_EQ(currentConnect(), "||0");
     // Without one and without stored credentials: nothing.
     setConnected(false);
     openServerList();
-    EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
+    EXPECT_EQ(currentClient(), nullptr);
     // With an account and a password in the login store: the first login host.
     setLoginAccountName("alice");
     openServerList();
-    EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
+    EXPECT_EQ(currentClient(), nullptr);
     setLoginPassword("secret");
     openServerList();
-    EXPECT_EQ(callsStartingWith({"connectToServer"}),
-              std::vector<std::string>{"connectToServer Login|login1.example|14900"});
+    EXPECT_EQ(currentConnect(), "Login|login1.example|0");
     resetLoginInfo();
 }
 
 TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
     extra().controls = {{"StartConnectMessage", ""}, {"StartConnectMessage_Text", ""}};
     mainFakeCanvas = addCanvas("main", 0);
-    connection().lastName = "Main";
+    server_change::lastServerName = "Main";
     currentServerName() = "Main";
     clientOptions().currentLanguage = "Deutsch";
     calls().clear();
@@ -493,15 +501,12 @@ protected:
         }
     }
 
-    // What the network client would put in its login packet: the record at connect time.
-    struct LoginNetwork final : ConnectionNetwork {
-        bool connectToServer(const TString& name, const TString& host, int port) override {
-            record("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port) + " as " +
-                   str(loginAccountName()) + "/" + str(loginPassword()));
-            return true;
-        }
-    } loginNetwork_;
-    ScopedSeam<ClientNetwork> loginNetworkSeam_{loginNetwork_};
+    // The server of the current client and the login record its login packet takes.
+    static std::string connectedAs() {
+        return currentClient()
+                   ? currentConnect() + " as " + str(loginAccountName()) + "/" + str(loginPassword())
+                   : "";
+    }
 };
 
 TEST_F(LoginServerAccount, GuestReplacesTheRecordForTheRunAndLeavesTheStoreAlone) {
@@ -513,9 +518,7 @@ TEST_F(LoginServerAccount, GuestReplacesTheRecordForTheRunAndLeavesTheStoreAlone
     calls().clear();
 
     EXPECT_TRUE(connectToLoginServer());
-    EXPECT_EQ(callsStartingWith({"connectToServer"}),
-              std::vector<std::string>{"connectToServer Login|login1.example|14900 as guest/" +
-                                       builtInGuestPassword});
+    EXPECT_EQ(connectedAs(), "Login|login1.example|0 as guest/" + builtInGuestPassword);
     EXPECT_EQ(str(loginAccountName()), "guest");
     EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
     EXPECT_EQ(playerAccount(), "guest");
@@ -586,8 +589,7 @@ TEST_F(LoginServerAccount, ConfiguredDefaultAccountTakesThePlaceOfGuest) {
     currentServerName() = "Main";
     handleDisconnectNow(nullptr, false);
     EXPECT_EQ(str(loginAccountName()), "guest");
-    EXPECT_EQ(callsStartingWith({"connectToServer"}).back(),
-              "connectToServer Login|login1.example|14900 as guest/" + builtInGuestPassword);
+    EXPECT_EQ(connectedAs(), "Login|login1.example|0 as guest/" + builtInGuestPassword);
     expectNothingSecretLogged();
 }
 
@@ -675,12 +677,50 @@ private:
     OneWeapon list_;
 };
 
+// The nearby chat's datagrams, each recorded as its text ("sendNearbyChat <text>") in place of
+// being sent: one neighbour is on the local player's map, with a datagram port.
+class NearbyChatDatagrams {
+public:
+    NearbyChatDatagrams() { neighbours().add(&neighbour_); }
+    ~NearbyChatDatagrams() { neighbours().clear(); }
+    NearbyChatDatagrams(const NearbyChatDatagrams&) = delete;
+    NearbyChatDatagrams& operator=(const NearbyChatDatagrams&) = delete;
+
+private:
+    static TList& neighbours() {
+        static TList list;
+        return list;
+    }
+    TKelnoVar neighbour_{TString("neighbour")};
+    struct NeighbourMap final : NetLocalPlayer {
+        TList* mapPlayers(TPlayer* player) override { return player ? &neighbours() : nullptr; }
+    } map_;
+    ScopedSeam<NetLocalPlayer> mapSeam_{map_};
+    struct Datagrams final : NetActors {
+        int datagramPort(TServerPlayer* player) override { return player ? 14900 : 0; }
+        // The message is the kind's character and the text.
+        void encodePeerMessage(TServerPlayer*, TString& message) override {
+            record("sendNearbyChat " + str(message.subString(1)));
+            message.clear();
+        }
+    } actors_;
+    ScopedSeam<NetActors> actorsSeam_{actors_};
+};
+
 TEST_F(ConnectionFixture, ChatBarLines) {
     createLocalPlayer();
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
+    ASSERT_NE(currentUniverse, nullptr);
     HeardEvents heard(player);
-    setConnected(true);
+    // A real client with its datagram socket and a port of its own.
+    clientOptions().noUdp = false;
+    PeerClient server;
+    TClient* client = server.open(player, 0);
+    ASSERT_NE(client, nullptr);
+    ASSERT_NE(client->udpSocket, nullptr);
+    client->udpPort = 14901;
+    NearbyChatDatagrams datagrams;
     struct Case {
         const char* input;
         std::vector<std::string> expected;

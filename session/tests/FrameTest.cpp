@@ -142,7 +142,6 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     showBandwidth = true;
     GuiKelnoCtrl view;
     view.awake = true;
-    client_test::connection().exists = true;
     calls().clear();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);

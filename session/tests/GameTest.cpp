@@ -48,7 +48,6 @@ namespace {
 using client_test::calls;
 using client_test::callsStartingWith;
 using client_test::ClientFixture;
-using client_test::connection;
 using testing_support::bytes;
 
 class Game : public ClientFixture {
@@ -193,7 +192,6 @@ TEST_F(Game, OnlineTheServerGetsARandomCookieFirst) {
     TGame* game = createGame();
     client_test::PeerClient server;
     ASSERT_NE(server.open(asLocalPlayer(localPlayer()), 1), nullptr);
-    connection().exists = true;
     calls().clear();
     clock.setAbsoluteTime(7000.5);
     game->openKelnoURL("/accounts/login.php");
@@ -312,7 +310,6 @@ TEST_F(GameTimer, StepsInOrder) {
     DatagramNeighbour neighbour;
     client->udpPort = 14901;
     client->udpSilentPolls = 1199;
-    connection().exists = true;
     const std::string page = dueWebPage();
     calls().clear();
     markTileDefinitionsForReload();
@@ -348,32 +345,42 @@ TEST_F(GameTimer, WithoutAConnectionTheOtherStepsStillRun) {
                                         "tile definitions reloaded", page, "record renewed"}));
 }
 
+// The lines of the dropped connect requests in the log.
+size_t droppedConnectRequests(const testing_support::LogCapture& log) {
+    size_t count = 0;
+    for (const std::string& line : log.texts("net")) count += line.rfind("Server connect request", 0) == 0;
+    return count;
+}
+
 TEST_F(GameTimer, TheServersConnectRequest) {
     struct Case {
         const char* text;
-        std::vector<std::string> connects;
+        std::string connect;  // the current client's server afterwards; empty: none
         bool logged;
     };
+    // The connects go to ports of 127.0.0.1, where they are refused or never answered.
     const Case cases[] = {
-        {"x,Main,host,14802", {"connectToServer Main|host|14802"}, false},
-        {"x,\"3 Dev\",host2,1", {"connectToServer 3 Dev|host2|1"}, false},
-        {"Main,host,14802", {}, false},
-        {"", {}, false},
-        {"x,Main,host,garbage", {}, true},
-        {"x,Main,host,0", {}, true},
-        {"x,Main,host,65536", {}, true},
-        {"x,Main,host,4294981698", {}, true},
+        {"x,Main,127.0.0.1,14802", "Main|127.0.0.1|14802", false},
+        {"x,\"3 Dev\",127.0.0.1,1", "3 Dev|127.0.0.1|1", false},
+        {"Main,127.0.0.1,14802", "", false},
+        {"", "", false},
+        {"x,Main,127.0.0.1,garbage", "", true},
+        {"x,Main,127.0.0.1,0", "", true},
+        {"x,Main,127.0.0.1,65536", "", true},
+        {"x,Main,127.0.0.1,4294981698", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        calls().clear();
+        delete currentClient();
+        hostState().hostedMode = false;
         log.clear();
         pendingServerConnect = c.text;
         Game_Timer(game);
-        EXPECT_EQ(callsStartingWith({"connectToServer"}), c.connects);
+        EXPECT_EQ(client_test::currentConnect(), c.connect);
         EXPECT_EQ(bytes(pendingServerConnect), "");
-        EXPECT_EQ(log.texts("net").size(), c.logged ? 1u : 0u);
+        EXPECT_EQ(droppedConnectRequests(log), c.logged ? 1u : 0u);
     }
+    delete currentClient();
 }
 
 TEST_F(GameTimer, QueuedLogRecordsReachScriptsEveryFrame) {
@@ -450,7 +457,6 @@ protected:
     std::optional<ScopedSeam<HostProgram>> connectionHostSeam_;
     void SetUp() override {
         GameTimer::SetUp();
-        connection().exists = true;
         clock.setUnixTime(1700000000);
         // The disconnect handling tells the host, and logs in again (the relogin's account).
         connectionHostSeam_.emplace(connectionHost_);
@@ -462,14 +468,21 @@ protected:
         resetLoginInfo();
         GameTimer::TearDown();
     }
+    // A real client whose connect stays pending (state 4) while the fixture lives: the step
+    // has a connection to work with, and nothing arrives on it.
+    TClient* connectPending() {
+        TClient* client = pendingListener_.open(asLocalPlayer(localPlayer()));
+        EXPECT_NE(client, nullptr);
+        return client;
+    }
+    client_test::PendingListener pendingListener_;
 };
 
 TEST_F(NetworkStep, NothingWithoutAConnectionOrAUniverse) {
-    connection().exists = false;
     networkStep(game);
     EXPECT_TRUE(calls().empty());
 
-    connection().exists = true;
+    connectPending();
     TScriptUniverse* saved = currentUniverse;
     currentUniverse = nullptr;
     networkStep(game);
@@ -480,21 +493,22 @@ TEST_F(NetworkStep, NothingWithoutAConnectionOrAUniverse) {
 TEST_F(NetworkStep, AReconnectRestoresTheHostedPrefix) {
     for (bool hosted : {false, true}) {
         SCOPED_TRACE(hosted);
-        calls().clear();
+        delete currentClient();
+        connectPending();
+        // The last server is the pending listener's: the new client's connect stays pending too.
+        server_change::lastServerName = "Main";
+        server_change::targetHost = "127.0.0.1";
+        server_change::targetPort = pendingListener_.port();
         hostState().hostedMode = hosted;
         server_change::reconnectRequested = true;
         networkStep(game);
-        EXPECT_EQ(callsStartingWith({"connectToServer"}),
-                  (std::vector<std::string>{hosted ? "connectToServer 3 Main|game.example|14802"
-                                                   : "connectToServer Main|game.example|14802"}));
+        const std::string target = "127.0.0.1|" + std::to_string(pendingListener_.port());
+        EXPECT_EQ(client_test::currentConnect(), (hosted ? "3 Main|" : "Main|") + target);
+        // The new client took the request, and the step went on with it.
+        EXPECT_FALSE(server_change::reconnectRequested);
+        ASSERT_NE(currentClient(), nullptr);
+        EXPECT_FALSE(currentClient()->hasFailedFlag());
     }
-}
-
-TEST_F(NetworkStep, AReconnectThatLeavesNoConnectionEndsTheStep) {
-    server_change::reconnectRequested = true;
-    connection().connectKeepsClient = false;
-    networkStep(game);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"connectToServer Main|game.example|14802"}));
 }
 
 // The moved flags of the remote players, as a packet handler sees them.
@@ -585,6 +599,7 @@ TEST_F(NetworkStep, PlayersThatLeftAreRemovedAfterFiveSeconds) {
     TServerPlayer* recent = addRemotePlayer("recent", 100002, false);
     recent->leaveTime = now - 5;
 
+    connectPending();
     networkStep(game);
     EXPECT_EQ(callsStartingWith({"remote player deleted"}),
               (std::vector<std::string>{"remote player deleted quiet", "remote player deleted announced"}));
@@ -616,6 +631,7 @@ TEST_F(NetworkStep, LogoutEventFollowsTheIdRule) {
     };
     auto* catcher = new Catcher(TString("catcher"));
     ASSERT_TRUE(catcher->createScriptState()->catchEvent("universe", "onPlayerLogout", "onLogout"));
+    connectPending();
     networkStep(game);
     catcher->destroy();
     delete catcher;
@@ -750,15 +766,15 @@ namespace {
 TEST_F(GameTimer, TheNumericLocaleIsLeftAlone) {
     if (!std::setlocale(LC_NUMERIC, "de_DE.utf8")) GTEST_SKIP() << "no de_DE.utf8 locale here";
     createLocalPlayer();
-    pendingServerConnect = "x,Main,host,14802";
+    pendingServerConnect = "x,Main,127.0.0.1,14802";
     Game_Timer(game);
     const std::string after = std::setlocale(LC_NUMERIC, nullptr);
     const std::string number = bytes(TString(1.5));
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(after, "de_DE.utf8");
     EXPECT_EQ(number, "1.5");
-    EXPECT_EQ(callsStartingWith({"connectToServer"}),
-              (std::vector<std::string>{"connectToServer Main|host|14802"}));
+    EXPECT_EQ(client_test::currentConnect(), "Main|127.0.0.1|14802");
+    delete currentClient();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "session/Game.h"
 #include "session/Providers.h"
 #include "session/ServerChange.h"
+#include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/vm/VmTestWorld.h"
@@ -76,13 +77,7 @@ protected:
         bool gameExists() override { return false; }
     } services_;
     ScopedSeam<GuiClientServices> servicesSeam_{services_};
-    struct Network final : SessionClientNetwork {
-        bool connectToServer(const TString& name, const TString&, int port) override {
-            steps().push_back("connect " + str(name) + " " + std::to_string(port));
-            return true;
-        }
-    } network_;
-    ScopedSeam<ClientNetwork> networkSeam_{network_};
+    testing_support::LogCapture log;
 };
 
 TEST_F(FirstGuiEndToEnd, OfflineFirstGuiThenTheGameGui) {
@@ -96,7 +91,8 @@ TEST_F(FirstGuiEndToEnd, OfflineFirstGuiThenTheGameGui) {
     EXPECT_EQ(cursor->hotSpot.y, 1);
     EXPECT_EQ(str(cursor->bitmapName), "defaultcursor.png");
     ASSERT_NE(control("MessageBoxDialog"), nullptr);
-    EXPECT_TRUE(steps().empty());  // offline: no connect
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(currentClient(), nullptr);  // offline: no connect
 
     openGameGui();
     GuiControl* container = control("GUIContainer");
@@ -170,10 +166,16 @@ TEST_F(FirstGuiEndToEnd, AChangeToATwoDServerOpensTheGameGui) {
 }
 
 TEST_F(FirstGuiEndToEnd, OnlineFirstGuiConnectsOnce) {
+    // Port 0: the client fails at once, without looking the host up.
     loginHosts[0] = "login1.example";
-    loginPort = 14900;
+    loginPort = 0;
     initFirstGui(true);
-    EXPECT_EQ(steps(), std::vector<std::string>{"connect Login 14900"});
+    // Each connect loads the server's tile definitions.
+    EXPECT_EQ(log.texts("tiles"), std::vector<std::string>{"Loading tile definitions for server Login"});
+    EXPECT_EQ(str(server_change::lastServerName), "Login");
+    EXPECT_EQ(str(server_change::targetHost), "login1.example");
+    EXPECT_NE(currentClient(), nullptr);
+    delete currentClient();
 }
 
 TEST_F(FirstGuiEndToEnd, SetupModeMakesTheInstallerTheContent) {

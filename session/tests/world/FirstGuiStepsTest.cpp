@@ -19,6 +19,8 @@
 #include "gui/GuiCanvas.h"
 #include "gui/GuiCursor.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/TObjectCreator.h"
 #include "script/TScriptUniverse.h"
@@ -100,8 +102,9 @@ protected:
         setDataFolders(TString((dir.path() + "data/").c_str()), TString((dir.path() + "user/").c_str()));
         hostState().hostedMode = false;
         setKelnoControlRecreate(false);
+        // Port 0: a connect makes a client that fails at once, without looking the host up.
         loginHosts[0] = "login1.example";
-        loginPort = 14900;
+        loginPort = 0;
     }
     void TearDown() override {
         for (int i = 0; i < kRecordedClassCount; ++i) {
@@ -114,6 +117,7 @@ protected:
             delete canvas;
         }
         gui_test::releaseScriptControls(world.universe());
+        delete currentClient();
         setKelnoControlRecreate(false);
         loginHosts[0] = "";
         loginPort = 0;
@@ -174,13 +178,6 @@ protected:
         bool gameExists() override { return false; }
     } services_;
     ScopedSeam<GuiClientServices> servicesSeam_{services_};
-    struct Network final : SessionClientNetwork {
-        bool connectToServer(const TString& name, const TString& host, int port) override {
-            step("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port));
-            return true;
-        }
-    } network_;
-    ScopedSeam<ClientNetwork> networkSeam_{network_};
     // The real named controls, each text recorded first.
     struct TextRecordingGui final : CanvasGuiCore {
         bool setNamedControlText(const TString& name, const TString& className,
@@ -200,11 +197,18 @@ TEST_F(FirstGuiSteps, OfflineStartBuildsTheDialogsAndConnectsNowhere) {
     const int ticks = currentUniverse->tickCount;
     initFirstGui(false);
     EXPECT_EQ(
-        stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
-                           "connectToServer"}),
+        stepsStartingWith({
+            "new ",
+            "createMainCanvas",
+            "cursor ",
+            "host_onFirstGui",
+            "content ",
+            "setText ",
+        }),
         concat(profileLines(),
                concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png"}, kDialogSteps)));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
+    EXPECT_EQ(currentClient(), nullptr);
     // The profiles object is not kept; the dialogs' script objects are, with what they made.
     EXPECT_EQ(named("StartScript_Profiles"), nullptr);
     for (const char* name : {"StartScript_MessageBoxDialog", "StartScript_SelectFileDialog",
@@ -219,9 +223,12 @@ TEST_F(FirstGuiSteps, OfflineStartBuildsTheDialogsAndConnectsNowhere) {
 TEST_F(FirstGuiSteps, OnlineStartTicksOnceThenConnectsToTheFirstLoginHostOnce) {
     const int ticks = currentUniverse->tickCount;
     initFirstGui(true);
-    EXPECT_EQ(currentUniverse->tickCount, ticks + 1);
-    EXPECT_EQ(stepsStartingWith({"connectToServer"}),
-              std::vector<std::string>{"connectToServer Login|login1.example|14900"});
+    // Once itself, and once by the connect, which runs the scripts before it clears the world.
+    EXPECT_EQ(currentUniverse->tickCount, ticks + 2);
+    // Each connect loads the server's tile definitions.
+    EXPECT_EQ(log.texts("tiles"), std::vector<std::string>{"Loading tile definitions for server Login"});
+    EXPECT_NE(currentClient(), nullptr);
+    EXPECT_EQ(str(server_change::targetHost), "login1.example");
 }
 
 TEST_F(FirstGuiSteps, SetupModeShowsTheInstallerAndNeverConnects) {
@@ -229,14 +236,21 @@ TEST_F(FirstGuiSteps, SetupModeShowsTheInstallerAndNeverConnects) {
     const int ticks = currentUniverse->tickCount;
     initFirstGui(true);
     EXPECT_EQ(
-        stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
-                           "connectToServer"}),
+        stepsStartingWith({
+            "new ",
+            "createMainCanvas",
+            "cursor ",
+            "host_onFirstGui",
+            "content ",
+            "setText ",
+        }),
         concat(profileLines(),
                concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png", "host_onFirstGui",
                        "new SetupDialog_Back", "content SetupDialog_Back",
                        "setText SetupDialog_PathEdit:GuiTextEditCtrl|" + str(getDefaultInstallFolder())},
                       kDialogSteps)));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
+    EXPECT_EQ(currentClient(), nullptr);
 }
 
 TEST_F(FirstGuiSteps, WithoutAMainCanvasTheSetupDialogIsNoContent) {
@@ -331,7 +345,8 @@ TEST_F(FirstGuiSteps, OfflineStartBuildsTheGameGuiThenEveryPlayersBuffersAndResp
     world.setLocalPlayer(nullptr);
     currentServerName() = savedServer;
     EXPECT_EQ(currentUniverse->tickCount, ticks + 1);
-    EXPECT_EQ(stepsStartingWith({"connectToServer", "new KelnoControl", "content "}),
+    EXPECT_EQ(currentClient(), nullptr);
+    EXPECT_EQ(stepsStartingWith({"new KelnoControl", "content "}),
               (std::vector<std::string>{"new KelnoControl", "content GUIContainer"}));
     ASSERT_NE(control("KelnoControl"), nullptr);
     EXPECT_EQ(control("KelnoControl")->getParent(), control("GUIContainer"));
