@@ -13,8 +13,10 @@
 #include "base/TStringList.h"
 #include "graphics/hooks.h"
 #include "level/TServerLevel.h"
+#include "player/tests/HeightMapLevel.h"
 #include "player/tests/HudTestSupport.h"
 #include "testing/ScopedSeam.h"
+#include "testing/client/ScopedLocalPlayers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace kani_shadow_test {
@@ -61,17 +63,9 @@ protected:
     KaniShadow() {
         images.add("shadow.png", testing_support::MemoryBitmaps::solid(24, 12, 0x000000ffu));
         images.add("body.png", testing_support::MemoryBitmaps::solid(32, 32, 0xff0000ffu));
-        savedPlayers_.assign(&localPlayers());
-        localPlayers().clear();
-        localPlayers().add(static_cast<TKelnoVar*>(&player));
-        map = new TServerLevel("hills.kmap");
-        map->isMap = true;
-        map->hasHeightMap = true;
-        mapList().add(map);
         level = new TServerLevel("hollow.nw");
         levelList().add(level);
-        level->map = map;
-        level->heights = new float[TServerLevel::kHeightSide * TServerLevel::kHeightSide]();
+        map = player_test::addHeightMapHolding(level);
         player.setLevel(level);
         player.levelGrid[4] = level;
         player.currentMap = map;
@@ -81,7 +75,6 @@ protected:
         player.setLevel(nullptr);
         player.levelGrid = {};
         player.currentMap = nullptr;
-        localPlayers().assign(&savedPlayers_);
         clearLevelLists();
         water = 0;
     }
@@ -96,7 +89,7 @@ protected:
     TServerLevel* level = nullptr;
 
 private:
-    TList savedPlayers_;
+    testing_support::ScopedLocalPlayers locals_{&player};
     Water water_;
     ScopedSeam<GraphicsSession> waterSeam_{water_};
 };

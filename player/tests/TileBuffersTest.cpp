@@ -23,9 +23,11 @@
 #include "level/TileDefinitions.h"
 #include "level/TileTypes.h"
 #include "net/hooks.h"
+#include "player/tests/HeightMapLevel.h"
 #include "player/tests/TileBoardWorld.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
+#include "testing/client/ScopedLocalPlayers.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace tile_buffers_test {
@@ -405,23 +407,12 @@ TEST_F(TilePainting, LayersAreShownAtTheirOffsetsLessTheScrollInsideTheBuffer) {
 class HeightMapTiles : public TilePainting {
 protected:
     HeightMapTiles() {
-        savedPlayers_.assign(&localPlayers());
-        localPlayers().clear();
-        localPlayers().add(static_cast<TKelnoVar*>(&player));
-        map = new TServerLevel("hills.kmap");
-        map->isMap = true;
-        map->hasHeightMap = true;
-        mapList().add(map);
-        level->map = map;
-        level->heights = new float[TServerLevel::kHeightSide * TServerLevel::kHeightSide]();
+        map = player_test::addHeightMapHolding(level);
         player.currentMap = map;
         player.levelGridSet = true;
         player.paint = false;
     }
-    ~HeightMapTiles() override {
-        player.currentMap = nullptr;
-        localPlayers().assign(&savedPlayers_);
-    }
+    ~HeightMapTiles() override { player.currentMap = nullptr; }
 
     // Corner (x, y) of the level's height grid.
     float& corner(int x, int y) { return level->heights[x + TServerLevel::kHeightSide * y]; }
@@ -436,7 +427,7 @@ protected:
     TServerLevel* map = nullptr;
 
 private:
-    TList savedPlayers_;
+    testing_support::ScopedLocalPlayers locals_{&player};
 };
 
 TEST_F(HeightMapTiles, RaisedTilesAreFoundFarFromTheirRows) {

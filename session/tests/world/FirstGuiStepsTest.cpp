@@ -189,6 +189,9 @@ protected:
     ScopedSeam<GuiCore> guiCoreSeam_{guiCore_};
 };
 
+// The steps by which the first GUI builds the main canvas and its dialogs.
+const std::vector<std::string> kBuildSteps = {"new ",     "createMainCanvas", "cursor ", "host_onFirstGui",
+                                              "content ", "setText "};
 // The plain controls the dialogs' scripts make: the message box's dialog and its back (the windows,
 // texts and buttons are of classes that are not recorded).
 const std::vector<std::string> kDialogSteps = {"new MessageBoxDialog", "new MessageBoxDialog_Back"};
@@ -197,14 +200,7 @@ TEST_F(FirstGuiSteps, OfflineStartBuildsTheDialogsAndConnectsNowhere) {
     const int ticks = currentUniverse->tickCount;
     initFirstGui(false);
     EXPECT_EQ(
-        stepsStartingWith({
-            "new ",
-            "createMainCanvas",
-            "cursor ",
-            "host_onFirstGui",
-            "content ",
-            "setText ",
-        }),
+        stepsStartingWith(kBuildSteps),
         concat(profileLines(),
                concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png"}, kDialogSteps)));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
@@ -236,14 +232,7 @@ TEST_F(FirstGuiSteps, SetupModeShowsTheInstallerAndNeverConnects) {
     const int ticks = currentUniverse->tickCount;
     initFirstGui(true);
     EXPECT_EQ(
-        stepsStartingWith({
-            "new ",
-            "createMainCanvas",
-            "cursor ",
-            "host_onFirstGui",
-            "content ",
-            "setText ",
-        }),
+        stepsStartingWith(kBuildSteps),
         concat(profileLines(),
                concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png", "host_onFirstGui",
                        "new SetupDialog_Back", "content SetupDialog_Back",
