@@ -187,9 +187,12 @@ TEST(KshotGames, BombMazeWalksAndBombsWithTheKeys) {
     // be under the bomb's dying fire on a slow run, as the frames follow the real time.)
     const Rect start = cellRect(1, 1);
     EXPECT_GT(differing(start), 100);
+    // The player is drawn standing in its cell with its cap above it, and its idle bob follows the
+    // real time: the trim is looked for over the cell and the half cell above.
     const Rgb trim{40, 90, 220};
-    EXPECT_GT(countNear(still, start, {trim}), 8);
-    EXPECT_LT(countNear(played, start, {trim}), 4);
+    const Rect standing{start.x, start.y - start.height / 2, start.width, start.height * 3 / 2};
+    EXPECT_GT(countNear(still, standing, {trim}), 8);
+    EXPECT_LT(countNear(played, standing, {trim}), 4);
     // It lies where it stood, two cells down; the block below it is whole.
     EXPECT_GT(differing(cellRect(1, 3)), 100);
     const Rect block = cellRect(1, 4);
