@@ -8,6 +8,7 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/TControlBinding.h"
+#include "gui/GuiCanvas.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/TStreamSocket.h"
@@ -24,7 +25,7 @@
 
 namespace client_test {
 
-FakeCanvas* mainFakeCanvas = nullptr;
+GuiCanvas* guiCoreCanvas = nullptr;
 bool dirtyRegionEmpty = true;
 
 std::vector<std::string>& calls() {
@@ -59,8 +60,8 @@ std::map<TKelnoVar*, FakePlayer>& remotePlayers() {
     return players;
 }
 
-std::vector<std::unique_ptr<FakeCanvas>>& canvases() {
-    static std::vector<std::unique_ptr<FakeCanvas>> list;
+std::vector<std::unique_ptr<GuiCanvas>>& canvases() {
+    static std::vector<std::unique_ptr<GuiCanvas>> list;
     return list;
 }
 
@@ -72,14 +73,6 @@ std::string text(const TString& s) {
 
 std::string nameOf(TKelnoVar* player) {
     return player ? text(player->name) : "null";
-}
-
-FakeCanvas* fake(GuiCanvas* canvas) {
-    return reinterpret_cast<FakeCanvas*>(canvas);
-}
-
-GuiCanvas* asCanvas(FakeCanvas* canvas) {
-    return reinterpret_cast<GuiCanvas*>(canvas);
 }
 
 // A remote player that records its deletion and leaves the fakes' id table and the universe's
@@ -178,7 +171,7 @@ TList* RecordingNetwork::allPlayersList() {
 }
 
 GuiCanvas* RecordingGuiCore::mainCanvas() {
-    return asCanvas(mainFakeCanvas);
+    return guiCoreCanvas;
 }
 
 void RecordingShell::shutdownSound() {
@@ -195,14 +188,6 @@ void RecordingShell::updateMusic() {
 
 void RecordingShell::updateMicrophoneQuality() {
     record("updateMicrophoneQuality");
-}
-
-void RecordingCanvases::processTimer(GuiCanvas* canvas) {
-    record("processTimer " + fake(canvas)->name);
-}
-
-void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
-    record("renderFrame " + fake(canvas)->name);
 }
 
 void ClientFixture::installFakes() {}
@@ -230,7 +215,7 @@ void ClientFixture::resetClientState() {
     }
     remotePlayers().clear();
     canvases().clear();
-    mainFakeCanvas = nullptr;
+    guiCoreCanvas = nullptr;
     dirtyRegionEmpty = true;
     connection() = FakeConnection();
     server_change::reconnectRequested = false;
@@ -278,8 +263,8 @@ TPlayer* ClientFixture::addLocalPlayer() {
     return player;
 }
 
-FakeCanvas* ClientFixture::addCanvas(const std::string& name, int children) {
-    canvases().push_back(std::make_unique<FakeCanvas>(FakeCanvas{name, children}));
+GuiCanvas* ClientFixture::addCanvas() {
+    canvases().push_back(std::make_unique<GuiCanvas>(nullptr));
     return canvases().back().get();
 }
 

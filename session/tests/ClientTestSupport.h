@@ -1,7 +1,7 @@
 // The client's tests run against recording fakes behind every seam the client calls: each
 // fake appends one line to calls() ("loadLanguage", "respawn player1 1", ...), and the
 // fakes of the network, the players, the GUI and the sound keep the little state the tests set
-// (a connection, remote players with ids and leave times, canvases with children). The clock is
+// (a connection, remote players with ids and leave times, the main canvas it answers). The clock is
 // a ControllableClock; the user and data folders are temporary. Each test starts from the
 // client's start-of-process state (no session, no game, no local player).
 #pragma once
@@ -37,21 +37,6 @@ void record(const std::string& line);
 // The recorded lines that begin with one of the prefixes, in order.
 std::vector<std::string> callsStartingWith(const std::vector<std::string>& prefixes);
 
-// A canvas of the fake GUI: the tests decide its children.
-struct FakeCanvas {
-    std::string name;
-    int children = 0;
-};
-
-// The state behind the network fakes (the client itself is a real one, or none).
-// The fake GUI's canvases step and render by recording "processTimer <name>" and
-// "renderFrame <name>".
-class RecordingCanvases final : public WindowCanvases {
-public:
-    void processTimer(GuiCanvas* canvas) override;
-    void renderFrame(GuiCanvas* canvas) override;
-};
-
 // The network client's fake: connects by recording ("connectToServer name|host|port"), gives the
 // fake connection's last server and the network client's own known list, and records the
 // retries; the rest answers as without a network client.
@@ -64,7 +49,7 @@ public:
     TList* allPlayersList() override;
 };
 
-// The fake GUI: its main canvas is mainFakeCanvas.
+// The client's GUI calls: its main canvas is guiCoreCanvas.
 class RecordingGuiCore : public GuiCore {
 public:
     GuiCanvas* mainCanvas() override;
@@ -96,9 +81,10 @@ struct FakePlayer {
 FakeConnection& connection();
 // Remote players, by object; each one records its deletion ("remote player deleted <name>").
 std::map<TKelnoVar*, FakePlayer>& remotePlayers();
-std::vector<std::unique_ptr<FakeCanvas>>& canvases();
-// The fake GUI's main canvas (null: none), its dirty region.
-extern FakeCanvas* mainFakeCanvas;
+// The real canvases the tests made; deleted at the end of each test.
+std::vector<std::unique_ptr<GuiCanvas>>& canvases();
+// The main canvas the client's GUI calls see (null: none), its dirty region.
+extern GuiCanvas* guiCoreCanvas;
 extern bool dirtyRegionEmpty;
 
 // The host program as the client's tests see it: the language, window and full-screen modes, the
@@ -148,8 +134,6 @@ protected:
     ScopedSeam<GameServer> serverSeam_{server_};
     RecordingShell shellRecorder_;
     ScopedSeam<PlatformShell> shell_{shellRecorder_};
-    RecordingCanvases canvases_;
-    ScopedSeam<WindowCanvases> graphicsGui_{canvases_};
 
     // Fills every table with the recording fakes (SetUp does it; tests of the defaults clear).
     void installFakes();
@@ -160,7 +144,8 @@ protected:
     // "drawView player1"), named by its place in the local players' list, of account "account1";
     // owned by the list.
     static TPlayer* addLocalPlayer();
-    FakeCanvas* addCanvas(const std::string& name, int children);
+    // A real canvas (the main one when it is the first).
+    GuiCanvas* addCanvas();
     // A real remote player in the network client's known list (net/Lookups.h).
     TServerPlayer* addRemotePlayer(const std::string& name, int id, bool inUniverse);
 

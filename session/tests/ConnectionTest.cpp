@@ -414,7 +414,7 @@ TEST_F(ConnectionFixture, OpenServerList) {
 
 TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
     extra().controls = {{"StartConnectMessage", ""}, {"StartConnectMessage_Text", ""}};
-    mainFakeCanvas = addCanvas("main", 0);
+    guiCoreCanvas = addCanvas();
     connection().lastName = "Main";
     currentServerName() = "Main";
     clientOptions().currentLanguage = "Deutsch";
@@ -751,7 +751,7 @@ TEST_F(ConnectionFixture, MessageBox) {
     showMessageBoxNow("Error", "Server full", true);
     EXPECT_TRUE(calls().empty());
 
-    mainFakeCanvas = addCanvas("main", 0);
+    guiCoreCanvas = addCanvas();
     calls().clear();
     showMessageBoxNow("Error", "Server full", false);
     EXPECT_EQ(calls(),

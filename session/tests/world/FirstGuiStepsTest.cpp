@@ -2,7 +2,7 @@
 // the script world, and each profile, plain control and world view they make shows up as
 // "new <name>" (their classes' creators are wrapped); the main canvas, its cursor and its content
 // show up when they appear ("createMainCanvas", "cursor ...", "content ..."), so the order of the
-// steps is that of the real objects.
+// steps is that of the real objects. The setup dialog's path is read back from its field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,10 +14,11 @@
 #include "client/StartScripts.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
-#include "gui/CanvasGuiCore.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiCursor.h"
+#include "gui/NamedControls.h"
+#include "gui/controls/GuiTextCtrl.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "player/TPlayer.h"
 #include "script/TObjectCreator.h"
@@ -181,16 +182,13 @@ protected:
         }
     } network_;
     ScopedSeam<ClientNetwork> networkSeam_{network_};
-    // The real named controls, each text recorded first.
-    struct TextRecordingGui final : CanvasGuiCore {
-        bool setNamedControlText(const TString& name, const TString& className,
-                                 const TString& text) override {
-            step("setText " + str(name) + ":" + str(className) + "|" + str(text));
-            return CanvasGuiCore::setNamedControlText(name, className, text);
-        }
-    } guiCore_;
-    ScopedSeam<GuiCore> guiCoreSeam_{guiCore_};
 };
+
+// The setup dialog's path field's text ("none" without the field).
+std::string pathFieldText() {
+    auto* field = dynamic_cast<GuiTextCtrl*>(findGuiControl("SetupDialog_PathEdit"));
+    return field ? str(field->getText()) : "none";
+}
 
 // The plain controls the dialogs' scripts make: the message box's dialog and its back (the windows,
 // texts and buttons are of classes that are not recorded).
@@ -200,8 +198,8 @@ TEST_F(FirstGuiSteps, OfflineStartBuildsTheDialogsAndConnectsNowhere) {
     const int ticks = currentUniverse->tickCount;
     initFirstGui(false);
     EXPECT_EQ(
-        stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
-                           "connectToServer"}),
+        stepsStartingWith(
+            {"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "connectToServer"}),
         concat(profileLines(),
                concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png"}, kDialogSteps)));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
@@ -229,13 +227,12 @@ TEST_F(FirstGuiSteps, SetupModeShowsTheInstallerAndNeverConnects) {
     const int ticks = currentUniverse->tickCount;
     initFirstGui(true);
     EXPECT_EQ(
-        stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
-                           "connectToServer"}),
-        concat(profileLines(),
-               concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png", "host_onFirstGui",
-                       "new SetupDialog_Back", "content SetupDialog_Back",
-                       "setText SetupDialog_PathEdit:GuiTextEditCtrl|" + str(getDefaultInstallFolder())},
-                      kDialogSteps)));
+        stepsStartingWith(
+            {"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "connectToServer"}),
+        concat(profileLines(), concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png",
+                                       "host_onFirstGui", "new SetupDialog_Back", "content SetupDialog_Back"},
+                                      kDialogSteps)));
+    EXPECT_EQ(pathFieldText(), str(getDefaultInstallFolder()));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
 }
 
@@ -245,7 +242,7 @@ TEST_F(FirstGuiSteps, WithoutAMainCanvasTheSetupDialogIsNoContent) {
     ASSERT_NE(control("SetupDialog_Back"), nullptr);
     EXPECT_EQ(control("SetupDialog_Back")->getParent(), nullptr);
     // The path field is still filled.
-    EXPECT_EQ(stepsStartingWith({"setText "}).size(), 1u);
+    EXPECT_EQ(pathFieldText(), str(getDefaultInstallFolder()));
 }
 
 TEST_F(FirstGuiSteps, GameGuiRunsItsScriptOnceUnlessRecreateIsSet) {
