@@ -482,6 +482,15 @@ public:
     // local player's view. Default: nothing (silent).
     virtual void playSoundAtPosition(const TString& file, double x, double y) {}
 
+    // --- controls and games: sounds ---
+    // Plays a named sound once: centred at full volume; at a pan from -1 (left) to 1 (right) at
+    // full volume (a click panned by the pointer); at a pan and a volume from 0 to 1 (the games);
+    // or looped at a pan and a volume. Default: nothing (no sound player).
+    virtual void playSound(const TString& name) {}
+    virtual void playSoundWithPan(const TString& name, float pan) {}
+    virtual void playSoundPanned(const TString& name, float pan, float volume) {}
+    virtual void playSoundLoopedPanned(const TString& name, float pan, float volume) {}
+
     // --- the bridge ---
     // The desktop's keyboard, the image picker and the user's language, for the text-edit
     // controls and the client's script functions.

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "base/TStringList.h"
+#include "client/hooks.h"
 #include "games/GuiBlastomatCtrl.h"
 #include "games/TBlastomatPlayer.h"
 #include "graphics/FrameTime.h"
-#include "gui/ClientServices.h"
 #include "script/TKelnoVar.h"
 
 namespace {
@@ -71,7 +71,7 @@ float panOf(float column) {
 }
 
 void play(const TString& name, float pan, float volume) {
-    if (!name.isEmpty()) guiClientServices().playSoundPanned(name, pan, volume);
+    if (!name.isEmpty()) platformShell().playSoundPanned(name, pan, volume);
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
 #include "base/THashList.h"
+#include "client/hooks.h"
 #include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "games/TBlastomatPlayer.h"
 #include "graphics/FrameTime.h"
-#include "gui/ClientServices.h"
 #include "gui/controls/GuiShowImgCtrl.h"
 #include "script/TKelnoListArrayVar.h"
 #include "script/TScriptUniverse.h"
@@ -145,7 +145,7 @@ void GuiBlastomatCtrl::onPreRender() {
 }
 
 void GuiBlastomatCtrl::playSound(const TString& name, float pan, float volume) {
-    if (!name.isEmpty()) guiClientServices().playSoundPanned(name, pan, volume);
+    if (!name.isEmpty()) platformShell().playSoundPanned(name, pan, volume);
 }
 
 // --- the board -------------------------------------------------------------------------------

@@ -7,11 +7,11 @@
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
 #include "client/Accelerometer.h"
+#include "client/hooks.h"
 #include "games/SpriteShooterSprites.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
 #include "graphics/ImageCache.h"
-#include "gui/ClientServices.h"
 #include "scriptlib/TBezierPath.h"
 #include "vm/TVarHandle.h"
 
@@ -300,11 +300,11 @@ int32_t GuiSpriteCtrl::drawRandom() {
 }
 
 void GuiSpriteCtrl::playSound(const TString& name) {
-    guiClientServices().playSound(name);
+    platformShell().playSound(name);
 }
 
 void GuiSpriteCtrl::playSound(const TString& name, float volume) {
-    guiClientServices().playSoundPanned(name, 0.0f, volume);
+    platformShell().playSoundPanned(name, 0.0f, volume);
 }
 
 void GuiSpriteCtrl::clearSprites() {

@@ -1,11 +1,10 @@
 // What the GUI core uses of the client application: the game's frame driver and key handler
 // (the session's Game_Timer and Game_onKeyDown), the screen size, the host's answers, the
-// connection's restriction value, the program's end, and the button sounds.
+// connection's restriction value and the program's end. The controls' and games' sounds are the
+// shell's (PlatformShell, client/hooks.h).
 //
 // One seam (base/Seam.h), provided by installSession() for the game's frame and keys. The other
-// bodies call the client (client/, below gui/) directly; tests put fakes behind the seam. The
-// sounds have no client function yet: until the sound player lands they play nothing. Game
-// thread only.
+// bodies call the client (client/, below gui/) directly; tests put fakes behind the seam. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +33,6 @@ public:
     // Whether the canvas must not draw its own cursor. Default: HostProgram::hidesCursor (true without a
     // host hook).
     virtual bool isCursorHidden();
-    // Plays a named sound once: centred at full volume; at a pan from -1 (left) to 1 (right) at
-    // full volume (a click panned by the pointer); at a pan and a volume from 0 to 1 (the games);
-    // or looped at a pan and a volume. Default: nothing (no sound player).
-    virtual void playSound(const TString& name) {}
-    virtual void playSoundWithPan(const TString& name, float pan) {}
-    virtual void playSoundPanned(const TString& name, float pan, float volume) {}
-    virtual void playSoundLoopedPanned(const TString& name, float pan, float volume) {}
     // The connection's restriction value; while non-zero, unprotected controls are not drawn.
     // Default: the network client's profileRestriction (client/hooks.h).
     virtual int restrictionValue();

@@ -2,6 +2,7 @@
 // locks, the keyboard focus and tab stops.
 #include <algorithm>
 
+#include "client/hooks.h"
 #include "gui/ClientServices.h"
 #include "gui/EdgeDrag.h"
 #include "gui/GuiCanvas.h"
@@ -324,9 +325,9 @@ void GuiControl::playSound(const TString& soundName, const GuiEvent* event) {
         // A press far outside the control (its x is a canvas x) must not ask for more than
         // full left or right.
         pan = std::clamp(pan, -1.0f, 1.0f);
-        guiClientServices().playSoundWithPan(soundName, pan);
+        platformShell().playSoundWithPan(soundName, pan);
     } else {
-        guiClientServices().playSound(soundName);
+        platformShell().playSound(soundName);
     }
 }
 

@@ -10,7 +10,6 @@
 #include "platform/Shell.h"
 #include "platform/ShellRun.h"
 #include "platform/SoundManager.h"
-#include "session/Providers.h"
 
 namespace {
 
@@ -25,6 +24,14 @@ public:
     void updateMicrophoneQuality() override { chooseVoiceCodec(); }
     void playSoundAtPosition(const TString& file, double x, double y) override {
         ::playSoundAtPosition(file, x, y);
+    }
+    void playSound(const TString& name) override { ::playSound(name); }
+    void playSoundWithPan(const TString& name, float pan) override { ::playSoundWithPan(name, pan); }
+    void playSoundPanned(const TString& name, float pan, float volume) override {
+        ::playSoundPanned(name, pan, volume);
+    }
+    void playSoundLoopedPanned(const TString& name, float pan, float volume) override {
+        ::playSoundLoopedPanned(name, pan, volume);
     }
     void showNoInternetAlert() override { showNoInternetAlertOnUiThread(); }
     void setVirtualKeyboardControl(GuiControl* control) override { setKeyboardControl(control); }
@@ -47,19 +54,6 @@ public:
     void stopAllSoundEffects() override { ::stopAllSoundEffects(false); }
 };
 
-// The GUI's sounds, on top of the session's frame driver and key handler.
-class DesktopGuiServices final : public GameGuiServices {
-public:
-    void playSound(const TString& name) override { ::playSound(name); }
-    void playSoundWithPan(const TString& name, float pan) override { ::playSoundWithPan(name, pan); }
-    void playSoundPanned(const TString& name, float pan, float volume) override {
-        ::playSoundPanned(name, pan, volume);
-    }
-    void playSoundLoopedPanned(const TString& name, float pan, float volume) override {
-        ::playSoundLoopedPanned(name, pan, volume);
-    }
-};
-
 // Sound files that were written or received: every ".wav" and the music waiting for its file.
 bool refreshSoundFile(const FileRefresh& file) {
     static const TString& kWav = *new TString(".wav");
@@ -78,8 +72,6 @@ void installPlatform() {
     Seam<PlatformShell>::install(&desktop);
     static DesktopSettingsSound settingsSound;
     Seam<SettingsSound>::install(&settingsSound);
-    static DesktopGuiServices guiServices;
-    Seam<GuiClientServices>::install(&guiServices);
 
     static bool installed = false;
     if (installed) return;

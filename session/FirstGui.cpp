@@ -20,10 +20,10 @@ const char* const gameGuiScript = "StartScript_KelnoGui";
 
 void loadStartScriptSetupDialog() {
     runStoredStartScript("StartScript_SetupDialog");
-    GuiCanvas* canvas = guiCore().mainCanvas();
+    GuiCanvas* canvas = mainCanvas();
     GuiControl* back = findGuiControl("SetupDialog_Back");
     if (back && canvas) canvas->setContentControl(back);
-    guiCore().setNamedControlText("SetupDialog_PathEdit", "GuiTextEditCtrl", getDefaultInstallFolder());
+    setGuiControlText("SetupDialog_PathEdit", "GuiTextEditCtrl", getDefaultInstallFolder());
 }
 
 void initFirstGui(bool online) {
@@ -45,7 +45,7 @@ void initFirstGui(bool online) {
 void openGameGui() {
     const bool exists = currentUniverse && currentUniverse->findVar(gameGuiScript);
     if (!exists || recreateKelnoControl) runStoredStartScript(gameGuiScript);
-    GuiCanvas* canvas = guiCore().mainCanvas();
+    GuiCanvas* canvas = mainCanvas();
     GuiControl* container = findGuiControl("GUIContainer");
     if (!container || !canvas) return;
     canvas->setContentControl(container);

@@ -27,15 +27,15 @@ void engineUpdate() {
 void runCanvasTimers() {
     PROFILE_SECTION("Timer");
     applyPendingWindowResizes();
-    GuiCanvas* main = guiCore().mainCanvas();
+    GuiCanvas* main = mainCanvas();
     // Backwards from the last canvas. A step may delete its own canvas or others, so after each
     // one the walk goes on below wherever the visited canvas now stands (below its old place
     // when it is gone).
     TList& canvases = canvasList();
     for (int i = canvases.count() - 1; i >= 0;) {
         auto* canvas = static_cast<GuiCanvas*>(canvases.get(i));
-        if (canvas == main || (canvas && canvas->childCount() > 0)) {
-            windowCanvases().processTimer(canvas);
+        if (canvas && (canvas == main || canvas->childCount() > 0)) {
+            canvas->processTimer();
         } else {
             // A deleted canvas leaves the canvas list.
             delete canvas;
@@ -55,7 +55,7 @@ void RenderGUI() {
     PROFILE_SECTION("RenderGUI");
     TList& canvases = canvasList();
     for (int i = 0; i < canvases.count(); ++i) {
-        if (auto* canvas = static_cast<GuiCanvas*>(canvases.get(i))) windowCanvases().renderFrame(canvas);
+        if (auto* canvas = static_cast<GuiCanvas*>(canvases.get(i))) canvas->renderFrame();
     }
 }
 

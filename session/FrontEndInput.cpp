@@ -46,9 +46,9 @@ uint16_t buttonCode(int button) {
 }
 
 void raiseOnMainCanvas(const char* eventName) {
-    GuiCanvas* canvas = guiCore().mainCanvas();
+    GuiCanvas* canvas = mainCanvas();
     if (!canvas) return;
-    guiCore().setCursorVisible(canvas, true);
+    canvas->setCursorVisible(true);
     if (currentUniverse) currentUniverse->triggerEvent(eventName, "");
 }
 

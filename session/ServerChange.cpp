@@ -59,7 +59,7 @@ bool connectToServer(const TString& name, const TString& host, int port) {
         currentUniverse->triggerEvent("onConnectingToServer", "ssi", name.text(), host.text(), port);
     }
     TScriptUniverse::runAll();
-    if (GuiCanvas* canvas = guiCore().mainCanvas()) {
+    if (GuiCanvas* canvas = mainCanvas()) {
         if (GuiControl* list = currentUniverse ? findGuiControl("ServerListGui") : nullptr) {
             canvas->popDialog(list);
         }
@@ -86,7 +86,7 @@ bool connectToServer(const TString& name, const TString& host, int port) {
 }
 
 void clearGameWorld(bool disconnect) {
-    if (GuiCanvas* canvas = guiCore().mainCanvas()) guiCore().setCursorVisible(canvas, false);
+    if (GuiCanvas* canvas = mainCanvas()) canvas->setCursorVisible(false);
     deleteOtherPlayers();
     if (TPlayer* player = asLocalPlayer(localPlayer())) player->resetForNewWorld();
     settingsSound().stopAllSoundEffects();

@@ -45,7 +45,7 @@ bool printable(const TString& text) {
 }
 
 Point2I mousePointer() {
-    GuiCanvas* canvas = guiCore().mainCanvas();
+    GuiCanvas* canvas = mainCanvas();
     return canvas ? canvas->getPointerPosition(0) : Point2I{};
 }
 

@@ -6,13 +6,13 @@
 #include "base/Log.h"
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
+#include "client/hooks.h"
 #include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "games/pool/PoolMath.h"
 #include "games/pool/TBilliardBall.h"
 #include "games/pool/TBilliardBallRenderer.h"
 #include "graphics/FrameTime.h"
-#include "gui/ClientServices.h"
 #include "gui/controls/GuiShowImgCtrl.h"
 #include "script/TKelnoListArrayVar.h"
 #include "scriptlib/RandomGenerators.h"
@@ -227,7 +227,7 @@ void GuiBilliardCtrl::onPreRender() {
     }
     if (rollEndTime > 0 && rollEndTime <= frameTime) {
         rollEndTime = 0;
-        if (!rollEndSound.isEmpty()) guiClientServices().playSoundPanned(rollEndSound, 0.0f, 1.0f);
+        if (!rollEndSound.isEmpty()) platformShell().playSoundPanned(rollEndSound, 0.0f, 1.0f);
     }
 }
 
@@ -289,7 +289,7 @@ void GuiBilliardCtrl::playMoveFrame() {
 
 void GuiBilliardCtrl::potEffects(TBilliardBall* ball) {
     const float pan = panAt(ball->x);
-    GuiClientServices& sounds = guiClientServices();
+    PlatformShell& sounds = platformShell();
     if (!potSound.isEmpty()) sounds.playSoundPanned(potSound, pan, 1.0f);
     // The cue ball (colour index 0) comes back: it does not roll down the return.
     if (!rollSound.isEmpty() && ball->colourIndex != 0) {
@@ -317,7 +317,7 @@ void GuiBilliardCtrl::hitEffects(float strength, float hx, float hy) {
     const TStringList& list = rail ? railSounds : collisionSounds;
     if (list.count() > 0) {
         const uint32_t pick = randomNextSeed() % static_cast<uint32_t>(list.count());
-        guiClientServices().playSoundPanned(list.get(static_cast<int>(pick)), panAt(hx), strength);
+        platformShell().playSoundPanned(list.get(static_cast<int>(pick)), panAt(hx), strength);
     }
     if (strength < kHardStrength) return;
     GuiShowImgCtrl* effect = nullptr;

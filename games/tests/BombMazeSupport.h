@@ -135,7 +135,7 @@ public:
     testing_support::VmTestWorld world;
     AnyAnimations animations;
     RecordingSounds sounds;
-    ScopedSeam<GuiClientServices> soundSeam{sounds};
+    ScopedSeam<PlatformShell> soundSeam{sounds};
     GuiBlastomatCtrl* control = nullptr;
     EventRecorder* recorder = nullptr;
     TVarHandle handle;

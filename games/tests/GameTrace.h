@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/TString.h"
-#include "gui/ClientServices.h"
+#include "client/hooks.h"
 #include "script/TEventObject.h"
 #include "script/TKelnoVar.h"
 
@@ -31,7 +31,7 @@ inline std::vector<std::string>& trace() {
 }
 
 // The panned sounds the games play.
-class RecordingPannedSounds : public GuiClientServices {
+class RecordingPannedSounds : public PlatformShell {
 public:
     void playSoundPanned(const TString& name, float pan, float volume) override {
         trace().push_back("sound " + str(name) + " " + number(pan) + " " + number(volume));

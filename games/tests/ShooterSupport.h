@@ -189,7 +189,7 @@ public:
     testing_support::VmTestWorld world;
     testing_support::MemoryBitmaps images;
     RecordingSounds sounds;
-    ScopedSeam<GuiClientServices> soundSeam{sounds};
+    ScopedSeam<PlatformShell> soundSeam{sounds};
     RecordingServer server;
     ScopedSeam<GameServer> serverSeam{server};
     GuiSpriteCtrl* control = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/THashList.h"
+#include "client/hooks.h"
 #include "graphics/FrameTime.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
@@ -167,13 +168,18 @@ public:
         Services::gameKeys.push_back(e.keyCode);
         return true;
     }
+    bool isCursorHidden() override { return Services::cursorHidden; }
+    bool isApplicationActive() override { return Services::applicationActive; }
+    void quitProgram() override { ++Services::quits; }
+};
+
+// The controls' sounds, recorded in Services::sounds as "name@center" or "name@pan".
+class RecordingSounds : public PlatformShell {
+public:
     void playSound(const TString& name) override { Services::sounds.push_back(str(name) + "@center"); }
     void playSoundWithPan(const TString& name, float pan) override {
         Services::sounds.push_back(str(name) + "@" + std::to_string(pan).substr(0, 5));
     }
-    bool isCursorHidden() override { return Services::cursorHidden; }
-    bool isApplicationActive() override { return Services::applicationActive; }
-    void quitProgram() override { ++Services::quits; }
 };
 
 // A plain control that counts its drawings.
@@ -259,6 +265,8 @@ protected:
     testing_support::VmTestWorld world;
     RecordingServices services_;
     ScopedSeam<GuiClientServices> servicesSeam_{services_};
+    RecordingSounds sounds_;
+    ScopedSeam<PlatformShell> soundsSeam_{sounds_};
     GuiCanvas* canvas = nullptr;
 };
 

@@ -14,7 +14,6 @@
 #include "client/hooks.h"
 #include "client/settings/AccountFunctions.h"
 #include "client/settings/hooks.h"
-#include "gui/ClientServices.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "platform/BackgroundTrackMgr.h"
@@ -522,7 +521,7 @@ TEST_F(SoundManager, TheEngineInterfacesReachTheManager) {
     toneFile("click.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 1.0);
     platformShell().playSoundAtPosition("a.wav", 100, 200);
     ASSERT_NE(findSoundEffect("a.wav"), nullptr);
-    guiClientServices().playSoundPanned("click", 0.5f, 0.5f);
+    platformShell().playSoundPanned("click", 0.5f, 0.5f);
     TSoundEffect* click = findSoundEffect("click.wav");
     ASSERT_NE(click, nullptr);
     EXPECT_FLOAT_EQ(sourceX(click), 1.0f);

@@ -8,6 +8,7 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/TControlBinding.h"
+#include "gui/GuiCanvas.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
@@ -25,7 +26,7 @@
 
 namespace client_test {
 
-FakeCanvas* mainFakeCanvas = nullptr;
+GuiCanvas* guiCoreCanvas = nullptr;
 bool dirtyRegionEmpty = true;
 
 std::vector<std::string>& calls() {
@@ -55,8 +56,8 @@ std::map<TKelnoVar*, FakePlayer>& remotePlayers() {
     return players;
 }
 
-std::vector<std::unique_ptr<FakeCanvas>>& canvases() {
-    static std::vector<std::unique_ptr<FakeCanvas>> list;
+std::vector<std::unique_ptr<GuiCanvas>>& canvases() {
+    static std::vector<std::unique_ptr<GuiCanvas>> list;
     return list;
 }
 
@@ -68,14 +69,6 @@ std::string text(const TString& s) {
 
 std::string nameOf(TKelnoVar* player) {
     return player ? text(player->name) : "null";
-}
-
-FakeCanvas* fake(GuiCanvas* canvas) {
-    return reinterpret_cast<FakeCanvas*>(canvas);
-}
-
-GuiCanvas* asCanvas(FakeCanvas* canvas) {
-    return reinterpret_cast<GuiCanvas*>(canvas);
 }
 
 // A remote player that records its deletion and leaves the fakes' id table and the universe's
@@ -152,7 +145,7 @@ std::string currentConnect() {
 }
 
 GuiCanvas* RecordingGuiCore::mainCanvas() {
-    return asCanvas(mainFakeCanvas);
+    return guiCoreCanvas;
 }
 
 void RecordingShell::shutdownSound() {
@@ -169,14 +162,6 @@ void RecordingShell::updateMusic() {
 
 void RecordingShell::updateMicrophoneQuality() {
     record("updateMicrophoneQuality");
-}
-
-void RecordingCanvases::processTimer(GuiCanvas* canvas) {
-    record("processTimer " + fake(canvas)->name);
-}
-
-void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
-    record("renderFrame " + fake(canvas)->name);
 }
 
 void ClientFixture::installFakes() {}
@@ -204,7 +189,7 @@ void ClientFixture::resetClientState() {
     }
     remotePlayers().clear();
     canvases().clear();
-    mainFakeCanvas = nullptr;
+    guiCoreCanvas = nullptr;
     dirtyRegionEmpty = true;
     delete currentClient();
     server_change::lastServerName = "";
@@ -255,8 +240,8 @@ TPlayer* ClientFixture::addLocalPlayer() {
     return player;
 }
 
-FakeCanvas* ClientFixture::addCanvas(const std::string& name, int children) {
-    canvases().push_back(std::make_unique<FakeCanvas>(FakeCanvas{name, children}));
+GuiCanvas* ClientFixture::addCanvas() {
+    canvases().push_back(std::make_unique<GuiCanvas>(nullptr));
     return canvases().back().get();
 }
 

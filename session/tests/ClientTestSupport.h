@@ -1,8 +1,8 @@
 // The client's tests run against recording fakes behind every seam the client calls: each
 // fake appends one line to calls() ("loadLanguage", "respawn player1 1", ...), and the
 // fakes of the players, the GUI and the sound keep the little state the tests set (remote players
-// with ids and leave times, canvases with children). The network client is the real one: a
-// connection is a real client (made by the tests, or by a connect of the session). The clock is
+// with ids and leave times, the main canvas the GUI calls answer). The network client is the real
+// one: a connection is a real client (made by the tests, or by a connect of the session). The clock is
 // a ControllableClock; the user and data folders are temporary. Each test starts from the
 // client's start-of-process state (no session, no game, no local player).
 #pragma once
@@ -38,21 +38,7 @@ void record(const std::string& line);
 // The recorded lines that begin with one of the prefixes, in order.
 std::vector<std::string> callsStartingWith(const std::vector<std::string>& prefixes);
 
-// A canvas of the fake GUI: the tests decide its children.
-struct FakeCanvas {
-    std::string name;
-    int children = 0;
-};
-
-// The fake GUI's canvases step and render by recording "processTimer <name>" and
-// "renderFrame <name>".
-class RecordingCanvases final : public WindowCanvases {
-public:
-    void processTimer(GuiCanvas* canvas) override;
-    void renderFrame(GuiCanvas* canvas) override;
-};
-
-// The fake GUI: its main canvas is mainFakeCanvas.
+// The client's GUI calls: its main canvas is guiCoreCanvas.
 class RecordingGuiCore : public GuiCore {
 public:
     GuiCanvas* mainCanvas() override;
@@ -77,9 +63,10 @@ struct FakePlayer {
 std::string currentConnect();
 // Remote players, by object; each one records its deletion ("remote player deleted <name>").
 std::map<TKelnoVar*, FakePlayer>& remotePlayers();
-std::vector<std::unique_ptr<FakeCanvas>>& canvases();
-// The fake GUI's main canvas (null: none), its dirty region.
-extern FakeCanvas* mainFakeCanvas;
+// The real canvases the tests made; deleted at the end of each test.
+std::vector<std::unique_ptr<GuiCanvas>>& canvases();
+// The main canvas the client's GUI calls see (null: none), its dirty region.
+extern GuiCanvas* guiCoreCanvas;
 extern bool dirtyRegionEmpty;
 
 // The host program as the client's tests see it: the language, window and full-screen modes, the
@@ -120,8 +107,6 @@ protected:
     ScopedSeam<HostProgram> hostSeam_{host_};
     RecordingShell shellRecorder_;
     ScopedSeam<PlatformShell> shell_{shellRecorder_};
-    RecordingCanvases canvases_;
-    ScopedSeam<WindowCanvases> graphicsGui_{canvases_};
 
     // Fills every table with the recording fakes (SetUp does it; tests of the defaults clear).
     void installFakes();
@@ -132,7 +117,8 @@ protected:
     // "drawView player1"), named by its place in the local players' list, of account "account1";
     // owned by the list.
     static TPlayer* addLocalPlayer();
-    FakeCanvas* addCanvas(const std::string& name, int children);
+    // A real canvas (the main one when it is the first).
+    GuiCanvas* addCanvas();
     // A real remote player in the network client's known list (net/Lookups.h).
     TServerPlayer* addRemotePlayer(const std::string& name, int id, bool inUniverse);
 

@@ -285,9 +285,10 @@ TEST_F(ConnectionFixture, FailoverTable) {
          {"showMessageBox Warning|Couldn't connect to the server|0"}},
     };
     // A canvas, so that the clearing of the world shows (it hides the cursor).
-    mainFakeCanvas = addCanvas("main", 0);
+    guiCoreCanvas = addCanvas();
     for (const Case& c : cases) {
         calls().clear();
+        guiCoreCanvas->setCursorVisible(true);
         log.clear();
         resetPacedRelogin();
         setConnected(true, c.account, c.serverMessage, c.ended);
@@ -297,10 +298,8 @@ TEST_F(ConnectionFixture, FailoverTable) {
         serverstartconnect = "Main";
         hostState().hostedMode = true;
         handleDisconnectNow(nullptr, false);
-        const std::vector<std::string> got = calls();
-        ASSERT_FALSE(got.empty()) << c.what;
-        // The connection went first, then the world was cleared.
-        EXPECT_EQ(got[0], "cursor 0") << c.what;
+        // The world was cleared.
+        EXPECT_FALSE(guiCoreCanvas->cursorOn) << c.what;
         EXPECT_EQ(currentConnect(), c.connect) << c.what;
         EXPECT_EQ(callsStartingWith({"showMessageBox", "noInternetAlert"}), c.told) << c.what;
         EXPECT_TRUE(serverstartconnect.isEmpty()) << c.what;
@@ -419,7 +418,7 @@ TEST_F(ConnectionFixture, OpenServerList) {
 
 TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
     extra().controls = {{"StartConnectMessage", ""}, {"StartConnectMessage_Text", ""}};
-    mainFakeCanvas = addCanvas("main", 0);
+    guiCoreCanvas = addCanvas();
     server_change::lastServerName = "Main";
     currentServerName() = "Main";
     clientOptions().currentLanguage = "Deutsch";
@@ -788,7 +787,7 @@ TEST_F(ConnectionFixture, MessageBox) {
     showMessageBoxNow("Error", "Server full", true);
     EXPECT_TRUE(calls().empty());
 
-    mainFakeCanvas = addCanvas("main", 0);
+    guiCoreCanvas = addCanvas();
     calls().clear();
     showMessageBoxNow("Error", "Server full", false);
     EXPECT_EQ(calls(),

@@ -34,11 +34,14 @@ using client_test::callsStartingWith;
 using client_test::ClientFixture;
 
 // The platform's frame function, as the shell runs it: scripts and timers every frame, the rest
-// only when the main canvas has something to redraw (its dirty region: the flag).
+// only when the main canvas has something to redraw (its dirty region: the flag, which then
+// covers the whole canvas).
 void shellFrame() {
     engineUpdate();
     runCanvasTimers();
-    if (!guiCore().mainCanvas() || client_test::dirtyRegionEmpty) return;
+    GuiCanvas* canvas = mainCanvas();
+    if (!canvas || client_test::dirtyRegionEmpty) return;
+    canvas->addUpdateRect({0, 0, double(canvas->bounds.width), double(canvas->bounds.height)});
     RenderGUI();
     endFrame(50);
 }
@@ -117,31 +120,15 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     localPlayers().clear();
     addLocalPlayer();
 
-    // The main canvas, on the canvas list the frame walks, with a child so that it is drawn.
+    // The main canvas, on the canvas list the frame walks, with the world view in it: the canvas's
+    // step runs the game's frame, its drawing the world view's.
+    ASSERT_EQ(mainCanvas(), nullptr) << "a canvas left over from another test";
     GuiCanvas canvas(nullptr);
-    canvas.addObject(new GuiControl(TString("content")));
-    static GuiCanvas* shown = nullptr;
-    shown = &canvas;
-    struct ShownCanvas final : client_test::RecordingGuiCore {
-        GuiCanvas* mainCanvas() override { return shown; }
-    } shownCanvas;
-    ScopedSeam<GuiCore> shownCanvasSeam(shownCanvas);
-    struct GameCanvas final : WindowCanvases {
-        void processTimer(GuiCanvas*) override {
-            if (currentGame) Game_Timer(currentGame);
-        }
-        void renderFrame(GuiCanvas*) override {
-            // As a canvas does: its window's panel, clipped to the screen.
-            setCurrentDrawingWindow(nullptr);
-            Draw_Clip(0, 0, getScreenWidth(), getScreenHeight());
-            if (currentGame) Game_Draw(currentGame);
-        }
-    } gameCanvas;
-    ScopedSeam<WindowCanvases> gameCanvasSeam(gameCanvas);
+    auto* view = new GuiKelnoCtrl;
+    canvas.addObject(view);
+    ASSERT_TRUE(view->awake);
     createGame();
     showBandwidth = true;
-    GuiKelnoCtrl view;
-    view.awake = true;
     calls().clear();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -175,7 +162,6 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     EXPECT_GT(lit, 50);
 
     delete mainWindow();
-    shown = nullptr;
     systemFontLookup = savedLookup;
     clearFonts();
 }

@@ -10,6 +10,7 @@
 #include "client/settings/ClientOptions.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "gui/GuiCanvas.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "session/FrontEndInput.h"
@@ -24,7 +25,6 @@ namespace input_routing_test {
 
 namespace {
 
-using input_test::FakeCanvas;
 using input_test::InputWorld;
 using Texts = std::vector<std::string>;
 
@@ -60,12 +60,13 @@ TEST_F(PointerRouting, WindowRequestsNeedAMainCanvas) {
         return names;
     };
 
+    ASSERT_EQ(mainCanvas(), nullptr) << "a canvas left over from another test";
     EXPECT_TRUE(dispatchGameKey(123, true)) << "F12, without a main canvas";
     EXPECT_TRUE(queued().empty());
-    EXPECT_TRUE(calls.empty()) << "not even the cursor";
+    EXPECT_TRUE(calls.empty());
 
-    FakeCanvas& canvas = addCanvas(nullptr);
-    canvas.cursorOn = false;
+    GuiCanvas canvas(nullptr);
+    canvas.setCursorVisible(false);
     EXPECT_TRUE(dispatchGameKey(113, true));
     EXPECT_TRUE(dispatchGameKey(123, true));
     EXPECT_EQ(queued(), (Texts{"onopenlogwindow", "onopenplayerlist"}));

@@ -10,18 +10,8 @@ InputWorld* InputWorld::current = nullptr;
 
 namespace {
 
-FakeCanvas* canvasOf(GuiCanvas* canvas) {
-    return reinterpret_cast<FakeCanvas*>(canvas);
-}
-GuiCanvas* asCanvas(FakeCanvas* canvas) {
-    return reinterpret_cast<GuiCanvas*>(canvas);
-}
 FakeControl* controlOf(GuiControl* control) {
     return reinterpret_cast<FakeControl*>(control);
-}
-
-void record(const std::string& call) {
-    InputWorld::current->calls.push_back(call);
 }
 
 }  // namespace
@@ -29,19 +19,6 @@ void record(const std::string& call) {
 InputWorld::InputWorld() {
     current = this;
     session_test::resetInputStates();
-}
-
-GuiCanvas* InputWorld::FakeGuiCore::mainCanvas() {
-    for (auto& c : current->canvases) {
-        if (!c->window) return asCanvas(c.get());
-    }
-    return nullptr;
-}
-
-void InputWorld::FakeGuiCore::setCursorVisible(GuiCanvas* c, bool on) {
-    if (!c) return;
-    canvasOf(c)->cursorOn = on;
-    record(std::string("cursor ") + (on ? "on" : "off"));
 }
 
 bool InputWorld::FakeFocus::isFirstResponder(GuiControl* c) {
@@ -70,12 +47,6 @@ InputWorld::~InputWorld() {
     clearKeyAndActionStates();
     mouseWheelDelta = 0;
     current = nullptr;
-}
-
-FakeCanvas& InputWorld::addCanvas(TWindow* window) {
-    canvases.push_back(std::make_unique<FakeCanvas>());
-    canvases.back()->window = window;
-    return *canvases.back();
 }
 
 TKelnoVar* InputWorld::addLocalPlayer() {

@@ -1,7 +1,6 @@
-// The world of the input-routing tests that still run on fakes: recording canvases behind the
-// GUI core's main-canvas and cursor slots, a plain script object as the local player (no view of
-// its own), fake world-view controls for the focus test, and one list of what each fake was
-// asked to do. The keys, buttons, pointer and maps on real objects: tests/world/.
+// The world of the input-routing tests that still run on fakes: a plain script object as the local player (no
+// view of its own), fake world-view controls for the focus test, and one list of what each fake was asked to
+// do. The keys, buttons, pointer and maps on real objects: tests/world/.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +18,6 @@
 #include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
 #include "graphics/hooks.h"
-#include "gui/CanvasGuiCore.h"
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
 #include "session/Session.h"
@@ -34,12 +32,6 @@ inline std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-// A GUI canvas as the window requests see it: its cursor flag.
-struct FakeCanvas {
-    TWindow* window = nullptr;
-    bool cursorOn = true;
-};
-
 // Stand-in for a GUI control in the focus test.
 struct FakeControl {
     std::string name;
@@ -53,8 +45,6 @@ public:
     InputWorld();
     ~InputWorld() override;
 
-    // A canvas for the window (null: the main canvas).
-    FakeCanvas& addCanvas(TWindow* window);
     // The fake local player (a plain object) in the local players list.
     TKelnoVar* addLocalPlayer();
     // The 2D world view holds the keyboard, or a control inside it does.
@@ -66,7 +56,6 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
 
-    std::vector<std::unique_ptr<FakeCanvas>> canvases;
     std::unique_ptr<TKelnoVar> player;
     bool connected = false;
     FakeControl worldView{"WorldView", "GuiKelnoCtrl"};
@@ -76,12 +65,6 @@ public:
     static InputWorld* current;
 
 private:
-    // The fake canvases: the main one is the first without a window; the cursor switch records.
-    struct FakeGuiCore final : CanvasGuiCore {
-        GuiCanvas* mainCanvas() override;
-        void setCursorVisible(GuiCanvas* c, bool on) override;
-    } gui_;
-    ScopedSeam<GuiCore> guiSeam_{gui_};
     ScopedValue<TString> baseNetwork_{currentServerName()};
     ScopedValue<HostState> platform_{hostState()};
     struct FakeServer final : GameServer {

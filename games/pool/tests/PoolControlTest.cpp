@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "base/MathUtil.h"
+#include "client/hooks.h"
 #include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "games/pool/GuiBilliardCtrl.h"
 #include "games/pool/TBilliardBall.h"
 #include "games/pool/tests/PoolTestSupport.h"
 #include "graphics/FrameTime.h"
-#include "gui/ClientServices.h"
 #include "gui/controls/GuiShowImgCtrl.h"
 #include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
@@ -29,7 +29,7 @@ struct Played {
     float pan, volume;
 };
 
-class RecordingSounds : public GuiClientServices {
+class RecordingSounds : public PlatformShell {
 public:
     void playSoundPanned(const TString& name, float pan, float volume) override {
         played.push_back({str(name), pan, volume});
@@ -68,7 +68,7 @@ protected:
         control.setBallPositions(TString("0:100:200;1:300:200;2:500:200;3:600:300;"));
     }
     RecordingSounds sounds;
-    ScopedSeam<GuiClientServices> seam;
+    ScopedSeam<PlatformShell> seam;
     Control control;
 };
 

@@ -55,7 +55,7 @@ TString bytes(const std::string& text) {
     return TString(text.data(), int(text.size()));
 }
 
-struct Keyboard : PlatformShell {
+struct Keyboard : gui_test::RecordingSounds {
     static inline int dismissed = 0;
     static inline std::vector<GuiControl*> targets;
 

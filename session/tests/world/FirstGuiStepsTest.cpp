@@ -2,7 +2,7 @@
 // the script world, and each profile, plain control and world view they make shows up as
 // "new <name>" (their classes' creators are wrapped); the main canvas, its cursor and its content
 // show up when they appear ("createMainCanvas", "cursor ...", "content ..."), so the order of the
-// steps is that of the real objects.
+// steps is that of the real objects. The setup dialog's path is read back from its field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,10 +14,11 @@
 #include "client/StartScripts.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
-#include "gui/CanvasGuiCore.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiCursor.h"
+#include "gui/NamedControls.h"
+#include "gui/controls/GuiTextCtrl.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
@@ -178,20 +179,18 @@ protected:
         bool gameExists() override { return false; }
     } services_;
     ScopedSeam<GuiClientServices> servicesSeam_{services_};
-    // The real named controls, each text recorded first.
-    struct TextRecordingGui final : CanvasGuiCore {
-        bool setNamedControlText(const TString& name, const TString& className,
-                                 const TString& text) override {
-            step("setText " + str(name) + ":" + str(className) + "|" + str(text));
-            return CanvasGuiCore::setNamedControlText(name, className, text);
-        }
-    } guiCore_;
-    ScopedSeam<GuiCore> guiCoreSeam_{guiCore_};
 };
 
 // The steps by which the first GUI builds the main canvas and its dialogs.
-const std::vector<std::string> kBuildSteps = {"new ",     "createMainCanvas", "cursor ", "host_onFirstGui",
-                                              "content ", "setText "};
+const std::vector<std::string> kBuildSteps = {"new ", "createMainCanvas", "cursor ", "host_onFirstGui",
+                                              "content "};
+
+// The setup dialog's path field's text ("none" without the field).
+std::string pathFieldText() {
+    auto* field = dynamic_cast<GuiTextCtrl*>(findGuiControl("SetupDialog_PathEdit"));
+    return field ? str(field->getText()) : "none";
+}
+
 // The plain controls the dialogs' scripts make: the message box's dialog and its back (the windows,
 // texts and buttons are of classes that are not recorded).
 const std::vector<std::string> kDialogSteps = {"new MessageBoxDialog", "new MessageBoxDialog_Back"};
@@ -233,11 +232,10 @@ TEST_F(FirstGuiSteps, SetupModeShowsTheInstallerAndNeverConnects) {
     initFirstGui(true);
     EXPECT_EQ(
         stepsStartingWith(kBuildSteps),
-        concat(profileLines(),
-               concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png", "host_onFirstGui",
-                       "new SetupDialog_Back", "content SetupDialog_Back",
-                       "setText SetupDialog_PathEdit:GuiTextEditCtrl|" + str(getDefaultInstallFolder())},
-                      kDialogSteps)));
+        concat(profileLines(), concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png",
+                                       "host_onFirstGui", "new SetupDialog_Back", "content SetupDialog_Back"},
+                                      kDialogSteps)));
+    EXPECT_EQ(pathFieldText(), str(getDefaultInstallFolder()));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
     EXPECT_EQ(currentClient(), nullptr);
 }
@@ -248,7 +246,7 @@ TEST_F(FirstGuiSteps, WithoutAMainCanvasTheSetupDialogIsNoContent) {
     ASSERT_NE(control("SetupDialog_Back"), nullptr);
     EXPECT_EQ(control("SetupDialog_Back")->getParent(), nullptr);
     // The path field is still filled.
-    EXPECT_EQ(stepsStartingWith({"setText "}).size(), 1u);
+    EXPECT_EQ(pathFieldText(), str(getDefaultInstallFolder()));
 }
 
 TEST_F(FirstGuiSteps, GameGuiRunsItsScriptOnceUnlessRecreateIsSet) {

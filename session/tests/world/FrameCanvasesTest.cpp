@@ -1,16 +1,18 @@
 // The frame's walk over the real canvas list of the GUI core: every canvas steps once a frame,
 // backwards from the last; a canvas without children goes, but the main canvas stays; a step that
 // deletes other canvases does not derail the walk; drawn frames 10, 30, 50 ... let every control
-// of every canvas release what it no longer needs. Each canvas's step and drawing are recorded
-// (the GUI's table of graphics/hooks.h); deletions and releases are seen by the canvases and
-// controls themselves.
+// of every canvas release what it no longer needs. The canvases are real ones drawing into a
+// memory panel: a canvas's step shows as its own pre-render pass, its drawing as its children's;
+// deletions and releases are seen by the canvases and controls themselves.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/hooks.h"
-#include "graphics/hooks.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
 #include "script/TScriptUniverse.h"
@@ -45,24 +47,38 @@ std::string nameOf(const GuiControl* control) {
     return std::string(control->name.text(), static_cast<size_t>(control->name.length()));
 }
 
-// A canvas that says when it is deleted.
+// A canvas that says when it steps (its pre-render pass ends the step) and when it is deleted.
 class NamedCanvas : public GuiCanvas {
 public:
     explicit NamedCanvas(const char* canvasName) : GuiCanvas(nullptr) { name = TString(canvasName); }
     ~NamedCanvas() override { record("deleteCanvas " + nameOf(this)); }
+    void onPreRender() override {
+        record("processTimer " + nameOf(this));
+        GuiCanvas::onPreRender();
+    }
 };
 
-// A child that says when it is asked to release what it no longer needs, under its canvas's name.
+std::string parentName(const GuiControl* control) {
+    return control->getParent() ? nameOf(control->getParent()) : std::string("none");
+}
+
+// A child that says, under its canvas's name, when it is drawn and when it is asked to release
+// what it no longer needs.
 class ReleasingChild : public GuiControl {
 public:
     ReleasingChild() : GuiControl(TString("child")) {}
+    void onRender(Point2I offset) override {
+        record("renderFrame " + parentName(this));
+        GuiControl::onRender(offset);
+    }
     void onIdleTick() override {
-        record("checkFreeResources " + (getParent() ? nameOf(getParent()) : std::string("none")));
+        record("checkFreeResources " + parentName(this));
         GuiControl::onIdleTick();
     }
 };
 
-// Whether the main canvas has something to redraw: the shell's frame draws only then.
+// Whether the main canvas has something to redraw: the shell's frame draws only then, and every
+// canvas then has its whole area to draw.
 bool dirtyRegionEmpty = true;
 
 // The platform's frame function, as the shell runs it: scripts and timers every frame, the rest
@@ -71,15 +87,22 @@ void shellFrame() {
     engineUpdate();
     runCanvasTimers();
     if (!mainCanvas() || dirtyRegionEmpty) return;
+    TList& canvases = canvasList();
+    for (int i = 0; i < canvases.count(); ++i) {
+        auto* canvas = static_cast<GuiCanvas*>(canvases.get(i));
+        canvas->addUpdateRect({0, 0, double(canvas->bounds.width), double(canvas->bounds.height)});
+    }
     RenderGUI();
     endFrame(50);
 }
 
-// Each canvas's step and render record "processTimer <name>" and "renderFrame <name>".
-class RecordingCanvases : public WindowCanvases {
+// A screen for the main canvas's step (without one it does not step), and no cursor drawn.
+class ScreenServices : public GuiClientServices {
 public:
-    void processTimer(GuiCanvas* canvas) override { record("processTimer " + nameOf(canvas)); }
-    void renderFrame(GuiCanvas* canvas) override { record("renderFrame " + nameOf(canvas)); }
+    int screenWidth() override { return kScreen; }
+    int screenHeight() override { return kScreen; }
+    bool isCursorHidden() override { return true; }
+    static constexpr int kScreen = 64;
 };
 
 class FrameCanvases : public ::testing::Test {
@@ -89,6 +112,8 @@ protected:
         dirtyRegionEmpty = true;
         endFrameCounter = 0;
         ASSERT_EQ(canvasList().count(), 0) << "a canvas left over from another test";
+        previousPanel_ = currentDrawingPanel();
+        setCurrentDrawingPanel(&panel_);
         hostState().hostedMode = false;
     }
     void TearDown() override {
@@ -96,11 +121,13 @@ protected:
             delete static_cast<GuiCanvas*>(canvasList().get(canvasList().count() - 1));
         calls().clear();
         endFrameCounter = 0;
+        setCurrentDrawingPanel(previousPanel_);
     }
 
     // A canvas with that many children (the first one made is the main canvas).
     static GuiCanvas* addCanvas(const char* name, int children) {
         auto* canvas = new NamedCanvas(name);
+        canvas->resize({0, 0}, {ScreenServices::kScreen, ScreenServices::kScreen});
         for (int i = 0; i < children; ++i) canvas->addObject(new ReleasingChild);
         return canvas;
     }
@@ -118,8 +145,10 @@ protected:
         void beforeScriptTick() override { record("tick"); }
     } host_;
     ScopedSeam<HostProgram> hostSeam_{host_};
-    RecordingCanvases canvases_;
-    ScopedSeam<WindowCanvases> gui_{canvases_};
+    ScreenServices screen_;
+    ScopedSeam<GuiClientServices> screenSeam_{screen_};
+    TDrawingPanelPixelBuffer panel_{nullptr, ScreenServices::kScreen, ScreenServices::kScreen, 2, 0};
+    TPanelInterface* previousPanel_ = nullptr;
 };
 
 TEST_F(FrameCanvases, AnEmptyDirtyRegionRunsScriptsAndTimersOnly) {
@@ -152,18 +181,18 @@ TEST_F(FrameCanvases, ACanvasStepThatDeletesOthersDoesNotDerailTheWalk) {
     addCanvas("main", 1);
     addCanvas("a", 1);
     addCanvas("b", 1);
-    addCanvas("c", 1);
     // The last canvas's step closes two others.
-    struct ClosingCanvases final : RecordingCanvases {
-        void processTimer(GuiCanvas* canvas) override {
-            RecordingCanvases::processTimer(canvas);
-            if (nameOf(canvas) == "c") {
-                delete static_cast<GuiCanvas*>(canvasList().get(2));
-                delete static_cast<GuiCanvas*>(canvasList().get(1));
-            }
+    struct ClosingCanvas final : NamedCanvas {
+        ClosingCanvas() : NamedCanvas("c") {
+            resize({0, 0}, {ScreenServices::kScreen, ScreenServices::kScreen});
         }
-    } closing;
-    ScopedSeam<WindowCanvases> closingSeam(closing);
+        void onPreRender() override {
+            NamedCanvas::onPreRender();
+            delete static_cast<GuiCanvas*>(canvasList().get(2));
+            delete static_cast<GuiCanvas*>(canvasList().get(1));
+        }
+    };
+    (new ClosingCanvas)->addObject(new ReleasingChild);
     runCanvasTimers();
     EXPECT_EQ(callsStartingWith("processTimer"),
               (std::vector<std::string>{"processTimer c", "processTimer main"}));

@@ -45,12 +45,12 @@ TEST_F(GlesCanvas, TheWindowsFrameShowsTheTreeAndAPressReachesTheControl) {
     ghost->alpha = 0.5f;
 
     // The client's frame for the window: its canvas's per-frame step, then its render.
-    GuiCanvas* windowCanvas = windowCanvases().canvasForWindow(mainWindow());
+    GuiCanvas* windowCanvas = GuiCanvas::getCanvasForWindow(mainWindow());
     ASSERT_EQ(windowCanvas, canvas);
-    windowCanvases().processTimer(windowCanvas);
+    windowCanvas->processTimer();
     EXPECT_EQ(canvas->bounds.width, kGameWidth);
     EXPECT_EQ(canvas->bounds.height, kGameHeight);
-    windowCanvases().renderFrame(windowCanvas);
+    windowCanvas->renderFrame();
     const std::vector<uint16_t> frame = screen_test::readGameFrame();
     gui_gles_test::writeGameFrame("gui_gles_canvas", frame);
     const auto at = [&](int gx, int gy) { return frame[size_t(gy) * kGameWidth + gx]; };

@@ -1,9 +1,9 @@
 // The change of server and the clearing of the game world as the session drives them, over the
 // real levels, animations, tile definitions, ground heights and a real local player, on the
-// network tests' recording world (the GUI core, the sound, the host and the remote players stay
-// its recording fakes). The clients made here have port 0: they fail at once and nothing touches
-// the network. Where no recording sees a step of the world, the step is pinned by what the world
-// holds at the recorded step before and after it.
+// network tests' recording world and a real main canvas whose window records the cursor (the
+// client's GUI calls, the sound, the host and the remote players stay the world's recording fakes). The
+// clients made here have port 0: they fail at once and nothing touches the network. Where no recording sees a
+// step of the world, the step is pinned by what the world holds at the recorded step before and after it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,6 +26,7 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
+#include "graphics/TWindow.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
 #include "level/TServerLevel.h"
@@ -77,17 +78,17 @@ protected:
         player.setHP(kHeartsBefore);
         world.useLocalPlayer(&player);
         current = this;
-        // The real main canvas (while the world has one) with a content control and the server
-        // list as a dialog of the game universe.
-        canvas = new GuiCanvas(nullptr);
+        // The real main canvas with a content control and the server list as a dialog of the game
+        // universe; its window records the cursor.
+        canvas = new GuiCanvas(new CursorWindow);
+        EXPECT_EQ(mainCanvas(), canvas) << "a canvas left over from another test";
         canvas->pin();
         canvas->setContentControl(new GuiControl(TString("Content")));
         showServerList();
     }
     ~ServerChange() override {
         dropServerList();
-        canvas->unpin();
-        delete canvas;
+        dropCanvas();
         current = nullptr;
         player.freeTileBuffers();
     }
@@ -100,6 +101,12 @@ protected:
         currentUniverse->addObject(serverList);
         canvas->pushDialog(serverList, 0);
     }
+    void dropCanvas() {
+        if (!canvas) return;
+        canvas->unpin();
+        delete canvas;
+        canvas = nullptr;
+    }
     void dropServerList() {
         if (!serverList) return;
         if (serverList->parentControl) serverList->parentControl->removeObject(serverList);
@@ -108,7 +115,6 @@ protected:
         delete serverList;
         serverList = nullptr;
     }
-    static bool isTheCanvas(GuiCanvas* canvas) { return canvas == current->canvas; }
     static std::string serverListShown() {
         return std::to_string(current->serverList && current->serverList->parentControl == current->canvas);
     }
@@ -139,9 +145,16 @@ protected:
     } host_;
     ScopedSeam<HostProgram> hostSeam_{host_};
 
-    // The fake GUI with the real main canvas while the world has one.
+    // The main canvas's window: "setCursorVisible <on>, server list shown <0|1>".
+    struct CursorWindow final : TWindow {
+        void setCursorVisible(bool visible) override {
+            worldCalls().push_back("setCursorVisible " + std::to_string(visible) + ", server list shown " +
+                                   serverListShown());
+        }
+    };
+    // The client's GUI calls (the connect message) see the real main canvas.
     struct CanvasGui : RecordingGuiCore {
-        GuiCanvas* mainCanvas() override { return current->world.hasCanvas ? current->canvas : nullptr; }
+        GuiCanvas* mainCanvas() override { return current->canvas; }
     };
 
 private:
@@ -246,23 +259,17 @@ TEST_F(ServerChange, StepsInOrder) {
     } host;
     ScopedSeam<HostProgram> hostSeam(host);
     showServerList();
-    struct CursorGui final : CanvasGui {
-        void setCursorVisible(GuiCanvas* on, bool visible) override {
-            worldCalls().push_back("setCursorVisible " + std::to_string(visible) + " on the canvas " +
-                                   std::to_string(isTheCanvas(on)) + ", server list shown " +
-                                   serverListShown());
-        }
-    } cursorGui;
-    ScopedSeam<GuiCore> cursorSeam(cursorGui);
+    // The first connection hid the cursor: shown again, so that hiding it shows.
+    canvas->setCursorVisible(true);
+    worldCalls().clear();
     ASSERT_TRUE(server_change::connectToServer("a Main", "game.invalid", 0));
     const std::vector<std::string> steps =
         worldCallsStartingWith({"event onConnectingToServer", "tick", "setCursorVisible",
                                 "host_onGameWorldCleared", "initTileBuffers"});
-    EXPECT_EQ(steps, (std::vector<std::string>{"event onConnectingToServer(\"a Main\",game.invalid,0)",
-                                               "tick, server list shown 1",
-                                               "setCursorVisible 0 on the canvas 1, server list shown 0",
-                                               "host_onGameWorldCleared heights -7",
-                                               "initTileBuffers localplayer tiles 1 hearts 1.500000"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "event onConnectingToServer(\"a Main\",game.invalid,0)", "tick, server list shown 1",
+                         "setCursorVisible 0, server list shown 0", "host_onGameWorldCleared heights -7",
+                         "initTileBuffers localplayer tiles 1 hearts 1.500000"}));
     EXPECT_NE(tiledefs::groundHeights[0], -7);
     EXPECT_EQ(log.texts("tiles"), std::vector<std::string>{"Loading tile definitions for server Main"});
     EXPECT_EQ(str(server_change::targetHost), "game.invalid");
@@ -276,15 +283,21 @@ TEST_F(ServerChange, WithoutCanvasOrServerListNothingIsPopped) {
     auto* other = new GuiControl(TString("OtherDialog"));
     canvas->pushDialog(other, 0);
     ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
-    EXPECT_EQ(worldCallsStartingWith({"setCursorVisible"}), std::vector<std::string>{"setCursorVisible 0"});
+    EXPECT_EQ(worldCallsStartingWith({"setCursorVisible"}),
+              std::vector<std::string>{"setCursorVisible 0, server list shown 0"});
+    EXPECT_FALSE(canvas->cursorOn);
     EXPECT_EQ(other->parentControl, canvas);
-    // Without a canvas the server list stays where it is and no cursor is touched.
-    showServerList();
-    world.hasCanvas = false;
-    worldCalls().clear();
+    // Without a canvas the server list stays where it is.
+    dropCanvas();
+    ASSERT_EQ(mainCanvas(), nullptr);
+    GuiControl holder(TString("Holder"));
+    serverList = new GuiControl(TString("ServerListGui"));
+    serverList->pin();
+    currentUniverse->addObject(serverList);
+    holder.addObject(serverList);
     ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
-    EXPECT_TRUE(worldCallsStartingWith({"setCursorVisible"}).empty());
-    EXPECT_EQ(serverListShown(), "1");
+    EXPECT_EQ(serverList->parentControl, &holder);
+    dropServerList();
 }
 
 TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
@@ -327,7 +340,8 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     EXPECT_EQ(
         worldCalls(),
         (std::vector<std::string>{
-            "setCursorVisible 0", "deletePlayer gone", "deletePlayer online", "event onPlayerChanges(\"\",1)",
+            "setCursorVisible 0, server list shown 1", "deletePlayer gone", "deletePlayer online",
+            "event onPlayerChanges(\"\",1)",
             "stopAllSoundEffects: player in a level 0, levels 1, client state 1, animations 1, standard "
             "replaced 1, heights -7",
             "stopMidi",
