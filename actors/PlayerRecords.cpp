@@ -154,7 +154,7 @@ constexpr int kChannelUserBit = 4;
 constexpr int kChannelOpenBit = 8;
 
 bool builtInRulesOff() {
-    return clientNetwork().serverControlsMovement();
+    return serverControlsMovement();
 }
 
 TServerPlayer* localServerPlayer() {

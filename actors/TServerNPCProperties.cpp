@@ -42,7 +42,7 @@ TServerNPC* npcOf(std::span<const TNativeValue> args) {
 
 // While the server runs the game rules (packet 176) the built-in ones stay off.
 bool builtInRulesOff() {
-    return clientNetwork().serverControlsMovement();
+    return serverControlsMovement();
 }
 
 // --- properties ---------------------------------------------------------------------------------

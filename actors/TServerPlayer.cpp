@@ -14,6 +14,7 @@
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/Lookups.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
 #include "script/TScriptMachine.h"
@@ -64,7 +65,7 @@ TServerPlayer::~TServerPlayer() {
         if (TList* known = localPlayerWorld().knownPlayers(local)) known->remove(this);
     }
     // The voice stream would be released here; this platform has none.
-    clientNetwork().allPlayersList()->remove(this);
+    knownPlayers().remove(this);
 }
 
 void TServerPlayer::setDefaultLook() {
@@ -273,7 +274,7 @@ void TServerPlayer::updateIdle() {
 
 int TServerPlayer::getAnimatedDir() {
     const int d = getdir();
-    if (clientNetwork().serverControlsMovement()) return d;
+    if (serverControlsMovement()) return d;
     TKelnoAni* ani = getAni();
     // The spin: the body turns a quarter every two steps.
     if (!ani || ani->standardType != standard_type::swordspin || anistep >= 8) return d;

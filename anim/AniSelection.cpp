@@ -15,6 +15,7 @@
 #include "base/TList.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
+#include "net/TClient.h"
 #include "script/ScriptEvent.h"
 #include "script/TScriptState.h"
 #include "script/hooks.h"
@@ -244,7 +245,7 @@ TString TKaniObject::getAniName() {
 }
 
 int TKaniObject::getSpriteNumber() {
-    if (clientNetwork().serverControlsMovement()) return 0;
+    if (serverControlsMovement()) return 0;
     TKelnoAni* ani = getAni();
     if (!ani) return 0;
     // The step may come from a "[n]" selection on a movie, which has no steps to bound it.
@@ -319,7 +320,7 @@ int TKaniObject::getSpriteNumber() {
 }
 
 void TKaniObject::setSpriteNumber(int number) {
-    if (clientNetwork().serverControlsMovement()) return;
+    if (serverControlsMovement()) return;
     setAni("def", TString(), false);
     TKelnoAni* ani = getAni();
     if (ani && number >= 0 && number < ani->stepCount()) {

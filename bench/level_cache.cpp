@@ -29,20 +29,12 @@
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
-#include "net/NetClientNetwork.h"
 #include "net/ServerChange.h"
 
 namespace {
 
 constexpr int kLayers = 8;
 constexpr int kLinks = 40;
-
-// The engine's network client with the bench's last server.
-class BenchNetwork final : public NetClientNetwork {
-public:
-    TString lastServerHost() override { return "bench.example.net"; }
-    int lastServerPort() override { return 14900; }
-};
 
 struct CacheBench {
     NetBenchFolders folders{"kelno-level-cache"};
@@ -52,8 +44,8 @@ struct CacheBench {
     TString path;
 
     CacheBench() {
-        static BenchNetwork network;
-        Seam<ClientNetwork>::install(&network);
+        server_change::targetHost = "bench.example.net";
+        server_change::targetPort = 14900;
         server_change::serverLoginNumber = 5;
         level.setLayerCount(kLayers);
         uint32_t state = 12345;

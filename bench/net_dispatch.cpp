@@ -348,7 +348,7 @@ const char* checkOnePass(TClient& client, const Payload& p) {
         return "170 not dispatched";
     if (client.storedNumber != static_cast<int32_t>(wire::readNumber(p.lastStoredNumber.data(), 5)))
         return "198 not dispatched";
-    if (!clientNetwork().serverControlsMovement()) return "176 not dispatched";
+    if (!serverControlsMovement()) return "176 not dispatched";
     if (memchrSplit(p.bytes) != packetCount) return "the reference lost packets";
     return nullptr;
 }

@@ -6,13 +6,6 @@
 #include "base/TList.h"
 #include "client/SessionState.h"
 
-// --- the network client ----------------------------------------------------------------------
-
-TList* ClientNetwork::allPlayersList() {
-    static TList empty;
-    return &empty;
-}
-
 // --- the platform shell and sound ------------------------------------------------------------
 
 void PlatformShell::showNoInternetAlert() {

@@ -75,24 +75,10 @@ inline SessionSteps& sessionSteps() {
 class ClientNetwork {
 public:
     virtual ~ClientNetwork() = default;
-    // The name (without prefix), host and port of the last game-server connection.
-    // Defaults: empty, empty, 0.
+    // The name (without prefix) of the last game-server connection. Default: empty.
     virtual TString lastServerName() { return {}; }
-    virtual TString lastServerHost() { return {}; }
-    virtual int lastServerPort() { return 0; }
 
-    // Every known remote player, also those that left (TServerPlayer* entries, not owned by the
-    // caller); never null. Default: an empty list.
-    virtual TList* allPlayersList();
-
-    // --- input routing ---
-    // Whether the server has taken control of the movement (packet 176). Default: false.
-    virtual bool serverControlsMovement() { return false; }
-    // The value server packet 170 stored in the connection: while it is not 0, a right click
-    // does not open the local player's own profile. Default: 0.
-    virtual int profileRestriction() { return 0; }
-
-    // --- the chat bar ---
+    // --- the local player's chat ---
     // The chat for the players near by (at most 220 characters). Default: nothing.
     virtual void sendNearbyChat(const TString& text) {}
 };

@@ -127,8 +127,9 @@ function(kelno_layering_check)
   set_tests_properties(layering.engine_list layering.engine_list_sample PROPERTIES LABELS "layering")
   # Every seam method the client calls has a provider, and no folder above every provider calls
   # through the seam; the self-test shows the check finds each kind of fault.
+  add_test(NAME layering.seams COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-seams.py ${PROJECT_SOURCE_DIR})
   add_test(NAME layering.seams_sample COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-seams.py --self-test)
-  set_tests_properties(layering.seams_sample PROPERTIES LABELS "layering")
+  set_tests_properties(layering.seams layering.seams_sample PROPERTIES LABELS "layering")
   # Every tracked source stays as clang-format writes it.
   add_test(NAME layering.format COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-format.sh)
   set_tests_properties(layering.format PROPERTIES LABELS "layering")

@@ -73,7 +73,7 @@ Current collect(TPlayer& player) {
         weapons.push_back(weapon);
     };
     add(weaponAt(player, player.selectedWeapon));
-    if (clientNetwork().serverControlsMovement()) add(weaponAt(player, player.selectedSword));
+    if (serverControlsMovement()) add(weaponAt(player, player.selectedSword));
     for (int32_t i = 0; player.weapons && i < player.weapons->getArraySize(); ++i) add(weaponAt(player, i));
 
     for (TKaniObject* weapon : weapons) {

@@ -14,22 +14,14 @@
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
-#include "net/NetClientNetwork.h"
 #include "net/ServerChange.h"
 #include "startup/Startup.h"
 
 namespace {
 
-// The engine's network client with the fuzz target's last server.
-class FuzzNetwork final : public NetClientNetwork {
-public:
-    TString lastServerHost() override { return "fuzz.example"; }
-};
-
 bool setUp() {
     installEngine();
-    static FuzzNetwork network;
-    Seam<ClientNetwork>::install(&network);
+    server_change::targetHost = "fuzz.example";
     server_change::serverLoginNumber = 5;
     return true;
 }

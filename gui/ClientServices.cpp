@@ -7,6 +7,7 @@
 #include "client/WorldViewKey.h"
 #include "client/hooks.h"
 #include "gui/GuiEvents.h"
+#include "net/TClient.h"
 
 bool GuiClientServices::gameExists() {
     return currentGame != nullptr;
@@ -29,7 +30,8 @@ bool GuiClientServices::isCursorHidden() {
 }
 
 int GuiClientServices::restrictionValue() {
-    return clientNetwork().profileRestriction();
+    TClient* client = currentClient();
+    return client ? client->clientMode : 0;
 }
 
 void GuiClientServices::quitProgram() {

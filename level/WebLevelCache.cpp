@@ -168,14 +168,14 @@ bool isLoginNumberBelieved(int fileNumber, int currentNumber) {
 }
 
 TString serverCacheFolder() {
-    return getUserFolder() + "weblevels/" + percentEscapeFileName(clientNetwork().lastServerHost()) + "/";
+    return getUserFolder() + "weblevels/" + percentEscapeFileName(server_change::targetHost) + "/";
 }
 
 }  // namespace
 
 TString webLevelCacheFilePath(const TString& levelName) {
-    return serverCacheFolder() + percentEscapeFileName(levelName) + "-" +
-           TString(clientNetwork().lastServerPort()) + ".code";
+    return serverCacheFolder() + percentEscapeFileName(levelName) + "-" + TString(server_change::targetPort) +
+           ".code";
 }
 
 TString getWebLevelCachePath(const TString& levelName) {
@@ -223,7 +223,7 @@ void TServerLevel::writeWebLevelCache(TByteBuffer* out) {
     const bool heightsUsed = heightRecord && heightRecord->used;
 
     data += kCacheMagic;
-    appendCounted(data, clientNetwork().lastServerHost());
+    appendCounted(data, server_change::targetHost);
     appendLoginNumber(data, server_change::serverLoginNumber);
     data += encodeWebLevelTime(static_cast<uint32_t>(modTime));
     appendCounted(data, levelName);
@@ -258,7 +258,7 @@ bool TServerLevel::readWebLevelCache(TByteBuffer* data, const char** reason) {
     };
     if (!data) return fail("no content");
     if (!readMatching(data, kCacheMagic, kMagicLength)) return fail("not a cache file");
-    switch (readCounted(data, clientNetwork().lastServerHost())) {
+    switch (readCounted(data, server_change::targetHost)) {
         case Counted::same:
             break;
         case Counted::other:

@@ -88,32 +88,6 @@ TString NetClientNetwork::lastServerName() {
     return server_change::lastServerName;
 }
 
-TString NetClientNetwork::lastServerHost() {
-    return server_change::targetHost;
-}
-
-int NetClientNetwork::lastServerPort() {
-    return server_change::targetPort;
-}
-
-TList* NetClientNetwork::allPlayersList() {
-    return &knownPlayers();
-}
-
-bool serverControlsMovement() {
-    TClient* client = currentClient();
-    return client && client->freezeIgnored;
-}
-
-bool NetClientNetwork::serverControlsMovement() {
-    return ::serverControlsMovement();
-}
-
-int NetClientNetwork::profileRestriction() {
-    TClient* client = currentClient();
-    return client ? client->clientMode : 0;
-}
-
 void NetClientNetwork::sendNearbyChat(const TString& text) {
     TString cut = text;
     if (TClient* client = currentClient()) client->sendNearbyChat(cut);

@@ -23,8 +23,4 @@ public:
     void clearFileNotFound(const TString& name) override;
 };
 
-// Whether the current client's server has taken control of the movement (packet 176); false
-// without a client.
-bool serverControlsMovement();
-
 void installNet();

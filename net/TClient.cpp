@@ -47,6 +47,10 @@ TClient* currentClient() {
     return g_currentClient;
 }
 
+bool serverControlsMovement() {
+    return g_currentClient && g_currentClient->freezeIgnored;
+}
+
 TClient::TClient(TPlayer* player, TServerPlayer* asPlayer) : localPlayer(player), localAsPlayer(asPlayer) {
     name = "game server";
     connectStartTime = getAbsoluteTime();

@@ -389,3 +389,7 @@ private:
 
 // The current client; null while offline.
 TClient* currentClient();
+
+// Whether the current client's server has taken control of the movement (packet 176); false
+// without a client.
+bool serverControlsMovement();

@@ -13,6 +13,7 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
+#include "net/TClient.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
@@ -116,7 +117,7 @@ int directionIndex(int dir) {
 }  // namespace
 
 void TPlayer::doGameAction(int action) {
-    if (clientNetwork().serverControlsMovement() || !getEffectiveLevel() || ghostOrObserver()) return;
+    if (serverControlsMovement() || !getEffectiveLevel() || ghostOrObserver()) return;
     switch (action) {
         case kActionAttack:
             if (!carrying) {

@@ -210,7 +210,7 @@ int32_t clampInt(int64_t value, int32_t lowest, int32_t highest) {
 int32_t TPlayer::getStatusBits() {
     int32_t bits = 0;
     const bool pauseFeature = (getEnabledFeatures() & player_rules::kFeaturePause) != 0;
-    if (!clientNetwork().serverControlsMovement() && pauseFeature &&
+    if (!serverControlsMovement() && pauseFeature &&
         (playState == PlayState::menuOpen || hostProgram().isApplicationActive() == 0)) {
         bits |= kStatusPaused;
     }

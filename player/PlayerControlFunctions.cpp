@@ -11,6 +11,7 @@
 #include "actors/TServerPlayer.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
+#include "net/TClient.h"
 #include "player/PlayerRules.h"
 #include "player/PlayerScriptFunctions.h"
 #include "player/TPlayer.h"
@@ -55,7 +56,7 @@ TPlayer* scriptLocalPlayer() {
 }
 
 bool serverControlsPlayer() {
-    return clientNetwork().serverControlsMovement();
+    return serverControlsMovement();
 }
 
 // --- freezing and hiding ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "level/TileTypes.h"
+#include "net/TClient.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 #include "script/ScriptEvent.h"
@@ -94,7 +95,7 @@ bool isHarmfulType(int32_t type) {
 }  // namespace
 
 void TPlayer::hurt(double power, double dx, double dy) {
-    if (clientNetwork().serverControlsMovement() || !canBeHurt() || ghostOrObserver()) return;
+    if (serverControlsMovement() || !canBeHurt() || ghostOrObserver()) return;
     if (!std::isfinite(power)) {
         logMessage(TString("A hit without a usable power was ignored"), 1, 0, 0, "player");
         return;
@@ -151,7 +152,7 @@ void TPlayer::hurtStep() {
 }
 
 void TPlayer::changeHearts(double delta, bool force) {
-    if (clientNetwork().serverControlsMovement() || levelLoading) return;
+    if (serverControlsMovement() || levelLoading) return;
     if (std::isnan(delta)) {
         logMessage(TString("A change of hearts that is no number was ignored"), 1, 0, 0, "player");
         return;
@@ -187,7 +188,7 @@ void TPlayer::resumePlay() {
 }
 
 void TPlayer::updateSwimming() {
-    if (clientNetwork().serverControlsMovement()) return;
+    if (serverControlsMovement()) return;
     if (actionState == ActionState::swordSwing || actionState == ActionState::jumping) return;
     if (freezetime >= 0 || !getDefaultMovement() || ghostOrObserver()) return;
     TServerLevel* here = getEffectiveLevel();
@@ -227,7 +228,7 @@ void TPlayer::testHarmfulGround() {
 }
 
 void TPlayer::testSeats() {
-    if (clientNetwork().serverControlsMovement()) return;
+    if (serverControlsMovement()) return;
     TServerLevel* here = getEffectiveLevel();
     if (!here) return;
     const double x = getWorldX();

@@ -5,6 +5,7 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "level/TileTypes.h"
+#include "net/TClient.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 
@@ -50,7 +51,7 @@ void endJump(TPlayer& player) {
 }  // namespace
 
 bool TPlayer::canJump() {
-    if (clientNetwork().serverControlsMovement()) return false;
+    if (serverControlsMovement()) return false;
     TServerLevel* jumpLevel = getEffectiveLevel();
     if (!jumpLevel) return false;
     const int direction = getdir();
@@ -107,7 +108,7 @@ void TPlayer::jumpStep() {
 }
 
 void TPlayer::updateActionState() {
-    if (clientNetwork().serverControlsMovement()) return;
+    if (serverControlsMovement()) return;
     // The swords of NPCs swinging at the player come first.
     testNPCSwordsOnPlayer();
     switch (actionState) {

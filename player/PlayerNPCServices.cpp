@@ -45,7 +45,7 @@ void TPlayer::setSparringStart() {
 }
 
 bool TPlayer::canBeHurt() {
-    if (clientNetwork().serverControlsMovement()) return false;
+    if (serverControlsMovement()) return false;
     if (actionState == ActionState::hurt || playState == PlayState::dead) return false;
     if (actionState == ActionState::swimming) return false;
     const double hearts = getHP();

@@ -280,8 +280,7 @@ void TPlayer::applyAttributes(const char* data, int length) {
                 }
                 case kCarriedNpc:
                     size = 4;
-                    if (!clientNetwork().serverControlsMovement() && run.remaining(at) > 3)
-                        putDownCarriedNPC(run.int3(v));
+                    if (!serverControlsMovement() && run.remaining(at) > 3) putDownCarriedNPC(run.int3(v));
                     break;
                 case kMagicPoints:
                     if (const int b = run.value(v); b <= kMaxPoints) setMagicPoints(b);

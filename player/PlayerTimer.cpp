@@ -44,7 +44,7 @@ void TPlayer::setFreezeTime(int32_t frames) {
 }
 
 bool TPlayer::isBlockedThisFrame() {
-    if (clientNetwork().serverControlsMovement()) return false;
+    if (serverControlsMovement()) return false;
     if (playState != PlayState::playing && playState != PlayState::menuOpen) return true;
     const bool pauses = playState == PlayState::menuOpen &&
                         (enabledFeatures & player_rules::kFeaturePause) != 0 && (!level || !level->noPause);
@@ -99,7 +99,7 @@ void TPlayer::onFrame() {
 }
 
 void TPlayer::playFrame() {
-    const bool serverControlled = clientNetwork().serverControlsMovement();
+    const bool serverControlled = serverControlsMovement();
 
     // Death at no hearts, the blocked test, the direction and moved flag of this frame.
     if (getHP() <= 0) playState = PlayState::dead;

@@ -10,6 +10,7 @@
 #include "base/TList.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/TClient.h"
 #include "net/hooks.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
@@ -66,7 +67,7 @@ TList* universeNpcs() {
 }
 
 bool serverMovesPlayer() {
-    return clientNetwork().serverControlsMovement();
+    return serverControlsMovement();
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ void TPlayer::processKeys() {
         keys.fill(false);
     }
 
-    const bool serverControlled = clientNetwork().serverControlsMovement();
+    const bool serverControlled = serverControlsMovement();
     const bool dead = playState == PlayState::dead;
     const bool frozen = freezetime >= 0;
     const auto wentUp = [&](int i) {
@@ -328,7 +328,7 @@ void TPlayer::handleGameAction(int action) {
         return;
     }
 
-    const bool serverControlled = clientNetwork().serverControlsMovement();
+    const bool serverControlled = serverControlsMovement();
     const bool dead = playState == PlayState::dead;
     const bool frozen = freezetime >= 0;
     if (!serverControlled) {
@@ -420,7 +420,7 @@ void TPlayer::walk(int action) {
     if (!walkLevel) return;
 
     const bool standard = hasStandardAnimation(*this);
-    const bool serverControlled = clientNetwork().serverControlsMovement();
+    const bool serverControlled = serverControlsMovement();
     double speed = defaultwalkspeed;
     if (!serverControlled) {
         if (actionState == ActionState::hidden) {

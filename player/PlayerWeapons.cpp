@@ -12,6 +12,7 @@
 #include "base/hooks.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
+#include "net/TClient.h"
 #include "player/TKelnoClientVar.h"
 #include "player/TPlayer.h"
 #include "script/ScriptEvent.h"
@@ -77,7 +78,7 @@ TKelnoVar* TPlayer::addWeapon(const TString& weaponName, const TString& data) {
     weapon->receiveEvent(playerEntersEvent);
     weapons->insertArrayCell(-1, weapon);
     selectWeapon(weapons->getArraySize() - 1);
-    if (clientNetwork().serverControlsMovement() && selectedSword < 0) selectedSword = selectedWeapon;
+    if (serverControlsMovement() && selectedSword < 0) selectedSword = selectedWeapon;
     return weapon;
 }
 

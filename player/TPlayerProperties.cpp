@@ -65,7 +65,7 @@ double readFreezeTime(TKelnoVar* o) {
 void writeFreezeTime(TKelnoVar* o, double seconds) {
     TPlayer* p = playerOf(o);
     // While the server moves the player it also decides when it stands still.
-    if (!p || clientNetwork().serverControlsMovement()) return;
+    if (!p || serverControlsMovement()) return;
     const double bounded = boundedNumber(seconds, 0, 30);
     p->freezetime = static_cast<int32_t>(std::floor(bounded * 20 + 0.0001));
     p->setActionState(ActionState::normal);
@@ -131,8 +131,8 @@ bool menuPageOpen(const TPlayer& p, int32_t page) {
 bool readPaused(TKelnoVar* o) {
     TPlayer* p = playerOf(o);
     return p && p->playState == PlayState::menuOpen &&
-           (p->enabledFeatures & player_rules::kFeaturePause) != 0 &&
-           !clientNetwork().serverControlsMovement() && !(p->level && p->level->noPause);
+           (p->enabledFeatures & player_rules::kFeaturePause) != 0 && !serverControlsMovement() &&
+           !(p->level && p->level->noPause);
 }
 
 TKelnoVar* readWeapon(TKelnoVar* o) {

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "actors/TServerPlayer.h"
 #include "anim/KaniLoader.h"
 #include "anim/StandardAnimations.h"
 #include "base/TList.h"
@@ -46,8 +47,7 @@ void deleteOtherPlayers() {
     take(&knownPlayers());
     if (currentUniverse) take(currentUniverse->allPlayers);
     // Both lists hold players.
-    for (int i = 0; i < doomed.count(); ++i)
-        netActors().deletePlayer(static_cast<TServerPlayer*>(doomed.get(i)));
+    for (int i = 0; i < doomed.count(); ++i) delete static_cast<TServerPlayer*>(doomed.get(i));
 }
 
 }  // namespace

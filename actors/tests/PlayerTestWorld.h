@@ -14,7 +14,7 @@
 #include "base/TList.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
-#include "net/NetClientNetwork.h"
+#include "net/Lookups.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "testing/PlayerTokens.h"
@@ -36,6 +36,7 @@ public:
     ~PlayerWorld() {
         for (TServerPlayer* p : players_) kani_test::KaniWorld::dismantle(*p);
         for (auto it = players_.rbegin(); it != players_.rend(); ++it) delete *it;
+        allPlayers.clear();
         current() = nullptr;
     }
 
@@ -74,7 +75,9 @@ public:
         return *known_.back().second;
     }
 
-    TList allPlayers;
+    // The network client's list of every known player (a deleted player leaves it); emptied
+    // with the world.
+    TList& allPlayers = knownPlayers();
 
 private:
     static PlayerWorld*& current() {
@@ -93,11 +96,6 @@ private:
         }
     } knownPlayers_;
     ScopedSeam<LocalPlayerWorld> local_{knownPlayers_};
-    // The network client with the world's own list of every player.
-    struct AllPlayersNetwork final : NetClientNetwork {
-        TList* allPlayersList() override { return &current()->allPlayers; }
-    } network_;
-    ScopedSeam<ClientNetwork> networkSeam_{network_};
     std::vector<std::unique_ptr<TKelnoVar>> locals_;
     std::vector<std::pair<TPlayer*, std::unique_ptr<TList>>> known_;
     std::vector<TServerPlayer*> players_;

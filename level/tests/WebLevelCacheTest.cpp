@@ -20,11 +20,11 @@
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
 #include "level/tests/LevelNoticeRecorder.h"
-#include "net/NetClientNetwork.h"
 #include "net/ServerChange.h"
 #include "net/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -45,6 +45,12 @@ LastServer& lastServer() {
 
 TString str(const std::string& bytes) {
     return TString(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// The client's last game server becomes the host (the port stays).
+void setLastHost(const std::string& host) {
+    lastServer().host = host;
+    server_change::targetHost = str(host);
 }
 
 std::string bytesOf(const TString& text) {
@@ -83,6 +89,8 @@ protected:
         savedLogin_ = server_change::serverLoginNumber;
         setDataFolders(savedBase_, TString(user_.path().c_str()));
         lastServer() = LastServer();
+        server_change::targetHost = str(lastServer().host);
+        server_change::targetPort = lastServer().port;
         server_change::serverLoginNumber = 5;
     }
 
@@ -126,12 +134,8 @@ protected:
     }
 
     TempDir user_;
-    // The network client with the test's last server.
-    struct LastServerNetwork final : NetClientNetwork {
-        TString lastServerHost() override { return str(lastServer().host); }
-        int lastServerPort() override { return lastServer().port; }
-    } network_;
-    ScopedSeam<ClientNetwork> networkSeam_{network_};
+    ScopedValue<TString> savedHost_{server_change::targetHost};
+    ScopedValue<int> savedPort_{server_change::targetPort};
     LogCapture log_;
     TString savedBase_;
     TString savedUser_;
@@ -326,9 +330,9 @@ TEST_F(WebLevelCacheTest, FileNotBelievedIsDeletedAndLeavesNoTime) {
     const Row rows[] = {
         {"another server",
          [&] {
-             lastServer().host = "other.example.net";
+             setLastHost("other.example.net");
              const std::string content = plainContent("town.lvl");
-             lastServer().host = "game.example.net";
+             setLastHost("game.example.net");
              storeContent(content, "town.lvl", "town.lvl");
          },
          false},
@@ -487,7 +491,7 @@ TEST_F(WebLevelCacheTest, HostileHostAndLevelNamesStayBelowTheCacheFolder) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        lastServer().host = row.host;
+        setLastHost(row.host);
         TServerLevel level("x");
         level.levelName = str(row.levelName);
         level.saveToWebLevelCache(str(kTime128));

@@ -153,12 +153,12 @@ TEST_F(Dispatch, OneHandlerPerIdTheFirstKept) {
 }
 
 TEST_F(Dispatch, IgnoreFreezeHoldsUntilTheWorldIsCleared) {
-    EXPECT_FALSE(clientNetwork().serverControlsMovement());
+    EXPECT_FALSE(serverControlsMovement());
     client->dispatch(176, "");
-    EXPECT_TRUE(clientNetwork().serverControlsMovement());
+    EXPECT_TRUE(serverControlsMovement());
     // What the clearing of the game world does to the client.
     client->resetGameState();
-    EXPECT_FALSE(clientNetwork().serverControlsMovement());
+    EXPECT_FALSE(serverControlsMovement());
 }
 
 TEST_F(Dispatch, LargeFileSizeNeedsFiveCharactersAndStampsTheTime) {

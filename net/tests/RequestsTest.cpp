@@ -298,7 +298,6 @@ TEST_F(Requests, HostedModeHandsCodeRequestsToTheHost) {
 // The lower folders reach the senders through hook entries, which act on the current client
 // and do nothing without one; the session calls the client itself.
 TEST_F(Requests, HookEntriesReachTheCurrentClient) {
-    clientNetwork().sendNearbyChat("x");
     settingsNetwork().createUDPSocket();
     gameServer().requestClass("foo", 0);
     EXPECT_EQ(settingsNetwork().udpPort(), 0);

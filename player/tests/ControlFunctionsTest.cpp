@@ -93,7 +93,7 @@ TEST_F(ControlFunctions, WhileTheServerControlsThePlayerOnlyHidingItWorks) {
     callGlobal("enabledefmovement");
     EXPECT_FALSE(player_->getDefaultMovement());
 
-    network.controls = false;
+    network.setControls(false);
     callGlobal("enabledefmovement");
     EXPECT_TRUE(player_->getDefaultMovement());
     callGlobal("disabledefmovement");

@@ -25,6 +25,7 @@
 #include "net/tests/FakeRequests.h"
 #include "net/tests/RecordingClient.h"
 #include "net/tests/RecordingWorld.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerEnvironment.h"
 #include "testing/ScopedSeam.h"
@@ -432,10 +433,7 @@ TEST_F(PlayerAttributes, AnInactiveApplicationPausesUnlessTheServerControlsTheMo
     } inactive;
     ScopedSeam<HostProgram> host(inactive);
     EXPECT_EQ(player.getStatusBits(), 1 + 4 + 16);
-    struct ServerControls : ClientNetwork {
-        bool serverControlsMovement() override { return true; }
-    } controls;
-    ScopedSeam<ClientNetwork> network(controls);
+    net_test::ServerControlledNetwork controls;
     player.playState = 1;
     EXPECT_EQ(player.getStatusBits(), 4 + 16);
 }

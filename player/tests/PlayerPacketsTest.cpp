@@ -607,12 +607,12 @@ TEST_F(PlayerPackets, ClientModeSetsTheStatusMaskUnlessOneSideIsOne) {
     for (const Step& s : steps) {
         player.showstats = 5;
         client->dispatch(170, t(chars({32 + s.mode, 40})));
-        EXPECT_EQ(clientNetwork().profileRestriction(), s.mode);
+        EXPECT_EQ(client->clientMode, s.mode);
         EXPECT_EQ(player.showstats, s.mask ? 2047 : 5) << s.mode;
     }
     player.showstats = 5;
     client->dispatch(170, "");
-    EXPECT_EQ(clientNetwork().profileRestriction(), 1);
+    EXPECT_EQ(client->clientMode, 1);
     EXPECT_EQ(player.showstats, 5);
 }
 

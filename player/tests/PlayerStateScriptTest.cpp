@@ -14,6 +14,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingClient.h"
+#include "net/tests/ServerControlledNetwork.h"
 #include "player/TKelnoClientVar.h"
 #include "player/TPlayer.h"
 #include "player/tests/PlayerEnvironment.h"
@@ -34,12 +35,6 @@ namespace {
 using Packets = std::vector<std::pair<int, std::string>>;
 
 using net_test::RecordingClient;
-
-class ServerControl : public ClientNetwork {
-public:
-    bool controls = false;
-    bool serverControlsMovement() override { return controls; }
-};
 
 class PlayerStateScript : public ::testing::Test, public player_test::PlayerEnvironment {
 protected:
@@ -105,8 +100,7 @@ TEST_F(PlayerStateScript, TheLastHitAndTheConnectionReadAsTheyAre) {
 }
 
 TEST_F(PlayerStateScript, MenuPagesAndPausingFollowThePlayState) {
-    ServerControl server;
-    ScopedSeam<ClientNetwork> seam(server);
+    net_test::ServerControlledNetwork server(false);
     struct Row {
         const char* name;
         int32_t playState;
@@ -129,7 +123,7 @@ TEST_F(PlayerStateScript, MenuPagesAndPausingFollowThePlayState) {
         player.playState = row.playState;
         player.menuPage = row.menuPage;
         player.enabledFeatures = row.features;
-        server.controls = row.serverControlled;
+        server.setControls(row.serverControlled);
         EXPECT_EQ(flag("map"), row.map);
         EXPECT_EQ(flag("reading"), row.reading);
         EXPECT_EQ(flag("paused"), row.paused);

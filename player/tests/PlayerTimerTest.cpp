@@ -308,7 +308,7 @@ TEST_F(PlayerTimer, AnOpenMenuPausesThePlayerUnlessSomethingForbidsIt) {
         player->menuPage = row.playState == 1 ? 1 : -1;
         player->setEnabledFeatures(row.features);
         level->noPause = row.levelForbidsPause;
-        serverControl_.controls = row.serverControlled;
+        serverControl_.setControls(row.serverControlled);
         player->freezetime = 5;
         player->blinkFrames = 5;
         player->flashFrames = 5;
@@ -380,10 +380,10 @@ TEST_F(PlayerTimer, SleepingCountsUpAndStartsAgainAfterAHundredFrames) {
     frames(4);
     EXPECT_EQ(player->sleepFrames, 4);
 
-    serverControl_.controls = true;
+    serverControl_.setControls(true);
     frames(3);
     EXPECT_EQ(player->sleepFrames, 4) << "the server's movement has no sleeping rules";
-    serverControl_.controls = false;
+    serverControl_.setControls(false);
 
     player->setAniObject(nullptr);
     player->onFrame();

@@ -105,7 +105,7 @@ TEST_F(PlayerWeapons, WhileTheServerMovesThePlayerANewWeaponIsTheSwordWhenThereI
     net_test::ServerControlledNetwork network(false);
     add({"Bow"});
     EXPECT_EQ(player.selectedSword, -1);
-    network.controls = true;
+    network.setControls(true);
     add({"Sword", "Axe"});
     EXPECT_EQ(player.selectedSword, 1);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/TServerPlayer.h"
 #include "anim/KaniLoader.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKaniObject.h"
@@ -240,7 +241,8 @@ TEST_F(ServerChange, AnEmptyHostLeavesTheWorldAlone) {
 }
 
 TEST_F(ServerChange, StepsInOrder) {
-    world.addOnlinePlayer("online");
+    // A player online, whom the clearing deletes.
+    currentUniverse->allPlayers->add(static_cast<TServerPlayer*>(new TServerPlayer(2)));
     ASSERT_TRUE(server_change::connectToServer("Login", "127.0.0.1", 0));
     worldCalls().clear();
     log.clear();
@@ -300,9 +302,19 @@ TEST_F(ServerChange, WithoutCanvasOrServerListNothingIsPopped) {
     dropServerList();
 }
 
+// A remote player whose deletion the world's calls show.
+class DeletedPlayer final : public TServerPlayer {
+public:
+    DeletedPlayer(int id, const char* name) : TServerPlayer(id), name_(name) {}
+    ~DeletedPlayer() override { worldCalls().push_back(std::string("deletePlayer ") + name_); }
+
+private:
+    const char* name_;
+};
+
 TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
-    world.addOnlinePlayer("online");
-    world.addKnownPlayer("gone");
+    currentUniverse->allPlayers->add(static_cast<TServerPlayer*>(new DeletedPlayer(2, "online")));
+    knownPlayers().add(static_cast<TServerPlayer*>(new DeletedPlayer(3, "gone")));
     auto* level = new TServerLevel(TString("level.nw"));
     levelList().add(level);
     player.setLevel(level);
@@ -400,7 +412,7 @@ TEST_F(ServerChange, LoginNumberAndServerTimeOutliveTheClientAHalfReceivedFileDo
         EXPECT_EQ(findCachedStream("big.png"), nullptr) << lost;
         EXPECT_NE(findCachedStream("keep.txt"), nullptr) << lost;
         EXPECT_FALSE(currentClient()->freezeIgnored) << lost;
-        EXPECT_FALSE(clientNetwork().serverControlsMovement()) << lost;
+        EXPECT_FALSE(serverControlsMovement()) << lost;
     }
     downloadList().clear(true);
 }
