@@ -1,8 +1,11 @@
 #include "platform/InputDrain.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <vector>
@@ -110,6 +113,11 @@ void deliverRunning(const TInputEvent& record) {
     }
 }
 
+bool releasesKeyPressedNow(const TInputEvent& record, const std::vector<int>& pressedNow) {
+    return record.type == InputKeyUp && record.key != 0 &&
+           std::find(pressedNow.begin(), pressedNow.end(), record.key) != pressedNow.end();
+}
+
 void deliverKeyboardText(const TInputEvent& record) {
     if (!giveKeyboardText(record.text)) return;
     if (shell::uiMode() == ShellUIMode::Keyboard) shell::setUIMode(ShellUIMode::Running);
@@ -141,10 +149,25 @@ void handleInputEvents() {
     std::vector<std::unique_ptr<TInputEvent>> records = takeInputEvents();
     if (records.empty()) return;
     if (dropMoves.load(std::memory_order_relaxed)) dropSupersededMovesOf(records);
-    for (std::unique_ptr<TInputEvent>& record : records) {
+    // The player reads the keys once a frame: a key pressed and released in one drain would be up
+    // again before anyone looked. Its release, and everything behind it to keep the order, waits
+    // for the next frame, so a quick tap acts for one frame.
+    std::vector<int> pressedNow;
+    for (size_t i = 0; i < records.size(); ++i) {
+        std::unique_ptr<TInputEvent>& record = records[i];
         if (!record) continue;
         const ShellUIMode mode = shell::uiMode();
-        if (mode == ShellUIMode::Running) deliverRunning(*record);
+        if (mode == ShellUIMode::Running && releasesKeyPressedNow(*record, pressedNow)) {
+            putBackInputEvents(std::vector<std::unique_ptr<TInputEvent>>(
+                std::make_move_iterator(records.begin() + static_cast<std::ptrdiff_t>(i)),
+                std::make_move_iterator(records.end())));
+            return;
+        }
+        if (mode == ShellUIMode::Running) {
+            deliverRunning(*record);
+            if (record->type == InputKeyDown && !record->repeat && record->key != 0)
+                pressedNow.push_back(record->key);
+        }
         if (record->type == InputKeyboardText &&
             (mode == ShellUIMode::Running || mode == ShellUIMode::Keyboard)) {
             deliverKeyboardText(*record);

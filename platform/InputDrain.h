@@ -7,6 +7,11 @@
 // Keyboard mode lets the records behind it through in the same drain. Keyboard text goes to the
 // text-edit control that waits for it (giveKeyboardText, Bridge.h); with none waiting it is
 // consumed without effect.
+//
+// The game reads its keys once a frame, so a key's press and release must not meet in one drain:
+// in Running, the release of a key that this drain pressed waits, with every record behind it,
+// at the front of the queue for the next frame's drain. A quick tap thus holds the key for one
+// frame; a held key's repeats and its later release pass as they come.
 #pragma once
 
 // Takes every waiting record and hands each to the engine as the current shell mode admits it.

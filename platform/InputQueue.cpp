@@ -1,5 +1,6 @@
 #include "platform/InputQueue.h"
 
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -29,6 +30,16 @@ std::vector<std::unique_ptr<TInputEvent>> takeInputEvents() {
     std::lock_guard<std::mutex> hold(queueLock());
     taken.swap(queued());
     return taken;
+}
+
+void putBackInputEvents(std::vector<std::unique_ptr<TInputEvent>> records) {
+    std::erase(records, nullptr);
+    if (records.empty()) return;
+    std::lock_guard<std::mutex> hold(queueLock());
+    std::vector<std::unique_ptr<TInputEvent>>& waiting = queued();
+    records.insert(records.end(), std::make_move_iterator(waiting.begin()),
+                   std::make_move_iterator(waiting.end()));
+    waiting.swap(records);
 }
 
 void clearInputQueue() {

@@ -49,5 +49,8 @@ struct TInputEvent {
 void queueInputEvent(std::unique_ptr<TInputEvent> event);
 // Takes every waiting record in queue order (game thread, once per frame): one lock.
 std::vector<std::unique_ptr<TInputEvent>> takeInputEvents();
+// Puts records a drain took back at the front of the queue, before anything queued since, in their
+// order (game thread): they wait for the next drain. Null records are dropped.
+void putBackInputEvents(std::vector<std::unique_ptr<TInputEvent>> records);
 // Drops every waiting record (tests).
 void clearInputQueue();

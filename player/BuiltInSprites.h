@@ -3,9 +3,9 @@
 // message marks. A row is {x, y, width, height} in pixels of the sheet.
 //
 // Fourteen rows are fixed by what the scripts and servers use them for (the shadow, the arrows,
-// the shield and sword icons, the hurt and dead marks, the item icons named below); every other
-// number has a 16 x 16 cell of its own below them, 32 to a row from y 352, which is where our
-// sprite sheet draws it.
+// the shield and sword icons, the hurt and dead marks, the item icons named below), and the
+// carried bush (261) has a 16 x 32 row beside them; every other number has a 16 x 16 cell of its
+// own below them, 32 to a row from y 352, which is where our sprite sheet draws it.
 #pragma once
 
 #include <array>

@@ -143,12 +143,31 @@ bool deliverPointerEvent(const WindowPointerEvent& e) {
                                          e.modifiers);
 }
 
+// 0 to limit - 1, NaN as 0 (an empty canvas gives 0).
+int onCanvas(double value, int limit) {
+    if (!(value > 0)) return 0;
+    if (value > double(limit) - 1) return limit > 0 ? limit - 1 : 0;
+    return static_cast<int>(value);
+}
+
+// With the cursor off the canvas turns moves into mouse look and leaves its pointer record where it
+// was; the record still follows the real pointer, so that a press and the world position under the
+// pointer (mousex, the trigger actions of a click) are where the pointer is.
+void keepPointerPlace(const WindowPointerEvent& move) {
+    GuiCanvas* canvas = GuiCanvas::getCanvasForWindow(move.window);
+    if (!canvas || canvas->cursorOn) return;
+    const Point2I extent = canvas->getExtent();
+    canvas->setPointerPosition(move.pointer,
+                               Point2I{onCanvas(move.gameX, extent.x), onCanvas(move.gameY, extent.y)});
+}
+
 }  // namespace
 
 void deliverPointerMove(TWindow* window, int pointer, float x, float y, int modifiers) {
     if (!window) return;
     const WindowPointerEvent move = window->pointerMoveEvent(pointer, x, y, modifiers);
     deliverPointerEvent(move);
+    keepPointerPlace(move);
     window->pointerMoved(move);
 }
 

@@ -47,7 +47,9 @@ void resetInputDeltas();
 
 // The platform's pointer input on a window, in device coordinates: the window's event
 // (TWindow::pointerMoveEvent ...) goes to front_end::dispatchMouseEvent; after a move the window
-// keeps the mapped position (TWindow::pointerMoved).
+// keeps the mapped position (TWindow::pointerMoved). While the canvas's cursor is off the move is
+// mouse look, and the canvas's record of that pointer is still put at the mapped position (within
+// the canvas), so that the pointer's world position and a press follow the real pointer.
 void deliverPointerMove(TWindow* window, int pointer, float x, float y, int modifiers);
 void deliverPointerButton(TWindow* window, int pointer, int button, bool pressed, int modifiers);
 void deliverPointerWheel(TWindow* window, int pointer, double delta, int modifiers);

@@ -391,6 +391,8 @@ TEST_F(DesktopInput, KeysAndTheMouseReachTheEngineThroughTheDrainInModeZero) {
     send(wheel);
     send(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 100, 40));
     send(key(SDL_KEYUP, SDLK_UP, KMOD_NONE));
+    // The key pressed and released in one frame comes up in the next.
+    handleInputEvents();
     handleInputEvents();
     EXPECT_EQ(calls,
               (std::vector<std::string>{"key 1 38 '' m0", "key 1 0 'a' m0", "move 0 300,50", "press 0 b3",

@@ -176,11 +176,15 @@ TEST_F(InputDrain, RunningTakesEveryRecord) {
     queueOneOfEach();
     handleInputEvents();
     // The control waits for text: the touch that begins is released at once, and its own end only
-    // moves, so one press has one release. The move gives way to the end of the same pointer.
-    EXPECT_EQ(log,
-              (Lines{"move 0 10,20", "press 0 b1", "release 0 b1", "move 0 12,22", "updated /u/pic.jpeg new",
-                     "offer /u/pic.jpeg", "onSelectedImage /u/pic.jpeg", "onSelectedContact lastname=Berg",
-                     "key 1 38 '' m0", "key 2 38 '' m0", "wheel 0 1"}));
+    // moves, so one press has one release. The move gives way to the end of the same pointer. The
+    // key's release waits for the next drain with what follows it.
+    EXPECT_EQ(log, (Lines{"move 0 10,20", "press 0 b1", "release 0 b1", "move 0 12,22",
+                          "updated /u/pic.jpeg new", "offer /u/pic.jpeg", "onSelectedImage /u/pic.jpeg",
+                          "onSelectedContact lastname=Berg", "key 1 38 '' m0"}));
+    EXPECT_TRUE(texts.empty());
+    log.clear();
+    handleInputEvents();
+    EXPECT_EQ(log, (Lines{"key 2 38 '' m0", "wheel 0 1"}));
     EXPECT_EQ(texts, Lines{"hello"});
     EXPECT_FALSE(keyboardControlWaits());
     EXPECT_EQ(shell::uiMode(), ShellUIMode::Running);
@@ -280,8 +284,65 @@ TEST_F(InputDrain, KeyRecordsTravelWithTheirActionCodeTextAndModifiers) {
     queueKey(InputKeyDown, 0, 0, "\xE9");
     queueWheel(-2);
     handleInputEvents();
+    handleInputEvents();
     EXPECT_EQ(log, (Lines{"key 1 65 '' m1", "key 4 65 '' m1", "key 2 65 '' m1", "key 1 0 '\xE9' m0",
                           "wheel 0 -2"}));
+}
+
+TEST_F(InputDrain, AKeyPressedAndReleasedInOneFrameStaysDownUntilTheNextDrain) {
+    struct Record {
+        InputEventType type;
+        int code;
+        bool repeat = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Record> queued;
+        std::vector<Lines> drains;
+    };
+    const Case cases[] = {
+        {"a tap: the release and what follows it wait",
+         {{InputKeyDown, 'A'}, {InputKeyUp, 'A'}, {InputKeyDown, 'B'}},
+         {{"key 1 65 '' m0"}, {"key 2 65 '' m0", "key 1 66 '' m0"}, {}}},
+        {"two taps of one key: two presses, each up for a frame",
+         {{InputKeyDown, 'A'}, {InputKeyUp, 'A'}, {InputKeyDown, 'A'}, {InputKeyUp, 'A'}},
+         {{"key 1 65 '' m0"}, {"key 2 65 '' m0", "key 1 65 '' m0"}, {"key 2 65 '' m0"}}},
+        {"another key's release passes",
+         {{InputKeyDown, 'A'}, {InputKeyUp, 'B'}},
+         {{"key 1 65 '' m0", "key 2 66 '' m0"}, {}}},
+        {"a held key's repeat and release pass",
+         {{InputKeyDown, 'A', true}, {InputKeyUp, 'A'}},
+         {{"key 4 65 '' m0", "key 2 65 '' m0"}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Record& r : c.queued) queueKey(r.type, r.code, 0, "", r.repeat);
+        for (const Lines& expected : c.drains) {
+            log.clear();
+            handleInputEvents();
+            EXPECT_EQ(log, expected);
+        }
+    }
+}
+
+TEST_F(InputDrain, AHeldBackReleaseStaysBeforeRecordsQueuedLater) {
+    queueKey(InputKeyDown, 'A', 0);
+    queueKey(InputKeyUp, 'A', 0);
+    queue(InputTouchBegan, 0, 1, 1);
+    handleInputEvents();
+    queueKey(InputKeyDown, 'B', 0);
+    handleInputEvents();
+    EXPECT_EQ(log, (Lines{"key 1 65 '' m0", "key 2 65 '' m0", "move 0 1,1", "press 0 b1", "key 1 66 '' m0"}));
+}
+
+TEST_F(InputDrain, OutsideRunningATapIsDroppedNotHeld) {
+    shell::setUIMode(ShellUIMode::Keyboard);
+    queueKey(InputKeyDown, 'A', 0);
+    queueKey(InputKeyUp, 'A', 0);
+    handleInputEvents();
+    shell::setUIMode(ShellUIMode::Running);
+    handleInputEvents();
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(InputDrain, NothingQueuedCallsNothing) {

@@ -22,6 +22,11 @@
 // the platform delivers a tap; it may be given more than once (buttons of windows that an earlier
 // click opened).
 //
+// --tap queues the key's press and release into the platform's input queue before frame F, as a
+// quick tap between two frames arrives; each frame drains that queue first, as the program's frame
+// does. --right presses the right button at game pixel (X, Y) before frame F and holds it to the end;
+// --move moves the pointer there before frame F (with a button held, a drag).
+//
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
 // print it on standard error and end with status 2; a run that cannot draw or write, or whose
@@ -52,6 +57,8 @@
 #include "graphics/images/TBitmap.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "platform/InputDrain.h"
+#include "platform/InputQueue.h"
 #include "player/TPlayer.h"
 #include "session/FirstGui.h"
 #include "session/Frame.h"
@@ -117,6 +124,11 @@ int help() {
         "                    played (the level arrived and every peer played its steps),\n"
         "                    start (no wait: the frames follow the online start)\n"
         "  --frame-ms MS     pause MS milliseconds (0 to 1000) of the real clock after each frame\n"
+        "  --tap KEY@F       press and release KEY (a --keys name) between frame F - 1 and F,\n"
+        "                    through the input queue; may be given more than once\n"
+        "  --right X,Y@F     press the right button at game pixel (X, Y) before frame F and hold it\n"
+        "  --move X,Y@F      move the pointer to game pixel (X, Y) before frame F; may be given\n"
+        "                    more than once\n"
         "  -o FRAME.png      the picture to write\n",
         stdout);
     return 0;
@@ -192,6 +204,40 @@ bool parseClick(const std::string& text, Click& click) {
            parseNumber(text.substr(at + 1), 1, kMaxFrames, click.frame);
 }
 
+// A key pressed and released between two frames.
+struct KeyTap {
+    int code = 0, frame = 1;
+};
+
+// "KEY@F" with a key name of --keys and a frame number.
+bool parseTap(const std::string& text, KeyTap& tap) {
+    const size_t at = text.find('@');
+    if (at == std::string::npos) return false;
+    tap.code = keyCode(text.substr(0, at));
+    return tap.code != 0 && parseNumber(text.substr(at + 1), 1, kMaxFrames, tap.frame);
+}
+
+// Both records in the queue at once, as the desktop queues a tap that is shorter than a frame.
+void queueTap(const KeyTap& tap) {
+    for (const InputEventType type : {InputKeyDown, InputKeyUp}) {
+        auto record = std::make_unique<TInputEvent>();
+        record->type = type;
+        record->key = tap.code;
+        queueInputEvent(std::move(record));
+    }
+}
+
+// The pointer moved to a game pixel (device pixels: the game picture turned a quarter, as for tap).
+void movePointer(TWindow* window, const Click& to) {
+    deliverPointerMove(window, 0, float(kGameHeight - to.y), float(to.x), 0);
+}
+
+// The right button pressed at a game pixel (button 3), and held.
+void pressRight(TWindow* window, const Click& click) {
+    movePointer(window, click);
+    deliverPointerButton(window, 0, 3, true, 0);
+}
+
 // The tap as the platform delivers it: the window's device pixels hold the game picture turned a
 // quarter, so game (x, y) is device (game height - y, x).
 void tap(TWindow* window, const Click& click) {
@@ -255,6 +301,7 @@ bool writePicture(const std::vector<uint8_t>& picture, const std::string& path) 
 
 // One frame as the program's frame function runs it after pacing and input.
 void runFrame() {
+    handleInputEvents();
     engineUpdate();
     runCanvasTimers();
     RenderGUI();
@@ -407,6 +454,10 @@ int main(int argc, char** argv) {
     bool untilGiven = false;
     std::vector<int> keys;
     std::vector<Click> clicks;
+    std::vector<KeyTap> taps;
+    Click right;
+    std::vector<Click> moves;
+    bool rightGiven = false;
     int keyModifiers = 0;
     bool software = false;
     bool automapping = false;
@@ -439,6 +490,17 @@ int main(int argc, char** argv) {
             Click click;
             if (!parseClick(argv[++i], click)) return usage();
             clicks.push_back(click);
+        } else if (option == "--tap" && hasValue) {
+            KeyTap tap;
+            if (!parseTap(argv[++i], tap)) return usage();
+            taps.push_back(tap);
+        } else if (option == "--right" && hasValue) {
+            if (!parseClick(argv[++i], right)) return usage();
+            rightGiven = true;
+        } else if (option == "--move" && hasValue) {
+            Click move;
+            if (!parseClick(argv[++i], move)) return usage();
+            moves.push_back(move);
         } else if (option == "--keys" && hasValue) {
             if (!parseKeys(argv[++i], keys, keyModifiers)) return usage();
         } else if (option == "-o" && hasValue) {
@@ -520,6 +582,13 @@ int main(int argc, char** argv) {
     for (int frame = 0; frame < frames; ++frame) {
         for (const Click& click : clicks) {
             if (click.frame == frame + 1) tap(window, click);
+        }
+        for (const KeyTap& key : taps) {
+            if (key.frame == frame + 1) queueTap(key);
+        }
+        if (rightGiven && right.frame == frame + 1) pressRight(window, right);
+        for (const Click& move : moves) {
+            if (move.frame == frame + 1) movePointer(window, move);
         }
         runShownFrame();
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));

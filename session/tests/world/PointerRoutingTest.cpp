@@ -153,6 +153,32 @@ TEST_F(PointerRoutingOnCanvas, AxesButtonsWindowsAndPointerIds) {
     EXPECT_FLOAT_EQ(mousepitch, 0.2f);
 }
 
+TEST_F(PointerRoutingOnCanvas, WithTheCursorOffThePlatformsMovesStillPlaceThePointer) {
+    TWindow window;
+    setMainWindow(&window);
+    canvas->cursorOn = false;
+    struct Case {
+        float x, y;
+        Point2I at;
+    };
+    // Within the canvas (640 x 480); NaN, which the window's mapping spreads to both, counts as 0.
+    for (const Case& c : {Case{120, 70, {120, 70}}, Case{-5, 1e9f, {0, 479}}, Case{std::nanf(""), 3, {0, 0}},
+                          Case{700.5f, 12.75f, {639, 12}}}) {
+        SCOPED_TRACE(c.x);
+        deliverPointerMove(&window, 0, c.x, c.y, 0);
+        EXPECT_EQ(canvas->getPointerPosition(0).x, c.at.x);
+        EXPECT_EQ(canvas->getPointerPosition(0).y, c.at.y);
+    }
+    EXPECT_NE(mouseyaw, 0) << "the moves are still mouse look";
+    deliverPointerMove(&window, 2, 33, 44, 0);
+    EXPECT_EQ(canvas->getPointerPosition(2).x, 33) << "each pointer its own record";
+    EXPECT_EQ(canvas->getPointerPosition(0).y, 12);
+    // A script's move takes the window layer's road alone: the record stays.
+    front_end::dispatchMouseEvent(nullptr, 0, 5, 3, 0, 200, 200, 0);
+    EXPECT_EQ(canvas->getPointerPosition(0).x, 639);
+    setMainWindow(nullptr);
+}
+
 TEST_F(PointerRoutingOnCanvas, NonFiniteValuesNarrowSaturated) {
     canvas->cursorOn = false;
     const double inf = std::numeric_limits<double>::infinity();

@@ -365,11 +365,11 @@ TEST_F(DemoData, ImagesDecodeAtTheirSizes) {
     };
     // The tileset, the launch image, the sprite sheet (the row table's cells end at y 544), the
     // status image (its sparring mark ends at y 145, the slot frame at x 224), and the default
-    // look's body (4 directions x 3 poses of 32 x 32) and head (4 directions); the file selector's
+    // look's body (4 directions x 6 poses of 32 x 32) and head (4 directions); the file selector's
     // row icons, cut at 0, 0, 16, 16.
     for (const Case& c :
          {Case{"pics1.png", 2048, 512}, Case{"Default.png", 320, 480}, Case{"sprites.png", 512, 544},
-          Case{"state.png", 224, 145}, Case{"body.png", 128, 96}, Case{"head26.png", 128, 32},
+          Case{"state.png", 224, 145}, Case{"body.png", 128, 192}, Case{"head26.png", 128, 32},
           Case{"fileicon_folder.png", 16, 16}, Case{"fileicon_txt.png", 16, 16}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TBitmap> bitmap(loadBitmapFile(c.name));
@@ -570,10 +570,11 @@ TEST_F(DemoData, ToonSkinGivesProgressBarsAndSlidersTheirParts) {
 // other number in its 16 x 16 cell from y 352, 32 to a row, all inside the sheet.
 TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
     const std::map<int, std::vector<int>> fixed = {
-        {0, {0, 0, 24, 12}},      {1, {0, 0, 6, 18}},      {2, {6, 0, 8, 20}},       {3, {14, 0, 16, 20}},
-        {17, {94, 36, 28, 28}},   {39, {112, 50, 16, 16}}, {40, {96, 66, 16, 16}},   {65, {0, 0, 32, 32}},
-        {67, {70, 216, 28, 32}},  {136, {0, 144, 16, 32}}, {145, {28, 212, 28, 32}}, {350, {42, 192, 16, 20}},
-        {351, {56, 212, 14, 32}}, {355, {32, 322, 32, 16}}};
+        {0, {0, 0, 24, 12}},      {1, {0, 0, 6, 18}},       {2, {6, 0, 8, 20}},
+        {3, {14, 0, 16, 20}},     {17, {94, 36, 28, 28}},   {39, {112, 50, 16, 16}},
+        {40, {96, 66, 16, 16}},   {65, {0, 0, 32, 32}},     {67, {70, 216, 28, 32}},
+        {136, {0, 144, 16, 32}},  {145, {28, 212, 28, 32}}, {350, {42, 192, 16, 20}},
+        {351, {56, 212, 14, 32}}, {355, {32, 322, 32, 16}}, {261, {128, 0, 16, 32}}};
     int rows = 0;
     for (const std::string& line : linesOf(testing_support::readFileBytes(dataFolder + "sprites.rows"))) {
         if (line.empty() || line[0] == '#') continue;
@@ -595,17 +596,19 @@ TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
     EXPECT_EQ(rows, 356);
 }
 
-// The player's standard animations (standing, walking, and swimming, which the player takes in
-// the lake): four directions a step, and every placement names a sprite whose rectangle lies
-// inside the image it is cut from.
+// The player's standard animations (standing, walking, swimming, which the player takes in the
+// lake, the sword swing, lifting, carrying and hiding under what it carries): four directions a
+// step, and every placement names a sprite whose rectangle lies inside the image it is cut from.
 TEST_F(DemoData, StandardAnimationsCutTheLookImagesInFourDirections) {
     const std::map<std::string, std::pair<int, int>> imageSizes = {
-        {"BODY", {128, 96}}, {"HEAD", {128, 32}}, {"SPRITES", {512, 544}}};
+        {"BODY", {128, 192}}, {"HEAD", {128, 32}}, {"SPRITES", {512, 544}}, {"SWORD", {56, 36}}};
     struct Case {
         const char* name;
         int steps;
     };
-    for (const Case& c : {Case{"idle.kani", 1}, Case{"walk.kani", 4}, Case{"swim.kani", 2}}) {
+    for (const Case& c : {Case{"idle.kani", 1}, Case{"walk.kani", 4}, Case{"swim.kani", 2},
+                          Case{"sword.kani", 2}, Case{"lift.kani", 1}, Case{"carrystill.kani", 1},
+                          Case{"carry.kani", 4}, Case{"hiddenstill.kani", 1}, Case{"hidden.kani", 4}}) {
         SCOPED_TRACE(c.name);
         const std::string text = testing_support::readFileBytes(dataFolder + c.name);
         const std::vector<std::string> lines = linesOf(text);
