@@ -201,6 +201,17 @@ bool GuiSpriteWaveEntry::reloadPaths(const TString& fileName) {
 
 // --- the player -------------------------------------------------------------------------------
 
+namespace {
+
+// The ship's row: y 420, or 20 pixels above the bottom of a field shorter than 440. There the
+// ship would sit below its own field, not drawn by a window that clips it, and its shots, which
+// leave the field at once, would never fly.
+float shipRow(int32_t fieldHeight) {
+    return std::fmin(kShipStart.y, std::fmax(static_cast<float>(fieldHeight) - kShipMargin, 0.0f));
+}
+
+}  // namespace
+
 void GuiSpritePlayer::createShip() {
     ship = control->getSprite(GuiSpriteCtrl::kShipSlot);
     ship->image = kShipImages(Look::level);
@@ -239,6 +250,9 @@ void GuiSpritePlayer::update() {
         level = std::fabs(static_cast<double>(angle)) < kNeutralAngle;
     }
     const float width = static_cast<float>(control->getExtent().x);
+    // Placed by the field's height as it is now: a script sizes the control after `new` has begun
+    // its first game.
+    ship->y = shipRow(control->getExtent().y);
     Look wanted = look;
     if (level) {
         wanted = Look::level;

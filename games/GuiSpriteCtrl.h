@@ -101,7 +101,8 @@ struct GuiSpritePlayer {
 
     void createShip();
     void updateHealthBar();
-    // Steers by the last tilt reading, fires, and notices the lost ship.
+    // Steers by the last tilt reading, fires, and notices the lost ship. The ship flies at y 420,
+    // or 20 pixels above the bottom of a field shorter than 440, so it stays inside its field.
     void update();
     void fire();
     void die();

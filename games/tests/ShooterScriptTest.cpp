@@ -51,7 +51,8 @@ TEST_F(ShooterScript, OpenGameShowsTheGameAndItsScoreAndAClickAfterTheLostGameSt
     auto* window = dynamic_cast<GuiControl*>(named("ShooterWindow"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(game->getParent(), window);
-    EXPECT_EQ(game->getExtent().y, 440);
+    EXPECT_EQ(game->getPosition().y, 0) << "the field fits the window";
+    EXPECT_EQ(game->getExtent().y, 320);
     EXPECT_EQ(textOf("ShooterScore"), "Score: 0");
     EXPECT_FALSE(visible("ShooterAgain"));
 

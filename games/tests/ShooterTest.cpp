@@ -145,11 +145,37 @@ TEST_F(Shooter, TheShipSteersByTilt) {
         shell::setAccelerator(std::get<0>(c.reading), std::get<1>(c.reading), std::get<2>(c.reading));
         frame(c.seconds);
         EXPECT_NEAR(player.ship->x - 330, c.dx, 0.001) << c.name;
-        EXPECT_EQ(player.ship->y, 420) << c.name;
+        EXPECT_EQ(player.ship->y, 300) << c.name << ": 20 pixels above the bottom of a field 320 high";
         EXPECT_EQ(str(player.ship->image), c.image) << c.name;
         EXPECT_EQ(player.shield->x, player.ship->x) << c.name;
         EXPECT_TRUE(std::isfinite(player.ship->x)) << c.name;
     }
+}
+
+TEST_F(Shooter, TheShipFliesInsideAFieldShorterThan440) {
+    // y 420 where the field has room for it, else 20 above the field's bottom; a resized field
+    // moves it on the next frame, and its shots start inside the field and fly.
+    const struct {
+        int height;
+        float row;
+    } cases[] = {{320, 300}, {440, 420}, {600, 420}, {10, 0}};
+    GuiSpritePlayer& player = control->playerRecord();
+    for (const auto& c : cases) {
+        control->resize({0, 0}, {480, c.height});
+        control->startGame();
+        EXPECT_EQ(player.ship->y, 420) << "placed on the first frame";
+        frame();
+        EXPECT_EQ(player.ship->y, c.row) << c.height;
+        EXPECT_EQ(player.shield->y, c.row) << c.height;
+    }
+    control->resize({0, 0}, {480, 320});
+    control->startGame();
+    frame(0.1);
+    const std::vector<GuiSpriteBullet*> shots = spritesOf<GuiSpriteBullet>();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0]->y, 300 - 16);
+    frame(0.1);
+    EXPECT_EQ(spritesOf<GuiSpriteBullet>().size(), 1u) << "the shot flies on inside the field";
 }
 
 TEST_F(Shooter, TheShipStaysTwentyPixelsFromEitherSide) {

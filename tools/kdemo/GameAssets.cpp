@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 namespace kdemo {
 
@@ -443,10 +445,114 @@ std::vector<GameText> gamePathFiles() {
     return files;
 }
 
+// --- sounds -----------------------------------------------------------------------------------
+
+namespace {
+
+// The rate the loopback and the sound card mix at, so no sound is resampled on its way out.
+constexpr int kSoundRate = 44100;
+
+void putLittleEndian(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// A canonical PCM WAV file: "RIFF", the 16-byte format chunk, the data chunk; 16-bit mono.
+std::string monoWav(const std::vector<double>& wave) {
+    std::string out = "RIFF";
+    const auto bytes = static_cast<uint32_t>(wave.size() * 2);
+    putLittleEndian(out, 36 + bytes, 4);
+    out += "WAVEfmt ";
+    putLittleEndian(out, 16, 4);
+    putLittleEndian(out, 1, 2);  // PCM
+    putLittleEndian(out, 1, 2);  // mono
+    putLittleEndian(out, kSoundRate, 4);
+    putLittleEndian(out, kSoundRate * 2, 4);
+    putLittleEndian(out, 2, 2);
+    putLittleEndian(out, 16, 2);
+    out += "data";
+    putLittleEndian(out, bytes, 4);
+    for (double v : wave) {
+        const long s = std::lround(std::clamp(v, -1.0, 1.0) * 32767.0);
+        putLittleEndian(out, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(s))), 2);
+    }
+    return out;
+}
+
+// A tone gliding from one pitch to another, rising in 3 ms (no click) and dying away at `decay`
+// per second.
+struct Glide {
+    double start, from, to, seconds, level, decay;
+};
+
+std::vector<double> render(double seconds, const std::vector<Glide>& glides) {
+    std::vector<double> wave(static_cast<size_t>(seconds * kSoundRate), 0.0);
+    for (const Glide& g : glides) {
+        double phase = 0;
+        const auto first = static_cast<size_t>(g.start * kSoundRate);
+        const auto count = static_cast<size_t>(g.seconds * kSoundRate);
+        for (size_t i = 0; i < count && first + i < wave.size(); ++i) {
+            const double t = static_cast<double>(i) / kSoundRate;
+            phase += 2 * kPi * (g.from + (g.to - g.from) * t / g.seconds) / kSoundRate;
+            const double attack = std::min(1.0, t / 0.003);
+            const double release = std::min(1.0, (g.seconds - t) / 0.005);
+            wave[first + i] += g.level * std::sin(phase) * attack * release * std::exp(-t * g.decay);
+        }
+    }
+    return wave;
+}
+
+// A low rumble: fixed-seed noise through two one-pole low-pass filters, fading out.
+std::vector<double> rumble(double seconds, double level) {
+    std::vector<double> wave(static_cast<size_t>(seconds * kSoundRate));
+    uint32_t seed = 20261218u;
+    double low = 0, lower = 0;
+    const double k = 1 - std::exp(-2 * kPi * 250.0 / kSoundRate);
+    for (size_t i = 0; i < wave.size(); ++i) {
+        const double t = static_cast<double>(i) / kSoundRate;
+        seed = seed * 1103515245u + 12345u;
+        const double noise = static_cast<double>((seed >> 16) & 0x7fff) / 16384.0 - 1.0;
+        low += k * (noise - low);
+        lower += k * (low - lower);
+        wave[i] = level * 4 * lower * std::min(1.0, t / 0.004) * std::exp(-t * 5.0);
+    }
+    return wave;
+}
+
+}  // namespace
+
+std::vector<GameText> gameSounds() {
+    std::vector<GameText> sounds;
+    // A wave begins: a rising chime of three notes; the later waves two.
+    sounds.push_back({"skills_enemyappear.wav", monoWav(render(0.42, {{0.0, 523, 523, 0.14, 0.3, 8},
+                                                                      {0.12, 659, 659, 0.14, 0.3, 8},
+                                                                      {0.24, 784, 784, 0.18, 0.3, 8}}))});
+    sounds.push_back({"skills_enemyappear2.wav",
+                      monoWav(render(0.3, {{0.0, 659, 659, 0.14, 0.3, 8}, {0.12, 880, 880, 0.18, 0.3, 8}}))});
+    // The ship's laser: a quick fall from 1700 to 700 Hz.
+    sounds.push_back({"zone_laser.wav", monoWav(render(0.12, {{0.0, 1700, 700, 0.12, 0.5, 12}}))});
+    // An alien's shot: lower and slower.
+    sounds.push_back({"skills_alienshoot2.wav", monoWav(render(0.16, {{0.0, 500, 250, 0.16, 0.5, 10}}))});
+    // A shot strikes an alien: a bright ring over a short knock, one pitch per variant.
+    for (int i = 0; i < 3; ++i)
+        sounds.push_back({"zone_bulletfx" + std::to_string(i + 1) + ".wav",
+                          monoWav(render(0.1, {{0.0, kShooterHitTones[i], kShooterHitTones[i], 0.1, 0.45, 18},
+                                               {0.0, 180, 120, 0.05, 0.3, 40}}))});
+    // An alien or the ship blows up.
+    sounds.push_back({"zone_explosion3.wav", monoWav(rumble(0.6, 0.8))});
+    // Tennis: the racket's pock and the ball's thud on the court.
+    sounds.push_back({"skilltennis_hit.wav",
+                      monoWav(render(0.1, {{0.0, kTennisHitTone, kTennisHitTone, 0.1, 0.5, 22},
+                                           {0.0, 2 * kTennisHitTone, 2 * kTennisHitTone, 0.04, 0.15, 60}}))});
+    sounds.push_back({"skilltennis_bounce.wav", monoWav(render(0.09, {{0.0, 220, 150, 0.09, 0.55, 30}}))});
+    return sounds;
+}
+
 bool writeGameAssets(const std::string& dataFolder, std::string& error) {
     for (const GameImage& image : drawGameImages())
         if (!writePng(image.image, dataFolder + "/" + image.name, error)) return false;
-    for (const GameText& file : gamePathFiles()) {
+    std::vector<GameText> files = gamePathFiles();
+    for (GameText& sound : gameSounds()) files.push_back(std::move(sound));
+    for (const GameText& file : files) {
         const std::string path = dataFolder + "/" + file.name;
         const std::string temporary = path + ".part";
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

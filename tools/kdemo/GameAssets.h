@@ -35,7 +35,17 @@ std::vector<GameImage> drawGameImages();
 // the y axis up, sized so that the game's 0.666 scale gives screen pixels.
 std::vector<GameText> gamePathFiles();
 
-// Writes both into the data folder; false with the reason in error.
+// Every sound the shooter's control and the tennis script play, as 16-bit mono WAV files at
+// 44 100 Hz, synthesised. Each carries its own pitches, so a listener on the mix can tell a hit
+// from the laser, the shots, the explosions and the bounces.
+std::vector<GameText> gameSounds();
+// The steady tone (Hz) of a hit on an alien (every "zone_bulletfx" sound holds one of these
+// three) and of the tennis racket's hit ("skilltennis_hit.wav").
+inline constexpr double kShooterHitTones[3] = {2600, 2800, 3000};
+inline constexpr double kTennisHitTone = 1250;
+
+// Writes the pictures, the paths and the sounds into the data folder; false with the reason in
+// error.
 bool writeGameAssets(const std::string& dataFolder, std::string& error);
 
 }  // namespace kdemo

@@ -36,6 +36,9 @@
 //   <data>/starvex_*.png, <data>/*.path, <data>/skilltennis_*.png
 //                                     the mini-games' pictures and paths, drawn in code
 //                                     (GameAssets.cpp)
+//   <data>/zone_*.wav, <data>/skills_*.wav, <data>/skilltennis_*.wav
+//                                     the shooter's and tennis's sounds, synthesised
+//                                     (GameAssets.cpp)
 // A weapon is an assembled script; its file name (without ".code") is the weapon's name as the
 // offline cache escapes it ("tools%047Lantern.code" is "tools/Lantern"). The
 // NPC script is assembled too; the scenarios carry its bytes.

@@ -1,5 +1,5 @@
 // kshot [--frames N] [--keys KEYS] [--click X,Y@F ...] [--software] [--automapping] [--language NAME] [--peer
-// SCENARIO [--until WHAT]] [--frame-ms MS] -o FRAME.png
+// SCENARIO [--until WHAT]] [--frame-ms MS] [--picture F:FILE ...] [--sound FILE.wav] -o FRAME.png
 //
 // Runs the offline start headless from the build tree's data folder and writes the last frame:
 // the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
@@ -26,6 +26,9 @@
 // quick tap between two frames arrives; each frame drains that queue first, as the program's frame
 // does. --right presses the right button at game pixel (X, Y) before frame F and holds it to the end;
 // --move moves the pointer there before frame F (with a button held, a drag).
+// --picture F:FILE writes the picture after frame F as well (a state before a later click);
+// --sound FILE.wav listens on the loopback sound output (platform/SoundLoopback.h) in place of a
+// sound card and writes what the engine played, a 60th of a second of the mix after each frame.
 //
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
@@ -36,6 +39,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +63,7 @@
 #include "net/TClient.h"
 #include "platform/InputDrain.h"
 #include "platform/InputQueue.h"
+#include "platform/SoundLoopback.h"
 #include "player/TPlayer.h"
 #include "session/FirstGui.h"
 #include "session/Frame.h"
@@ -91,7 +96,7 @@ constexpr int kMaxFrameMs = 1000;
 const char* const kUsage =
     "usage: kshot [--frames N] [--keys KEYS] [--click X,Y@F ...] [--software] [--automapping] [--language "
     "NAME] "
-    "[--peer SCENARIO [--until WHAT]] [--frame-ms MS] "
+    "[--peer SCENARIO [--until WHAT]] [--frame-ms MS] [--picture F:FILE ...] [--sound FILE.wav] "
     "-o FRAME.png\n";
 
 int usage() {
@@ -129,6 +134,9 @@ int help() {
         "  --right X,Y@F     press the right button at game pixel (X, Y) before frame F and hold it\n"
         "  --move X,Y@F      move the pointer to game pixel (X, Y) before frame F; may be given\n"
         "                    more than once\n"
+        "  --picture F:FILE  also write the picture after frame F (1 to N); may be given more than once\n"
+        "  --sound FILE.wav  play the sounds into the loopback output and write the mix (44 100 Hz\n"
+        "                    stereo), a 60th of a second after each frame\n"
         "  -o FRAME.png      the picture to write\n",
         stdout);
     return 0;
@@ -244,6 +252,48 @@ void tap(TWindow* window, const Click& click) {
     deliverPointerMove(window, 0, float(kGameHeight - click.y), float(click.x), 0);
     deliverPointerButton(window, 0, 1, true, 0);
     deliverPointerButton(window, 0, 1, false, 0);
+}
+
+// A picture written after frame F as well as the last.
+struct FramePicture {
+    int frame = 1;
+    std::string path;
+};
+
+// "F:FILE" with F a frame number.
+bool parseFramePicture(const std::string& text, FramePicture& picture) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    picture.path = text.substr(colon + 1);
+    return parseNumber(text.substr(0, colon), 1, kMaxFrames, picture.frame);
+}
+
+// The loopback's mix after each frame: a frame's share at the 60 frames a second the program
+// draws.
+constexpr int kMixFramesPerFrame = kLoopbackRate / 60;
+
+// A canonical PCM WAV file of the interleaved 16-bit stereo mix.
+bool writeMix(const std::vector<int16_t>& mix, const std::string& path) {
+    std::string out = "RIFF";
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xff));
+    };
+    const auto bytes = uint32_t(mix.size() * 2);
+    put(36 + bytes, 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(kLoopbackRate, 4);
+    put(kLoopbackRate * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    out += "data";
+    put(bytes, 4);
+    for (int16_t sample : mix) put(uint16_t(sample), 2);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << out;
+    return bool(file);
 }
 
 // What the online start waits for before the frames.
@@ -464,6 +514,8 @@ int main(int argc, char** argv) {
     std::string language;
     std::string output;
     std::string scenarioPath;
+    std::vector<FramePicture> framePictures;
+    std::string soundPath;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -503,6 +555,13 @@ int main(int argc, char** argv) {
             moves.push_back(move);
         } else if (option == "--keys" && hasValue) {
             if (!parseKeys(argv[++i], keys, keyModifiers)) return usage();
+        } else if (option == "--picture" && hasValue) {
+            FramePicture picture;
+            if (!parseFramePicture(argv[++i], picture)) return usage();
+            framePictures.push_back(picture);
+        } else if (option == "--sound" && hasValue) {
+            soundPath = argv[++i];
+            if (soundPath.empty()) return usage();
         } else if (option == "-o" && hasValue) {
             output = argv[++i];
         } else {
@@ -510,6 +569,8 @@ int main(int argc, char** argv) {
         }
     }
     if (output.empty() || (untilGiven && scenarioPath.empty())) return usage();
+    for (const FramePicture& picture : framePictures)
+        if (picture.frame > frames) return usage();
 
     // Declared before the engine's start, so that the peers outlive the client's connection.
     std::unique_ptr<testing_support::PeerScenario> peers;
@@ -538,6 +599,14 @@ int main(int argc, char** argv) {
         glDisable(GL_DITHER);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // The loopback stands in for the sound card before the engine opens its output.
+    std::unique_ptr<SoundLoopback> loopback;
+    std::vector<int16_t> mix;
+    if (!soundPath.empty()) {
+        if (!SoundLoopback::available()) return failWith("this OpenAL has no loopback sound output");
+        loopback = std::make_unique<SoundLoopback>();
     }
 
     installEngine();
@@ -591,8 +660,18 @@ int main(int argc, char** argv) {
             if (move.frame == frame + 1) movePointer(window, move);
         }
         runShownFrame();
+        if (loopback) loopback->render(kMixFramesPerFrame, mix);
+        for (const FramePicture& wanted : framePictures) {
+            if (wanted.frame != frame + 1) continue;
+            const std::vector<uint8_t> picture =
+                software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
+            if (picture.empty() || !writePicture(picture, wanted.path))
+                return failWith(wanted.path + ": the PNG could not be written");
+        }
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
+    if (loopback && !writeMix(mix, soundPath))
+        return failWith(soundPath + ": the sound could not be written");
     const std::vector<uint8_t> picture =
         software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
     for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), keyModifiers);

@@ -3,7 +3,10 @@
 // with the segments its text announces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +126,32 @@ TEST_F(GameAssets, PathsReadBackThroughThePathReader) {
     ASSERT_TRUE(l.loadFromLines(left, TString("ec12")) && r.loadFromLines(right, TString("ec12a")));
     EXPECT_FLOAT_EQ(l.getPoint(3).x, -r.getPoint(3).x);
     EXPECT_LT(r.getPoint(3).x, 0) << "from the right, into the field";
+}
+
+// Every sound the shooter's control and the tennis script play is in the set: a 16-bit mono WAV
+// at the mixer's 44 100 Hz with something to hear in it.
+TEST_F(GameAssets, TheGamesSoundsArePlayableWaves) {
+    for (const char* name :
+         {"skills_enemyappear.wav", "skills_enemyappear2.wav", "zone_laser.wav", "skills_alienshoot2.wav",
+          "zone_bulletfx1.wav", "zone_bulletfx2.wav", "zone_bulletfx3.wav", "zone_explosion3.wav",
+          "skilltennis_hit.wav", "skilltennis_bounce.wav"}) {
+        const std::string bytes = testing_support::readFileBytes(dataFolder() + "/" + name);
+        ASSERT_GT(bytes.size(), 44u) << name;
+        auto field = [&](size_t at, int size) {
+            uint32_t value = 0;
+            for (int i = 0; i < size; ++i) value |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
+            return value;
+        };
+        EXPECT_EQ(bytes.substr(0, 4) + bytes.substr(8, 8), "RIFFWAVEfmt ") << name;
+        EXPECT_EQ(field(22, 2), 1u) << name << ": mono";
+        EXPECT_EQ(field(24, 4), 44100u) << name;
+        EXPECT_EQ(field(34, 2), 16u) << name;
+        EXPECT_EQ(field(40, 4), bytes.size() - 44) << name;
+        int loudest = 0;
+        for (size_t at = 44; at + 1 < bytes.size(); at += 2)
+            loudest = std::max(loudest, std::abs(int(int16_t(field(at, 2)))));
+        EXPECT_GT(loudest, 8000) << name;
+    }
 }
 
 }  // namespace
