@@ -22,6 +22,12 @@
 // the platform delivers a tap; it may be given more than once (buttons of windows that an earlier
 // click opened).
 //
+// --hold KEYS@F-G holds the keys from before frame F until frame G has run, for a play that
+// needs one key after another; --clock-ms MS makes the engine's clocks stand still but for MS
+// milliseconds before each frame, so a run's timers and script timeouts do not follow the
+// machine's speed; --sound FILE.wav plays the sounds into the loopback output and writes its mix
+// of the frames (MS each, else 50 ms) as a 16-bit stereo WAV file.
+//
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
 // print it on standard error and end with status 2; a run that cannot draw or write, or whose
@@ -41,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Clock.h"
 #include "base/Registry.h"
 #include "base/TString.h"
 #include "base/hooks.h"
@@ -52,6 +59,7 @@
 #include "graphics/images/TBitmap.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "platform/SoundLoopback.h"
 #include "player/TPlayer.h"
 #include "session/FirstGui.h"
 #include "session/Frame.h"
@@ -117,6 +125,11 @@ int help() {
         "                    played (the level arrived and every peer played its steps),\n"
         "                    start (no wait: the frames follow the online start)\n"
         "  --frame-ms MS     pause MS milliseconds (0 to 1000) of the real clock after each frame\n"
+        "  --hold KEYS@F-G   hold the keys from before frame F until frame G has run; may be given\n"
+        "                    more than once\n"
+        "  --clock-ms MS     the engine's clocks move by MS milliseconds (1 to 1000) before each\n"
+        "                    frame and stand still otherwise\n"
+        "  --sound FILE.wav  write what the frames played (MS each, else 50 ms) as a WAV file\n"
         "  -o FRAME.png      the picture to write\n",
         stdout);
     return 0;
@@ -190,6 +203,60 @@ bool parseClick(const std::string& text, Click& click) {
     return parseNumber(text.substr(0, comma), 0, kGameWidth - 1, click.x) &&
            parseNumber(text.substr(comma + 1, at - comma - 1), 0, kGameHeight - 1, click.y) &&
            parseNumber(text.substr(at + 1), 1, kMaxFrames, click.frame);
+}
+
+// Keys held over a span of frames.
+struct Hold {
+    std::vector<int> codes;
+    int modifiers = 0;
+    int first = 1, last = 1;
+};
+
+// "KEYS@F-G" with 1 <= F <= G.
+bool parseHold(const std::string& text, Hold& hold) {
+    const size_t at = text.rfind('@');
+    const size_t dash = at == std::string::npos ? at : text.find('-', at);
+    if (at == std::string::npos || dash == std::string::npos) return false;
+    return parseKeys(text.substr(0, at), hold.codes, hold.modifiers) &&
+           parseNumber(text.substr(at + 1, dash - at - 1), 1, kMaxFrames, hold.first) &&
+           parseNumber(text.substr(dash + 1), hold.first, kMaxFrames, hold.last);
+}
+
+// The engine's clocks from the moment it is installed: they move only when the run says so.
+class SteppedClock : public ClockSource {
+public:
+    explicit SteppedClock(double now) : now_(now) {}
+    double absoluteTime() override { return now_; }
+    int64_t unixTime() override { return static_cast<int64_t>(now_ + kUnixTimeOf2001); }
+    void advance(double seconds) { now_ += seconds; }
+
+private:
+    double now_;
+};
+
+// Interleaved 16-bit stereo samples at the loopback's rate as a canonical WAV file.
+bool writeSound(const std::vector<int16_t>& samples, const std::string& path) {
+    std::string bytes;
+    auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const auto size = static_cast<uint32_t>(samples.size() * 2);
+    bytes += "RIFF";
+    put(36 + size, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(kLoopbackRate, 4);
+    put(kLoopbackRate * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    bytes += "data";
+    put(size, 4);
+    for (int16_t sample : samples) put(static_cast<uint16_t>(sample), 2);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 // The tap as the platform delivers it: the window's device pixels hold the game picture turned a
@@ -407,6 +474,9 @@ int main(int argc, char** argv) {
     bool untilGiven = false;
     std::vector<int> keys;
     std::vector<Click> clicks;
+    std::vector<Hold> holds;
+    int clockMs = 0;
+    std::string soundPath;
     int keyModifiers = 0;
     bool software = false;
     bool automapping = false;
@@ -441,6 +511,15 @@ int main(int argc, char** argv) {
             clicks.push_back(click);
         } else if (option == "--keys" && hasValue) {
             if (!parseKeys(argv[++i], keys, keyModifiers)) return usage();
+        } else if (option == "--hold" && hasValue) {
+            Hold hold;
+            if (!parseHold(argv[++i], hold)) return usage();
+            holds.push_back(hold);
+        } else if (option == "--clock-ms" && hasValue) {
+            if (!parseNumber(argv[++i], 1, kMaxFrameMs, clockMs)) return usage();
+        } else if (option == "--sound" && hasValue) {
+            soundPath = argv[++i];
+            if (soundPath.empty()) return usage();
         } else if (option == "-o" && hasValue) {
             output = argv[++i];
         } else {
@@ -455,6 +534,14 @@ int main(int argc, char** argv) {
         peers = startPeers(scenarioPath);
         if (!peers) return 1;
     }
+
+    // The sound output the engine opens on its first sound, listened to after every frame.
+    std::unique_ptr<SoundLoopback> loopback;
+    if (!soundPath.empty()) {
+        if (!SoundLoopback::available()) return failWith("the sound library has no loopback output");
+        loopback = std::make_unique<SoundLoopback>();
+    }
+    std::vector<int16_t> mix;
 
     // A user folder of this run's own, so that nothing of a user's settings or caches changes
     // the picture; removed at the end.
@@ -516,12 +603,30 @@ int main(int argc, char** argv) {
         if (!startOfflineGame()) return failWith("the offline start found no offline scripts");
     }
 
+    std::unique_ptr<SteppedClock> clock;
+    ClockSource* realClock = nullptr;
+    if (clockMs > 0) {
+        clock = std::make_unique<SteppedClock>(getAbsoluteTime());
+        realClock = setClockSource(clock.get());
+    }
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
     for (int frame = 0; frame < frames; ++frame) {
+        for (const Hold& hold : holds) {
+            if (hold.first != frame + 1) continue;
+            for (int code : hold.codes)
+                deliverKeyEvent(InputEvent::actionPress, code, TString(), hold.modifiers);
+        }
         for (const Click& click : clicks) {
             if (click.frame == frame + 1) tap(window, click);
         }
+        if (clock) clock->advance(clockMs / 1000.0);
         runShownFrame();
+        if (loopback) loopback->render(kLoopbackRate * (clockMs > 0 ? clockMs : 50) / 1000, mix);
+        for (const Hold& hold : holds) {
+            if (hold.last != frame + 1) continue;
+            for (int code : hold.codes)
+                deliverKeyEvent(InputEvent::actionRelease, code, TString(), hold.modifiers);
+        }
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
     const std::vector<uint8_t> picture =
@@ -529,6 +634,7 @@ int main(int argc, char** argv) {
     for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), keyModifiers);
     // The connection's thread ends before the peers it talks to.
     delete currentClient();
+    if (clock) setClockSource(realClock);
     if (peers) {
         for (const auto& [name, port] : peers->ports()) {
             testing_support::ProtocolPeer* peer = peers->peer(name);
@@ -544,6 +650,8 @@ int main(int argc, char** argv) {
                             name.c_str());
         }
     }
+    if (loopback && !writeSound(mix, soundPath))
+        return failWith(soundPath + ": the sound could not be written");
     if (picture.empty()) return failWith("the frame could not be read");
     if (!writePicture(picture, output)) return failWith(output + ": the PNG could not be written");
     return 0;
