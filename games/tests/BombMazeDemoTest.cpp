@@ -1,8 +1,8 @@
 // The demo's bomb maze (data/demo/offline/BombMaze.kasm) as the offline weapon "games/BombMaze"
-// against the engine, its script ticks run one by one: the computer's player on seeded boards
-// with no other bomb laid lays its bombs only where the helper object allows and walks out of
-// their fire, also when the game ends (the local player caught by a monster) while it stands on
-// its bomb or is on its way out.
+// against the engine, its script ticks run one by one: "New game" after a won or a lost game lays
+// the first board out again; the computer's player on seeded boards with no other bomb laid lays
+// its bombs only where the helper object allows and walks out of their fire, also when the game
+// ends (the local player caught by a monster) while it stands on its bomb or is on its way out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "display/TShowImg.h"
+#include "display/TShowImgValues.h"
 #include "games/GuiBlastomatCtrl.h"
 #include "games/TBomberComputer.h"
+#include "games/tests/GameTrace.h"
+#include "gui/controls/GuiButtonCtrl.h"
+#include "gui/controls/GuiShowImgCtrl.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/TempDir.h"
@@ -98,9 +104,65 @@ public:
         return helper.canLayBomb(x, y, 2);
     }
 
+    // The column of the tiles picture a named tile control shows (-1 without one): 0 floor, 32
+    // wall, 64 block.
+    int tilePart(const std::string& name) const {
+        auto* control = dynamic_cast<GuiShowImgCtrl*>(world.universe()->findVar(TString(name.c_str())));
+        TShowImg* picture = control ? control->getShowImg() : nullptr;
+        const auto* image = picture ? picture->valuesAs<TShowImg_Image>() : nullptr;
+        return image ? image->part.partx : -1;
+    }
+
+    // The caption's text.
+    std::string caption() const {
+        TKelnoVar* control = world.universe()->findVar(TString("BombMaze_Caption"));
+        TKelnoVar* owner = nullptr;
+        TScriptProperty* code = control ? control->findProperty(TString("code"), owner) : nullptr;
+        return code ? game_trace::str(code->readString(control)) : "";
+    }
+
+    // What the window shows of the board and the game: the cells, each tile's picture, the
+    // caption.
+    std::vector<std::string> shown() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            lines.push_back("cell " + std::to_string(i) + " " + std::to_string(int(at("cells", i))) +
+                            " tile " + std::to_string(tilePart("BombMaze_Tile" + std::to_string(i))));
+        }
+        lines.push_back("caption " + caption());
+        return lines;
+    }
+
     testing_support::VmTestWorld world;
     TKelnoVar* weapon = nullptr;
 };
+
+// A won and a lost game, each with blocks broken, and the "New game" button pressed: the first
+// board, its tiles and caption again, both players alive and the game running.
+TEST_F(BombMazeDemo, NewGameAfterAWinOrALossLaysTheFirstBoardOutAgain) {
+    const std::vector<std::string> first = shown();
+    auto* button = dynamic_cast<GuiButtonCtrl*>(world.universe()->findVar(TString("BombMaze_New")));
+    ASSERT_NE(button, nullptr);
+    for (int loser : {1, 0}) {
+        SCOPED_TRACE(loser == 1 ? "won" : "lost");
+        weapon->callFunctionNumber(TString("setCell"), "iii", 4, 1, kFloor);
+        weapon->callFunctionNumber(TString("setCell"), "iii", 5, 3, kFloor);
+        weapon->callFunctionNumber(TString("burn"), "ii", int(at("px", loser)), int(at("py", loser)));
+        tick();
+        ASSERT_EQ(value("over"), 1);
+        ASSERT_NE(shown(), first);
+
+        button->onAction();
+        tick();
+        EXPECT_EQ(shown(), first);
+        EXPECT_EQ(value("over"), 0);
+        EXPECT_EQ(at("alive", 0), 1);
+        EXPECT_EQ(at("alive", 1), 1);
+        const double ticks = value("tick");
+        tick();
+        EXPECT_EQ(value("tick"), ticks + 1) << "the new game runs";
+    }
+}
 
 TEST_F(BombMazeDemo, TheComputerLaysItsBombsWhereTheHelperAllowsAndWalksOutOfTheirFire) {
     // The local player is caught by a monster this many ticks after the computer laid its first
