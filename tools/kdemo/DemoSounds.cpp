@@ -84,4 +84,53 @@ std::string signSound() {
     return wavOf(samples);
 }
 
+std::string bombLaySound() {
+    // 60 ms: a high click falling to a knock, as a bomb set down on stone.
+    const int frames = kRate * 60 / 1000;
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        phase += 2 * kPi * (900.0 - 9000.0 * t) / kRate;
+        samples[static_cast<size_t>(i)] = sample(0.45 * std::sin(phase) * std::exp(-t * 70.0));
+    }
+    return wavOf(samples);
+}
+
+std::string bombBurstSound() {
+    // 700 ms: fixed-seed noise, smoothed more as it fades so the crack dulls to a rumble, over a
+    // boom falling from 90 to 40 Hz.
+    const int frames = kRate * 700 / 1000;
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    uint32_t noise = 4242;
+    double smooth = 0;
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        noise = noise * 1103515245u + 12345u;
+        const double white = static_cast<double>((noise >> 16) & 0x7fff) / 16384.0 - 1.0;
+        const double keep = std::fmin(0.97, 0.3 + t * 1.5);
+        smooth = keep * smooth + (1 - keep) * white;
+        phase += 2 * kPi * (90.0 - 70.0 * t) / kRate;
+        const double attack = std::fmin(1.0, t / 0.004);
+        samples[static_cast<size_t>(i)] =
+            sample(attack * (1.6 * smooth + 0.5 * std::sin(phase)) * std::exp(-t * 5.0));
+    }
+    return wavOf(samples);
+}
+
+std::string bombDeathSound() {
+    // 500 ms: a square-ish tone sliding down an octave and a half, fading.
+    const int frames = kRate * 500 / 1000;
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        phase += 2 * kPi * 660.0 * std::pow(2.0, -3.0 * t) / kRate;
+        const double wave = std::sin(phase) + 0.3 * std::sin(3 * phase);
+        samples[static_cast<size_t>(i)] = sample(0.3 * wave * std::exp(-t * 4.0));
+    }
+    return wavOf(samples);
+}
+
 }  // namespace kdemo

@@ -9,5 +9,11 @@ namespace kdemo {
 
 std::string stepsSound();
 std::string signSound();
+// The bomb maze's sounds: a laid bomb's short click ("blastomat_laybomb.wav"), a bomb's burst
+// ("blastomat_explosion.wav", a loud noise burst with a low boom) and a player's death
+// ("blastomat_death.wav", a falling tone).
+std::string bombLaySound();
+std::string bombBurstSound();
+std::string bombDeathSound();
 
 }  // namespace kdemo

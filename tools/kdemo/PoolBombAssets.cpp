@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/kdemo/DemoSounds.h"
+
 namespace kdemo {
 
 namespace {
@@ -428,6 +430,14 @@ std::vector<std::pair<std::string, std::string>> poolBombAnimations() {
     };
 }
 
+std::vector<std::pair<std::string, std::string>> bombMazeSounds() {
+    return {
+        {"blastomat_laybomb.wav", bombLaySound()},
+        {"blastomat_explosion.wav", bombBurstSound()},
+        {"blastomat_death.wav", bombDeathSound()},
+    };
+}
+
 bool writePoolBombAssets(const std::string& dataFolder, std::string& error) {
     const std::filesystem::path folder(dataFolder);
     for (const auto& [name, image] : poolBombImages()) {
@@ -435,6 +445,9 @@ bool writePoolBombAssets(const std::string& dataFolder, std::string& error) {
     }
     for (const auto& [name, text] : poolBombAnimations()) {
         if (!writeText(folder / name, text, error)) return false;
+    }
+    for (const auto& [name, bytes] : bombMazeSounds()) {
+        if (!writeText(folder / name, bytes, error)) return false;
     }
     return true;
 }

@@ -25,8 +25,12 @@ std::vector<std::pair<std::string, Image>> poolBombImages();
 // The animations' texts by file name.
 std::vector<std::pair<std::string, std::string>> poolBombAnimations();
 
-// Writes both into the data folder. False, with the reason in error, when a file cannot be
-// written.
+// The bomb maze's sounds by file name: "blastomat_laybomb.wav", "blastomat_explosion.wav" and
+// "blastomat_death.wav" (DemoSounds.h).
+std::vector<std::pair<std::string, std::string>> bombMazeSounds();
+
+// Writes the pictures, the animations and the sounds into the data folder. False, with the reason
+// in error, when a file cannot be written.
 bool writePoolBombAssets(const std::string& dataFolder, std::string& error);
 
 }  // namespace kdemo

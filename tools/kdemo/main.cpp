@@ -18,6 +18,7 @@
 //   <data>/billiard_*.png, blastomat_*.png, blastomat_*.kani, flashicon_star.png
 //                                     the pictures and animations of the pool table and the bomb
 //                                     maze, drawn by PoolBombAssets.cpp
+//   <data>/blastomat_*.wav            the bomb maze's laid bomb, burst and death, synthesised
 //   <data>/<name>.wba                 each skin folder <name>/ holding <name>.skin: the skin text
 //                                     first (as <name>.uis), then its picture sheets as PNG files
 //   <peer>/<name>.peer                each level of FOLDER as the loopback peer's scenario (those

@@ -28,7 +28,12 @@
 // --move moves the pointer there before frame F (with a button held, a drag).
 // --picture F:FILE writes the picture after frame F as well (a state before a later click);
 // --sound FILE.wav listens on the loopback sound output (platform/SoundLoopback.h) in place of a
-// sound card and writes what the engine played, a 60th of a second of the mix after each frame.
+// sound card and writes what the engine played: after each frame the mix of that frame's time
+// (--clock-ms MS, else a 60th of a second).
+// --hold KEYS@F-G holds the keys from before frame F until frame G has run, for a play that
+// needs one key after another; --clock-ms MS makes the engine's clocks stand still but for MS
+// milliseconds before each frame, so a run's timers and script timeouts do not follow the
+// machine's speed.
 //
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
@@ -50,6 +55,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Clock.h"
 #include "base/Registry.h"
 #include "base/TString.h"
 #include "base/hooks.h"
@@ -136,7 +142,11 @@ int help() {
         "                    more than once\n"
         "  --picture F:FILE  also write the picture after frame F (1 to N); may be given more than once\n"
         "  --sound FILE.wav  play the sounds into the loopback output and write the mix (44 100 Hz\n"
-        "                    stereo), a 60th of a second after each frame\n"
+        "                    stereo) of each frame's time (--clock-ms MS, else a 60th of a second)\n"
+        "  --hold KEYS@F-G   hold the keys from before frame F until frame G has run; may be given\n"
+        "                    more than once\n"
+        "  --clock-ms MS     the engine's clocks move by MS milliseconds (1 to 1000) before each\n"
+        "                    frame and stand still otherwise\n"
         "  -o FRAME.png      the picture to write\n",
         stdout);
     return 0;
@@ -244,6 +254,36 @@ void movePointer(TWindow* window, const Click& to) {
 void pressRight(TWindow* window, const Click& click) {
     movePointer(window, click);
     deliverPointerButton(window, 0, 3, true, 0);
+}
+
+// Keys held over a span of frames.
+struct Hold {
+    std::vector<int> codes;
+    int modifiers = 0;
+    int first = 1, last = 1;
+};
+
+// "KEYS@F-G" with 1 <= F <= G.
+bool parseHold(const std::string& text, Hold& hold) {
+    const size_t at = text.rfind('@');
+    const size_t dash = at == std::string::npos ? at : text.find('-', at);
+    if (at == std::string::npos || dash == std::string::npos) return false;
+    return parseKeys(text.substr(0, at), hold.codes, hold.modifiers) &&
+           parseNumber(text.substr(at + 1, dash - at - 1), 1, kMaxFrames, hold.first) &&
+           parseNumber(text.substr(dash + 1), hold.first, kMaxFrames, hold.last);
+}
+
+// The engine's clocks from the moment it is installed: they move only when the run says so.
+class SteppedClock : public ClockSource {
+public:
+    explicit SteppedClock(double now) : now_(now) {}
+    double absoluteTime() override { return now_; }
+    int64_t unixTime() override { return static_cast<int64_t>(now_ + kUnixTimeOf2001); }
+    void advance(double seconds) { now_ += seconds; }
+
+private:
+    double now_;
+};
 }
 
 // The tap as the platform delivers it: the window's device pixels hold the game picture turned a
@@ -508,6 +548,8 @@ int main(int argc, char** argv) {
     Click right;
     std::vector<Click> moves;
     bool rightGiven = false;
+    std::vector<Hold> holds;
+    int clockMs = 0;
     int keyModifiers = 0;
     bool software = false;
     bool automapping = false;
@@ -559,6 +601,12 @@ int main(int argc, char** argv) {
             FramePicture picture;
             if (!parseFramePicture(argv[++i], picture)) return usage();
             framePictures.push_back(picture);
+        } else if (option == "--hold" && hasValue) {
+            Hold hold;
+            if (!parseHold(argv[++i], hold)) return usage();
+            holds.push_back(hold);
+        } else if (option == "--clock-ms" && hasValue) {
+            if (!parseNumber(argv[++i], 1, kMaxFrameMs, clockMs)) return usage();
         } else if (option == "--sound" && hasValue) {
             soundPath = argv[++i];
             if (soundPath.empty()) return usage();
@@ -647,8 +695,19 @@ int main(int argc, char** argv) {
         if (!startOfflineGame()) return failWith("the offline start found no offline scripts");
     }
 
+    std::unique_ptr<SteppedClock> clock;
+    ClockSource* realClock = nullptr;
+    if (clockMs > 0) {
+        clock = std::make_unique<SteppedClock>(getAbsoluteTime());
+        realClock = setClockSource(clock.get());
+    }
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
     for (int frame = 0; frame < frames; ++frame) {
+        for (const Hold& hold : holds) {
+            if (hold.first != frame + 1) continue;
+            for (int code : hold.codes)
+                deliverKeyEvent(InputEvent::actionPress, code, TString(), hold.modifiers);
+        }
         for (const Click& click : clicks) {
             if (click.frame == frame + 1) tap(window, click);
         }
@@ -659,14 +718,20 @@ int main(int argc, char** argv) {
         for (const Click& move : moves) {
             if (move.frame == frame + 1) movePointer(window, move);
         }
+        if (clock) clock->advance(clockMs / 1000.0);
         runShownFrame();
-        if (loopback) loopback->render(kMixFramesPerFrame, mix);
+        if (loopback) loopback->render(clockMs > 0 ? kLoopbackRate * clockMs / 1000 : kMixFramesPerFrame, mix);
         for (const FramePicture& wanted : framePictures) {
             if (wanted.frame != frame + 1) continue;
             const std::vector<uint8_t> picture =
                 software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
             if (picture.empty() || !writePicture(picture, wanted.path))
                 return failWith(wanted.path + ": the PNG could not be written");
+        }
+        for (const Hold& hold : holds) {
+            if (hold.last != frame + 1) continue;
+            for (int code : hold.codes)
+                deliverKeyEvent(InputEvent::actionRelease, code, TString(), hold.modifiers);
         }
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
@@ -677,6 +742,7 @@ int main(int argc, char** argv) {
     for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), keyModifiers);
     // The connection's thread ends before the peers it talks to.
     delete currentClient();
+    if (clock) setClockSource(realClock);
     if (peers) {
         for (const auto& [name, port] : peers->ports()) {
             testing_support::ProtocolPeer* peer = peers->peer(name);
