@@ -26,6 +26,9 @@
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
 // print it on standard error and end with status 2; a run that cannot draw or write, or whose
 // level never arrives, ends with status 1.
+//
+// --keys-at F presses the keys before frame F instead of at the start (after that frame's
+// clicks), so a run can first close a window and then see where the keys go.
 #include <GLES/gl.h>
 
 #include <algorithm>
@@ -100,6 +103,8 @@ int help() {
         "  --keys KEYS       keys held: left, right, up, down, space, enter, escape, tab, a letter,\n"
         "                    a digit or a virtual-key number, joined by '+' or ','; \"alt\" among\n"
         "                    them holds Alt with them (alt+2 shows the minimap)\n"
+        "  --keys-at F       press the keys before frame F (after its clicks) instead of at\n"
+        "                    the start\n"
         "  --click X,Y@F     press and release the left button at game pixel (X, Y) before\n"
         "                    frame F runs; may be given more than once\n"
         "  --software        draw in software instead of on the headless GLES context\n"
@@ -406,6 +411,7 @@ int main(int argc, char** argv) {
     Until until;
     bool untilGiven = false;
     std::vector<int> keys;
+    int keysAt = 1;
     std::vector<Click> clicks;
     int keyModifiers = 0;
     bool software = false;
@@ -441,6 +447,8 @@ int main(int argc, char** argv) {
             clicks.push_back(click);
         } else if (option == "--keys" && hasValue) {
             if (!parseKeys(argv[++i], keys, keyModifiers)) return usage();
+        } else if (option == "--keys-at" && hasValue) {
+            if (!parseNumber(argv[++i], 1, kMaxFrames, keysAt)) return usage();
         } else if (option == "-o" && hasValue) {
             output = argv[++i];
         } else {
@@ -516,11 +524,15 @@ int main(int argc, char** argv) {
         if (!startOfflineGame()) return failWith("the offline start found no offline scripts");
     }
 
-    for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
+    auto pressKeys = [&] {
+        for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
+    };
+    if (keysAt == 1) pressKeys();
     for (int frame = 0; frame < frames; ++frame) {
         for (const Click& click : clicks) {
             if (click.frame == frame + 1) tap(window, click);
         }
+        if (keysAt > 1 && keysAt == frame + 1) pressKeys();
         runShownFrame();
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
