@@ -101,15 +101,16 @@ GuiControl* GuiControl::findHitChild(const HitSearch& search, int hitLayer, bool
             direct ? child->findHitPlain(search, local) : child->findHitControl(point, -1, tolerance);
         if (!c || !takesInput(c)) continue;
         if (inside && (tolerance <= 0 || c->areaclickpriority == 2)) return c;
-        if (best && c->areaclickpriority == 0 && best->areaclickpriority == 2) continue;
-        const int d = c->distanceToPoint(point);
-        if (!best || d < bestDistance) {
-            best = c;
-            bestDistance = d;
-        } else if (c->areaclickpriority == 2 && best->areaclickpriority == 0) {
-            best = c;
-            bestDistance = d;
+        if (!best || c->areaclickpriority != 0 || best->areaclickpriority != 2) {
+            const int d = c->distanceToPoint(point);
+            if (!best || d < bestDistance || (c->areaclickpriority == 2 && best->areaclickpriority == 0)) {
+                best = c;
+                bestDistance = d;
+            }
         }
+        // A child under the point that takes input covers the children below it there: the
+        // pointer's reach must not find a button through a window lying over it.
+        if (inside) break;
     }
     return best ? best : this;
 }

@@ -208,6 +208,40 @@ TEST_F(Dispatch, ATopLevelControlTakesOnlyPointsInsideIt) {
     }
 }
 
+TEST_F(Dispatch, APressGoesToTheTopmostWindowUnderThePointerOnly) {
+    // The game view with a button in its corner (priority 2, as buttons are) inside a lower
+    // window, and an upper window lying over the button's left half. The pointer's reach of 32
+    // pixels finds the button from anywhere near it; only where no window covers the point may
+    // it take the press.
+    GuiControl* screen = addControl(canvas, "screen", 0, 0, 200, 100);
+    GuiControl* lower = addControl(screen, "lower", 100, 40, 100, 60, modal);
+    GuiControl* corner = addControl(lower, "corner", 40, 30, 50, 20, modal);
+    corner->areaclickpriority = 2;
+    GuiControl* upper = addControl(screen, "upper", 0, 0, 160, 100, modal);
+    GuiControl* field = addControl(upper, "field", 10, 10, 40, 20, modal);
+    const struct {
+        const char* name;
+        Point2I at;
+        GuiControl* over;
+    } rows[] = {
+        {"on the button, under the upper window", {150, 80}, upper},
+        {"beside the button, in the upper window", {135, 60}, upper},
+        {"on the upper window's child", {20, 15}, field},
+        {"on the button's uncovered half", {170, 80}, corner},
+        {"on the lower window, near the button", {185, 50}, corner},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        moveTo(row.at.x, row.at.y);
+        gui_test::eventLog().clear();
+        button(kButtonLeft, kActionMake);
+        EXPECT_EQ(canvas->getPointer(0)->overControl, row.over);
+        EXPECT_EQ(eventsMatching("onMouseDown").size(), 1u);
+        EXPECT_EQ(eventsMatching(gui_test::str(row.over->name) + ":onMouseDown").size(), 1u);
+        button(kButtonLeft, kActionBreak);
+    }
+}
+
 TEST_F(Dispatch, FocusChangesAreReportedInOrder) {
     // Focus hooks that log themselves.
     struct Logging : GuiControl {

@@ -39,6 +39,9 @@
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
 // print it on standard error and end with status 2; a run that cannot draw or write, or whose
 // level never arrives, ends with status 1.
+//
+// --keys-at F presses the keys before frame F instead of at the start (after that frame's
+// clicks), so a run can first close a window and then see where the keys go.
 #include <GLES/gl.h>
 
 #include <algorithm>
@@ -118,6 +121,8 @@ int help() {
         "  --keys KEYS       keys held: left, right, up, down, space, enter, escape, tab, a letter,\n"
         "                    a digit or a virtual-key number, joined by '+' or ','; \"alt\" among\n"
         "                    them holds Alt with them (alt+2 shows the minimap)\n"
+        "  --keys-at F       press the keys before frame F (after its clicks) instead of at\n"
+        "                    the start\n"
         "  --click X,Y@F     press and release the left button at game pixel (X, Y) before\n"
         "                    frame F runs; may be given more than once\n"
         "  --software        draw in software instead of on the headless GLES context\n"
@@ -543,6 +548,7 @@ int main(int argc, char** argv) {
     Until until;
     bool untilGiven = false;
     std::vector<int> keys;
+    int keysAt = 1;
     std::vector<Click> clicks;
     std::vector<KeyTap> taps;
     Click right;
@@ -610,6 +616,8 @@ int main(int argc, char** argv) {
         } else if (option == "--sound" && hasValue) {
             soundPath = argv[++i];
             if (soundPath.empty()) return usage();
+        } else if (option == "--keys-at" && hasValue) {
+            if (!parseNumber(argv[++i], 1, kMaxFrames, keysAt)) return usage();
         } else if (option == "-o" && hasValue) {
             output = argv[++i];
         } else {
@@ -701,7 +709,10 @@ int main(int argc, char** argv) {
         clock = std::make_unique<SteppedClock>(getAbsoluteTime());
         realClock = setClockSource(clock.get());
     }
-    for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
+    auto pressKeys = [&] {
+        for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
+    };
+    if (keysAt == 1) pressKeys();
     for (int frame = 0; frame < frames; ++frame) {
         for (const Hold& hold : holds) {
             if (hold.first != frame + 1) continue;
@@ -719,8 +730,10 @@ int main(int argc, char** argv) {
             if (move.frame == frame + 1) movePointer(window, move);
         }
         if (clock) clock->advance(clockMs / 1000.0);
+        if (keysAt > 1 && keysAt == frame + 1) pressKeys();
         runShownFrame();
-        if (loopback) loopback->render(clockMs > 0 ? kLoopbackRate * clockMs / 1000 : kMixFramesPerFrame, mix);
+        if (loopback)
+            loopback->render(clockMs > 0 ? kLoopbackRate * clockMs / 1000 : kMixFramesPerFrame, mix);
         for (const FramePicture& wanted : framePictures) {
             if (wanted.frame != frame + 1) continue;
             const std::vector<uint8_t> picture =

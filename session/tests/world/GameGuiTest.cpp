@@ -9,6 +9,7 @@
 
 #include "base/hooks.h"
 #include "client/GameState.h"
+#include "client/MessageBox.h"
 #include "client/SessionState.h"
 #include "client/StartScripts.h"
 #include "client/hooks.h"
@@ -16,6 +17,7 @@
 #include "graphics/hooks.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
+#include "gui/GuiControlProfile.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "player/TPlayer.h"
@@ -120,6 +122,57 @@ TEST_F(GameGui, TheWorldViewCoversTheMainCanvasAndFollowsTheWindow) {
         EXPECT_EQ(player_->viewWidth, c.width);
         EXPECT_EQ(player_->viewHeight, c.height);
     }
+}
+
+// Whatever held the keyboard, once it goes (an entry removed, a window around the entry hidden,
+// the message box closed) the focus moves on to the next tab stop: the world view, so the arrows
+// walk again.
+TEST_F(GameGui, TheWorldViewTakesTheKeyboardBackWhenItsHolderGoes) {
+    initFirstGui(false);
+    openGameGui();
+    GuiCanvas* canvas = mainCanvas();
+    GuiControl* container = control("GUIContainer");
+    GuiControl* view = control("KelnoControl");
+    auto* entryProfile =
+        dynamic_cast<GuiControlProfile*>(world.universe()->findVar("GuiBlueTextEditProfile"));
+    auto* windowProfile = dynamic_cast<GuiControlProfile*>(world.universe()->findVar("GuiBlueWindowProfile"));
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(entryProfile, nullptr);
+    ASSERT_NE(windowProfile, nullptr);
+    canvas->processTimer();
+    ASSERT_EQ(canvas->firstresponder, view);
+
+    // An entry over the game, pressed, then removed.
+    GuiTextEditCtrl entry(TString("Entry"));
+    entry.setProfile(entryProfile);
+    entry.resize({10, 10}, {100, 20});
+    container->addObject(&entry);
+    entry.makeFirstResponder();
+    ASSERT_EQ(canvas->firstresponder, &entry);
+    container->removeObject(&entry);
+    EXPECT_EQ(canvas->firstresponder, view) << "after the entry was removed";
+
+    // A window holding the entry, hidden.
+    GuiControl window(TString("Window"));
+    window.setProfile(windowProfile);
+    window.resize({10, 10}, {200, 100});
+    container->addObject(&window);
+    window.addObject(&entry);
+    entry.makeFirstResponder();
+    ASSERT_EQ(canvas->firstresponder, &entry);
+    window.setVisible(false);
+    EXPECT_EQ(canvas->firstresponder, view) << "after the window was hidden";
+    window.removeObject(&entry);
+    container->removeObject(&window);
+
+    // The message box, which takes the keyboard for its button, closed.
+    showMessageBoxNow("Warning", "The connection could not be established.", false);
+    GuiControl* box = control("MessageBoxDialog");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->parentControl, canvas);
+    canvas->popDialog(box);
+    EXPECT_EQ(canvas->firstresponder, view) << "after the message box was closed";
 }
 
 // The chat bar's "onAction" reaches the session through the game GUI script's handler: the local

@@ -555,7 +555,12 @@ TEST_F(DemoData, ToonSkinGivesProgressBarsAndSlidersTheirParts) {
     for (const Case& c :
          {Case{"Progress", "Bitmap", "toon_progress.png"}, Case{"Trackbar.Track", "Image", "toon_track.png"},
           Case{"Trackbar.ThumbDown", "Image", "toon_thumbdown.png"},
-          Case{"Trackbar.ThumbLeft", "Image", "toon_thumbleft.png"}}) {
+          Case{"Trackbar.ThumbLeft", "Image", "toon_thumbleft.png"},
+          // The windows' frame and close box: without them no window shows a title bar.
+          Case{"Personality", "Top", "toon_wintop.png"}, Case{"Personality", "Left", "toon_winleft.png"},
+          Case{"Personality", "Bottom", "toon_winbottom.png"},
+          Case{"Personality", "Right", "toon_winright.png"},
+          Case{"Button0", "ButtonImage", "toon_winclose.png"}}) {
         SCOPED_TRACE(c.section);
         EXPECT_EQ(sections[c.section][c.key], c.image);
     }

@@ -30,6 +30,8 @@ const std::string kDemoScenario = std::string(KELNO_DEMO_PEER_DIR) + "/offlinetu
 
 // The message box: 300 x 200 in the middle of the 480 x 320 picture.
 const Rect kBox{90, 60, 300, 200};
+// Its panel, inside the skin's frame (a 20-pixel caption bar, 4-pixel sides and bottom).
+const Rect kPanel{94, 80, 292, 176};
 const Rgb kBoxBlue{28, 44, 92};
 
 // Where the offline start puts the player, and the walk to the level's right edge that brings
@@ -108,8 +110,8 @@ TEST_F(KshotOffline, RefusedOrLostConnectionShowsTheOfflineLevelAndTheMessageBox
                           picture);
 
             // The box: its blue fills it and stops at its edges; white text only inside it.
-            const int inside = kBox.width * kBox.height;
-            EXPECT_GE(countPixels(picture, kBox, boxBlue), inside * 8 / 10) << "no message box panel";
+            const int inside = kPanel.width * kPanel.height;
+            EXPECT_GE(countPixels(picture, kPanel, boxBlue), inside * 8 / 10) << "no message box panel";
             const Rect outside[] = {{kBox.x - 8, 100, 6, 150},
                                     {kBox.x + kBox.width + 2, 100, 6, 150},
                                     {100, kBox.y + kBox.height + 2, 280, 6}};
