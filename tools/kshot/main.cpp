@@ -289,7 +289,6 @@ public:
 private:
     double now_;
 };
-}
 
 // The tap as the platform delivers it: the window's device pixels hold the game picture turned a
 // quarter, so game (x, y) is device (game height - y, x).
