@@ -1,5 +1,6 @@
 // kshot [--frames N] [--keys KEYS] [--click X,Y@F ...] [--software] [--automapping] [--language NAME] [--peer
-// SCENARIO [--until WHAT]] [--frame-ms MS] -o FRAME.png
+// SCENARIO [--until WHAT]] [--frame-ms MS] [--picture F:FILE.png ...] [--sound FILE.wav] [--wait MS@F ...]
+// -o FRAME.png
 //
 // Runs the offline start headless from the build tree's data folder and writes the last frame:
 // the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
@@ -21,6 +22,13 @@
 // --click presses and releases the left button at game pixel (X, Y) before frame F (1 to N) runs, as
 // the platform delivers a tap; it may be given more than once (buttons of windows that an earlier
 // click opened).
+//
+// --picture writes the picture after frame F as well (a run that plays on after it). --sound
+// listens on the loopback sound output (platform/SoundLoopback.h) in place of a sound card: after
+// each frame it mixes 20 ms of what the engine plays, and at the end writes the whole mix as a
+// 44 100 Hz 16-bit stereo WAV file. --wait pauses MS milliseconds of the real clock before frame F,
+// as a player who waits before the next tap (what runs on the real clock, such as the script
+// objects' collection every 10 s, has its time then).
 //
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
@@ -52,6 +60,7 @@
 #include "graphics/images/TBitmap.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "platform/SoundLoopback.h"
 #include "player/TPlayer.h"
 #include "session/FirstGui.h"
 #include "session/Frame.h"
@@ -117,6 +126,10 @@ int help() {
         "                    played (the level arrived and every peer played its steps),\n"
         "                    start (no wait: the frames follow the online start)\n"
         "  --frame-ms MS     pause MS milliseconds (0 to 1000) of the real clock after each frame\n"
+        "  --picture F:FILE.png  also write the picture after frame F; may be given more than once\n"
+        "  --wait MS@F       pause MS milliseconds (0 to 60000) of the real clock before frame F\n"
+        "  --sound FILE.wav  listen on the loopback sound output: 20 ms mixed after each frame,\n"
+        "                    the whole mix written as a 44 100 Hz 16-bit stereo WAV file\n"
         "  -o FRAME.png      the picture to write\n",
         stdout);
     return 0;
@@ -198,6 +211,68 @@ void tap(TWindow* window, const Click& click) {
     deliverPointerMove(window, 0, float(kGameHeight - click.y), float(click.x), 0);
     deliverPointerButton(window, 0, 1, true, 0);
     deliverPointerButton(window, 0, 1, false, 0);
+}
+
+// A picture written after a frame as well as the last one.
+struct FramePicture {
+    int frame = 1;
+    std::string path;
+};
+
+// "F:FILE.png" with F a frame number.
+bool parseFramePicture(const std::string& text, FramePicture& picture) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 == text.size()) return false;
+    picture.path = text.substr(colon + 1);
+    return parseNumber(text.substr(0, colon), 1, kMaxFrames, picture.frame);
+}
+
+// A pause of the real clock before a frame.
+struct Wait {
+    int ms = 0, frame = 1;
+};
+
+// "MS@F" with MS up to a minute and F a frame number.
+bool parseWait(const std::string& text, Wait& wait) {
+    const size_t at = text.find('@');
+    if (at == std::string::npos) return false;
+    return parseNumber(text.substr(0, at), 0, 60000, wait.ms) &&
+           parseNumber(text.substr(at + 1), 1, kMaxFrames, wait.frame);
+}
+
+// The sound mixed after each frame: a 50th of a second.
+constexpr int kSoundFramesPerFrame = kLoopbackRate / 50;
+
+void put16(std::string& out, uint32_t v) {
+    out.push_back(static_cast<char>(v & 0xff));
+    out.push_back(static_cast<char>((v >> 8) & 0xff));
+}
+
+void put32(std::string& out, uint32_t v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+// The mix as a canonical PCM WAV file: 16-bit stereo at the loopback's rate.
+bool writeSound(const std::vector<int16_t>& mix, const std::string& path) {
+    std::string out;
+    const auto bytes = static_cast<uint32_t>(mix.size() * 2);
+    out += "RIFF";
+    put32(out, 36 + bytes);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, 2);
+    put32(out, kLoopbackRate);
+    put32(out, kLoopbackRate * 4);
+    put16(out, 4);
+    put16(out, 16);
+    out += "data";
+    put32(out, bytes);
+    for (int16_t v : mix) put16(out, static_cast<uint16_t>(v));
+    std::ofstream file(path, std::ios::binary);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    return bool(file);
 }
 
 // What the online start waits for before the frames.
@@ -407,6 +482,9 @@ int main(int argc, char** argv) {
     bool untilGiven = false;
     std::vector<int> keys;
     std::vector<Click> clicks;
+    std::vector<FramePicture> framePictures;
+    std::vector<Wait> waits;
+    std::string soundPath;
     int keyModifiers = 0;
     bool software = false;
     bool automapping = false;
@@ -439,6 +517,17 @@ int main(int argc, char** argv) {
             Click click;
             if (!parseClick(argv[++i], click)) return usage();
             clicks.push_back(click);
+        } else if (option == "--picture" && hasValue) {
+            FramePicture picture;
+            if (!parseFramePicture(argv[++i], picture)) return usage();
+            framePictures.push_back(picture);
+        } else if (option == "--wait" && hasValue) {
+            Wait wait;
+            if (!parseWait(argv[++i], wait)) return usage();
+            waits.push_back(wait);
+        } else if (option == "--sound" && hasValue) {
+            soundPath = argv[++i];
+            if (soundPath.empty()) return usage();
         } else if (option == "--keys" && hasValue) {
             if (!parseKeys(argv[++i], keys, keyModifiers)) return usage();
         } else if (option == "-o" && hasValue) {
@@ -454,6 +543,15 @@ int main(int argc, char** argv) {
     if (!scenarioPath.empty()) {
         peers = startPeers(scenarioPath);
         if (!peers) return 1;
+    }
+
+    // Installed before the engine's start, so that the sound player opens the loopback in place of
+    // the system's output.
+    std::unique_ptr<SoundLoopback> loopback;
+    std::vector<int16_t> mix;
+    if (!soundPath.empty()) {
+        if (!SoundLoopback::available()) return failWith("this OpenAL has no loopback sound output");
+        loopback = std::make_unique<SoundLoopback>();
     }
 
     // A user folder of this run's own, so that nothing of a user's settings or caches changes
@@ -518,10 +616,21 @@ int main(int argc, char** argv) {
 
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
     for (int frame = 0; frame < frames; ++frame) {
+        for (const Wait& wait : waits) {
+            if (wait.frame == frame + 1) std::this_thread::sleep_for(std::chrono::milliseconds(wait.ms));
+        }
         for (const Click& click : clicks) {
             if (click.frame == frame + 1) tap(window, click);
         }
         runShownFrame();
+        if (loopback) loopback->render(kSoundFramesPerFrame, mix);
+        for (const FramePicture& wanted : framePictures) {
+            if (wanted.frame != frame + 1) continue;
+            const std::vector<uint8_t> picture =
+                software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
+            if (picture.empty() || !writePicture(picture, wanted.path))
+                return failWith(wanted.path + ": the PNG could not be written");
+        }
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
     const std::vector<uint8_t> picture =
@@ -546,5 +655,7 @@ int main(int argc, char** argv) {
     }
     if (picture.empty()) return failWith("the frame could not be read");
     if (!writePicture(picture, output)) return failWith(output + ": the PNG could not be written");
+    if (loopback && !writeSound(mix, soundPath))
+        return failWith(soundPath + ": the WAV could not be written");
     return 0;
 }
