@@ -615,7 +615,9 @@ int main(int argc, char** argv) {
     }
 
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), keyModifiers);
-    for (int frame = 0; frame < frames; ++frame) {
+    // A picture on the way that could not be written ends the run, after the connection's end.
+    std::string unwritten;
+    for (int frame = 0; frame < frames && unwritten.empty(); ++frame) {
         for (const Wait& wait : waits) {
             if (wait.frame == frame + 1) std::this_thread::sleep_for(std::chrono::milliseconds(wait.ms));
         }
@@ -628,8 +630,7 @@ int main(int argc, char** argv) {
             if (wanted.frame != frame + 1) continue;
             const std::vector<uint8_t> picture =
                 software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
-            if (picture.empty() || !writePicture(picture, wanted.path))
-                return failWith(wanted.path + ": the PNG could not be written");
+            if (picture.empty() || !writePicture(picture, wanted.path)) unwritten = wanted.path;
         }
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
@@ -653,6 +654,7 @@ int main(int argc, char** argv) {
                             name.c_str());
         }
     }
+    if (!unwritten.empty()) return failWith(unwritten + ": the PNG could not be written");
     if (picture.empty()) return failWith("the frame could not be read");
     if (!writePicture(picture, output)) return failWith(output + ": the PNG could not be written");
     if (loopback && !writeSound(mix, soundPath))

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/SoundLoopback.h"
 #include "testing/TempDir.h"
 #include "tools/kshot/tests/KshotRun.h"
 
@@ -41,7 +41,6 @@ const char* const kWait = "11000@250";
 
 // The pool window's table picture lies at (4, 26), 472 x 290; its cloth inside the cushions.
 const Rect kCloth{4 + 16, 26 + 16, 440, 258};
-const Rgb kClothColour{34, 128, 64};
 
 // The mix kshot writes: 44 100 Hz, 16-bit stereo, 882 sample frames (20 ms) after each frame.
 constexpr int kSoundRate = 44100;
@@ -129,8 +128,10 @@ protected:
                 arguments.push_back(std::to_string(kShotFrames[i] - before) + ":" + pictureFile(i, before));
             }
         }
-        arguments.insert(arguments.end(),
-                         {"--sound", folder_->file("pool.wav"), "-o", folder_->file("end.png")});
+        // Without the loopback extension kshot cannot listen; the pictures are taken all the same.
+        listened_ = SoundLoopback::available();
+        if (listened_) arguments.insert(arguments.end(), {"--sound", folder_->file("pool.wav")});
+        arguments.insert(arguments.end(), {"-o", folder_->file("end.png")});
         status_ = runKshot(arguments, folder_->file("run.log"));
     }
     static void TearDownTestSuite() {
@@ -155,10 +156,12 @@ protected:
 
     static testing_support::TempDir* folder_;
     static int status_;
+    static bool listened_;
 };
 
 testing_support::TempDir* PoolPlay::folder_ = nullptr;
 int PoolPlay::status_ = -1;
+bool PoolPlay::listened_ = false;
 
 // The pixels of the cloth in the blue of balls 2 and 10 (tools/kdemo/PoolBombAssets.cpp).
 int blueOnTheCloth(const Picture& picture) {
@@ -189,6 +192,7 @@ TEST_F(PoolPlay, EveryShotMovesTheBallsOnceTheOnesBeforeHaveStopped) {
 }
 
 TEST_F(PoolPlay, TheSoundsOfTheTableAreHeardOnlyOnceItPlays) {
+    if (!listened_) GTEST_SKIP() << "OpenAL Soft without ALC_SOFT_loopback";
     int rate = 0;
     const std::vector<double> mix = wavSamples(folder_->file("pool.wav"), rate);
     ASSERT_EQ(rate, kSoundRate);
