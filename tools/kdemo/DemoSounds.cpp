@@ -134,3 +134,35 @@ std::string bombDeathSound() {
 }
 
 }  // namespace kdemo
+
+namespace kdemo {
+
+namespace {
+
+// A decaying tone at `pitch` of `ms` milliseconds: a 3 ms fade-in (no click that would ring at
+// every pitch), then exp(-t * decay); `wobble` Hz of amplitude rattle when not 0.
+std::string poolTone(double pitch, int ms, double decay, double level, double wobble) {
+    const int frames = kRate * ms / 1000;
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double attack = std::fmin(1.0, t / 0.003);
+        const double rattle = wobble > 0 ? 0.75 + 0.25 * std::sin(2 * kPi * wobble * t) : 1.0;
+        samples[static_cast<size_t>(i)] =
+            sample(level * attack * rattle * std::exp(-t * decay) * std::sin(2 * kPi * pitch * t));
+    }
+    return wavOf(samples);
+}
+
+}  // namespace
+
+std::vector<NamedSound> poolSounds() {
+    return {
+        {"billiard_pot.wav", poolTone(260.0, 300, 14.0, 0.7, 0)},
+        {"billiard_roll.wav", poolTone(150.0, 900, 3.5, 0.5, 11.0)},
+        {"billiard_rail.wav", poolTone(620.0, 150, 30.0, 0.7, 0)},
+        {"billiard_hit.wav", poolTone(2300.0, 90, 55.0, 0.6, 0)},
+    };
+}
+
+}  // namespace kdemo

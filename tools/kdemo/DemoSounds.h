@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kdemo {
 
@@ -15,5 +16,16 @@ std::string signSound();
 std::string bombLaySound();
 std::string bombBurstSound();
 std::string bombDeathSound();
+
+// The pool table's sounds, synthesised the same way, each ringing at a pitch of its own so that a
+// listener to the mix can tell them apart: "billiard_pot.wav" (a ball drops into a pocket, a
+// hollow 260 Hz thud), "billiard_roll.wav" (it rolls down the ball return, a rattling 150 Hz
+// rumble), "billiard_rail.wav" (a ball strikes a cushion, a dull 620 Hz knock) and
+// "billiard_hit.wav" (two balls collide, a sharp 2 300 Hz click).
+struct NamedSound {
+    std::string name;
+    std::string wav;
+};
+std::vector<NamedSound> poolSounds();
 
 }  // namespace kdemo

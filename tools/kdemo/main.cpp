@@ -13,6 +13,7 @@
 //   <data>/<name>.kani                each animation source <name>.anim, checked and copied
 //   <data>/sprites.rows               the built-in sprites' row table the sprite sheet follows
 //   <data>/steps.wav, <data>/sign.wav the walk's steps and the sign NPC's chime, synthesised
+//   <data>/billiard_*.wav             the pool table's pot, roll, rail and hit sounds, synthesised
 //   <data>/offlinecache/weapon.zip    the compiled weapons, each enciphered with the offline files'
 //                                     key
 //   <data>/billiard_*.png, blastomat_*.png, blastomat_*.kani, flashicon_star.png
@@ -342,6 +343,9 @@ int main(int argc, char** argv) {
     if (!writeFile(data / "steps.wav", kdemo::stepsSound(), error) ||
         !writeFile(data / "sign.wav", kdemo::signSound(), error))
         return failWith(error);
+    for (const kdemo::NamedSound& sound : kdemo::poolSounds()) {
+        if (!writeFile(data / sound.name, sound.wav, error)) return failWith(error);
+    }
     for (const fs::path& source : animations) {
         if (!readSource(source, text, error) || !kdemo::checkAnimation(source.string(), text, error) ||
             !writeFile(data / (source.stem().string() + ".kani"), text, error))

@@ -1,5 +1,6 @@
 // kshot [--frames N] [--keys KEYS] [--click X,Y@F ...] [--software] [--automapping] [--language NAME] [--peer
-// SCENARIO [--until WHAT]] [--frame-ms MS] [--picture F:FILE ...] [--sound FILE.wav] -o FRAME.png
+// SCENARIO [--until WHAT]] [--frame-ms MS] [--picture F:FILE ...] [--sound FILE.wav]
+// [--wait MS@F ...] -o FRAME.png
 //
 // Runs the offline start headless from the build tree's data folder and writes the last frame:
 // the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
@@ -34,6 +35,9 @@
 // needs one key after another; --clock-ms MS makes the engine's clocks stand still but for MS
 // milliseconds before each frame, so a run's timers and script timeouts do not follow the
 // machine's speed.
+// --wait MS@F pauses MS milliseconds of the real clock before frame F, as a player who waits
+// before the next tap (what runs on the real clock, such as the script objects' collection every
+// 10 s, has its time then).
 //
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
@@ -152,6 +156,7 @@ int help() {
         "                    more than once\n"
         "  --clock-ms MS     the engine's clocks move by MS milliseconds (1 to 1000) before each\n"
         "                    frame and stand still otherwise\n"
+        "  --wait MS@F       pause MS milliseconds (0 to 60000) of the real clock before frame F\n"
         "  -o FRAME.png      the picture to write\n",
         stdout);
     return 0;
@@ -310,6 +315,19 @@ bool parseFramePicture(const std::string& text, FramePicture& picture) {
     if (colon == std::string::npos || colon + 1 >= text.size()) return false;
     picture.path = text.substr(colon + 1);
     return parseNumber(text.substr(0, colon), 1, kMaxFrames, picture.frame);
+}
+
+// A pause of the real clock before a frame.
+struct Wait {
+    int ms = 0, frame = 1;
+};
+
+// "MS@F" with MS up to a minute and F a frame number.
+bool parseWait(const std::string& text, Wait& wait) {
+    const size_t at = text.find('@');
+    if (at == std::string::npos) return false;
+    return parseNumber(text.substr(0, at), 0, 60000, wait.ms) &&
+           parseNumber(text.substr(at + 1), 1, kMaxFrames, wait.frame);
 }
 
 // The loopback's mix after each frame: a frame's share at the 60 frames a second the program
@@ -555,6 +573,7 @@ int main(int argc, char** argv) {
     bool rightGiven = false;
     std::vector<Hold> holds;
     int clockMs = 0;
+    std::vector<Wait> waits;
     int keyModifiers = 0;
     bool software = false;
     bool automapping = false;
@@ -600,6 +619,10 @@ int main(int argc, char** argv) {
             Click move;
             if (!parseClick(argv[++i], move)) return usage();
             moves.push_back(move);
+        } else if (option == "--wait" && hasValue) {
+            Wait wait;
+            if (!parseWait(argv[++i], wait)) return usage();
+            waits.push_back(wait);
         } else if (option == "--keys" && hasValue) {
             if (!parseKeys(argv[++i], keys, keyModifiers)) return usage();
         } else if (option == "--picture" && hasValue) {
@@ -632,6 +655,15 @@ int main(int argc, char** argv) {
     if (!scenarioPath.empty()) {
         peers = startPeers(scenarioPath);
         if (!peers) return 1;
+    }
+
+    // Installed before the engine's start, so that the sound player opens the loopback in place of
+    // the system's output.
+    std::unique_ptr<SoundLoopback> loopback;
+    std::vector<int16_t> mix;
+    if (!soundPath.empty()) {
+        if (!SoundLoopback::available()) return failWith("this OpenAL has no loopback sound output");
+        loopback = std::make_unique<SoundLoopback>();
     }
 
     // A user folder of this run's own, so that nothing of a user's settings or caches changes
@@ -717,6 +749,9 @@ int main(int argc, char** argv) {
             if (hold.first != frame + 1) continue;
             for (int code : hold.codes)
                 deliverKeyEvent(InputEvent::actionPress, code, TString(), hold.modifiers);
+        }
+        for (const Wait& wait : waits) {
+            if (wait.frame == frame + 1) std::this_thread::sleep_for(std::chrono::milliseconds(wait.ms));
         }
         for (const Click& click : clicks) {
             if (click.frame == frame + 1) tap(window, click);
