@@ -287,7 +287,8 @@ TEST_F(ServerChange, WithoutCanvasOrServerListNothingIsPopped) {
               std::vector<std::string>{"setCursorVisible 0, server list shown 0"});
     EXPECT_FALSE(canvas->cursorOn);
     EXPECT_EQ(other->parentControl, canvas);
-    // Without a canvas the server list stays where it is.
+    // Without a canvas nothing pops the server list; a control of the old server, it leaves its
+    // holder with the world.
     dropCanvas();
     ASSERT_EQ(mainCanvas(), nullptr);
     GuiControl holder(TString("Holder"));
@@ -296,7 +297,7 @@ TEST_F(ServerChange, WithoutCanvasOrServerListNothingIsPopped) {
     currentUniverse->addObject(serverList);
     holder.addObject(serverList);
     ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
-    EXPECT_EQ(serverList->parentControl, &holder);
+    EXPECT_EQ(serverList->parentControl, nullptr);
     dropServerList();
 }
 
