@@ -64,3 +64,8 @@ void TPlayer::resetForNewWorld() {
     // The next attribute message introduces the player to the new server.
     for (int id : {0, 18, 31, 33, 52, 75, 76}) markChanged(id);
 }
+
+void TPlayer::resetStartingHearts() {
+    setMaxHP(kStartingHearts);
+    setHP(kStartingHearts);
+}

@@ -83,8 +83,7 @@ TPlayer::TPlayer(int32_t playerId) : TServerPlayer(playerId) {
     setActive(true);
     setAni(TString("idle"));
 
-    setMaxHP(3);
-    setHP(3.0);
+    resetStartingHearts();
     setKelnats(0);
     setBombsCount(10);
     setArrows(5);

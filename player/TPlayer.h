@@ -156,6 +156,9 @@ public:
     // --- reset and teardown (PlayerReset.cpp) ----------------------------------------------------
     // Once per local player while the game world is cleared, after the levels were deleted.
     void resetForNewWorld();
+    // The hearts a new player starts with (full and current): offline play after a lost
+    // connection shows what an offline start shows, not what the server gave.
+    void resetStartingHearts();
 
     // --- the per-frame timer, frame scripts and respawn (PlayerTimer.cpp, PlayerRespawn.cpp)
     // ----------------------- The per-frame timer: keys, movement, the action step, the level animation,
@@ -718,7 +721,8 @@ public:
     // An ActionState value (actors/TServerPlayer.h).
     int32_t actionState = ActionState::normal;
     bool serverStatusFlag = false;
-    int32_t maxhp = 3;
+    static constexpr int32_t kStartingHearts = 3;
+    int32_t maxhp = kStartingHearts;
     int32_t bombs = 10;
     int32_t darts = 5;
     int32_t glovepower = 1;

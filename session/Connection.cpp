@@ -6,6 +6,7 @@
 #include "base/Base64.h"
 #include "base/Clock.h"
 #include "base/Log.h"
+#include "base/TList.h"
 #include "base/Translations.h"
 #include "base/hooks.h"
 #include "client/MessageBox.h"
@@ -165,6 +166,13 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
         if (reloginNotice.isEmpty()) reloginNotice = text;
         showMessageBoxNow(translateText(warningTitle), text, false);
         return;
+    }
+    // The server's hearts go with its world: offline play starts with the hearts of an offline
+    // start (its scripts may give others).
+    TList& players = localPlayers();
+    for (int i = 0; i < players.count(); ++i) {
+        if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(players.get(i))))
+            player->resetStartingHearts();
     }
     if (!startOfflineMode()) {
         platformShell().showNoInternetAlert();

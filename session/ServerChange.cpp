@@ -1,10 +1,12 @@
 #include "session/ServerChange.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "actors/TServerPlayer.h"
 #include "anim/KaniLoader.h"
 #include "anim/StandardAnimations.h"
+#include "base/THashList.h"
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/ConnectMessage.h"
@@ -14,6 +16,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
 #include "gui/NamedControls.h"
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
@@ -48,6 +51,26 @@ void deleteOtherPlayers() {
     if (currentUniverse) take(currentUniverse->allPlayers);
     // Both lists hold players.
     for (int i = 0; i < doomed.count(); ++i) delete static_cast<TServerPlayer*>(doomed.get(i));
+}
+
+// The controls that go with the world leave the GUI before they are deleted: a parent holds its
+// children, so the universe would only mark them dead and the server's windows would stay on the
+// screen without their scripts and profiles. A named control that stays but sits in one that goes
+// leaves the tree too, so that deleting its parent does not take it along.
+void detachControlsBelowRights(TScriptUniverse& universe, int level) {
+    std::vector<GuiControl*> named;
+    std::unordered_set<const GuiControl*> going;
+    THashListIterator it(universe.ownVariablesIfMade());
+    while (THashListObject* object = it.next()) {
+        auto* control = dynamic_cast<GuiControl*>(static_cast<TKelnoVar*>(object));
+        if (!control) continue;
+        named.push_back(control);
+        if (control->protectionLevel < level) going.insert(control);
+    }
+    for (GuiControl* control : named) {
+        GuiControl* parent = control->getParent();
+        if (parent && (going.count(control) || going.count(parent))) control->removeFromParent();
+    }
 }
 
 }  // namespace
@@ -108,7 +131,9 @@ void clearGameWorld(bool disconnect) {
 
     if (currentUniverse) {
         hostProgram().onGameWorldCleared();
-        currentUniverse->removeObjectsBelowRights(disconnect ? 2 : 1);
+        const int rights = disconnect ? 2 : 1;
+        detachControlsBelowRights(*currentUniverse, rights);
+        currentUniverse->removeObjectsBelowRights(rights);
         currentUniverse->deleteUnusedClasses();
         loadStartScriptProfiles();
     }

@@ -286,7 +286,12 @@ TEST_F(ConnectionFixture, FailoverTable) {
     };
     // A canvas, so that the clearing of the world shows (it hides the cursor).
     guiCoreCanvas = addCanvas();
+    // A player with the hearts a server gave: a re-login keeps the full hearts for the next server
+    // to set, offline play (or its attempt) starts with those of an offline start.
+    TPlayer* player = addLocalPlayer();
     for (const Case& c : cases) {
+        player->setMaxHP(5);
+        player->setHP(4.5);
         calls().clear();
         guiCoreCanvas->setCursorVisible(true);
         log.clear();
@@ -306,6 +311,11 @@ TEST_F(ConnectionFixture, FailoverTable) {
         EXPECT_FALSE(hostState().hostedMode) << c.what;
         const bool nextHost = !c.connect.empty() && c.connect != "Login|login1.example|0";
         EXPECT_EQ(disconnectLines().empty(), nextHost) << c.what;
+        const bool offline = c.connect.empty();
+        EXPECT_EQ(player->getMaxHP(), offline ? 3 : 5) << c.what;
+        if (offline) {
+            EXPECT_EQ(player->getHP(), 3) << c.what;
+        }
     }
 }
 

@@ -670,13 +670,14 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
             escapedByte(2 + 32) + position(demoBannerX) + escapedByte(3 + 32) + position(demoBannerY) +
             npcCell + "\n";
 
-    // The banner's image on request: the client asks as soon as the NPC shows, before the
-    // second player comes.
-    text += "# Once the client asks for the banner's image (packet 23), the game server sends it in " +
+    // The banner's image right after its NPC, unasked: a client that kept it from an earlier run
+    // takes it from its cache and asks for nothing, so a step waiting for its request would stop
+    // the scenario there on every run but the first.
+    text += "# The game server sends the banner's image right after its NPC, in " +
             std::to_string(demoBannerChunks) +
-            " chunks:\n"
-            "# the start (68), the size (84), the chunks (102: time, name, bytes), the end (69).\n";
-    text += "await game 23 " + escapeScenarioText(banner) + "\n";
+            " chunks, whether or not the\n"
+            "# client has it from an earlier run: the start (68), the size (84), the chunks (102: time,\n"
+            "# name, bytes), the end (69).\n";
     text += fileSteps(banner, bannerPng, demoBannerChunks);
 
     // The second player's records: an id character, then the value; texts with a length

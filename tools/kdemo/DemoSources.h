@@ -178,10 +178,11 @@ inline constexpr double demoFriendStepSeconds = 0.2;
 inline constexpr const char* demoFriendToall = "Hello, everybody!";
 inline constexpr const char* demoFriendMessage = "Welcome to the demo!";
 
-// A second sign NPC, whose image is not in the data folder: the game server sends it on request
-// (the client's packet 23) as a file in chunks: its start (68), its size (84), the chunks (102:
-// the time, the name's length + 32, the name, the bytes) and its end (69). The image is drawn
-// from served/demo_banner.sheet among the sources.
+// A second sign NPC, whose image is not in the data folder: the game server sends it right after
+// the NPC, unasked (a client that has it from an earlier run asks for nothing), as a file in
+// chunks: its start (68), its size (84), the chunks (102: the time, the name's length + 32, the
+// name, the bytes) and its end (69). The image is drawn from served/demo_banner.sheet among the
+// sources.
 inline constexpr int demoBannerNpcId = 6;
 inline constexpr const char* demoBannerImage = "demo_banner.png";
 inline constexpr double demoBannerX = 34;
@@ -220,8 +221,8 @@ void demoWeaponKey(uint8_t key[8]);
 // file, bannerPng's bytes).
 // Then the level's NPC: the level as the packet level (156), the NPC's attributes (3: its id,
 // then the records image, x and y) and its compiled script (131: the id, then npcScript's bytes,
-// each written as an escape, so any byte passes), the banner NPC (3) and, once the client asked
-// for it (23), the banner's image bannerPng. With weaponCode, the weapon below and its code
+// each written as an escape, so any byte passes), the banner NPC (3) and right after it the
+// banner's image bannerPng. With weaponCode, the weapon below and its code
 // come between the level's time and its NPC (33 with the image, and 140); with pmWindowCode,
 // after them, the message window's weapon demoPMWindowWeapon (33 without an image, and 140).
 // Then, after a pause, the second player above.

@@ -134,6 +134,8 @@ int help() {
         "                    automapping preference, off in the fresh user folder)\n"
         "  --language NAME   the language the user chose earlier (\"Deutsch\"), stored in the fresh\n"
         "                    user folder's .registry before the start\n"
+        "  --user FOLDER     run in this existing user folder and keep it (default a fresh one,\n"
+        "                    removed at the end): a second run finds what the first cached\n"
         "  --peer SCENARIO   play online against the scenario's loopback peers (see kpeer)\n"
         "  --until WHAT      with --peer, what the start waits for (at most 10 s; offline 30 s)\n"
         "                    before the frames:\n"
@@ -582,6 +584,7 @@ int main(int argc, char** argv) {
     std::string scenarioPath;
     std::vector<FramePicture> framePictures;
     std::string soundPath;
+    std::string userPath;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -594,6 +597,10 @@ int main(int argc, char** argv) {
         } else if (option == "--language" && hasValue) {
             language = argv[++i];
             if (language.empty()) return usage();
+        } else if (option == "--user" && hasValue) {
+            userPath = argv[++i];
+            std::error_code error;
+            if (userPath.empty() || !std::filesystem::is_directory(userPath, error)) return usage();
         } else if (option == "--peer" && hasValue) {
             scenarioPath = argv[++i];
             if (scenarioPath.empty()) return usage();
@@ -667,17 +674,19 @@ int main(int argc, char** argv) {
     }
 
     // A user folder of this run's own, so that nothing of a user's settings or caches changes
-    // the picture; removed at the end.
+    // the picture; removed at the end. With --user the given one, kept, as a user's own is
+    // between two runs of the program.
     std::string userTemplate = (std::filesystem::temp_directory_path() / "kshot-XXXXXX").string();
-    if (!mkdtemp(userTemplate.data())) return failWith("no temporary user folder");
-    const std::filesystem::path userFolder = userTemplate;
+    if (userPath.empty() && !mkdtemp(userTemplate.data())) return failWith("no temporary user folder");
+    const std::filesystem::path userFolder =
+        userPath.empty() ? std::filesystem::path(userTemplate) : std::filesystem::absolute(userPath);
     struct RemoveFolder {
         std::filesystem::path path;
         ~RemoveFolder() {
             std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
         }
-    } removeUser{userFolder};
+    } removeUser{userPath.empty() ? userFolder : std::filesystem::path()};
 
     if (!software) {
         finishGlFrames = true;

@@ -289,7 +289,8 @@ TEST_F(ServerChange, WithoutCanvasOrServerListNothingIsPopped) {
               std::vector<std::string>{"setCursorVisible 0, server list shown 0"});
     EXPECT_FALSE(canvas->cursorOn);
     EXPECT_EQ(other->parentControl, canvas);
-    // Without a canvas the server list stays where it is.
+    // Without a canvas nothing pops the server list; a control of the old server, it leaves its
+    // holder with the world.
     dropCanvas();
     ASSERT_EQ(mainCanvas(), nullptr);
     GuiControl holder(TString("Holder"));
@@ -298,7 +299,7 @@ TEST_F(ServerChange, WithoutCanvasOrServerListNothingIsPopped) {
     currentUniverse->addObject(serverList);
     holder.addObject(serverList);
     ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
-    EXPECT_EQ(serverList->parentControl, &holder);
+    EXPECT_EQ(serverList->parentControl, nullptr);
     dropServerList();
 }
 
@@ -428,6 +429,47 @@ TEST_F(ServerChange, ClearingKeepsObjectsByRightsAfterADisconnectOnlyFromLevelTw
         server_change::clearGameWorld(disconnect);
         EXPECT_EQ(currentUniverse->findVar("rights1") != nullptr, !disconnect) << disconnect;
         EXPECT_NE(currentUniverse->findVar("rights2"), nullptr) << disconnect;
+        currentUniverse->removeObjectsBelowRights(3);
+    }
+}
+
+// A server's window in the GUI goes with its world: it leaves the tree and is deleted, with its
+// children, instead of staying drawn without its script. A control that outlives the clearing
+// but sat in that window leaves the tree and lives on; one of its own in the content stays.
+TEST_F(ServerChange, ClearingTakesTheControlsItDeletesOutOfTheGui) {
+    GuiControl* content = canvas->getContentControl();
+    ASSERT_NE(content, nullptr);
+    auto control = [](const char* name, int rights, GuiControl* parent) {
+        auto* made = new GuiControl(TString(name));
+        made->protectionLevel = uint8_t(rights);
+        currentUniverse->addObject(made);
+        parent->addObject(made);
+        return made;
+    };
+    for (bool disconnect : {false, true}) {
+        SCOPED_TRACE(disconnect ? "disconnect" : "change of server");
+        GuiControl* window = control("ServerWindow", 1, content);
+        control("ServerWindow_Entry", 1, window);
+        GuiControl* kept = control("KeptInWindow", 2, window);
+        GuiControl* stays = control("StaysShown", 2, content);
+        server_change::clearGameWorld(disconnect);
+        if (disconnect) {
+            EXPECT_EQ(currentUniverse->findVar("ServerWindow"), nullptr);
+            EXPECT_EQ(currentUniverse->findVar("ServerWindow_Entry"), nullptr);
+            EXPECT_EQ(content->controls->indexOf(window), -1);
+            EXPECT_EQ(currentUniverse->findVar("KeptInWindow"), kept);
+            EXPECT_EQ(kept->getParent(), nullptr);
+        } else {
+            EXPECT_EQ(currentUniverse->findVar("ServerWindow"), window);
+            EXPECT_EQ(window->getParent(), content);
+            EXPECT_EQ(kept->getParent(), window);
+        }
+        EXPECT_EQ(stays->getParent(), content);
+        EXPECT_EQ(currentUniverse->findVar("StaysShown"), stays);
+        for (const char* name : {"ServerWindow_Entry", "KeptInWindow", "ServerWindow", "StaysShown"}) {
+            if (auto* left = dynamic_cast<GuiControl*>(currentUniverse->findVar(name)))
+                left->removeFromParent();
+        }
         currentUniverse->removeObjectsBelowRights(3);
     }
 }

@@ -304,19 +304,21 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
         std::vector<std::string>(game.end() - 2, game.end()),
         (std::vector<std::string>{"13 " + ann + "1Hello, everybody!", "37 " + ann + "Welcome to the demo!"}));
 
-    // The banner's image is sent only once the client asked for it, right after the banner NPC.
+    // The banner's image comes right after the banner NPC, unasked: no step of the game server
+    // waits for the client, whose requests depend on what an earlier run left in its cache.
     const std::vector<std::string> lines = linesOf(scenarioText);
     std::vector<std::string> steps;
     for (const std::string& line : lines) {
-        if (line.rfind("send game ", 0) == 0 || line.rfind("await ", 0) == 0) steps.push_back(line);
+        EXPECT_NE(line.rfind("await ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("expect ", 0), 0u) << line;
+        if (line.rfind("send game ", 0) == 0) steps.push_back(line);
     }
-    ASSERT_EQ(steps.size(), game.size() + boards.size() + 1);  // the boards' lines and the await
-    const auto await = std::find(steps.begin(), steps.end(), "await game 23 demo_banner.png");
-    ASSERT_NE(await, steps.end());
-    ASSERT_TRUE(await != steps.begin() && await + 1 != steps.end());
-    EXPECT_EQ((await - 1)->rfind("send game 3 ", 0), 0u);
-    EXPECT_NE((await - 1)->find("demo_banner.png"), std::string::npos);
-    EXPECT_EQ(*(await + 1), "send game 68 demo_banner.png");
+    ASSERT_EQ(steps.size(), game.size() + boards.size());
+    const auto served = std::find(steps.begin(), steps.end(), "send game 68 demo_banner.png");
+    ASSERT_NE(served, steps.end());
+    ASSERT_NE(served, steps.begin());
+    EXPECT_EQ((served - 1)->rfind("send game 3 ", 0), 0u);
+    EXPECT_NE((served - 1)->find("demo_banner.png"), std::string::npos);
     EXPECT_EQ(*servedBegin, "68 demo_banner.png");
     EXPECT_EQ(*(signBegin - 1), "69 demo_banner.png");
     // 84: the size as a five-character number; each 102: the time, the name, then its bytes.
