@@ -697,14 +697,6 @@ int main(int argc, char** argv) {
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
-    // The loopback stands in for the sound card before the engine opens its output.
-    std::unique_ptr<SoundLoopback> loopback;
-    std::vector<int16_t> mix;
-    if (!soundPath.empty()) {
-        if (!SoundLoopback::available()) return failWith("this OpenAL has no loopback sound output");
-        loopback = std::make_unique<SoundLoopback>();
-    }
-
     installEngine();
     setupDataDirectories(TString(KELNO_BUILD_DATA_DIR), TString(userFolder.c_str()));
     // As a user who chose the language in an earlier run: the start reads it from ".registry".
