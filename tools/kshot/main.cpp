@@ -1,6 +1,7 @@
-// kshot [--frames N] [--keys KEYS] [--click X,Y@F ...] [--software] [--automapping] [--language NAME] [--peer
-// SCENARIO [--until WHAT]] [--frame-ms MS] [--picture F:FILE ...] [--sound FILE.wav]
-// [--wait MS@F ...] -o FRAME.png
+// kshot [--frames N] [--software] [--peer SCENARIO [--until WHAT]] [--user FOLDER] [--language NAME]
+// [--automapping] [--keys KEYS [--keys-at F]] [--hold KEYS@F-G ...] [--tap KEY@F ...] [--click X,Y@F
+// ...] [--right X,Y@F] [--move X,Y@F ...] [--wait MS@F ...] [--frame-ms MS] [--clock-ms MS] [--picture
+// F:FILE ...] [--sound FILE.wav] -o FRAME.png
 //
 // Runs the offline start headless from the build tree's data folder and writes the last frame:
 // the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
@@ -107,10 +108,10 @@ constexpr int kOfflineWaitSeconds = 30;
 constexpr int kMaxFrameMs = 1000;
 
 const char* const kUsage =
-    "usage: kshot [--frames N] [--keys KEYS] [--click X,Y@F ...] [--software] [--automapping] [--language "
-    "NAME] "
-    "[--peer SCENARIO [--until WHAT]] [--frame-ms MS] [--picture F:FILE ...] [--sound FILE.wav] "
-    "-o FRAME.png\n";
+    "usage: kshot [--frames N] [--software] [--peer SCENARIO [--until WHAT]] [--user FOLDER] [--language "
+    "NAME] [--automapping] [--keys KEYS [--keys-at F]] [--hold KEYS@F-G ...] [--tap KEY@F ...] [--click "
+    "X,Y@F ...] [--right X,Y@F] [--move X,Y@F ...] [--wait MS@F ...] [--frame-ms MS] [--clock-ms MS] "
+    "[--picture F:FILE ...] [--sound FILE.wav] -o FRAME.png\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
