@@ -27,6 +27,25 @@ protected:
     }
     void moveTo(int x, int y) { gui_test::pointerTo(canvas, x, y); }
 
+    // A left press at a point, and the control it must reach (the only "onMouseDown").
+    struct Press {
+        const char* name;
+        Point2I at;
+        GuiControl* over;
+    };
+    void expectPressesReach(const std::vector<Press>& presses) {
+        for (const Press& press : presses) {
+            SCOPED_TRACE(press.name);
+            moveTo(press.at.x, press.at.y);
+            gui_test::eventLog().clear();
+            button(kButtonLeft, kActionMake);
+            EXPECT_EQ(canvas->getPointer(0)->overControl, press.over);
+            EXPECT_EQ(eventsMatching("onMouseDown").size(), 1u);
+            EXPECT_EQ(eventsMatching(gui_test::str(press.over->name) + ":onMouseDown").size(), 1u);
+            button(kButtonLeft, kActionBreak);
+        }
+    }
+
     GuiControlProfile* modal = addProfile("Modal");
 };
 
@@ -184,28 +203,14 @@ TEST_F(Dispatch, ATopLevelControlTakesOnlyPointsInsideIt) {
     GuiControl* panel = addControl(canvas, "panel", 100, 5, 95, 70, modal);
     GuiControl* inPanel = addControl(panel, "inPanel", 5, 5, 20, 20, modal);
     GuiControl* badge = addControl(canvas, "badge", 60, 80, 20, 15, modal);
-    const struct {
-        const char* name;
-        Point2I at;
-        GuiControl* over;
-    } rows[] = {
+    expectPressesReach({
         {"on the screen's field, outside both dialogs", {20, 20}, field},
         {"on the bare screen", {100, 90}, screen},
         {"in the panel, on its child", {110, 15}, inPanel},
         {"in the panel, far from its child", {190, 70}, panel},
         {"on the badge", {65, 85}, badge},
         {"just left of the badge", {59, 85}, screen},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        moveTo(row.at.x, row.at.y);
-        gui_test::eventLog().clear();
-        button(kButtonLeft, kActionMake);
-        EXPECT_EQ(canvas->getPointer(0)->overControl, row.over);
-        EXPECT_EQ(eventsMatching("onMouseDown").size(), 1u);
-        EXPECT_EQ(eventsMatching(gui_test::str(row.over->name) + ":onMouseDown").size(), 1u);
-        button(kButtonLeft, kActionBreak);
-    }
+    });
 }
 
 TEST_F(Dispatch, APressGoesToTheTopmostWindowUnderThePointerOnly) {
@@ -219,27 +224,13 @@ TEST_F(Dispatch, APressGoesToTheTopmostWindowUnderThePointerOnly) {
     corner->areaclickpriority = 2;
     GuiControl* upper = addControl(screen, "upper", 0, 0, 160, 100, modal);
     GuiControl* field = addControl(upper, "field", 10, 10, 40, 20, modal);
-    const struct {
-        const char* name;
-        Point2I at;
-        GuiControl* over;
-    } rows[] = {
+    expectPressesReach({
         {"on the button, under the upper window", {150, 80}, upper},
         {"beside the button, in the upper window", {135, 60}, upper},
         {"on the upper window's child", {20, 15}, field},
         {"on the button's uncovered half", {170, 80}, corner},
         {"on the lower window, near the button", {185, 50}, corner},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        moveTo(row.at.x, row.at.y);
-        gui_test::eventLog().clear();
-        button(kButtonLeft, kActionMake);
-        EXPECT_EQ(canvas->getPointer(0)->overControl, row.over);
-        EXPECT_EQ(eventsMatching("onMouseDown").size(), 1u);
-        EXPECT_EQ(eventsMatching(gui_test::str(row.over->name) + ":onMouseDown").size(), 1u);
-        button(kButtonLeft, kActionBreak);
-    }
+    });
 }
 
 TEST_F(Dispatch, FocusChangesAreReportedInOrder) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/TempDir.h"
+#include "tools/kshot/tests/DemoGames.h"
 #include "tools/kshot/tests/KshotRun.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -25,22 +26,10 @@ namespace {
 
 using namespace kshot_test;
 
-const char* const kOpenGames = "442,303@3";
-const char* const kBombMazeEntry = "240,144@6";
 // The window's "New game" button: (318, 3) to (406, 23) of the window, which covers the screen.
 const std::string kNewGame = "362,13@";
 
-// The board's tiles as kdemo draws them (tools/kdemo/PoolBombAssets.cpp).
-const Rgb kWall{150, 150, 166};
-const Rgb kFloor{124, 180, 98};
-const Rgb kCrate{176, 112, 52};
-
 constexpr int kColumns = 13, kRows = 9;
-
-// Cell (x, y) covers 32 x 30 pixels from (32 + 32x, 28 + 30y).
-Rect cellRect(int x, int y) {
-    return {32 + 32 * x, 28 + 30 * y, 32, 30};
-}
 
 std::vector<std::string> withClock(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(),
@@ -50,14 +39,7 @@ std::vector<std::string> withClock(std::vector<std::string> arguments) {
 
 Picture shot(const testing_support::TempDir& folder, const std::string& name,
              std::vector<std::string> arguments) {
-    arguments = withClock(arguments);
-    arguments.push_back("-o");
-    arguments.push_back(folder.file(name + ".png"));
-    const int status = runKshot(arguments, folder.file(name + ".log"));
-    EXPECT_EQ(status, 0) << folder.read(name + ".log");
-    Picture picture = readPicture(folder.file(name + ".png"));
-    if (!picture.empty()) writeForALook(name, picture);
-    return picture;
+    return runShot(folder, name, withClock(std::move(arguments)));
 }
 
 // The board a picture shows, a row of text per row of cells: '#' wall, '.' floor, 'B' block, each

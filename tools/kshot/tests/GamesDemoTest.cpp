@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/TempDir.h"
+#include "tools/kshot/tests/DemoGames.h"
 #include "tools/kshot/tests/KshotRun.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -21,35 +22,16 @@ namespace {
 
 using namespace kshot_test;
 
-// Taps as kshot takes them: the "Games" button, then the window's entries.
-const char* const kOpenGames = "442,303@3";
-const char* const kPoolEntry = "240,114@6";
-const char* const kBombMazeEntry = "240,144@6";
-
-// The pictures kdemo draws (tools/kdemo/PoolBombAssets.cpp), as the screen shows them.
+// The pool's cloth as kdemo draws it (tools/kdemo/PoolBombAssets.cpp), as the screen shows it.
 const Rgb kCloth{34, 128, 64};
-const Rgb kWall{150, 150, 166};
-const Rgb kFloor{124, 180, 98};
-const Rgb kCrate{176, 112, 52};
 
 // The pool window's table sits at (4, 26); the white ball's spot is at (120, 145) of the table.
 constexpr int kTableX = 4, kTableY = 26;
-// The bomb maze's board: cell (x, y) covers 32 x 30 pixels from (32 + 32x, 28 + 30y).
-Rect cellRect(int x, int y) {
-    return {32 + 32 * x, 28 + 30 * y, 32, 30};
-}
 const Rect kBoard{32, 28, 416, 270};
 
 Picture shot(const testing_support::TempDir& folder, const std::string& name,
              const std::vector<std::string>& extra) {
-    std::vector<std::string> arguments = extra;
-    arguments.push_back("-o");
-    arguments.push_back(folder.file(name + ".png"));
-    const int status = runKshot(arguments, folder.file(name + ".log"));
-    EXPECT_EQ(status, 0) << folder.read(name + ".log");
-    Picture picture = readPicture(folder.file(name + ".png"));
-    if (!picture.empty()) writeForALook(name, picture);
-    return picture;
+    return runShot(folder, name, extra);
 }
 
 bool isBluish(Rgb c) {

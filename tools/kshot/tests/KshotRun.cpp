@@ -1,5 +1,7 @@
 #include "tools/kshot/tests/KshotRun.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -82,6 +84,17 @@ void writeForALook(const std::string& name, const Picture& picture) {
         rgba.insert(rgba.end(), {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2], 255});
     }
     testing_support::writePng(name, rgba.data(), picture.width, picture.height, 4);
+}
+
+Picture runShot(const testing_support::TempDir& folder, const std::string& name,
+                std::vector<std::string> arguments, const std::string& lookName) {
+    arguments.push_back("-o");
+    arguments.push_back(folder.file(name + ".png"));
+    const int status = runKshot(arguments, folder.file(name + ".log"));
+    EXPECT_EQ(status, 0) << folder.read(name + ".log");
+    Picture picture = readPicture(folder.file(name + ".png"));
+    if (!picture.empty()) writeForALook(lookName.empty() ? name : lookName, picture);
+    return picture;
 }
 
 int countPixels(const Picture& picture, Rect area, bool (*wanted)(Rgb)) {

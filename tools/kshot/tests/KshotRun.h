@@ -16,6 +16,10 @@
 
 class TBitmap;
 
+namespace testing_support {
+class TempDir;
+}
+
 namespace kshot_test {
 
 constexpr int kPictureWidth = 480;
@@ -47,6 +51,11 @@ int runKshot(const std::vector<std::string>& arguments, const std::string& log);
 Picture readPicture(const std::string& path);
 // Writes the picture under $KELNO_TEST_PNG_DIR as NAME.png, for a look.
 void writeForALook(const std::string& name, const Picture& picture);
+// Runs kshot with the arguments and "-o NAME.png" in the folder (a test failure unless it ends
+// with status 0, its log shown) and gives its picture, written for a look as LOOKNAME.png (NAME
+// when empty); an empty picture when there is none.
+Picture runShot(const testing_support::TempDir& folder, const std::string& name,
+                std::vector<std::string> arguments, const std::string& lookName = {});
 
 // The pixels in `area` that `wanted` says yes to.
 int countPixels(const Picture& picture, Rect area, bool (*wanted)(Rgb));

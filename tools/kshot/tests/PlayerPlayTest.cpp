@@ -25,13 +25,8 @@ Picture shot(const testing_support::TempDir& folder, const std::string& name,
     // Frames paced as the program paces them: the animations and the start's hiding run on the
     // clock.
     std::vector<std::string> arguments = extra;
-    arguments.insert(arguments.end(), {"--frame-ms", "50", "-o"});
-    arguments.push_back(folder.file(name + ".png"));
-    const int status = runKshot(arguments, folder.file(name + ".log"));
-    EXPECT_EQ(status, 0) << folder.read(name + ".log");
-    Picture picture = readPicture(folder.file(name + ".png"));
-    if (!picture.empty()) writeForALook(name, picture);
-    return picture;
+    arguments.insert(arguments.end(), {"--frame-ms", "50"});
+    return runShot(folder, name, arguments);
 }
 
 // The start hides the player for its first second (20 frames): it acts from frame 22 on.
@@ -110,8 +105,8 @@ TEST(KshotPlayer, TheRightButtonShowsTheWorldPositionUnderThePointer) {
     const Case cases[] = {
         {"offline", {"--frames", "30"}, {140, 110, 200, 40}},
         // The right half of the text: the demo's second player may open a message window over
-        // the left half.
-        {"online", {"--peer", online, "--frames", "30"}, {216, 118, 100, 28}},
+        // the left half, and walks about below and beside the text.
+        {"online", {"--peer", online, "--frames", "30"}, {216, 120, 88, 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,6 +18,7 @@
 
 #include "platform/SoundLoopback.h"
 #include "testing/TempDir.h"
+#include "tools/kshot/tests/DemoGames.h"
 #include "tools/kshot/tests/KshotRun.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -31,8 +32,6 @@ using namespace kshot_test;
 // playback takes fewer frames than the gap to the next tap. The break leaves the white ball on
 // the left; the second shot sends it down into the bottom middle pocket, from where it comes back
 // to its spot; the third pots the solid blue ball 2.
-const char* const kOpenGames = "442,303@3";
-const char* const kPoolEntry = "240,114@6";
 constexpr int kShotFrames[] = {10, 260, 510};
 const char* const kShotPlaces[] = {"320,171", "200,250", "400,90"};
 constexpr int kLastFrame = 760;

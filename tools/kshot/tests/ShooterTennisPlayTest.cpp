@@ -16,6 +16,7 @@
 #include "platform/SoundLoopback.h"
 #include "testing/TempDir.h"
 #include "tools/kdemo/GameAssets.h"
+#include "tools/kshot/tests/DemoGames.h"
 #include "tools/kshot/tests/KshotRun.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -24,10 +25,6 @@ namespace kshot_shooter_tennis_test {
 namespace {
 
 using namespace kshot_test;
-
-const char* const kOpenGames = "442,303@3";
-const char* const kShooterEntry = "240,174@6";
-const char* const kTennisEntry = "240,204@6";
 
 // The shooter's pictures as kdemo draws them (tools/kdemo/GameAssets.cpp), as the screen shows
 // them, and the places Shooter.kasm gives its controls.
@@ -49,13 +46,7 @@ constexpr int kMixPerFrame = kLoopbackRate / 60;
 
 Picture shot(const testing_support::TempDir& folder, const std::string& name,
              std::vector<std::string> arguments) {
-    arguments.push_back("-o");
-    arguments.push_back(folder.file(name + ".png"));
-    const int status = runKshot(arguments, folder.file(name + ".log"));
-    EXPECT_EQ(status, 0) << folder.read(name + ".log");
-    Picture picture = readPicture(folder.file(name + ".png"));
-    if (!picture.empty()) writeForALook(name, picture);
-    return picture;
+    return runShot(folder, name, std::move(arguments));
 }
 
 Picture lookAt(const testing_support::TempDir& folder, const std::string& name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/TempDir.h"
+#include "tools/kshot/tests/DemoGames.h"
 #include "tools/kshot/tests/KshotRun.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -21,10 +22,8 @@ using namespace kshot_test;
 
 const std::string kDemoScenario = std::string(KELNO_DEMO_PEER_DIR) + "/offlinetutorial_b-2.peer";
 
-// Taps as kshot takes them: the "Games" button, the window's close box, its pool entry.
-const char* const kOpenGames = "442,303@3";
+// The "Games" window's close box as kshot taps it.
 const char* const kGamesCloseBox = "318,80@8";
-const char* const kPoolEntry = "240,114@6";
 
 // The "Games" window, (150, 70) to (330, 230); its caption bar is the top 20 pixels.
 const Rect kGamesWindow{150, 70, 180, 160};
@@ -63,13 +62,7 @@ bool walked(const Picture& picture) {
 
 Picture shot(const testing_support::TempDir& folder, const std::string& name,
              std::vector<std::string> arguments) {
-    arguments.push_back("-o");
-    arguments.push_back(folder.file(name + ".png"));
-    const int status = runKshot(arguments, folder.file(name + ".log"));
-    EXPECT_EQ(status, 0) << folder.read(name + ".log");
-    Picture picture = readPicture(folder.file(name + ".png"));
-    if (!picture.empty()) writeForALook("windows_" + name, picture);
-    return picture;
+    return runShot(folder, name, std::move(arguments), "windows_" + name);
 }
 
 std::vector<std::string> refusedConnection(const testing_support::TempDir& folder) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GLES/gl.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -31,16 +33,33 @@ inline void runFrame() {
     Game_Timer(currentGame);
 }
 
-// Frames until done() holds, a millisecond apart; false after 20 s.
-template <typename Done>
-bool runFramesUntil(Done done) {
+// One frame as the program's frame function runs it, drawn (a GLES context current): scripts,
+// the canvases' steps with the game's timer, the render, the frame's upkeep.
+inline void runDrawnFrame() {
+    engineUpdate();
+    runCanvasTimers();
+    RenderGUI();
+    endFrame(50);
+    glFinish();
+}
+
+// Frames (runFrame, or another frame function) until done() holds, `pauseMs` apart; false after
+// 20 s.
+template <typename Done, typename Frame = void (*)()>
+bool runFramesUntil(Done done, Frame frame = runFrame, int pauseMs = 1) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        runFrame();
+        frame();
         if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
     return false;
+}
+
+// Drawn frames until done() holds, 2 ms apart; false after 20 s.
+template <typename Done>
+bool runDrawnFramesUntil(Done done) {
+    return runFramesUntil(done, runDrawnFrame, 2);
 }
 
 // The whole engine installed and the client started on the online demo's start data, with the

@@ -56,27 +56,6 @@ const char* const kAnnMessage = "Welcome to the demo!";
 // What the user types: a comma makes the message's one element a quoted token.
 const char* const kReply = "Thanks, Ann!";
 
-// One frame as the program's frame function runs it: scripts, the canvases' steps with the game's
-// timer, the render, the frame's upkeep.
-void runDrawnFrame() {
-    engineUpdate();
-    runCanvasTimers();
-    RenderGUI();
-    endFrame(50);
-    glFinish();
-}
-
-template <typename Done>
-bool runDrawnFramesUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        runDrawnFrame();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
 template <class Control>
 Control* named(const char* name) {
     TScriptUniverse* universe = currentUniverse;
@@ -133,7 +112,7 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
 
     // The weapon came with the level and is not offered for selection; Ann's message opens its
     // window with her name and her text.
-    ASSERT_TRUE(runDrawnFramesUntil([] {
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil([] {
         const GuiWindowCtrl* window = named<GuiWindowCtrl>("PMWindow");
         return window && window->visible && textOf(named<GuiPMCtrl>("PMWindow_View")) != "";
     })) << ::testing::PrintToString(log.texts());
@@ -150,9 +129,9 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
     ASSERT_NE(input, nullptr);
     ASSERT_NE(send, nullptr);
     tap(input);
-    runDrawnFrame();
+    online_demo::runDrawnFrame();
     deliverKeyEvent(InputEvent::actionPress, 0, TString(kReply), 0);
-    runDrawnFrame();
+    online_demo::runDrawnFrame();
     EXPECT_EQ(textOf(input), kReply);
     const std::vector<uint8_t> picture = headless_gles::readGamePicture();
     ASSERT_EQ(picture.size(), size_t(kGameWidth) * kGameHeight * 4);
@@ -162,7 +141,7 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
     // "Send": one packet 28 to Ann alone (count 1, her id) with the typed line as one quoted
     // element; the input empties and the title says where the reply went.
     tap(send);
-    ASSERT_TRUE(runDrawnFramesUntil([&] { return !packetsWithId(*peers.game, 28).empty(); }))
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil([&] { return !packetsWithId(*peers.game, 28).empty(); }))
         << ::testing::PrintToString(log.texts());
     const std::vector<testing_support::PeerPacket> replies = packetsWithId(*peers.game, 28);
     ASSERT_EQ(replies.size(), 1u);
@@ -175,13 +154,13 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
     // Ann leaves (packet 8 with her leave record, 51): a reply typed to her now is not sent and
     // stays in the input, and the title says why.
     peers.game->send(8, std::string{char(32 + 0), char(32 + kAnnId), char(32 + 51)});
-    ASSERT_TRUE(runDrawnFramesUntil([] { return !annIsOnline(); }));
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil([] { return !annIsOnline(); }));
     tap(input);
-    runDrawnFrame();
+    online_demo::runDrawnFrame();
     deliverKeyEvent(InputEvent::actionPress, 0, TString("Still there?"), 0);
-    runDrawnFrame();
+    online_demo::runDrawnFrame();
     tap(send);
-    ASSERT_TRUE(runDrawnFramesUntil(
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil(
         [] { return textOf(named<GuiMLTextCtrl>("PMWindow_Title")) == "Not sent: the player has left"; }));
     EXPECT_EQ(textOf(input), "Still there?");
     EXPECT_EQ(packetsWithId(*peers.game, 28).size(), 1u);
@@ -194,7 +173,7 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
     auto* close = named<GuiButtonCtrl>("PMWindow_Close");
     ASSERT_NE(close, nullptr);
     tap(close);
-    ASSERT_TRUE(runDrawnFramesUntil([] { return !named<GuiWindowCtrl>("PMWindow")->visible; }));
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil([] { return !named<GuiWindowCtrl>("PMWindow")->visible; }));
     EXPECT_FALSE(canvas->cursorOn);
     EXPECT_EQ(log.texts("scripterrors"), std::vector<std::string>{});
     EXPECT_EQ(peers.game->failures(), std::vector<std::string>{});

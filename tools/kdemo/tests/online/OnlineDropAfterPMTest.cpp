@@ -49,25 +49,6 @@ constexpr int kGameHeight = 320;
 constexpr int kServerHearts = 5;
 constexpr int kOfflineHearts = 3;
 
-void runDrawnFrame() {
-    engineUpdate();
-    runCanvasTimers();
-    RenderGUI();
-    endFrame(50);
-    glFinish();
-}
-
-template <typename Done>
-bool runDrawnFramesUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        runDrawnFrame();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
 TKelnoVar* named(const char* name) {
     TScriptUniverse* universe = currentUniverse;
     return universe ? universe->findVar(TString(name)) : nullptr;
@@ -126,7 +107,7 @@ TEST(OnlineDropAfterPM, TheFallBackLeavesNoOnlineWindowAndTheOfflineHearts) {
     ASSERT_NE(canvas, nullptr);
 
     // Online: Ann's message shows in its window, and the game server gave five hearts.
-    ASSERT_TRUE(runDrawnFramesUntil([] {
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil([] {
         const auto* window = dynamic_cast<GuiWindowCtrl*>(named("PMWindow"));
         return window && window->visible && textOf(dynamic_cast<GuiPMCtrl*>(named("PMWindow_View"))) != "";
     })) << ::testing::PrintToString(log.texts());
@@ -140,8 +121,8 @@ TEST(OnlineDropAfterPM, TheFallBackLeavesNoOnlineWindowAndTheOfflineHearts) {
     // begins.
     peers.login->stopListening();
     peers.game->close();
-    ASSERT_TRUE(runDrawnFramesUntil(inOfflinePlay)) << ::testing::PrintToString(log.texts());
-    for (int i = 0; i < 5; ++i) runDrawnFrame();
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil(inOfflinePlay)) << ::testing::PrintToString(log.texts());
+    for (int i = 0; i < 5; ++i) online_demo::runDrawnFrame();
     const std::vector<uint8_t> picture = headless_gles::readGamePicture();
     ASSERT_EQ(picture.size(), size_t(kGameWidth) * kGameHeight * 4);
     EXPECT_NE(testing_support::writePng("online_drop_after_pm", picture.data(), kGameWidth, kGameHeight, 4),
