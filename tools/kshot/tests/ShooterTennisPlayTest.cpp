@@ -37,12 +37,16 @@ const Rect kPlayAgain{180, 204, 120, 24};
 const Rect kGameOver{112, 128, 256, 64};
 const Rect kScore{200, 4, 120, 20};
 
-// Frames run as fast as they can and the shooter follows the real clock: its ship, which fires
-// at nothing at the field's right edge, is lost within about 20 s, some 2500 frames.
+// The shooter's run steps the engine's clocks 8 ms a frame (--clock-ms), so that its time does
+// not follow the machine's speed: its ship, which fires at nothing at the field's right edge, is
+// lost within about 20 s, some 2500 frames.
+constexpr int kShooterClockMs = 8;
 constexpr int kLostBy = 3200;
 
-// The mix kshot wrote: 44 100 Hz stereo, a 60th of a second after every frame.
+// The mix kshot wrote: 44 100 Hz stereo, a 60th of a second after every frame, or the frame's
+// clock step.
 constexpr int kMixPerFrame = kLoopbackRate / 60;
+constexpr int kShooterMixPerFrame = kLoopbackRate * kShooterClockMs / 1000;
 
 Picture shot(const testing_support::TempDir& folder, const std::string& name,
              std::vector<std::string> arguments) {
@@ -91,10 +95,10 @@ double toneAmplitude(const std::vector<double>& mix, size_t start, double freque
 }
 
 // The first frame in [from, to) whose share of the mix holds the tone louder than `least`; -1.
-int firstFrameWithTone(const std::vector<double>& mix, int from, int to, double frequency,
-                       double least = 300) {
+int firstFrameWithTone(const std::vector<double>& mix, int from, int to, double frequency, double least = 300,
+                       int perFrame = kMixPerFrame) {
     for (int frame = from; frame < to; ++frame)
-        if (toneAmplitude(mix, size_t(frame) * kMixPerFrame, frequency) > least) return frame;
+        if (toneAmplitude(mix, size_t(frame) * perFrame, frequency) > least) return frame;
     return -1;
 }
 
@@ -148,7 +152,9 @@ TEST(KshotShooter, TheFieldFitsThePictureAndPlayAgainAfterGameOverStartsANewGame
     testing_support::TempDir folder;
     const bool listening = SoundLoopback::available();
     const int again = kLostBy;
-    std::vector<std::string> arguments = {"--frames",
+    std::vector<std::string> arguments = {"--clock-ms",
+                                          std::to_string(kShooterClockMs),
+                                          "--frames",
                                           std::to_string(again + 60),
                                           "--click",
                                           kOpenGames,
@@ -213,9 +219,10 @@ TEST(KshotShooter, TheFieldFitsThePictureAndPlayAgainAfterGameOverStartsANewGame
     // The hits on the aliens were heard: one of the strike sounds' pitches in the mix.
     if (!listening) GTEST_SKIP() << "no loopback sound output in this OpenAL";
     const std::vector<double> mix = readMix(folder.file("shooter.wav"));
-    ASSERT_EQ(mix.size(), size_t(again + 60) * kMixPerFrame);
+    ASSERT_EQ(mix.size(), size_t(again + 60) * kShooterMixPerFrame);
     bool heard = false;
-    for (double tone : kdemo::kShooterHitTones) heard = heard || firstFrameWithTone(mix, 0, again, tone) >= 0;
+    for (double tone : kdemo::kShooterHitTones)
+        heard = heard || firstFrameWithTone(mix, 0, again, tone, 300, kShooterMixPerFrame) >= 0;
     EXPECT_TRUE(heard);
 }
 
