@@ -19,6 +19,7 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
+#include "gui/GuiCanvas.h"
 #include "level/TServerLevel.h"
 #include "net/Install.h"
 #include "net/ServerChange.h"

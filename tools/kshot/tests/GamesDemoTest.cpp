@@ -27,7 +27,6 @@ const Rgb kCloth{34, 128, 64};
 
 // The pool window's table sits at (4, 26); the white ball's spot is at (120, 145) of the table.
 constexpr int kTableX = 4, kTableY = 26;
-const Rect kBoard{32, 28, 416, 270};
 
 Picture shot(const testing_support::TempDir& folder, const std::string& name,
              const std::vector<std::string>& extra) {

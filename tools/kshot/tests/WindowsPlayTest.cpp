@@ -28,8 +28,7 @@ const char* const kGamesCloseBox = "318,80@8";
 // The "Games" window, (150, 70) to (330, 230); its caption bar is the top 20 pixels.
 const Rect kGamesWindow{150, 70, 180, 160};
 const Rect kGamesCaption{154, 72, 150, 14};
-// The message box, (90, 60) to (390, 260), its OK button and its close box.
-const Rect kBox{90, 60, 300, 200};
+// The message box, (90, 60) to (390, 260): its caption, its OK button and its close box.
 const Rect kBoxCaption{94, 62, 270, 14};
 const char* const kBoxOk = "244,231@3";
 const char* const kBoxCloseBox = "380,70@3";
