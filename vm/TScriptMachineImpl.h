@@ -415,13 +415,24 @@ public:
     // The array elements the running run may still make (thiso's element budget when run()
     // started, so a resumed run starts afresh); see vm::spendElements.
     int64_t elementsLeft = TScriptState::defaultElementBudget;
-    // Takes the elements a copy of source makes (nested arrays included) from elementsLeft; false,
-    // taking nothing, when they pass it. The caller reports the refusal.
-    bool takeElementsOfCopy(const TKelnoVar* source) {
-        const int64_t count = source->elementsOfCopy(elementsLeft);
-        if (count > elementsLeft) return false;
+    // What one element holds in memory whatever its value: the element object in its heap block,
+    // its slot in the array's list and the smallest text buffer. Every element made takes these
+    // bytes from the text budget too, which so bounds the memory of a run's texts and elements
+    // together: a million one-byte texts would otherwise hold some 170 MB within both budgets.
+    static constexpr int64_t elementBytes = 168;
+    // The elements the run may still make: what both budgets leave room for.
+    int64_t elementsWithinBudgets() const { return std::min(elementsLeft, textLeft / elementBytes); }
+    // Takes count elements from elementsLeft and their fixed bytes from textLeft; false, taking
+    // nothing, when either refuses them. The caller reports the refusal as the element budget's.
+    bool takeElements(int64_t count) {
+        if (count > elementsWithinBudgets()) return false;
         elementsLeft -= count;
+        textLeft -= count * elementBytes;
         return true;
+    }
+    // Takes the elements a copy of source makes (nested arrays included) as takeElements does.
+    bool takeElementsOfCopy(const TKelnoVar* source) {
+        return takeElements(source->elementsOfCopy(elementsWithinBudgets()));
     }
     // Counter values of a script whose code an enclosing frame still runs, saved when a call
     // into another script reset them; put back when the frame at frameDepth returns.
