@@ -678,4 +678,23 @@ public:
         TKelnoVar* index = nullptr;
     };
     ElementMemo elementMemo;
+
+    // --- the marker search (vm::findMarkerBelow) ------------------------------------------------
+    // A search that went down many cells leaves what it saw: no cell strictly between positions
+    // markerSearchFound and markerSearchFrom was a marker, and markerSearchFound was one (-1: none
+    // below). Code that calls without pushing markers of its own keeps searching through the same
+    // cells, which would cost the square of the stack's depth; the next search skips them. A cell
+    // becomes a marker only where noteMarkerAt is told, which keeps the claim true by moving
+    // markerSearchFrom down to the new marker (-1: nothing is known).
+    int32_t markerSearchFound = -1;
+    int32_t markerSearchFrom = -1;
+    void noteMarkerAt(int32_t position) {
+        if (position < markerSearchFrom) markerSearchFrom = position;
+    }
+    // noteMarkerAt for a cell at position that may have become a marker by a copy.
+    void noteIfMarker(const TScriptStackCell* cell, int32_t position) {
+        if (cell->kind == TScriptStackCell::kindMarker) noteMarkerAt(position);
+    }
+    // The cells the marker searches of this machine looked at, counted for the tests.
+    uint64_t markerSearchSteps = 0;
 };
