@@ -35,13 +35,14 @@ PEER_SCENARIO := $(RELEASE_DIR)/testing/peer/levels/offlinetutorial_b-2.peer
 
 # `make run` plays the demo offline on <build>/data; `make run PEER=1` plays it online against
 # the loopback peer: kpeer listens (it prints "NAME PORT" per listener), the client logs in to its
-# login port, and kpeer is stopped by its process id when the client ends.
+# login port, and kpeer is stopped by its process id when the client ends. Both build
+# tools/kshot as well, so that its README's examples run in this tree.
 run: deps $(RELEASE_DIR)/build.ninja
 ifeq ($(PEER),)
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelno kelno_demo_data
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelno kshot kelno_demo_data
 	KELNO_START=offline $(KELNO)
 else
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelno kpeer kelno_demo_data
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelno kpeer kshot kelno_demo_data
 	@ports=$$(mktemp); \
 	$(KPEER) $(PEER_SCENARIO) --stay > $$ports & peer=$$!; \
 	port=; for i in $$(seq 50); do \

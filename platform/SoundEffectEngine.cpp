@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <dlfcn.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -139,9 +141,32 @@ int loadFailure(EngineEffect& effect, int code) {
     return code;
 }
 
+// ALSA's error handler: it takes every message the sound library would print.
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// A machine without a sound card makes ALSA and OpenAL print a dozen lines of their own before
+// the client says in one line that it stays silent: both are quieted before the first device is
+// opened. OpenAL reads its log level from the environment once, at its first call (a level the
+// user set stays); ALSA, which OpenAL loads by name, keeps one error handler per process, which
+// is set here through the same library, when it is installed at all.
+void quietSoundLibraries() {
+    static const bool done = [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        // Never closed: the handler lives in the library, which must stay loaded.
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+            auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+            if (setHandler) setHandler(ignoreAlsaMessage);
+        }
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 ALCdevice_struct* SoundDeviceOpener::openDevice() {
+    quietSoundLibraries();
     return alcOpenDevice(nullptr);
 }
 

@@ -577,7 +577,8 @@ std::string mapSteps(const LevelSource& level, const ScenarioMap& scenarioMap) {
 
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
                              const std::string& bannerPng, const std::string& weaponCode,
-                             const ScenarioMap& map, const std::string& pmWindowCode) {
+                             const ScenarioMap& map, const std::string& pmWindowCode,
+                             const std::string& smileyPng) {
     const auto escapedByte = escapedScenarioByte;
     auto number = [](uint64_t value, int characters) {
         return escapedScenarioBytes(numberBytes(value, characters));
@@ -679,6 +680,12 @@ std::string peerScenarioText(const LevelSource& level, const std::string& npcScr
             "# client has it from an earlier run: the start (68), the size (84), the chunks (102: time,\n"
             "# name, bytes), the end (69).\n";
     text += fileSteps(banner, bannerPng, demoBannerChunks);
+    if (!smileyPng.empty()) {
+        text += std::string("# The smiley table ") + demoSmileyTable + " and its image " + demoSmileyImage +
+                ", unasked, before anybody\n# writes: the client reads the table at the first message.\n";
+        text += fileSteps(demoSmileyTable, std::string(demoSmileyCode) + "," + demoSmileyImage + "\n", 1);
+        text += fileSteps(demoSmileyImage, smileyPng, 1);
+    }
 
     // The second player's records: an id character, then the value; texts with a length
     // character; x and y in half tiles; the sprite code 3 faces right.

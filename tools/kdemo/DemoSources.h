@@ -176,7 +176,8 @@ inline constexpr int demoFriendSteps = 8;
 inline constexpr double demoFriendDelay = 1.5;
 inline constexpr double demoFriendStepSeconds = 0.2;
 inline constexpr const char* demoFriendToall = "Hello, everybody!";
-inline constexpr const char* demoFriendMessage = "Welcome to the demo!";
+// The message ends in a smiley code of the game server's smiley table (below).
+inline constexpr const char* demoFriendMessage = "Welcome to the demo! :)";
 
 // A second sign NPC, whose image is not in the data folder: the game server sends it right after
 // the NPC, unasked (a client that has it from an earlier run asks for nothing), as a file in
@@ -188,6 +189,24 @@ inline constexpr const char* demoBannerImage = "demo_banner.png";
 inline constexpr double demoBannerX = 34;
 inline constexpr double demoBannerY = 32;
 inline constexpr int demoBannerChunks = 2;
+
+// The game server's smiley table, "code,image" a line: the message window shows each code of a
+// private message as its image. The server sends the table and the image before the second
+// player writes, unasked: a client reads the table once, at the first message, and a copy that
+// arrives after it asked would be read only by the next run. The image is drawn from
+// demoSmileySheet (the picture-sheet form of the sources, readSheet).
+inline constexpr const char* demoSmileyTable = "smiliesdef.txt";
+inline constexpr const char* demoSmileyCode = ":)";
+inline constexpr const char* demoSmileyImage = "smiley_smile.png";
+inline constexpr const char* demoSmileySheet =
+    "size 16 16\n"
+    "shape ellipse 0 0 16 16 #f2c12e\n"
+    "shape fill 5 4 2 3 #3b2a12\n"
+    "shape fill 9 4 2 3 #3b2a12\n"
+    "shape fill 3 9 1 2 #3b2a12\n"
+    "shape fill 12 9 1 2 #3b2a12\n"
+    "shape fill 4 11 8 1 #3b2a12\n"
+    "shape fill 5 12 6 1 #3b2a12\n";
 
 // The base package of the online demo: its manifest lists one file, the banner's image under
 // another name, in a folder of its own below the user folder. The game server sends both right
@@ -225,7 +244,8 @@ void demoWeaponKey(uint8_t key[8]);
 // banner's image bannerPng. With weaponCode, the weapon below and its code
 // come between the level's time and its NPC (33 with the image, and 140); with pmWindowCode,
 // after them, the message window's weapon demoPMWindowWeapon (33 without an image, and 140).
-// Then, after a pause, the second player above.
+// With smileyPng, the smiley table and its image (each a file: 68, 84, one chunk 102, 69) come
+// right after the banner's image. Then, after a pause, the second player above.
 //
 // With a map the level is a member of, the game server sends the kmap as a file right after the
 // level (68, 84, one chunk 102, 69), then the map's other members the client asks for as their
@@ -238,7 +258,8 @@ struct ScenarioMap {
 std::string peerScenarioText(const LevelSource& level, const std::string& npcScript,
                              const std::string& bannerPng, const std::string& weaponCode = std::string(),
                              const ScenarioMap& map = ScenarioMap(),
-                             const std::string& pmWindowCode = std::string());
+                             const std::string& pmWindowCode = std::string(),
+                             const std::string& smileyPng = std::string());
 
 // Weapons from a game server, twice: "login" sends the client to "game", which gives the player
 // the weapon (33: its name and image) and its code (140: header length, the header "weapon,

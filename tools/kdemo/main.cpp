@@ -29,7 +29,9 @@
 //                                     banner drawn from served/demo_banner.sheet, which the
 //                                     scenario serves on request (not written to <data>); with
 //                                     --server-weapon also the weapon "Bow" and its code, with
-//                                     --pm-window also the weapon "-PMWindow" and its code
+//                                     --pm-window also the weapon "-PMWindow" and its code; its
+//                                     game server also sends the smiley table "smiliesdef.txt"
+//                                     and its image, drawn from DemoSources.h's sheet text
 //   <peer>/actions.peer               the start level sent by a game server that waits for the
 //                                     player to push the block above the start
 //   <peer>/weapons.peer               with --server-weapon: the scenario of weapons from a game
@@ -245,6 +247,15 @@ int main(int argc, char** argv) {
                kdemo::encodePng(kdemo::drawSheet(sheet), bannerPng, problem);
     };
 
+    // The smiley the online demo's game server sends with its smiley table.
+    std::string smileyPng;
+    auto drawSmiley = [&](std::string& problem) {
+        if (!smileyPng.empty()) return true;
+        kdemo::SheetSource sheet;
+        return kdemo::readSheet(kdemo::demoSmileyImage, kdemo::demoSmileySheet, sheet, problem) &&
+               kdemo::encodePng(kdemo::drawSheet(sheet), smileyPng, problem);
+    };
+
     // The files of one kind among the sources (or in one of their folders), in name order so
     // that every run writes the same.
     auto sourcesOf = [&](const fs::path& folder, const std::string& extension, std::vector<fs::path>& found) {
@@ -306,9 +317,10 @@ int main(int argc, char** argv) {
             break;
         }
         const fs::path stem = fs::path(name).stem();
-        if (!drawBanner(error) ||
+        if (!drawBanner(error) || !drawSmiley(error) ||
             !writeFile(peer / (stem.string() + ".peer"),
-                       kdemo::peerScenarioText(level, npcCode, bannerPng, serverCode, onMap, pmWindowCode),
+                       kdemo::peerScenarioText(level, npcCode, bannerPng, serverCode, onMap, pmWindowCode,
+                                               smileyPng),
                        error))
             return failWith(error);
         if (name == kdemo::demoStartLevel) {

@@ -191,9 +191,10 @@ std::string pathFieldText() {
     return field ? str(field->getText()) : "none";
 }
 
-// The plain controls the dialogs' scripts make: the message box's dialog and its back (the windows,
-// texts and buttons are of classes that are not recorded).
-const std::vector<std::string> kDialogSteps = {"new MessageBoxDialog", "new MessageBoxDialog_Back"};
+// The plain controls the dialogs' scripts make: the message box's dialog and its back, and the
+// connect message's back (the windows, texts and buttons are of classes that are not recorded).
+const std::vector<std::string> kDialogSteps = {"new MessageBoxDialog", "new MessageBoxDialog_Back",
+                                               "new StartConnectMessage_Back"};
 
 TEST_F(FirstGuiSteps, OfflineStartBuildsTheDialogsAndConnectsNowhere) {
     const int ticks = currentUniverse->tickCount;

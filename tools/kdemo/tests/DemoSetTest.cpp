@@ -201,6 +201,9 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const size_t friendPackets = 1 + size_t(kdemo::demoFriendSteps) + 2;
     const size_t signPackets = 2;
     const size_t servedPackets = 3 + size_t(kdemo::demoBannerChunks);
+    // Right after the banner's image, the smiley table and the smiley's image, each a file of one
+    // chunk.
+    const size_t smileyPackets = 2 * 4;
     const size_t weaponPackets = 3;
     // The message window's weapon and its code.
     const size_t pmWindowPackets = 2;
@@ -212,7 +215,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     // The base package: its manifest and its one file.
     const size_t packagePackets = 2;
     ASSERT_EQ(game.size(), expected.size() + 6 + mapPackets + weaponPackets + pmWindowPackets + signPackets +
-                               friendPackets + servedPackets + packagePackets);
+                               friendPackets + servedPackets + smileyPackets + packagePackets);
     EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())),
               expected);
     const std::string& time = game[expected.size()];
@@ -276,7 +279,8 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const std::string npc = "  %";
     const auto friendBegin = game.end() - std::ptrdiff_t(friendPackets);
     const auto signBegin = friendBegin - std::ptrdiff_t(signPackets);
-    const auto servedBegin = signBegin - std::ptrdiff_t(servedPackets);
+    const auto smileyBegin = signBegin - std::ptrdiff_t(smileyPackets);
+    const auto servedBegin = smileyBegin - std::ptrdiff_t(servedPackets);
     const auto npcEnd = servedBegin;
     EXPECT_EQ(std::vector<std::string>(npcEnd - 4, npcEnd),
               (std::vector<std::string>{"156 offlinetutorial.kmap", "3 " + npc + " (sign.png\"\\#`I!J!",
@@ -300,9 +304,9 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     EXPECT_EQ(*friendBegin, "8 " + ann + " #AnnB#ann+:C(body.png-\"$(*!" + mapRecord + "/d0p1#*$idleR!");
     EXPECT_EQ(*(friendBegin + 1), "8 " + ann + "*$walk/e");
     EXPECT_EQ(*(game.end() - 3), "8 " + ann + "*$idle/l");
-    EXPECT_EQ(
-        std::vector<std::string>(game.end() - 2, game.end()),
-        (std::vector<std::string>{"13 " + ann + "1Hello, everybody!", "37 " + ann + "Welcome to the demo!"}));
+    EXPECT_EQ(std::vector<std::string>(game.end() - 2, game.end()),
+              (std::vector<std::string>{"13 " + ann + "1Hello, everybody!",
+                                        "37 " + ann + "Welcome to the demo! :)"}));
 
     // The banner's image comes right after the banner NPC, unasked: no step of the game server
     // waits for the client, whose requests depend on what an earlier run left in its cache.
@@ -320,7 +324,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     EXPECT_EQ((served - 1)->rfind("send game 3 ", 0), 0u);
     EXPECT_NE((served - 1)->find("demo_banner.png"), std::string::npos);
     EXPECT_EQ(*servedBegin, "68 demo_banner.png");
-    EXPECT_EQ(*(signBegin - 1), "69 demo_banner.png");
+    EXPECT_EQ(*(smileyBegin - 1), "69 demo_banner.png");
     // 84: the size as a five-character number; each 102: the time, the name, then its bytes.
     const std::string& size = *(servedBegin + 1);
     ASSERT_EQ(size.size(), 3u + 5u);
@@ -328,7 +332,7 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     size_t announced = 0;
     for (char c : size.substr(3)) announced = announced * 128 + size_t(uint8_t(c) - 32);
     std::string png;
-    for (auto chunk = servedBegin + 2; chunk != signBegin - 1; ++chunk) {
+    for (auto chunk = servedBegin + 2; chunk != smileyBegin - 1; ++chunk) {
         const std::string prefix = "102 " + time.substr(3) + "/demo_banner.png";
         ASSERT_EQ(chunk->rfind(prefix, 0), 0u) << chunk->substr(0, 30);
         EXPECT_GT(chunk->size(), prefix.size());
@@ -336,6 +340,16 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     }
     EXPECT_EQ(png.size(), announced);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    // The smiley table, one line "code,image", and the smiley's picture, each whole in one chunk.
+    const std::string table = std::string(kdemo::demoSmileyCode) + "," + kdemo::demoSmileyImage + "\n";
+    EXPECT_EQ(
+        std::vector<std::string>(smileyBegin, smileyBegin + 4),
+        (std::vector<std::string>{"68 smiliesdef.txt", "84 " + fiveCharacters(table.size()),
+                                  "102 " + time.substr(3) + ".smiliesdef.txt" + table, "69 smiliesdef.txt"}));
+    EXPECT_EQ(*(smileyBegin + 4), "68 smiley_smile.png");
+    EXPECT_EQ((smileyBegin + 6)->rfind("102 " + time.substr(3) + "0smiley_smile.png\x89PNG", 0), 0u);
+    EXPECT_EQ(*(smileyBegin + 7), "69 smiley_smile.png");
 
     // A raw board: 4096 codes of two bytes, low byte first, row by row.
     EXPECT_EQ(boardCodes(boards[0]), level.tiles);

@@ -50,9 +50,10 @@ namespace {
 
 constexpr int kGameWidth = 480;
 constexpr int kGameHeight = 320;
-// The second player of the scenario and what she writes (tools/kdemo/DemoSources.h).
+// The second player of the scenario and what she writes (tools/kdemo/DemoSources.h): its smiley
+// code is shown as the smiley's image.
 constexpr int kAnnId = 7;
-const char* const kAnnMessage = "Welcome to the demo!";
+const char* const kAnnMessage = "Welcome to the demo! <img src=smiley_smile.png>";
 // What the user types: a comma makes the message's one element a quoted token.
 const char* const kReply = "Thanks, Ann!";
 
