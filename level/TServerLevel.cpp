@@ -29,10 +29,6 @@
 #include "script/TProperties.h"
 #include "scriptlib/TColorTransform.h"
 
-namespace {
-
-}  // namespace
-
 // --- construction -----------------------------------------------------------------------------
 
 TServerLevel::TServerLevel(const TString& name) : TKelnoVar(getLowerFileName(name)) {
