@@ -45,7 +45,8 @@ TServerPlayer* asPlayer(TKelnoVar* object) {
 // The level's NPC lists without this NPC.
 void leaveLevelLists(TServerLevel* level, TServerNPC* npc) {
     if (!level) return;
-    level->npcs.remove(npc);
+    // An NPC the level is deleting is out of its list already.
+    if (level->npcLeaving != npc) level->npcs.remove(npc);
     level->npcsById.removeHashed(npc, idKey(npc->id));
     if (level->nearbyNPCs) level->nearbyNPCs->remove(npc);
     if (level->movingNPCs) level->movingNPCs->remove(npc);

@@ -58,8 +58,8 @@ private:
 void readAnimationFile(TKelnoAni* animation) {
     animation->clear();
     animation->fileTime = getIndexedFileModTime(animation->filePath);
-    std::unique_ptr<TStringList> lines(loadFileLines(animation->filePath, true));
-    animation->loadFromText(lines.get());
+    std::unique_ptr<TByteBuffer> bytes(loadFileBuffer(animation->filePath, true));
+    animation->loadFromBytes(bytes.get());
     animation->loadCachedScript();
     animation->computeBounds();
 }

@@ -7,6 +7,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
+#include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "script/ScriptConversions.h"
 
@@ -136,6 +137,12 @@ TString TKelnoAni::loadFromText(const TStringList* lines) {
     return reader.read(*lines);
 }
 
+TString TKelnoAni::loadFromBytes(const TByteBuffer* bytes) {
+    if (!bytes) return TString();
+    KaniReader reader(*this);
+    return reader.read(*bytes);
+}
+
 KaniReader::~KaniReader() {
     // A step still open when reading stopped was never handed to the animation.
     delete step_;
@@ -165,6 +172,25 @@ void KaniReader::split(const char* bytes, int length, int maxWords) {
     }
 }
 
+bool KaniReader::allowRecord(int& made, int bound, bool& refused, const char* what) {
+    if (made < bound) {
+        ++made;
+        return true;
+    }
+    if (!refused) {
+        TString message = ani_.getLogName() + ": line ";
+        message += lineNumber_;
+        message += ": more than ";
+        message += bound;
+        message += " ";
+        message += what;
+        message += "; the others are not read";
+        logError(message, "anim");
+        refused = true;
+    }
+    return false;
+}
+
 void KaniReader::noteCut(const char* what) {
     if (!firstCut_) {
         firstCut_ = what;
@@ -179,6 +205,31 @@ TString KaniReader::read(const TStringList& lines) {
         if (line.isEmpty()) continue;
         readLine(line);
     }
+    return finish();
+}
+
+TString KaniReader::read(const TByteBuffer& bytes) {
+    const char* text = bytes.data.text();
+    const int end = bytes.size < bytes.data.length() ? bytes.size : bytes.data.length();
+    // One text refilled for every line: its buffer is reused, since nothing keeps the line.
+    TString line;
+    int position = 0;
+    int number = 0;
+    while (position < end) {
+        const int start = position;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(text + start, '\n', size_t(end - start)));
+        int lineEnd = lineFeed ? static_cast<int>(lineFeed - text) : end;
+        position = lineFeed ? lineEnd + 1 : end;
+        if (lineEnd > start && text[lineEnd - 1] == '\r') --lineEnd;
+        lineNumber_ = ++number;
+        if (lineEnd == start) continue;
+        line.assignBytes(text + start, lineEnd - start);
+        readLine(line);
+    }
+    return finish();
+}
+
+TString KaniReader::finish() {
     const bool openBlock = inAni_ || inScript_ || inActor_;
     if (step_) {
         delete step_;
@@ -234,7 +285,7 @@ void KaniReader::readHeader() {
     TKelnoAni& ani = ani_;
 
     if (isWord(keyword, "SPRITE")) {
-        if (args < 6) return;
+        if (args < 6 || !allowRecord(sprites_, kMaxSprites, spritesRefused_, "sprites")) return;
         auto* sprite = new TKelnoAniSprite(intOf(word(1)));
         sprite->setImage(textOf(word(2)));
         sprite->x = intOf(word(3));
@@ -415,19 +466,7 @@ void KaniReader::readDirectionLine(const TString& line) {
             sprite = ani_.getSprite(intOf(spriteWord));
         }
         if (param < 1 && attr < 1 && !sprite) continue;
-        if (placements_ >= kMaxPlacements) {
-            if (!placementsRefused_) {
-                TString message = ani_.getLogName() + ": line ";
-                message += lineNumber_;
-                message += ": more than ";
-                message += kMaxPlacements;
-                message += " sprite placements; the others are not read";
-                logError(message, "anim");
-                placementsRefused_ = true;
-            }
-            continue;
-        }
-        ++placements_;
+        if (!allowRecord(placements_, kMaxPlacements, placementsRefused_, "sprite placements")) continue;
 
         if (!direction) {
             // The first kept placement makes the line a direction: a full step is handed over
@@ -460,7 +499,9 @@ void KaniReader::readMovieLine(const TString& line) {
     if (isWord(keyword, "ACTOR")) {
         if (wordCount_ >= 3) {
             const int32_t kind = kaniActorKindOf(textOf(word(1)));
-            if (kind >= 0) {
+            if (kind >= 0 && !allowRecord(actors_, kMaxActors, actorsRefused_, "movie actors")) {
+                actor_ = nullptr;  // its frames go to no actor
+            } else if (kind >= 0) {
                 auto* actor = new TKelnoAniActor(kind);
                 actor->name = textOf(word(2));
                 ani_.addActor(actor);

@@ -21,6 +21,7 @@
 #include "base/TString.h"
 #include "base/TStringList.h"
 
+class TByteBuffer;
 class TKelnoAni;
 class TKelnoAniActor;
 class TKelnoAniStep;
@@ -34,6 +35,13 @@ public:
     // direction, so no step) and are told in one "anim" line; every other line is read as
     // before.
     static constexpr int kMaxPlacements = 20000;
+    // The sprites one read defines (SPRITE lines) and the movie actors it makes (ACTOR lines).
+    // Real animations define a few dozen sprites and a movie a few actors; a sprite costs about
+    // 900 bytes and an actor about 750, and every actor becomes a kani object of its own when the
+    // movie plays. Lines past a bound make nothing (an actor's FRAME lines then have no actor) and
+    // are told in one "anim" line each; every other line is read as before.
+    static constexpr int kMaxSprites = 10000;
+    static constexpr int kMaxActors = 1000;
 
     // A word: bytes of the line being read, trimmed of blanks; empty only outside a line's words.
     // Words are read in place (numbers parsed, keywords compared) and copied into a text only
@@ -50,8 +58,14 @@ public:
 
     // Reads every line; returns the collected SCRIPT text (each line followed by a line feed).
     TString read(const TStringList& lines);
+    // The same from a file's bytes (up to the buffer's size), split into lines as
+    // TStringList::loadLines splits them, without a list of them: a file of millions of lines
+    // costs no more than its bytes and what the bounds let it make.
+    TString read(const TByteBuffer& bytes);
 
 private:
+    // After the last line: drops an open step and logs what the read left.
+    TString finish();
     void readLine(const TString& line);
     void readAniLine(const TString& line);
     void readDirectionLine(const TString& line);
@@ -65,6 +79,9 @@ private:
     static TString textOf(Word w) { return w.length > 0 ? TString(w.bytes, w.length) : TString(); }
     // The word read as its text reads as a number (TString::toDouble).
     double numberOf(Word w);
+    // Whether one more record of a bounded kind may be made (counting it); the first refusal
+    // logs "more than <bound> <what>; the others are not read".
+    bool allowRecord(int& made, int bound, bool& refused, const char* what);
     // A value that had to be cut: remembered for the one log line.
     void noteCut(const char* what);
     // The open step's direction entries (placements kept by the reader until the step is handed
@@ -107,6 +124,10 @@ private:
     TStringList frameParams_;
     int placements_ = 0;
     bool placementsRefused_ = false;
+    int sprites_ = 0;
+    bool spritesRefused_ = false;
+    int actors_ = 0;
+    bool actorsRefused_ = false;
     const char* firstCut_ = nullptr;
     int lineNumber_ = 0;
     int firstCutLine_ = 0;

@@ -22,6 +22,7 @@
 #include "base/TString.h"
 #include "script/TKelnoVar.h"
 
+class TByteBuffer;
 class TProperties;
 class TStringList;
 
@@ -88,6 +89,8 @@ public:
     // The ".kani" reader (anim/KaniReader.h): appends what the lines hold and returns the
     // SCRIPT text; no list gives "" and changes nothing.
     TString loadFromText(const TStringList* lines);
+    // The same from a file's bytes, read line by line in place; no buffer gives "".
+    TString loadFromBytes(const TByteBuffer* bytes);
 
     // bounds = the union of every placement's box (with attachments); {0, 0, 48, 48} for a movie
     // or when there is none. Coordinates saturate at the int32 range.

@@ -6,13 +6,17 @@
 // stretch on either layer kind (what particlePixelSize gives). A screen particle's position is a
 // pixel of the view; a world particle's is a tile position with a height, shown where the view
 // puts (x, y - z), one tile being 16 pixels, as the clipping and the bounds count it.
+#include <algorithm>
 #include <cmath>
 
 #include "base/Profiler.h"
+#include "display/ParticleDrawing.h"
 #include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
+#include "graphics/TPanelInterface.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TTransform2D.h"
 
@@ -30,6 +34,26 @@ bool isScreenLayer(int32_t layer) {
 constexpr float kCornerU[kVerticesPerParticle] = {0, 1, 1, 1, 0, 0};
 constexpr float kCornerV[kVerticesPerParticle] = {0, 0, 1, 1, 1, 0};
 constexpr int kCornerOf[kVerticesPerParticle] = {0, 1, 2, 2, 3, 0};
+
+// The pixels of the clip that the bounding box of a particle's corners covers, as the panel will
+// place them (through the drawing transform), at least one: a particle outside still costs its
+// two triangles.
+double coveredPixels(const float (&corners)[4][2], const RectD& clip, const TTransform2D* transform) {
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const auto& corner : corners) {
+        double x = corner[0], y = corner[1];
+        if (transform) transform->transformPoint(x, y);
+        left = std::fmin(left, x);
+        right = std::fmax(right, x);
+        top = std::fmin(top, y);
+        bottom = std::fmax(bottom, y);
+    }
+    const double width = std::fmin(right, clip.x + clip.width) - std::fmax(left, clip.x);
+    const double height = std::fmin(bottom, clip.y + clip.height) - std::fmax(top, clip.y);
+    // NaN (a corner not a number) fails both tests and counts one pixel.
+    if (!(width > 0) || !(height > 0)) return 1;
+    return std::fmax(1.0, width * height);
+}
 
 }  // namespace
 
@@ -81,6 +105,13 @@ void TParticleEmitter::drawBatch(const TParticle& values) {
     }
     size_t vertex = 0;
     TTransform2D turn, local;
+    // What the batch may cover, from the panel's clip (nothing is drawn without a panel).
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    const RectD clip = panel->getClipRect();
+    const TTransform2D* transform = getCurrentTransform();
+    const double budget = kMaxParticleBatchCover * std::fmax(1.0, clip.width * clip.height);
+    double covered = 0;
     TParticle* particle = firstInFront ? newest : oldest;
     for (; particle && vertex < needed; particle = firstInFront ? particle->older : particle->newer) {
         double x = static_cast<double>(particle->x) + ownerX;
@@ -105,6 +136,8 @@ void TParticleEmitter::drawBatch(const TParticle& values) {
                                {float(x + tw), float(y + th)},
                                {float(x), float(y + th)}};
         for (auto& corner : corners) local.transformPointF(corner[0], corner[1]);
+        if (covered >= budget) break;
+        covered += coveredPixels(corners, clip, transform);
         for (size_t k = 0; k < kVerticesPerParticle; ++k, ++vertex) {
             const float* corner = corners[kCornerOf[k]];
             positions[2 * vertex] = corner[0];

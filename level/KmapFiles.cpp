@@ -5,57 +5,94 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "base/FileSystem.h"
 #include "base/Log.h"
+#include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "level/TServerLevel.h"
+#include "level/TokenPrefix.h"
 #include "net/CachedStreams.h"
 
 namespace {
 
-// A keyword line: the first word and the one after it ("" when missing).
+// The lines of a kmap's bytes as views, as TStringList::loadLines splits them: a line feed ends
+// a line, a carriage return before it is dropped, the last line counts without a line feed, and
+// an empty line that ends the bytes is none. The bytes stay in their buffer: a file of millions
+// of lines costs no list of them.
+class KmapLines {
+public:
+    explicit KmapLines(const TByteBuffer& buffer)
+        : bytes_(buffer.data.text()),
+          end_(buffer.size < buffer.data.length() ? buffer.size : buffer.data.length()) {}
+    bool next(std::string_view& line) {
+        if (end_ <= 0 || pos_ >= end_) return false;
+        const int start = pos_;
+        const auto* lineFeed =
+            static_cast<const char*>(std::memchr(bytes_ + start, '\n', size_t(end_ - start)));
+        int lineEnd = lineFeed ? static_cast<int>(lineFeed - bytes_) : end_;
+        pos_ = lineFeed ? lineEnd + 1 : end_;
+        if (lineEnd > start && bytes_[lineEnd - 1] == '\r') --lineEnd;
+        if (lineEnd == start && pos_ >= end_) return false;
+        line = std::string_view(bytes_ + start, size_t(lineEnd - start));
+        return true;
+    }
+    // Back to the line after the first.
+    void restart(int at) { pos_ = at; }
+    int position() const { return pos_; }
+
+private:
+    const char* bytes_;
+    int end_;
+    int pos_ = 0;
+};
+
+TString textOf(std::string_view bytes) {
+    return TString(bytes.data(), int(bytes.size()));
+}
+
+// A keyword line: the first word and the one after it (empty when missing).
 struct KmapLine {
-    TString keyword;
-    TString value;
+    std::string_view keyword;
+    std::string_view value;
 };
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-KmapLine splitLine(const TString& line) {
+KmapLine splitLine(std::string_view line) {
     KmapLine out;
-    const int length = line.length();
-    int start = 0;
-    while (start < length && isBlank(line.charAt(start))) ++start;
-    int end = start;
-    while (end < length && !isBlank(line.charAt(end))) ++end;
-    out.keyword = line.subString(start, end);
+    const size_t length = line.size();
+    size_t start = 0;
+    while (start < length && isBlank(line[start])) ++start;
+    size_t end = start;
+    while (end < length && !isBlank(line[end])) ++end;
+    out.keyword = line.substr(start, end - start);
     start = end;
-    while (start < length && isBlank(line.charAt(start))) ++start;
+    while (start < length && isBlank(line[start])) ++start;
     end = start;
-    while (end < length && !isBlank(line.charAt(end))) ++end;
-    out.value = line.subString(start, end);
+    while (end < length && !isBlank(line[end])) ++end;
+    out.value = line.substr(start, end - start);
     return out;
 }
 
-// The lines of a block after line `first`, up to its end line (or the end of the file); calls
-// row(text, index) for each and returns the index of the end line (lines.count() without one).
+// The lines of a block up to its end line (or the end of the file), each given to row(text,
+// index); the end line itself is read.
 template <typename RowFn>
-int readBlock(const TStringList& lines, int first, const char* endLine, RowFn row) {
-    int index = first;
+void readBlock(KmapLines& lines, const char* endLine, RowFn row) {
     int rowIndex = 0;
-    for (; index < lines.count(); ++index) {
-        const TString& line = lines.at(index);
-        if (line == endLine) break;
+    std::string_view line;
+    while (lines.next(line)) {
+        if (line == endLine) return;
         row(line, rowIndex++);
     }
-    return index;
 }
 
-const char* blockEnd(const TString& keyword) {
+const char* blockEnd(std::string_view keyword) {
     if (keyword == "LEVELNAMES") return "LEVELNAMESEND";
     if (keyword == "HEIGHTMAP") return "HEIGHTMAPEND";
     if (keyword == "RANDOMSEEDS") return "RANDOMSEEDSEND";
@@ -63,17 +100,23 @@ const char* blockEnd(const TString& keyword) {
     return nullptr;
 }
 
+bool takesValue(std::string_view keyword) {
+    return keyword == "WIDTH" || keyword == "HEIGHT" || keyword == "GENERATED" || keyword == "GENSEED" ||
+           keyword == "LEVHEIGHT" || keyword == "LEVCHAOS" || keyword == "MINIMAPIMG" || keyword == "HEIGHTS";
+}
+
 // Whether every WIDTH and HEIGHT the file gives stays within the cap: the reader sizes its grids
 // from them as it goes, so a file past it is refused before anything changes.
-bool sizesAllowed(const TStringList& lines) {
-    for (int i = 1; i < lines.count(); ++i) {
-        const KmapLine line = splitLine(lines.at(i));
+bool sizesAllowed(KmapLines& lines) {
+    std::string_view text;
+    while (lines.next(text)) {
+        const KmapLine line = splitLine(text);
         if (const char* end = blockEnd(line.keyword)) {
-            i = readBlock(lines, i + 1, end, [](const TString&, int) {});
+            readBlock(lines, end, [](std::string_view, int) {});
             continue;
         }
-        if ((line.keyword == "WIDTH" || line.keyword == "HEIGHT") && !line.value.isEmpty() &&
-            line.value.toInt() > TServerLevel::kMaxMapSide) {
+        if ((line.keyword == "WIDTH" || line.keyword == "HEIGHT") && !line.value.empty() &&
+            textOf(line.value).toInt() > TServerLevel::kMaxMapSide) {
             return false;
         }
     }
@@ -122,22 +165,26 @@ bool isUnsafePathPart(const TString& part) {
 }  // namespace
 
 void TServerLevel::loadKmapFile(const TString& path) {
-    static const TString& kMagic = *new TString("KLMAP001");
-    TStringList lines;
+    TByteBuffer file;
+    const TByteBuffer* bytes = &file;
     TCachedStream* cached = findCachedStream(path);
     if (cached && cached->buffer.size > 0) {
-        cached->buffer.position = 0;
-        lines.loadLines(&cached->buffer);
-    } else {
-        lines.loadFromFile(path);
+        bytes = &cached->buffer;
+    } else if (isRegularFile(path)) {
+        file.loadFromFile(path);
     }
-    if (lines.isEmpty() || lines.at(0) != kMagic) return;
+    KmapLines lines(*bytes);
+    std::string_view first;
+    if (!lines.next(first) || first != "KLMAP001") return;
+    const int afterMagic = lines.position();
     if (!sizesAllowed(lines)) {
         logFailure("Map " + path + " not read: it is larger than " + TString(kMaxMapSide) + " x " +
                        TString(kMaxMapSide) + " levels",
                    "levels");
         return;
     }
+    lines.restart(afterMagic);
+    bool namesRefused = false;
 
     isMap = true;
     // Whatever the file gives (corners, seeds, shape) may differ from what the borders were made
@@ -145,38 +192,52 @@ void TServerLevel::loadKmapFile(const TString& path) {
     heightsGenerated = false;
     // A map that does not opt out keeps pictures of its parts for the map page.
     noAutoMapping = false;
-    for (int i = 1; i < lines.count(); ++i) {
-        const KmapLine line = splitLine(lines.at(i));
-        const TString& keyword = line.keyword;
-        const TString& value = line.value;
+    std::string_view text;
+    while (lines.next(text)) {
+        const KmapLine line = splitLine(text);
+        const std::string_view keyword = line.keyword;
+        // Only a keyword that keeps its value makes a text of it.
+        const TString value = takesValue(keyword) ? textOf(line.value) : TString();
         if (keyword == "LEVELNAMES") {
             levelNames->clear();
-            i = readBlock(lines, i + 1, "LEVELNAMESEND", [this](const TString& text, int) {
-                TStringList tokens;
-                tokens.loadTokens(text);
-                for (int k = 0; k < tokens.count(); ++k) levelNames->add(tokens.at(k));
+            readBlock(lines, "LEVELNAMESEND", [&](std::string_view row, int) {
+                const int room = kMaxMapNames - levelNames->count();
+                // Only the tokens there is room for are split off.
+                const std::string_view kept = room > 0 ? firstTokens(row, room) : row.substr(0, 0);
+                if (!kept.empty()) {
+                    TStringList tokens;
+                    tokens.loadTokens(textOf(kept));
+                    const int count = tokens.count() < room ? tokens.count() : room;
+                    for (int k = 0; k < count; ++k) levelNames->add(tokens.at(k));
+                }
+                if (kept.size() < row.size() && !namesRefused) {
+                    logFailure("Map " + path + " lists more than " + TString(kMaxMapNames) +
+                                   " level names; the others are not read",
+                               "levels");
+                    namesRefused = true;
+                }
             });
         } else if (keyword == "HEIGHTMAP") {
             hasHeightMap = true;
             allocateMapHeights();
-            i = readBlock(lines, i + 1, "HEIGHTMAPEND", [this](const TString& text, int row) {
-                if (!gridsMatchSize(*this) || row > mapHeight) return;
+            readBlock(lines, "HEIGHTMAPEND", [this](std::string_view row, int index) {
+                if (!gridsMatchSize(*this) || index > mapHeight) return;
                 TStringList values;
-                values.loadCommaSeparated(text);
+                values.loadCommaSeparated(textOf(firstCommaPieces(row, mapWidth + 1)));
                 const int count = values.count() < mapWidth + 1 ? values.count() : mapWidth + 1;
                 for (int c = 0; c < count; ++c) {
-                    heights[int64_t{row} * (mapWidth + 1) + c] = heightValue(values.at(c).toDouble());
+                    heights[int64_t{index} * (mapWidth + 1) + c] = heightValue(values.at(c).toDouble());
                 }
             });
         } else if (keyword == "RANDOMSEEDS") {
             allocateMapHeights();
-            i = readBlock(lines, i + 1, "RANDOMSEEDSEND", [this](const TString& text, int row) {
-                if (!gridsMatchSize(*this) || row >= mapHeight) return;
+            readBlock(lines, "RANDOMSEEDSEND", [this](std::string_view row, int index) {
+                if (!gridsMatchSize(*this) || index >= mapHeight) return;
                 TStringList values;
-                values.loadCommaSeparated(text);
+                values.loadCommaSeparated(textOf(firstCommaPieces(row, mapWidth)));
                 const int count = values.count() < mapWidth ? values.count() : mapWidth;
                 for (int c = 0; c < count; ++c)
-                    levelSeeds[int64_t{row} * mapWidth + c] = values.at(c).toInt();
+                    levelSeeds[int64_t{index} * mapWidth + c] = values.at(c).toInt();
             });
         } else if (keyword == "HEIGHTS") {
             allocateMapHeights();
@@ -194,14 +255,14 @@ void TServerLevel::loadKmapFile(const TString& path) {
                     target->used = true;
                 }
             }
-            i = readBlock(lines, i + 1, "HEIGHTSEND", [target](const TString& text, int row) {
-                if (!target || row >= LevelHeightRecord::kSide) return;
+            readBlock(lines, "HEIGHTSEND", [target](std::string_view row, int index) {
+                if (!target || index >= LevelHeightRecord::kSide) return;
                 TStringList values;
-                values.loadCommaSeparated(text);
+                values.loadCommaSeparated(textOf(firstCommaPieces(row, LevelHeightRecord::kSide)));
                 const int count =
                     values.count() < LevelHeightRecord::kSide ? values.count() : LevelHeightRecord::kSide;
                 for (int k = 0; k < count; ++k) {
-                    target->heights[row * LevelHeightRecord::kSide + k] =
+                    target->heights[index * LevelHeightRecord::kSide + k] =
                         heightValue(values.at(k).toDouble());
                 }
             });

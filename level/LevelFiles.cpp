@@ -23,6 +23,7 @@
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
+#include "level/TokenPrefix.h"
 #include "net/TClient.h"
 
 namespace {
@@ -248,7 +249,34 @@ bool skipBaddySection(TByteBuffer* data) {
     }
 }
 
+// The NPCs one read has made. Past kMaxFileNpcs the lines are still read but make nothing; the
+// first refused one logs one line naming the file.
+class NpcBudget {
+public:
+    explicit NpcBudget(const TServerLevel& level) : level_(level) {}
+    bool take() {
+        if (made_ < TServerLevel::kMaxFileNpcs) {
+            ++made_;
+            return true;
+        }
+        if (!refused_) {
+            const TString& file = level_.fileName.isEmpty() ? level_.levelName : level_.fileName;
+            logFailure("Level " + file + " holds more than " + TString(TServerLevel::kMaxFileNpcs) +
+                           " NPCs; the others are not made",
+                       "levels");
+            refused_ = true;
+        }
+        return false;
+    }
+
+private:
+    const TServerLevel& level_;
+    int made_ = 0;
+    bool refused_ = false;
+};
+
 bool readBinaryNpcSection(TServerLevel& level, TByteBuffer* data, bool createNPCs, FileReport* report) {
+    NpcBudget budget(level);
     std::string_view line;
     for (;;) {
         if (!nextLine(data, line)) return false;
@@ -258,6 +286,7 @@ bool readBinaryNpcSection(TServerLevel& level, TByteBuffer* data, bool createNPC
             if (report) report->problem("an NPC line");
             continue;
         }
+        if (!budget.take()) continue;
         const double x = double(static_cast<unsigned char>(line[0])) - 32;
         const double y = double(static_cast<unsigned char>(line[1])) - 32;
         std::string_view rest = line.substr(2);
@@ -292,44 +321,6 @@ float heightValue(double value) {
     if (value > FLT_MAX) return FLT_MAX;
     if (value < -FLT_MAX) return -FLT_MAX;
     return static_cast<float>(value);
-}
-
-// The start of a token line that holds its first `count` tokens whole, by the token list's
-// rules: a token runs to the next comma, one opened by a double quote to its closing quote (two
-// quotes or a backslash before a quote, apostrophe or backslash stay inside), and bytes after a
-// closing quote that are not a comma start a token of their own.
-std::string_view firstTokens(std::string_view line, int count) {
-    const size_t n = line.size();
-    size_t pos = 0;
-    for (int token = 0; token < count && pos < n; ++token) {
-        if (line[pos] == '"') {
-            ++pos;
-            while (pos < n) {
-                const char c = line[pos];
-                if (c == '\\' && pos + 1 < n &&
-                    (line[pos + 1] == '\\' || line[pos + 1] == '"' || line[pos + 1] == '\'')) {
-                    pos += 2;
-                } else if (c == '"') {
-                    if (pos + 1 < n && line[pos + 1] == '"') {
-                        pos += 2;
-                    } else {
-                        ++pos;
-                        break;
-                    }
-                } else {
-                    ++pos;
-                }
-            }
-            if (pos >= n || line[pos] != ',') continue;
-        } else {
-            const size_t comma = line.find(',', pos);
-            if (comma == std::string_view::npos) return line;
-            pos = comma;
-        }
-        if (token + 1 == count) return line.substr(0, pos);
-        ++pos;  // the comma
-    }
-    return line.substr(0, pos);
 }
 
 // Row r (0 to 8) of the record from a comma-separated token line; later rows are only counted.
@@ -411,7 +402,7 @@ bool skipBlock(TByteBuffer* data, std::string_view endLine) {
 }
 
 void readTextNpc(TServerLevel& level, TByteBuffer* data, WordCursor& words, NumberReader& numbers,
-                 FileReport& report) {
+                 FileReport& report, NpcBudget& budget) {
     TString image;
     double x = 0;
     double y = 0;
@@ -423,6 +414,7 @@ void readTextNpc(TServerLevel& level, TByteBuffer* data, WordCursor& words, Numb
     }
     // The script is not used here; an NPC whose end line is missing is still made.
     if (!skipBlock(data, "NPCEND")) report.problem("an NPC block");
+    if (!budget.take()) return;
     if (TKaniObject* npc = clientActors().newLevelFileNpc(nextTextLevelNpcId, x, y, image)) {
         ++nextTextLevelNpcId;
         placeLevelFileNpc(level, npc);
@@ -468,6 +460,7 @@ void readTextLevel(TServerLevel& level, TByteBuffer* data) {
     NumberReader numbers;
     WordList linkWords;
     bool linksRefused = false;
+    NpcBudget npcs(level);
     // A text level gives its board first, all 64 rows of layer 0, then its other records. One
     // that ends among its BOARD lines (or holds no record at all) with rows missing was cut.
     // Bit y: a BOARD line wrote into row y of layer 0.
@@ -488,7 +481,7 @@ void readTextLevel(TServerLevel& level, TByteBuffer* data) {
         } else if (keyword == "SIGN") {
             if (!skipBlock(data, "SIGNEND")) report.problem("a SIGN block");
         } else if (keyword == "NPC") {
-            readTextNpc(level, data, words, numbers, report);
+            readTextNpc(level, data, words, numbers, report, npcs);
         } else if (keyword == "BADDY") {
             if (!skipBlock(data, "BADDYEND")) report.problem("a BADDY block");
         } else if (keyword == "HEIGHTS") {

@@ -29,21 +29,6 @@
 #include "script/TProperties.h"
 #include "scriptlib/TColorTransform.h"
 
-namespace {
-
-// Deletes every entry of a list of script objects from the last to the first and empties it.
-// An entry whose destructor takes itself out of the list is not deleted twice.
-void deleteObjectsBackwards(TList& list) {
-    while (!list.isEmpty()) {
-        int last = list.count() - 1;
-        auto* object = static_cast<TKelnoVar*>(list.get(last));
-        list.removeAt(last);
-        delete object;
-    }
-}
-
-}  // namespace
-
 // --- construction -----------------------------------------------------------------------------
 
 TServerLevel::TServerLevel(const TString& name) : TKelnoVar(getLowerFileName(name)) {
@@ -151,10 +136,24 @@ TList* TServerLevel::getActiveNPCs() {
 }
 
 void TServerLevel::deleteAllNPCs() {
-    deleteObjectsBackwards(npcs);
+    // Each NPC takes itself out of the level's lists as it goes. The id table and the nearby and
+    // moving lists only borrow the NPCs and are emptied first, so that there is nothing to look
+    // for there (NPCs of one id, as all of a binary level file's are, share one chain of the
+    // table); npcs loses each NPC before its delete, and npcLeaving tells the NPC so, so that it
+    // does not walk the whole list for itself: a level of n NPCs goes in time linear in n. An
+    // NPC whose delete deletes others of the level still takes those out of npcs, so none is
+    // deleted twice.
     npcsById.clear(false);
     if (nearbyNPCs) nearbyNPCs->clear();
     if (movingNPCs) movingNPCs->clear();
+    while (!npcs.isEmpty()) {
+        const int last = npcs.count() - 1;
+        void* npc = npcs.get(last);
+        npcs.removeAt(last);
+        npcLeaving = npc;
+        delete static_cast<TKelnoVar*>(npc);
+    }
+    npcLeaving = nullptr;
 }
 
 // --- cleanup ----------------------------------------------------------------------------------

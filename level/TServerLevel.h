@@ -95,6 +95,11 @@ public:
     // A kmap sizes every grid of its map from WIDTH and HEIGHT, (H + 1) x (64 W + 1) floats and
     // more; a file asking for more levels a side than this is refused whole.
     static constexpr int32_t kMaxMapSide = 256;
+    // The level names a kmap may list: one for each cell of the largest map. Names past a map's
+    // cells name no member, and a file of millions of names would take gigabytes; a LEVELNAMES
+    // block past the bound reads and keeps the first ones, with one "levels" line naming the
+    // file.
+    static constexpr int32_t kMaxMapNames = kMaxMapSide * kMaxMapSide;
 
     // --- generated terrain (TerrainHeights.cpp) ---------------------------------------------------
     // A map's level-corner heights, seeds and record slots made (zero-filled) for its current
@@ -209,6 +214,11 @@ public:
     // bytes, so a file of millions of one-byte link lines would take gigabytes; its lines past
     // the bound are read and refused with one "levels" line naming the file.
     static constexpr int kMaxFileLinks = 1000;
+    // The NPCs one level file may make: real levels have a few dozen, and each costs a few
+    // kilobytes with a teardown of its own, so a file of a million two-byte NPC lines would take
+    // gigabytes. Lines past the bound are read and make nothing, with one "levels" line naming
+    // the file.
+    static constexpr int kMaxFileNpcs = 1000;
     // Section readers; each reads from the buffer's position and leaves it after its section
     // (the web-level cache reads its own files with them).
     void readLinkLines(TByteBuffer* data);
@@ -304,6 +314,8 @@ public:
     // (addHashed, findByHash) and owns nothing. Moving an NPC keeps both in step.
     TList npcs;
     THashList npcsById;
+    // The NPC deleteAllNPCs is deleting, already out of npcs (its leaving need not look there).
+    const void* npcLeaving = nullptr;
     TList* nearbyNPCs = nullptr;
     TList* movingNPCs = nullptr;
     // MapPartRecord*, index = row x mapWidth + column.

@@ -9,6 +9,7 @@
 
 #include "anim/KaniReader.h"
 #include "anim/TKelnoAni.h"
+#include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "testing/LogCapture.h"
 
@@ -634,18 +635,19 @@ TEST(KaniReader, NulAndHighBytes) {
 }
 
 TEST(KaniReader, ManySpritesReadInLinearTime) {
-    // 10^5 sprites each placed once: a walk per lookup would take 10^10 steps.
+    // As many sprites as a file may define, each placed once: a walk per lookup would take 10^8
+    // steps.
     TStringList lines;
-    const int count = 100000;
+    const int count = KaniReader::kMaxSprites;
     for (int i = 0; i < count; ++i) lines.add(TString("SPRITE ") + TString(i) + " a.png 0 0 1 1");
     lines.add("SINGLEDIRECTION");
     lines.add("ANI");
-    for (int i = 0; i < count; i += 10) lines.add(TString(count - 1 - i) + " 0 0");
+    for (int i = 0; i < count; ++i) lines.add(TString(count - 1 - i) + " 0 0");
     lines.add("ANIEND");
     TKelnoAni ani("big");
     ani.loadFromText(&lines);
     EXPECT_EQ(ani.spriteCount(), count);
-    EXPECT_EQ(ani.stepCount(), count / 10);
+    EXPECT_EQ(ani.stepCount(), count);
 }
 
 TEST(KaniReader, PlacementsPastTheBoundAreRefusedOnce) {
@@ -684,6 +686,90 @@ TEST(KaniReader, PlacementsPastTheBoundAreRefusedOnce) {
     const std::vector<std::string> logged = log.texts("anim");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("many"), std::string::npos) << logged[0];
+}
+
+// A file's bytes read in place give what its line list gives: line feeds with or without a
+// carriage return, empty lines (counted in the line numbers the log names), a last line without a
+// line feed, the SCRIPT text and an open block at the end.
+TEST(KaniReader, BytesReadAsTheirLines) {
+    const char* const texts[] = {
+        "SPRITE 1 a.png 0 0 1 1\r\n\nSPRITE 2 b.png 0 0 1 1 two words\nANI\n1 0 0\n2 1 1\nANIEND",
+        "SCRIPT\r\nfirst\r\n\r\nsecond\nSCRIPTEND\n\n\n",
+        "SPRITE 1 a.png 0 0 1 1\nANI\n1 0 0, 1 99999999999 0\n\n1 0 0\nWAIT 2\n",
+        "MOVIE\nACTOR CHAR hero\nFRAME 1 x=1, y=2\n\nFRAME 5 x=3\nACTOREND\nACTOR TEXT\n",
+        "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TStringList lines;
+        lines.loadText(TString(text));
+        testing_support::LogCapture fromLinesLog;
+        TKelnoAni fromLines("same");
+        const TString linesScript = fromLines.loadFromText(&lines);
+        const std::vector<std::string> linesLogged = fromLinesLog.texts("anim");
+
+        TByteBuffer bytes;
+        bytes.data = TString(text);
+        bytes.size = bytes.data.length();
+        testing_support::LogCapture fromBytesLog;
+        TKelnoAni fromBytes("same");
+        EXPECT_EQ(fromBytes.loadFromBytes(&bytes), linesScript);
+        EXPECT_EQ(fromBytesLog.texts("anim"), linesLogged);
+        EXPECT_EQ(fromBytes.spriteCount(), fromLines.spriteCount());
+        EXPECT_EQ(fromBytes.stepCount(), fromLines.stepCount());
+        EXPECT_EQ(fromBytes.actorCount(), fromLines.actorCount());
+        for (int i = 0; i < fromLines.spriteCount() && i < fromBytes.spriteCount(); ++i)
+            EXPECT_EQ(fromBytes.spriteAt(i)->description, fromLines.spriteAt(i)->description);
+        for (int i = 0; i < fromLines.actorCount() && i < fromBytes.actorCount(); ++i)
+            EXPECT_EQ(fromBytes.actorAt(i)->frameCount(), fromLines.actorAt(i)->frameCount());
+    }
+}
+
+TEST(KaniReader, SpritesAndActorsPastTheirBoundsAreRefusedOnce) {
+    // Each kind past its bound, with a record of the other kind beside it: the other lines are
+    // still read, a refused actor's frames go to no actor (not to the one before it), and the
+    // kind logs one line.
+    struct Row {
+        const char* name;
+        int bound;
+        const char* line;                   // one more than the bound of these
+        int sprites, actors, framesOfLast;  // frames of the last actor made
+    };
+    const std::vector<Row> rows = {
+        {"sprites", KaniReader::kMaxSprites, "SPRITE 7 a.png 0 0 1 1", KaniReader::kMaxSprites, 1, 1},
+        {"movie actors", KaniReader::kMaxActors, "ACTOR CHAR extra", 1, KaniReader::kMaxActors, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TStringList lines;
+        const bool movie = std::string(row.line).rfind("ACTOR", 0) == 0;
+        // A movie runs to the end of the file: the sprite comes first there.
+        if (movie) {
+            lines.add("SPRITE 9 b.png 0 0 1 1");
+            lines.add("MOVIE");
+        }
+        for (int i = 0; i < row.bound + 100; ++i) {
+            lines.add(row.line);
+            if (movie) lines.add("FRAME 1 x=1");
+        }
+        if (!movie) {
+            lines.add("MOVIE");
+            lines.add("ACTOR CHAR last");
+            lines.add("FRAME 1 x=1");
+        }
+        lines.add("ACTOREND");
+        testing_support::LogCapture log;
+        TKelnoAni ani("crowd");
+        ani.loadFromText(&lines);
+        EXPECT_EQ(ani.spriteCount(), row.sprites);
+        EXPECT_EQ(ani.actorCount(), row.actors);
+        ASSERT_GT(ani.actorCount(), 0);
+        EXPECT_EQ(ani.actorAt(ani.actorCount() - 1)->frameCount(), row.framesOfLast);
+        const std::vector<std::string> logged = log.texts("anim");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("crowd"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find(row.name), std::string::npos) << logged[0];
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/MathUtil.h"
 #include "base/TList.h"
+#include "display/ParticleDrawing.h"
 #include "display/TParticleEmitter.h"
 #include "display/TShowImg.h"
 #include "graphics/DrawOperations.h"
@@ -141,6 +142,44 @@ TEST(ParticleBatch, ParticlesWithoutAPlaceAreLeftOut) {
 }
 
 // A show-image draws its particles after its own picture, so they lie over it.
+// A batch covers at most kMaxParticleBatchCover times the panel's clip, counted where the panel
+// puts the particles (their zoom and the drawing transform): particles zoomed over the whole clip
+// stop there, small ones and ones outside the clip are all drawn.
+TEST(ParticleBatch, ABatchCoversABoundedArea) {
+    const int bound = static_cast<int>(kMaxParticleBatchCover);
+    const struct {
+        const char* name;
+        float zoom;
+        double transformScale;  // a drawing transform pushed when not 1
+        float x;                // every particle's place
+        int drawn;
+    } cases[] = {
+        {"small particles", 1, 1, 0, 200},
+        {"each over the clip by its zoom", 200, 1, 0, bound},
+        {"each over the clip by the transform", 1, 100, 0, bound},
+        {"zoomed but outside the clip", 10, 1, 5000, 200},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        RecordedFrame frame;
+        Emitter e(10);
+        for (TParticle* p : e.emit(200)) {
+            place(p, k.x, 0);
+            p->zoom = k.zoom;
+        }
+        if (k.transformScale != 1) {
+            TTransform2D scale;
+            scale.scale(k.transformScale);
+            pushTransform(scale);
+        }
+        e.emitter->Draw_Particles(nullptr);
+        clearTransforms();
+        const std::vector<PanelCall> batches = frame.batches();
+        ASSERT_EQ(batches.size(), 1u);
+        EXPECT_EQ(batches[0].values[1], 6 * k.drawn);
+    }
+}
+
 TEST(ParticleBatch, TheShowImageDrawsItsParticlesOverItsPicture) {
     RecordedFrame frame;
     TPlayer viewer{1};

@@ -260,6 +260,56 @@ TEST_F(KmapFiles, AMapLargerThanTheCapIsRefusedWhole) {
     EXPECT_EQ(map->levelHeightRecords->count(), 256 * 256);
 }
 
+// A LEVELNAMES block keeps kMaxMapNames names, however its lines hold them, with one line naming
+// the file; the block's last kept token may be a quoted one. Rows of values are split only as
+// far as they are used, and read as the whole row would be.
+TEST_F(KmapFiles, NamesPastTheBoundAndLongRows) {
+    const int bound = TServerLevel::kMaxMapNames;
+    std::string oneRow;
+    for (int i = 0; i < bound - 1; ++i) oneRow += "a,";
+    oneRow += "\"x, y\",z,w\nb";
+    std::string manyLines;
+    for (int i = 0; i < bound + 10; ++i) manyLines += "a\n";
+    struct Row {
+        const char* name;
+        std::string names;  // the block's lines
+        const char* last;   // the last name kept
+    };
+    const std::vector<Row> rows = {
+        {"one row", oneRow, "x, y"},
+        {"a line each", manyLines, "a"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing_support::LogCapture log;
+        const TServerLevel* map =
+            read("KLMAP001\nLEVELNAMES\n" + row.names + "\nLEVELNAMESEND\nGENSEED 4\n", "crowded.kmap");
+        ASSERT_EQ(map->levelNames->count(), bound);
+        EXPECT_EQ(map->levelNames->at(0), TString("a"));
+        EXPECT_EQ(map->levelNames->at(bound - 1), TString(row.last));
+        EXPECT_EQ(map->genSeed, 4);
+        const std::vector<std::string> lines = log.texts("levels");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("crowded.kmap"), std::string::npos) << lines[0];
+        clearLevelLists();
+    }
+
+    std::string longRow = "1,,3";
+    for (int i = 0; i < 100000; ++i) longRow += ",9";
+    const TServerLevel* map =
+        read("KLMAP001\nWIDTH 2\nHEIGHT 1\nLEVELNAMES\na.nw\nLEVELNAMESEND\nHEIGHTMAP\n" + longRow + "\n" +
+             longRow + "\nHEIGHTMAPEND\nRANDOMSEEDS\n" + longRow + "\nRANDOMSEEDSEND\nHEIGHTS a.nw\n" +
+             longRow + "\nHEIGHTSEND\n");
+    const float empty = static_cast<float>(TString("").toDouble());
+    EXPECT_EQ(heightsOf(*map), (std::vector<float>{1, empty, 3, 1, empty, 3}));
+    EXPECT_EQ(seedsOf(*map), (std::vector<int32_t>{1, TString("").toInt()}));
+    const LevelHeightRecord* record = recordAt(*map, 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->heights[1], empty);
+    EXPECT_EQ(record->heights[2], 3.f);
+    EXPECT_EQ(record->heights[8], 9.f);
+}
+
 TEST_F(KmapFiles, TheDownloadCacheIsReadBeforeTheFile) {
     folder.write("cached.kmap", "KLMAP001\nWIDTH 4\n");
     const TString path(folder.file("cached.kmap").c_str());

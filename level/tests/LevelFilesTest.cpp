@@ -232,6 +232,51 @@ TEST_F(LevelFilesTest, LinksPastTheBoundAreRefusedOnce) {
     }
 }
 
+// A file of more NPC lines than a level can use makes the first kMaxFileNpcs, names itself
+// once, and the sections after the NPCs are still read. The bound is the read's: NPCs the level
+// holds already do not count, and a second file makes its own.
+TEST_F(LevelFilesTest, NpcsPastTheBoundAreRefusedOnce) {
+    const int bound = TServerLevel::kMaxFileNpcs;
+    BinaryLevel binary;
+    binary.magic = "KL-V1.01";
+    binary.npcLines.assign(bound + 500, binaryNpcLine(1, 2, "n.png#"));
+    binary.chestLines = {"chest line"};
+    binary.signLines = {"a sign", "x"};
+    std::vector<std::string> textLines;
+    for (int i = 0; i < bound + 500; ++i) {
+        textLines.push_back("NPC n.png 1 2");
+        textLines.push_back("NPCEND");
+    }
+    textLines.push_back("LINK after.lvl 1 2 3 4 5 6");
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int links;  // read after the NPCs
+    };
+    const std::vector<Row> rows = {
+        {"binary level", binary.bytes(), 0},
+        {"text level", textLevel(textLines), 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TServerLevel level("crowd.lvl");
+        made_.clear();
+        log_.clear();
+        for (int file = 0; file < 2; ++file) {
+            TByteBuffer in = bufferOf(row.bytes);
+            level.loadFromStream(&in);
+        }
+        EXPECT_EQ(made_.size(), size_t(2 * bound));
+        EXPECT_EQ(level.links.count(), 2 * row.links);
+        // One line a file, and none of a section cut short: the chests and signs were read.
+        const std::vector<std::string> lines = levelLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find("crowd.lvl"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("NPCs"), std::string::npos) << lines[0];
+    }
+}
+
 TEST_F(LevelFilesTest, BaddyRecordsKeepTheirFirstThreeBytes) {
     struct Row {
         const char* name;
