@@ -57,6 +57,7 @@ void resetTransfers() {
     downloadList().clear(true);
     handledURLs().clear();
     largeFileName = "";
+    droppedLargeFileName = "";
     lastDownloadFile = "";
     server_change::largeFileSize = 0;
     downloadTargets().clear();
