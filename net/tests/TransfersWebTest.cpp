@@ -234,6 +234,20 @@ TEST_F(TransfersWebPacket, AGoodPacketFetchesIntoThePlacedTarget) {
               std::vector<std::string>{"event onFileDownloaded(banner.png,6)"});
 }
 
+TEST_F(TransfersWebFiles, AWebFilesBodyIsNeverSplitIntoLines) {
+    const std::string url = stub.url("/many-lines.txt");
+    stub.respond(HttpStub::response(200, "OK", {}, std::string(1000, '\n')));
+    requestWebFile(tstr(url), true);
+    ASSERT_TRUE(settle());
+    THTTPRequest* request = getHTTPRequest("127.0.0.1", stub.port(), "/many-lines.txt");
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(webFile(url), std::string(1000, '\n'));
+    EXPECT_EQ(request->dataLines(), nullptr);
+    TKelnoVar* owner = nullptr;
+    request->findProperty("data", owner);
+    EXPECT_EQ(request->findVar("data"), nullptr);
+}
+
 // --- the whole round ----------------------------------------------------------------------------
 
 class TransfersWeb : public TransfersWebFiles {
