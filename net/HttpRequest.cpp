@@ -218,6 +218,11 @@ void THTTPRequest::restart() {
     addToActiveList();
 }
 
+void THTTPRequest::destroy() {
+    if (!destroyed) abandonWebFile(*this);
+    TStaticVar::destroy();
+}
+
 void THTTPRequest::processEvents() {
     if (destroyed) return;
     step();

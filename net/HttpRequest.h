@@ -42,6 +42,9 @@ public:
     THTTPRequest(const TString& host, int port, const TString& path, const TString& url);
     ~THTTPRequest() override;
 
+    // A web file's request that goes before it completes finishes its file request (nothing is
+    // stored), so the client's request window does not wait for it.
+    void destroy() override;
     // The step of the frame, then the object's ordinary script work.
     void processEvents() override;
     // While a start is pending or the connection is open, besides the ordinary script work.
