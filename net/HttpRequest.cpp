@@ -304,6 +304,11 @@ bool THTTPRequest::receive() {
         const size_t bound = headersParsed ? bodyBound : headerBound;
         if (data.size() >= bound) break;
         const size_t want = std::min(bound - data.size(), maxReadPerStep - taken);
+        // The body's room is taken whole once a quarter of the bound has come: growing by
+        // doubling would hold an old copy of up to the bound beside the new one. Only the pages
+        // that bytes arrive in are touched.
+        if (headersParsed && data.size() >= bodyBound / 4 && data.capacity() < bodyBound)
+            data.reserve(bodyBound);
         const int got = socket_->readUpTo(data, want);
         if (got <= 0) break;
         taken += static_cast<size_t>(got);
