@@ -18,7 +18,8 @@
 //
 // Seeds (corpus/http_response/): the responses of the HTTP tests (TransfersHttp's status lines
 // and headers, the line ends of the body, a header block past its bound, bodies past the limit
-// with and without a length) and of the web-file tests (200 with Last-Modified, 304, 404, 500).
+// with and without a length) and of the web-file tests (200 with Last-Modified, 304, 404, 500);
+// a chunked answer past the limit, and a body of line feeds for a script and for a web file.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
