@@ -4,6 +4,8 @@
 // History names come from the server (accounts, community names): they are always escaped into
 // file-name characters and kept under the user folder's "pms/". The files hold what players
 // wrote to the user, so they are readable by the owner only.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -170,6 +172,16 @@ bool historyUnderCommunityName(const TServerPlayer& player) {
            player.communityName != guestName();
 }
 
+// A history written by an older client, or put there by hand, may be readable by others: it is
+// the user's own and is made owner-only whenever it is opened.
+void keepHistoryPrivate(const TString& file) {
+    struct stat info {};
+    if (::stat(file.text(), &info) != 0 || (info.st_mode & 0777) == (S_IRUSR | S_IWUSR)) return;
+    if (::chmod(file.text(), S_IRUSR | S_IWUSR) != 0) {
+        logFailure("Couldn't make the message history " + file + " private", "files");
+    }
+}
+
 }  // namespace
 
 void TServerPlayer::savePMToHistory(const TString& heading, const TString& message) {
@@ -202,6 +214,7 @@ void TServerPlayer::savePMToHistory(const TString& heading, const TString& messa
     if (restart || !isRegularFile(file)) {
         savePrivateFile(file, text.text(), text.length());
     } else {
+        keepHistoryPrivate(file);
         saveBytesToFile(file, text.text(), text.length(), 1);
     }
 }
@@ -218,6 +231,7 @@ TStringList* TServerPlayer::readPMHistory() {
         if (!accountFile.isEmpty() && isRegularFile(accountFile)) file = accountFile;
     }
     if (file.isEmpty()) return result;
+    keepHistoryPrivate(file);
 
     // Histories grow without limit: only the tail is read, from the first record that starts
     // after the cut.

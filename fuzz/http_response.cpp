@@ -13,11 +13,13 @@
 // Properties: nothing crashes or leaks; the request completes once the response ends, with no
 // request still running and no web file pending; the body kept never passes the limit; without a
 // parsed header nothing is kept and the return code is -1; a refused response (-1 with a parsed
-// header) keeps nothing; a stored web file holds exactly the body.
+// header) keeps nothing; a stored web file holds exactly the body; a script's request gives its
+// body's lines when asked (one a line feed, and the last without one), a web file's never.
 //
 // Seeds (corpus/http_response/): the responses of the HTTP tests (TransfersHttp's status lines
 // and headers, the line ends of the body, a header block past its bound, bodies past the limit
-// with and without a length) and of the web-file tests (200 with Last-Modified, 304, 404, 500).
+// with and without a length) and of the web-file tests (200 with Last-Modified, 304, 404, 500);
+// a chunked answer past the limit, and a body of line feeds for a script and for a web file.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -31,6 +33,7 @@
 #include "net/HttpRequest.h"
 #include "net/TMemoryTransport.h"
 #include "net/WebRequests.h"
+#include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 
 namespace {
@@ -50,6 +53,13 @@ int& chunkSize() {
 std::string readWholeFile(const TString& path) {
     std::ifstream file(path.text(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// One line a line feed, and one for a last line without it.
+int expectedLineCount(const std::string& body) {
+    int count = 0;
+    for (char c : body) count += c == '\n' ? 1 : 0;
+    return body.empty() || body.back() == '\n' ? count : count + 1;
 }
 
 TByteTransport* memoryResponse() {
@@ -100,6 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz_support::fail("body past the limit", "");
         if (!request->headersParsed && (!request->data.empty() || request->returncode != -1))
             fuzz_support::fail("kept something without a header", "");
+        if (mode == 0 && request->headersParsed && !request->data.empty()) {
+            TKelnoVar* lines = request->dataLines();
+            if (!lines) fuzz_support::fail("a body without its lines", "");
+            if (lines->getArraySize() != expectedLineCount(request->data))
+                fuzz_support::fail("the lines differ from the body's", "");
+        }
+        if (mode != 0 && request->findVar("data"))
+            fuzz_support::fail("a web file's body split into lines", "");
         const int code = request->returncode;
         if (mode == 1 && !request->data.empty() && !(code >= 400 && code <= 599)) {
             const std::string stored = readWholeFile(getWebFilePath(url));

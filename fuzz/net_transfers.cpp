@@ -19,8 +19,8 @@
 //
 // Seeds (corpus/net_transfers/): the sequences of the net tests' Transfers suites: a whole file,
 // a large file of two chunks with and without its size, missing and quiet names, keys short and
-// whole, names that would leave the user folder, twelve requests answered one by one, and an
-// idle window given up.
+// whole, names that would leave the user folder, twelve requests answered one by one, an idle
+// window given up, and the chunks and end of a large file dropped for its name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,6 +57,7 @@ void resetTransfers() {
     downloadList().clear(true);
     handledURLs().clear();
     largeFileName = "";
+    droppedLargeFileName = "";
     lastDownloadFile = "";
     server_change::largeFileSize = 0;
     downloadTargets().clear();

@@ -30,6 +30,7 @@
 #include "script/TScriptUniverse.h"
 
 TString largeFileName;
+TString droppedLargeFileName;
 TString lastDownloadFile;
 bool mainExecutableReplaced = false;
 
@@ -291,6 +292,16 @@ bool TClient::isDownloadingFile(const TString& name) {
 
 // --- answers -------------------------------------------------------------------------------------
 
+namespace {
+
+void dropLargeFile() {
+    droppedLargeFileName = largeFileName;
+    largeFileName = "";
+    server_change::largeFileSize = 0;
+}
+
+}  // namespace
+
 void TClient::onFileChunk(const TString& data) {
     if (data.length() < kShortestChunk) return;
     const char* bytes = data.text();
@@ -303,13 +314,14 @@ void TClient::onFileChunk(const TString& data) {
     lastTransferTime = getAbsoluteTime();
     fileRequestResends = 0;
 
+    // The rest of a large file dropped earlier: none of it is kept, so no fragment is stored or
+    // announced under the file's name, until the file's end (or a new start) comes.
+    if (!droppedLargeFileName.isEmpty() && name == droppedLargeFileName) return;
+
     const bool large = !largeFileName.isEmpty() && name == largeFileName;
     if (!isSafeRelativePath(name) || !isSafeFileName(getLowerFileName(name))) {
         logFailure("File download: a file name from the server was refused", kCategory);
-        if (large) {
-            largeFileName = "";
-            server_change::largeFileSize = 0;
-        }
+        if (large) dropLargeFile();
         currentDownloadFile = "";
         if (!name.isEmpty()) finishFileRequest(name);
         return;
@@ -355,10 +367,7 @@ void TClient::onFileChunk(const TString& data) {
                     maxStreamSize);
         logFailure(line, kCategory);
         delete stream;
-        if (large) {
-            largeFileName = "";
-            server_change::largeFileSize = 0;
-        }
+        if (large) dropLargeFile();
         currentDownloadFile = "";
         finishFileRequest(name);
         return;
@@ -397,6 +406,10 @@ void TClient::onFileChunk(const TString& data) {
 void TClient::onLargeFileComplete(const TString& name) {
     lastTransferTime = getAbsoluteTime();
     fileRequestResends = 0;
+    if (!droppedLargeFileName.isEmpty() && name == droppedLargeFileName) {
+        droppedLargeFileName = "";
+        return;
+    }
     if (name == largeFileName) largeFileName = "";
     TCachedStream* stream = name.isEmpty() ? nullptr : findCachedStream(name);
     if (!stream) return;
@@ -475,6 +488,7 @@ void TClient::onFileUpToDate(const TString& name) {
 
 void TClient::onFileTransferStart(const TString& name) {
     largeFileName = name;
+    droppedLargeFileName = "";
     currentDownloadFile = name;
     lastDownloadFile = name;
     if (TUpdatePackage* package = name.isEmpty() ? nullptr : findDownloadingPackageWithFile(name)) {
@@ -499,6 +513,7 @@ void retryFileRequests() {
 void forgetReceivedFiles() {
     if (!largeFileName.isEmpty()) deleteCachedStream(largeFileName);
     largeFileName = "";
+    droppedLargeFileName = "";
     server_change::largeFileSize = 0;
     removeUpdatePackageStreams();
 }

@@ -47,6 +47,9 @@ inline constexpr int maxFileRequestResends = 3;
 THashStrings& handledURLs();
 // The file the server is sending in chunks; empty when none.
 extern TString largeFileName;
+// A large file dropped at the stream limit (or for its name) while the server still sends it:
+// its later chunks are ignored until its end. Empty when none.
+extern TString droppedLargeFileName;
 // The file of the last chunk (or of the last large-file start).
 extern TString lastDownloadFile;
 // Never set: received files never replace the program (the update packages read it).

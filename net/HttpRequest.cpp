@@ -1,7 +1,9 @@
 #include "net/HttpRequest.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 
 namespace {
 
@@ -215,6 +218,11 @@ void THTTPRequest::restart() {
     addToActiveList();
 }
 
+void THTTPRequest::destroy() {
+    if (!destroyed) abandonWebFile(*this);
+    TStaticVar::destroy();
+}
+
 void THTTPRequest::processEvents() {
     if (destroyed) return;
     step();
@@ -232,6 +240,7 @@ void THTTPRequest::reset() {
     delete socket_;
     socket_ = nullptr;
     removeDataVariable();
+    linesPending_ = false;
     data.clear();
     data.shrink_to_fit();
     downloadcomplete = false;
@@ -272,43 +281,69 @@ void THTTPRequest::step() {
         const int written = socket_->write(requestText_.data(), static_cast<int>(requestText_.size()));
         if (written > 0) requestText_.erase(0, static_cast<size_t>(written));
     }
-    if (socket_) socket_->readAvailable(data);
-
-    if (!headersParsed && !parseHeader() && data.size() > static_cast<size_t>(headerLimit)) {
-        TString line = "Web response header too long, download stopped: ";
-        line += url.isEmpty() ? objectName(host, port, path) : url;
-        refuse(line);
-        return;
-    }
-    if (headersParsed) {
-        if (contentlength > webFileSizeLimit()) {
-            TString line = "Web file is too huge, download skipped: " + url + " (size of ";
-            line += contentlength;
-            line += " bytes)";
-            refuse(line);
-            return;
-        }
-        // Without a Content-Length, or against it, the server may go on sending: the body is
-        // bounded all the same.
-        if (data.size() > static_cast<size_t>(webFileSizeLimit())) {
-            TString line = "Web file is too huge, download stopped: ";
-            line += url.isEmpty() ? objectName(host, port, path) : url;
-            line += " (more than ";
-            line += webFileSizeLimit();
-            line += " bytes)";
-            refuse(line);
-            return;
-        }
-    }
+    if (socket_ && !receive()) return;
     if (socket_ && !socket_->hasFailed()) return;
 
-    // The server closed the connection (or it failed): what arrived is the response.
+    // The server closed the connection (or it failed): what arrived is the response. Its lines
+    // are made when something first reads them.
     if (headersParsed) {
-        fillDataLines();
+        linesPending_ = !webFile && !downloadTo;
     } else {
         data.clear();
     }
     complete();
+}
+
+bool THTTPRequest::receive() {
+    const size_t bodyBound = static_cast<size_t>(std::max(webFileSizeLimit(), 0)) + 1;
+    const size_t headerBound = static_cast<size_t>(headerLimit) + 1;
+    size_t taken = 0;
+    while (taken < maxReadPerStep) {
+        // One byte past the bound in force shows a response over it; the header's bound holds
+        // until the header is parsed.
+        const size_t bound = headersParsed ? bodyBound : headerBound;
+        if (data.size() >= bound) break;
+        const size_t want = std::min(bound - data.size(), maxReadPerStep - taken);
+        // The body's room is taken whole once a quarter of the bound has come: growing by
+        // doubling would hold an old copy of up to the bound beside the new one. Only the pages
+        // that bytes arrive in are touched.
+        if (headersParsed && data.size() >= bodyBound / 4 && data.capacity() < bodyBound)
+            data.reserve(bodyBound);
+        const int got = socket_->readUpTo(data, want);
+        if (got <= 0) break;
+        taken += static_cast<size_t>(got);
+        if (!checkReceived()) return false;
+    }
+    return true;
+}
+
+bool THTTPRequest::checkReceived() {
+    if (!headersParsed && !parseHeader() && data.size() > static_cast<size_t>(headerLimit)) {
+        TString line = "Web response header too long, download stopped: ";
+        line += url.isEmpty() ? objectName(host, port, path) : url;
+        refuse(line);
+        return false;
+    }
+    if (!headersParsed) return true;
+    if (contentlength > webFileSizeLimit()) {
+        TString line = "Web file is too huge, download skipped: " + url + " (size of ";
+        line += contentlength;
+        line += " bytes)";
+        refuse(line);
+        return false;
+    }
+    // Without a Content-Length, or against it, the server may go on sending: the body is
+    // bounded all the same.
+    if (data.size() > static_cast<size_t>(std::max(webFileSizeLimit(), 0))) {
+        TString line = "Web file is too huge, download stopped: ";
+        line += url.isEmpty() ? objectName(host, port, path) : url;
+        line += " (more than ";
+        line += webFileSizeLimit();
+        line += " bytes)";
+        refuse(line);
+        return false;
+    }
+    return true;
 }
 
 bool THTTPRequest::parseHeader() {
@@ -387,7 +422,30 @@ void THTTPRequest::complete() {
     if (webFile || downloadTo) finishWebFile(*this);
 }
 
-void THTTPRequest::fillDataLines() {
+TScriptProperty* THTTPRequest::findProperty(const TString& name, TKelnoVar*& owner) {
+    if (linesPending_ && name.equalsNoCase(dataVariableName())) dataLines();
+    return TStaticVar::findProperty(name, owner);
+}
+
+TScriptProperty* THTTPRequest::findPropertyHashed(uint32_t hash, const TString& name, TKelnoVar*& owner) {
+    if (linesPending_ && name.equalsNoCase(dataVariableName())) dataLines();
+    return TStaticVar::findPropertyHashed(hash, name, owner);
+}
+
+TKelnoVar* THTTPRequest::dataLines() {
+    if (linesPending_ && fillDataLines()) linesPending_ = false;
+    return linesPending_ ? nullptr : findVar(dataVariableName());
+}
+
+bool THTTPRequest::fillDataLines() {
+    // Every line is an element of the running script's array: counted first, so a body of many
+    // short lines is refused before any is made.
+    int64_t count = 0;
+    for (const char *at = data.data(), *end = at + data.size(); at < end; ++count) {
+        const void* feed = std::memchr(at, '\n', static_cast<size_t>(end - at));
+        at = feed ? static_cast<const char*>(feed) + 1 : end;
+    }
+    if (!machineServices().spendElements(count)) return false;
     TStringList lines;
     size_t position = 0;
     while (position < data.size()) {
@@ -406,6 +464,7 @@ void THTTPRequest::fillDataLines() {
         variable = createVar(dataVariableName());
     }
     if (variable) variable->setArrayFromStringList(lines);
+    return true;
 }
 
 void THTTPRequest::removeDataVariable() {

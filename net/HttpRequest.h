@@ -5,15 +5,20 @@
 // starts it again with the same object. Its per-frame step starts it (at most ten run at once,
 // the others wait), writes the request, collects the response, parses the header block and
 // completes once the server closes the connection, raising "onReceiveData" on the object; the
-// body's lines are then its dynamic variable "data".
+// body's lines are then its dynamic variable "data", made when something first looks the name
+// up (a web file's request never makes them: nothing reads them there). The lines come from the
+// running script's element budget.
 //
 // A server decides how much it sends, so what the object keeps is bounded: a header block over
 // headerLimit bytes, and a body over maxWebFileSize (by its Content-Length or by what arrived),
-// complete the request with return code -1, its bytes dropped, and one "files" line.
+// complete the request with return code -1, its bytes dropped, and one "files" line. One step
+// reads at most maxReadPerStep bytes, and never past the bound in force and one byte (which
+// shows a response over it), so a server that sends without end holds no frame.
 //
 // Game thread only; nothing blocks (the socket is polled once per frame).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,14 +36,23 @@ public:
     static constexpr int maxWebFileSize = 104857600;
     // The largest header block read (64 KiB).
     static constexpr int headerLimit = 65536;
+    // The most bytes of a response one step reads.
+    static constexpr size_t maxReadPerStep = size_t{1} << 20;
 
     THTTPRequest(const TString& host, int port, const TString& path, const TString& url);
     ~THTTPRequest() override;
 
+    // A web file's request that goes before it completes finishes its file request (nothing is
+    // stored), so the client's request window does not wait for it.
+    void destroy() override;
     // The step of the frame, then the object's ordinary script work.
     void processEvents() override;
     // While a start is pending or the connection is open, besides the ordinary script work.
     bool hasPendingWork() override;
+
+    // Makes the body's lines ("data") first when they are still to be made.
+    TScriptProperty* findProperty(const TString& name, TKelnoVar*& owner) override;
+    TScriptProperty* findPropertyHashed(uint32_t hash, const TString& name, TKelnoVar*& owner) override;
 
     // Runs the request again from the start at the next step (the old results stay readable
     // until then) and puts the object on the universe's per-frame list.
@@ -88,20 +102,32 @@ public:
     static int objectCount();
     static int activeCount();
 
+    // The dynamic variable "data" of a completed request, its lines made now when they are still
+    // to be made; null before, for a web file, or when the running script's element budget
+    // refused them (the script is then reported and ends).
+    TKelnoVar* dataLines();
+
 private:
     void step();
+    // Reads what this step may take; false when the response was refused (then complete).
+    bool receive();
+    // The bounds on what arrived; false when the response was refused (then complete).
+    bool checkReceived();
     void start();
     // Back to the state before a first start: connection, results and "data" gone.
     void reset();
     // The header block or the body passed its bound: nothing kept, -1, one line, complete.
     void refuse(const TString& line);
     void complete();
-    // The body's lines as the dynamic variable "data".
-    void fillDataLines();
+    // The body's lines as the dynamic variable "data"; false when the element budget refused
+    // them.
+    bool fillDataLines();
     void removeDataVariable();
 
     TByteTransport* socket_ = nullptr;
     std::string requestText_;
+    // Completed with a parsed header and the lines not made yet.
+    bool linesPending_ = false;
 };
 
 // The object named for host, port and path in the current universe, or null; never makes one.

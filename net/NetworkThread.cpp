@@ -190,11 +190,10 @@ void stopNetworkThread() {
     // Asked before `started` is read: a thread that begins after this reads the request before
     // its first pass, so it never touches the connection being torn down.
     g_stopRequested = true;
-    if (!g_started) {
-        logError("Error: problems running network thread", "net");
-    } else {
-        joinLeftoverThread();
-    }
+    if (!g_started) logError("Error: problems running network thread", "net");
+    // Joined in every case: a thread that has not made its first pass reads the request before
+    // it and ends at once, and one left unjoined outlives its client.
+    joinLeftoverThread();
     {
         IncomingQueue& queue = incomingQueue();
         std::lock_guard<std::mutex> lock(queue.mutex);

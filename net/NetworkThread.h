@@ -42,8 +42,8 @@ TKelnoConnection* getCurrentConnection();
 // handles packets directly on the game thread.
 void startNetworkThread();
 // Stops and joins the thread and empties both queues, deleting every record. A thread that has
-// not begun yet: "Error: problems running network thread", the queues are emptied, and that
-// thread ends on its own (it is joined by the next start).
+// not begun yet: "Error: problems running network thread"; it is joined all the same (it ends
+// before its first pass).
 void stopNetworkThread();
 // Inline, as the receive asks for every packet.
 namespace network_thread_state {

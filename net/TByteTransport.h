@@ -6,6 +6,7 @@
 // whenever the status is asked for, or on a read or write.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/TString.h"
@@ -31,6 +32,10 @@ public:
     // Appends every byte available now to `into`; the number appended (0 when none or not
     // open). A stream found closed still hands over what it had, then reports status 7.
     virtual int readAvailable(std::string& into) = 0;
+    // At most `limit` bytes of what is available now, appended to `into`; the number appended.
+    // Callers that bound what one frame takes (web bodies) read through this. By default a
+    // transport that hands out whole pieces gives a whole piece.
+    virtual int readUpTo(std::string& into, size_t limit) { return limit == 0 ? 0 : readAvailable(into); }
     // Bytes written now: a positive count, 0 for empty data, -1 when nothing can be written now
     // (not connected yet, the stream is full, or it is closed).
     virtual int write(const char* data, int length) = 0;

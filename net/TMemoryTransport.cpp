@@ -18,14 +18,24 @@ void TMemoryTransport::open(const TString& host, int port) {
 }
 
 int TMemoryTransport::readAvailable(std::string& into) {
+    return readUpTo(into, std::string::npos);
+}
+
+int TMemoryTransport::readUpTo(std::string& into, size_t limit) {
     std::lock_guard<std::mutex> lock(mutex_);
     readCalls.fetch_add(1);
     if (status_ != statusOpen) return 0;
     int count = 0;
-    if (!chunks_.empty()) {
-        count = static_cast<int>(chunks_.front().size());
-        into += chunks_.front();
-        chunks_.pop_front();
+    if (!chunks_.empty() && limit > 0) {
+        std::string& front = chunks_.front();
+        const size_t taken = front.size() < limit ? front.size() : limit;
+        count = static_cast<int>(taken);
+        into.append(front, 0, taken);
+        if (taken == front.size()) {
+            chunks_.pop_front();
+        } else {
+            front.erase(0, taken);
+        }
     }
     if (chunks_.empty() && closeAfterChunks_) {
         status_ = statusClosed;

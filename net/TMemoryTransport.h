@@ -19,6 +19,8 @@ public:
     // open only records host and port and makes the transport open (status 5).
     void open(const TString& host, int port) override;
     int readAvailable(std::string& into) override;
+    // The next fed chunk up to `limit` bytes; the rest of it stays for the next read.
+    int readUpTo(std::string& into, size_t limit) override;
     int write(const char* data, int length) override;
     int getStatus() override;
     const TString& getErrorText() const override { return errorText_; }

@@ -34,6 +34,7 @@ public:
     // a peer that sends faster than frames are parsed cannot fill memory.
     int readAvailable(std::string& into, size_t limit);
     static constexpr size_t readChunk = 8192;
+    int readUpTo(std::string& into, size_t limit) override { return readAvailable(into, limit); }
     // Every byte available now; empty when none or not open.
     TString read();
     int write(const char* data, int length) override;

@@ -155,6 +155,14 @@ void finishWebFile(THTTPRequest& request) {
     forgetWebRequest(&request);
 }
 
+void abandonWebFile(THTTPRequest& request) {
+    std::vector<THTTPRequest*>& list = webRequests();
+    if (std::find(list.begin(), list.end(), &request) == list.end()) return;
+    forgetWebRequest(&request);
+    const TString name = request.downloadTo ? request.target : request.url;
+    if (TClient* client = currentClient()) client->finishFileRequest(name);
+}
+
 void forgetWebRequest(THTTPRequest* request) {
     std::vector<THTTPRequest*>& list = webRequests();
     list.erase(std::remove(list.begin(), list.end(), request), list.end());

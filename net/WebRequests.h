@@ -33,3 +33,6 @@ bool isSafeServerFileName(const TString& name);
 void finishWebFile(THTTPRequest& request);
 // A request that dies leaves the pending web files.
 void forgetWebRequest(THTTPRequest* request);
+// A web file's request destroyed before its step ran: its file request is finished (nothing
+// stored) and it leaves the pending web files. Nothing for any other request.
+void abandonWebFile(THTTPRequest& request);

@@ -182,6 +182,26 @@ TEST_F(PrivateMessages, RecordsAreWrittenAsTokenLinesAndReadBackNewestFirst) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(PrivateMessages, AnOpenHistoryReadableByOthersIsMadeTheUsersOwn) {
+    TServerPlayer& ann = world.online(7, "ann");
+    const std::string path = world.userFolder().file("pms/messages_ann.txt");
+    auto modeOf = [&] {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0u;
+    };
+    for (const bool writing : {true, false}) {
+        SCOPED_TRACE(writing ? "appending" : "reading");
+        world.userFolder().write("pms/messages_ann.txt", "A\n\nold\n\n---\n");
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        if (writing) {
+            ann.savePMToHistory("You", "new");
+        } else {
+            EXPECT_EQ(readBack(ann).size(), 2u);
+        }
+        EXPECT_EQ(modeOf(), 0600u);
+    }
+}
+
 TEST_F(PrivateMessages, NothingIsSavedWhenTheUserSaysSo) {
     TServerPlayer& ann = world.online(7, "ann");
     clientOptions().dontSavePms = true;

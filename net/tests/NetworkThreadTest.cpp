@@ -150,27 +150,42 @@ TEST_F(NetworkThread, CreationFailureLeavesPacketsOnTheGameThread) {
     EXPECT_EQ(connection.packets, (std::vector<Packet>{{10, "in"}}));
 }
 
-TEST_F(NetworkThread, StopBeforeStartIsReportedAndThatThreadJoinedBeforeTheNext) {
-    g_gateOpen = false;
+TEST_F(NetworkThread, AThreadStoppedBeforeItsFirstPassIsReportedAndJoined) {
     g_threadStarts = 0;
     g_threadsInside = 0;
     g_mostInside = 0;
+    // The gated thread lingers a little after the gate opens: a stop that did not wait for it
+    // returns while it is still inside.
     networkThreadTesting().atThreadStart = [] {
         gatedStart();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         --g_threadsInside;
     };
-    startNetworkThread();
-    ASSERT_TRUE(waitFor([] { return g_threadStarts.load() == 1; }));
-    queueOutgoingPacket(1, "dropped");
-    stopNetworkThread();
-    EXPECT_EQ(log.texts("net"), std::vector<std::string>{"Error: problems running network thread"});
-    EXPECT_EQ(getOutgoingPacketCount(), 0);
-    g_gateOpen = true;
-    startNetworkThread();
-    ASSERT_TRUE(waitFor([] { return g_threadStarts.load() == 2; }));
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        log.clear();
+        g_gateOpen = false;
+        startNetworkThread();
+        ASSERT_TRUE(waitFor([&] { return g_threadStarts.load() == round; }));
+        queueOutgoingPacket(1, "dropped");
+        // The gate opens once the stop has found the thread not begun (its line is written).
+        std::thread opener([&] {
+            waitFor([&] { return !log.texts("net").empty(); });
+            g_gateOpen = true;
+        });
+        stopNetworkThread();
+        opener.join();
+        EXPECT_EQ(g_threadsInside.load(), 0) << "the stop returned before the thread ended";
+        EXPECT_EQ(log.texts("net"), std::vector<std::string>{"Error: problems running network thread"});
+        EXPECT_EQ(getOutgoingPacketCount(), 0);
+        EXPECT_FALSE(isNetworkThreadRunning());
+    }
     EXPECT_EQ(g_mostInside.load(), 1);
+    // The next thread runs normally.
+    networkThreadTesting().atThreadStart = nullptr;
+    startNetworkThread();
+    EXPECT_TRUE(waitFor([] { return sawSleep(1); }));
     EXPECT_TRUE(isNetworkThreadRunning());
-    // The first thread never touched the connection.
     stopNetworkThread();
 }
 

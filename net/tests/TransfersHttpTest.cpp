@@ -2,7 +2,13 @@
 // block and body, the bound on running requests and on what a server can make a request keep;
 // and the URL cache with its file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,9 +19,12 @@
 #include "net/UrlCache.h"
 #include "net/tests/WebTestSupport.h"
 #include "script/TKelnoVar.h"
+#include "script/TScriptMachine.h"
+#include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
+#include "vm/TScriptMachineImpl.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace transfers_http_test {
@@ -27,6 +36,20 @@ namespace {
 // --- addresses and the request text -----------------------------------------------------------
 
 class TransfersHttp : public WebFixture {};
+
+// A figure of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 when unreadable.
+long statusKiB(const char* field) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long value = 0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0) value = std::strtol(line + length, nullptr, 10);
+    }
+    std::fclose(status);
+    return value;
+}
 
 TEST_F(TransfersHttp, WebAddressesAreTakenApart) {
     struct Case {
@@ -160,7 +183,7 @@ TEST_F(TransfersHttp, TheBodysLinesDropACarriageReturnBeforeALineFeed) {
     MemoryResponse::bytes() = "HTTP/1.0 200 OK\r\n\r\na\r\nb\n\nc\rd\r";
     THTTPRequest* request = getOrCreateHTTPRequest("h", 80, "/lines", "");
     ASSERT_TRUE(complete(request));
-    TKelnoVar* lines = request->findVar("data");
+    TKelnoVar* lines = request->dataLines();
     ASSERT_NE(lines, nullptr);
     std::vector<std::string> got;
     for (int i = 0; i < lines->getArraySize(); ++i) got.push_back(str(lines->getArrayCellString(i)));
@@ -185,8 +208,9 @@ TEST_F(TransfersHttp, ACompletedRequestAskedAgainRunsAgainWithTheSameObject) {
     ASSERT_TRUE(complete(request));
     EXPECT_EQ(events, 2);
     EXPECT_EQ(request->returncode, 201);
-    EXPECT_EQ(str(request->findVar("data")->getArrayCellString(0)), "second");
-    EXPECT_EQ(request->findVar("data")->getArraySize(), 1);
+    ASSERT_NE(request->dataLines(), nullptr);
+    EXPECT_EQ(str(request->dataLines()->getArrayCellString(0)), "second");
+    EXPECT_EQ(request->dataLines()->getArraySize(), 1);
     EXPECT_EQ(THTTPRequest::objectCount(), 1);
 }
 
@@ -261,6 +285,215 @@ TEST_F(TransfersHttp, ABodyPastTheLimitEndsTheRequestWithOrWithoutItsLength) {
         EXPECT_EQ(request->data.size(), c.code == 200 ? c.bodySize : 0u) << c.name;
         EXPECT_EQ(log.texts("files").size(), c.code == 200 ? 0u : 1u) << c.name;
     }
+}
+
+// A response of one fed piece: the transport hands out only what a step asks for.
+TEST_F(TransfersHttp, AStepReadsAtMostItsShareAndNeverPastTheBound) {
+    int& limit = webFileSizeLimit();
+    ScopedValue<int> lowered(limit);
+    limit = static_cast<int>(THTTPRequest::maxReadPerStep * 5 / 2);
+    const size_t share = THTTPRequest::maxReadPerStep;
+    std::string chunked;
+    for (int i = 0; i < 4; ++i) chunked += "100000\r\n" + std::string(share, 'c') + "\r\n";
+    struct Case {
+        const char* path;
+        std::string response;
+        int code;
+        size_t steps;
+    };
+    const Case cases[] = {
+        {"/endless", "HTTP/1.0 200 OK\r\n\r\n" + std::string(5 * share, 'x'), -1, 3},
+        {"/chunked", "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked, -1, 3},
+        {"/feeds", "HTTP/1.0 200 OK\r\nContent-Length: 2097152\r\n\r\n" + std::string(2 * share, '\n'), 200,
+         3},
+    };
+    MemoryResponses responses;
+    MemoryResponse::chunkSize() = 1 << 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        MemoryResponse::bytes() = c.response;
+        log.clear();
+        const std::string url = std::string("http://h") + c.path;
+        THTTPRequest* request = getOrCreateHTTPRequest("h", 80, c.path, tstr(url));
+        size_t steps = 0;
+        while (!request->downloadcomplete && steps < 100) {
+            const size_t before = request->data.size();
+            tick();
+            ++steps;
+            if (request->downloadcomplete) break;
+            EXPECT_LE(request->data.size() - before, share) << "step " << steps;
+            EXPECT_LE(request->data.size(), static_cast<size_t>(limit));
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(request->returncode, c.code);
+        if (c.code == -1) {
+            EXPECT_TRUE(request->data.empty());
+            EXPECT_EQ(log.texts("files"),
+                      std::vector<std::string>{"Web file is too huge, download stopped: " + url +
+                                               " (more than " + std::to_string(limit) + " bytes)"});
+        } else {
+            EXPECT_EQ(request->data.size(), 2 * share);
+            EXPECT_TRUE(log.texts("files").empty());
+        }
+    }
+}
+
+// Over the loopback: a server that never stops sending, plainly or in chunks (which the client
+// does not ask for and reads as body bytes).
+TEST_F(TransfersHttp, AServerThatNeverStopsSendingHoldsNoFrame) {
+    int& limit = webFileSizeLimit();
+    ScopedValue<int> lowered(limit);
+    limit = static_cast<int>(THTTPRequest::maxReadPerStep * 4);
+    const std::string piece(THTTPRequest::maxReadPerStep, 'x');
+    struct Case {
+        const char* path;
+        std::string head;
+        std::string piece;
+    };
+    const Case cases[] = {
+        {"/endless", "HTTP/1.0 200 OK\r\n\r\n", piece},
+        {"/endless-chunks", "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "100000\r\n" + piece + "\r\n"},
+    };
+    testing_support::HttpStub stub;
+    ASSERT_TRUE(stub.listening());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        stub.respondEndless(c.head, c.piece);
+        log.clear();
+        const std::string url = stub.url(c.path);
+        THTTPRequest* request = requestURL(tstr(url));
+        ASSERT_NE(request, nullptr);
+        size_t frames = 0;
+        size_t most = 0;
+        ASSERT_TRUE(net_test::runUntil(
+            [&] {
+                const size_t before = request->data.size();
+                tick();
+                ++frames;
+                if (!request->downloadcomplete) most = std::max(most, request->data.size() - before);
+            },
+            [&] { return request->downloadcomplete; }));
+        EXPECT_LE(most, THTTPRequest::maxReadPerStep);
+        EXPECT_GE(frames, 4u) << "the bound is reached in shares, one a frame";
+        EXPECT_EQ(request->returncode, -1);
+        EXPECT_TRUE(request->data.empty());
+        EXPECT_EQ(log.texts("files"),
+                  std::vector<std::string>{"Web file is too huge, download stopped: " + url + " (more than " +
+                                           std::to_string(limit) + " bytes)"});
+    }
+    EXPECT_TRUE(stub.waitUntilIdle()) << "the client closed both connections";
+}
+
+// The memory a hostile server can make the client hold, at the real body limit: measured in a
+// child process (its peak resident set from the moment before the request), so that the test's
+// own memory does not count. A sanitizer keeps freed memory aside, which makes the figure say
+// nothing: the Release tree runs it.
+TEST_F(TransfersHttp, AnEndlessBodyHoldsBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "peak memory is meaningless under a sanitizer";
+#endif
+    constexpr long boundKiB = 150 * 1024;
+    const std::string piece(THTTPRequest::maxReadPerStep, 'x');
+    struct Case {
+        const char* path;
+        std::string head;
+        std::string piece;
+    };
+    const Case cases[] = {
+        {"/endless", "HTTP/1.0 200 OK\r\n\r\n", piece},
+        {"/endless-chunks", "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "100000\r\n" + piece + "\r\n"},
+    };
+    testing_support::HttpStub stub;
+    ASSERT_TRUE(stub.listening());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        stub.respondEndless(c.head, c.piece);
+        const std::string url = stub.url(c.path);
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            // The peak from here on (writing 5 to clear_refs resets it).
+            if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", refs);
+                std::fclose(refs);
+            }
+            const long base = statusKiB("VmRSS:");
+            THTTPRequest* request = requestURL(tstr(url));
+            const bool done = request && net_test::runUntil(tick, [&] { return request->downloadcomplete; });
+            long figures[2] = {done && request->returncode == -1 ? 1L : 0L, statusKiB("VmHWM:") - base};
+            if (::write(pipeEnds[1], figures, sizeof figures) != static_cast<ssize_t>(sizeof figures))
+                _exit(1);
+            _exit(0);
+        }
+        ::close(pipeEnds[1]);
+        long figures[2] = {0, 0};
+        const ssize_t got = ::read(pipeEnds[0], figures, sizeof figures);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_EQ(got, static_cast<ssize_t>(sizeof figures));
+        EXPECT_EQ(figures[0], 1) << "refused with -1";
+        EXPECT_LT(figures[1], boundKiB) << "peak over the base, KiB";
+        std::printf("%s: peak %ld KiB over the base\n", c.path, figures[1]);
+    }
+}
+
+// --- the body's lines ------------------------------------------------------------------------------
+
+// The current universe runs a machine of the script engine, with an element budget, while it lives.
+class RunningBudget {
+public:
+    explicit RunningBudget(int64_t elements)
+        : machine_(machineServices().newScriptMachine()), saved_(currentUniverse->machine) {
+        TScriptMachineImpl::from(machine_)->elementsLeft = elements;
+        currentUniverse->machine = machine_;
+    }
+    ~RunningBudget() {
+        currentUniverse->machine = saved_;
+        delete machine_;
+    }
+    RunningBudget(const RunningBudget&) = delete;
+    RunningBudget& operator=(const RunningBudget&) = delete;
+    int64_t left() const { return TScriptMachineImpl::from(machine_)->elementsLeft; }
+
+private:
+    TScriptMachine* machine_;
+    TScriptMachine* saved_;
+};
+
+TEST_F(TransfersHttp, TheBodysLinesAreMadeAtTheirFirstLookUpFromTheElementBudget) {
+    MemoryResponses responses;
+    MemoryResponse::bytes() = "HTTP/1.0 200 OK\r\n\r\none\ntwo\nthree";
+    THTTPRequest* request = getOrCreateHTTPRequest("h", 80, "/three", "");
+    ASSERT_TRUE(complete(request));
+    EXPECT_EQ(request->findVar("data"), nullptr) << "nothing made before a look-up";
+    {
+        // Too few elements: nothing is made, and a later look-up tries again.
+        RunningBudget budget(2);
+        TKelnoVar* owner = nullptr;
+        EXPECT_EQ(request->findProperty("data", owner), nullptr);
+        EXPECT_EQ(request->findVar("data"), nullptr);
+        EXPECT_EQ(budget.left(), 2);
+    }
+    {
+        RunningBudget budget(10);
+        TKelnoVar* owner = nullptr;
+        // What a script's member look-up asks first; the lines are then a variable.
+        EXPECT_EQ(request->findPropertyHashed(getNameHash(TString("data")), "data", owner), nullptr);
+        TKelnoVar* lines = request->findVar("data");
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(lines->getArraySize(), 3);
+        EXPECT_EQ(str(lines->getArrayCellString(2)), "three");
+        EXPECT_EQ(budget.left(), 7);
+        EXPECT_EQ(request->dataLines(), lines) << "made once";
+        EXPECT_EQ(budget.left(), 7);
+    }
+    EXPECT_EQ(request->data, "one\ntwo\nthree") << "the bytes stay";
 }
 
 // --- the URL cache -------------------------------------------------------------------------------

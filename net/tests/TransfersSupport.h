@@ -56,6 +56,7 @@ inline void resetTransferState() {
     downloadList().clear(true);
     handledURLs().clear();
     largeFileName = "";
+    droppedLargeFileName = "";
     lastDownloadFile = "";
     mainExecutableReplaced = false;
     server_change::largeFileSize = 0;

@@ -9,6 +9,7 @@
 #include "base/Crc32.h"
 #include "base/FileIndex.h"
 #include "base/FileSystem.h"
+#include "base/TStringList.h"
 #include "base/hooks.h"
 #include "net/FileTransfers.h"
 #include "net/HttpRequest.h"
@@ -16,6 +17,7 @@
 #include "net/UrlCache.h"
 #include "net/WebRequests.h"
 #include "net/tests/WebTestSupport.h"
+#include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/TempDir.h"
 
@@ -232,6 +234,54 @@ TEST_F(TransfersWebPacket, AGoodPacketFetchesIntoThePlacedTarget) {
     EXPECT_EQ(getFileModificationTime(destination), 1600000000);
     EXPECT_EQ(net_test::worldCallsStartingWith({"event onFileDownloaded"}),
               std::vector<std::string>{"event onFileDownloaded(banner.png,6)"});
+}
+
+TEST_F(TransfersWebPacket, AWebFileWhoseRequestGoesUnansweredIsFinishedAndNothingStored) {
+    struct Case {
+        const char* path;
+        bool packet;
+    };
+    // A requested web name, and packet 109's fetch into the file the client asked for.
+    for (const Case c : {Case{"/held.png", false}, Case{"/fetched.png", true}}) {
+        SCOPED_TRACE(c.path);
+        const std::string url = stub.url(c.path);
+        const size_t asked = stub.requests().size();
+        stub.hold();
+        const std::string requested = c.packet ? "fetched.png" : url;
+        client->requestFile(tstr(requested));
+        if (c.packet) give(packet("     ", "fetched.png", url));
+        ASSERT_TRUE(isWebDownloadPending());
+        ASSERT_TRUE(client->isDownloadingFile(tstr(requested)));
+        ASSERT_TRUE(net_test::runUntil(tick, [&] { return stub.requests().size() == asked + 1; }));
+        THTTPRequest* request = getHTTPRequest("127.0.0.1", stub.port(), c.path);
+        ASSERT_NE(request, nullptr);
+        // What a script's destroy, or the collector, does to a running request.
+        machineServices().releaseVar(request);
+        EXPECT_FALSE(isWebDownloadPending());
+        EXPECT_FALSE(client->isDownloadingFile(tstr(requested)));
+        EXPECT_TRUE(client->fileRequests->isEmpty());
+
+        stub.respond(HttpStub::response(200, "OK", {}, "late"));
+        stub.release();
+        for (int i = 0; i < 5; ++i) tick();
+        EXPECT_FALSE(isRegularFile(tstr(path(url))));
+        EXPECT_FALSE(isRegularFile(placeReceivedFile("fetched.png")));
+        EXPECT_EQ(getHTTPRequest("127.0.0.1", stub.port(), c.path), nullptr);
+    }
+}
+
+TEST_F(TransfersWebFiles, AWebFilesBodyIsNeverSplitIntoLines) {
+    const std::string url = stub.url("/many-lines.txt");
+    stub.respond(HttpStub::response(200, "OK", {}, std::string(1000, '\n')));
+    requestWebFile(tstr(url), true);
+    ASSERT_TRUE(settle());
+    THTTPRequest* request = getHTTPRequest("127.0.0.1", stub.port(), "/many-lines.txt");
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(webFile(url), std::string(1000, '\n'));
+    EXPECT_EQ(request->dataLines(), nullptr);
+    TKelnoVar* owner = nullptr;
+    request->findProperty("data", owner);
+    EXPECT_EQ(request->findVar("data"), nullptr);
 }
 
 // --- the whole round ----------------------------------------------------------------------------

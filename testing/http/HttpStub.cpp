@@ -54,7 +54,12 @@ std::string HttpStub::url(const std::string& path) const {
 
 void HttpStub::respond(const std::string& raw) {
     std::lock_guard<std::mutex> lock(mutex_);
-    responses_.push_back(raw);
+    responses_.push_back({raw, std::string()});
+}
+
+void HttpStub::respondEndless(const std::string& head, const std::string& piece) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    responses_.push_back({head, piece});
 }
 
 std::string HttpStub::response(int status, const std::string& reason, const std::vector<std::string>& headers,
@@ -164,7 +169,8 @@ void HttpStub::readFrom(Connection& connection) {
 
 void HttpStub::answer(Connection& connection) {
     if (!responses_.empty()) {
-        connection.pendingOutput = responses_.front();
+        connection.pendingOutput = responses_.front().raw;
+        connection.repeat = responses_.front().repeat;
         responses_.pop_front();
     } else {
         connection.pendingOutput = defaultResponse_;
@@ -173,7 +179,11 @@ void HttpStub::answer(Connection& connection) {
 }
 
 bool HttpStub::writeTo(Connection& connection) {
-    while (!connection.pendingOutput.empty()) {
+    for (;;) {
+        if (connection.pendingOutput.empty()) {
+            if (connection.repeat.empty()) break;
+            connection.pendingOutput = connection.repeat;
+        }
         const ssize_t sent = send(connection.fd, connection.pendingOutput.data(),
                                   connection.pendingOutput.size(), MSG_NOSIGNAL);
         if (sent < 0) return errno != EAGAIN && errno != EWOULDBLOCK;

@@ -34,6 +34,9 @@ public:
 
     // The raw bytes of the answer to the next request that has none yet.
     void respond(const std::string& raw);
+    // An answer without end: head, then piece again and again as fast as the client takes it,
+    // until the client closes the connection.
+    void respondEndless(const std::string& head, const std::string& piece);
     // A response "HTTP/1.0 <status> <reason>", the header lines, "Content-Length" when withLength,
     // a blank line and the body.
     static std::string response(int status, const std::string& reason,
@@ -59,7 +62,13 @@ private:
         std::string received;
         bool recorded = false;
         std::string pendingOutput;
+        // Sent again whenever pendingOutput runs out (an endless answer); empty for others.
+        std::string repeat;
         bool answering = false;
+    };
+    struct Answer {
+        std::string raw;
+        std::string repeat;
     };
     void serve();
     void acceptConnections();
@@ -77,7 +86,7 @@ private:
     bool held_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::string> responses_;
+    std::deque<Answer> responses_;
     std::string defaultResponse_;
     std::vector<std::string> requests_;
     std::vector<Connection> connections_;
