@@ -45,6 +45,7 @@ void resetState() {
     downloadList().clear(true);
     handledURLs().clear();
     largeFileName = "";
+    droppedLargeFileName = "";
     lastDownloadFile = "";
     server_change::largeFileSize = 0;
     clearFileIndex();
