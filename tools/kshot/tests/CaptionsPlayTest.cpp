@@ -1,9 +1,9 @@
 // The demo's button captions as a player sees them: in the middle of their buttons, the "Games"
 // button and the "Games" window's four, the message box's "OK", and the private-message window's
-// "Send" and "X". The caption is found by its light pixels on the button's blue; the middle of
-// their bounding box must lie within two pixels of the button's middle each way. A player whose
-// options file names no skin that is here still sees the "Games" button as a button. Every
-// picture goes under $KELNO_TEST_PNG_DIR as captions_*.png.
+// "Send" (its close box is the frame's, which WindowFramesPlayTest looks at). The caption is found by its
+// light pixels on the button's blue; the middle of their bounding box must lie within two pixels of the
+// button's middle each way. A player whose options file names no skin that is here still sees the "Games"
+// button as a button. Every picture goes under $KELNO_TEST_PNG_DIR as captions_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,8 +30,7 @@ Rect gamesEntry(int row) {
     return {170, 102 + row * 30, 140, 24};
 }
 const Rect kBoxOk{204, 220, 80, 25};
-const Rect kPmSend{144, 179, 62, 25};
-const Rect kPmClose{184, 95, 24, 20};
+const Rect kPmSend{144, 182, 62, 24};
 
 // White captions, and the yellow of a caption under the pointer.
 bool isCaption(Rgb c) {
@@ -96,7 +95,6 @@ TEST(KshotCaptions, TheDemosButtonCaptionsSitInTheMiddleOfTheirButtons) {
                                "captions_pm_window");
     ASSERT_FALSE(pm.empty());
     expectCentred(pm, kPmSend, "Send");
-    expectCentred(pm, kPmClose, "X");
 }
 
 // Options that name a skin the data folder does not hold, or no skin at all: the "Games" button
