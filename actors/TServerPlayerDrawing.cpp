@@ -281,6 +281,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
         }
 
         if ((features & kFeatureNames) && !hiddenNow) {
+            // The view's text seam takes 0xRRGGBB and turns it into the texts' order itself.
             const int32_t colour = getAlignmentColor(getAlignment());
             const bool unknown = nick.isEmpty() && id > 0 && !isNPC;
             const TString& name = unknown ? textUnknown() : nick;
@@ -480,4 +481,9 @@ int32_t getAlignmentColor(int32_t a) {
         b = 224;
     }
     return (r << 16) | (g << 8) | b;
+}
+
+int32_t getAlignmentTextColor(int32_t alignment) {
+    const int32_t rgb = getAlignmentColor(alignment);
+    return ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
 }
