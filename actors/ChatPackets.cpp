@@ -99,8 +99,6 @@ void onToall(TClient&, const TString& data) {
     if (!messages) messages = new TStringList();
     if (messages->isEmpty() || messages->at(messages->count() - 1) != text) messages->add(text);
     while (messages->count() > maxToallMessages) messages->remove(0);
-    // Shown over the sender too, so that who sees the sender reads it without opening the map.
-    sender->showChatLine(text);
     currentUniverse->triggerEvent("onToall", "os", static_cast<TKelnoVar*>(sender), text.text());
 }
 

@@ -196,12 +196,6 @@ TServerNPC* tableNpc(int32_t id) {
 
 }  // namespace
 
-void TServerPlayer::showChatLine(const TString& line) {
-    chat = line;
-    chatCountdown = kChatFrames;
-    chatHold = kShowFrames;
-}
-
 void TServerPlayer::applyAttributes(const char* data, int length) {
     RecordReader in{reinterpret_cast<const unsigned char*>(data), data && length > 0 ? length : 0};
     bool lookChanged = false;
@@ -277,7 +271,9 @@ void TServerPlayer::applyAttributes(const char* data, int length) {
                         universe->triggerEvent("onRemotePlayerChats", "os", static_cast<TKelnoVar*>(this),
                                                line.text());
                 }
-                showChatLine(line);
+                chat = line;
+                chatCountdown = kChatFrames;
+                chatHold = kShowFrames;
                 break;
             }
             case kColours:

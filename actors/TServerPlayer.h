@@ -213,9 +213,6 @@ public:
     // "onRemotePlayerChats" at once. A lone 51 (or one ending the run) makes the player leave:
     // the destroyed flag tells the caller.
     void applyAttributes(const char* data, int length);
-    // Shows a line over the player as its chat: a chat line from the server or a message the
-    // player sent to everybody. It stays until another line replaces it.
-    void showChatLine(const TString& line);
     // After the server moved the player: alive, its map places anew, a step (and its sound on
     // the local player's level while it walks in "def").
     void onServerMove();
@@ -401,8 +398,8 @@ private:
 // The name colour of an alignment (0xRRGGBB): dark blue through white (50-55) to red (99), teal
 // from 100.
 int32_t getAlignmentColor(int32_t alignment);
-// The colour as the view's texts take it (0xBBGGRR: red in the low byte), for the view's own
-// names; the actors' names go through the text seam, which takes 0xRRGGBB and swaps there.
+// The name colour of an alignment as the view's texts take it (0xBBGGRR: red in the low byte):
+// every name drawn in its alignment's colour gets it from here.
 int32_t getAlignmentTextColor(int32_t alignment);
 
 // Registers the script table "TServerPlayer".

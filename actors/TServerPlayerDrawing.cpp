@@ -281,8 +281,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
         }
 
         if ((features & kFeatureNames) && !hiddenNow) {
-            // The view's text seam takes 0xRRGGBB and turns it into the texts' order itself.
-            const int32_t colour = getAlignmentColor(getAlignment());
+            const int32_t colour = getAlignmentTextColor(getAlignment());
             const bool unknown = nick.isEmpty() && id > 0 && !isNPC;
             const TString& name = unknown ? textUnknown() : nick;
             const ClientOptions& options = clientOptions();
