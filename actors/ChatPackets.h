@@ -12,7 +12,7 @@ void installChatPackets();
 
 // Packet 13: the sender's id, the text's length and the text. The text joins the sender's
 // messages to everybody (at most 50, not twice in a row) and "onToall" is raised, unless the
-// user turned such messages off or ignores the sender.
+// user turned such messages off or ignores the sender. What is shown is the scripts' choice.
 void onToall(TClient& client, const TString& data);
 // Packet 37: the sender's id, then the message (a quoted first field, such as the mass-message
 // field, is dropped). The ignore answer only marks the sender; from an ignored sender the

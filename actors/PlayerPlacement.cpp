@@ -103,7 +103,8 @@ void TServerPlayer::updateLevel() {
     level = findLevel(name);
     if (level) joinOnce(level->players, this);
     if (local) {
-        offViewerMap = !own || mapLevel != own->mapLevel;
+        // The map the local player is on is its current map (its own mapLevel stays empty).
+        offViewerMap = mapLevel != localPlayerWorld().currentMap(local);
         offViewerMinimap = indexOfLevelFileName(name, localPlayerWorld().minimapLevelNames(local)) < 0;
     }
     // The map places wait for the next move.

@@ -398,6 +398,9 @@ private:
 // The name colour of an alignment (0xRRGGBB): dark blue through white (50-55) to red (99), teal
 // from 100.
 int32_t getAlignmentColor(int32_t alignment);
+// The name colour of an alignment as the view's texts take it (0xBBGGRR: red in the low byte):
+// every name drawn in its alignment's colour gets it from here.
+int32_t getAlignmentTextColor(int32_t alignment);
 
 // Registers the script table "TServerPlayer".
 void registerServerPlayers();

@@ -281,7 +281,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
         }
 
         if ((features & kFeatureNames) && !hiddenNow) {
-            const int32_t colour = getAlignmentColor(getAlignment());
+            const int32_t colour = getAlignmentTextColor(getAlignment());
             const bool unknown = nick.isEmpty() && id > 0 && !isNPC;
             const TString& name = unknown ? textUnknown() : nick;
             const ClientOptions& options = clientOptions();
@@ -480,4 +480,9 @@ int32_t getAlignmentColor(int32_t a) {
         b = 224;
     }
     return (r << 16) | (g << 8) | b;
+}
+
+int32_t getAlignmentTextColor(int32_t alignment) {
+    const int32_t rgb = getAlignmentColor(alignment);
+    return ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
 }

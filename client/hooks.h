@@ -326,7 +326,9 @@ public:
     virtual void drawImagePart(TPlayer* player, const TString& image, int x, int y, int sx, int sy, int width,
                                int height, TKaniObject* bodyColorOwner) {}
     // Draws a text centred at a world position (tiles, through the view transform), or queues it
-    // to be drawn after the world when deferred is set; colour 0xRRGGBB. Default: nothing.
+    // to be drawn after the world when deferred is set; colour 0xBBGGRR (red in the low byte, the
+    // order the view's texts take; an alignment's name colour comes so from
+    // getAlignmentTextColor). Default: nothing.
     virtual void drawWorldText(TPlayer* player, const TString& text, double x, double y, int colour,
                                bool deferred) {}
     // Where drawWorldText puts that text, in map tiles; empty when it draws none. Default: empty.

@@ -118,14 +118,9 @@ public:
                        TKaniObject*) override {
         if (p) p->drawImagePart(image, x, y, sx, sy, width, height);
     }
-    // The colour comes as 0xRRGGBB (as the alignment ramp gives it); the world texts take
-    // 0xBBGGRR.
     void drawWorldText(TPlayer* p, const TString& text, double x, double y, int colour,
                        bool deferred) override {
-        if (p) {
-            const int32_t bgr = ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff);
-            p->drawWorldText(text, x, y, bgr, deferred);
-        }
+        if (p) p->drawWorldText(text, x, y, colour, deferred);
     }
     RectD worldTextArea(TPlayer* p, const TString& text, double x, double y) override {
         return p ? p->worldTextArea(text, x, y) : RectD{};

@@ -26,9 +26,17 @@ namespace {
 
 constexpr int32_t kWhite = 0xffffff;
 
-// The world texts take 0xBBGGRR; the alignment ramp gives 0xRRGGBB.
-int32_t swapRedBlue(int32_t rgb) {
-    return ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
+// x (map tiles, on the row y) moved as little as it takes for its view pixel to lie inside the
+// view, where a text anchored there is drawn.
+double xKeptInView(const TPlayer& view, double x, double y) {
+    double px = x, py = y;
+    view.viewTransform.transformPoint(px, py);
+    if (!std::isfinite(px) || (px >= 0 && px <= view.viewWidth)) return x;
+    px = std::clamp(px, 0.0, static_cast<double>(std::max(view.viewWidth, 0)));
+    TTransform2D toTiles;
+    view.viewTransform.getInverse(toTiles);
+    toTiles.transformPoint(px, py);
+    return px;
 }
 
 const TString& showApText() {
@@ -123,7 +131,10 @@ void TPlayer::draw(TPlayer* viewer) {
     TServerPlayer::draw(viewer);
 
     const Point2D anchor = labelAnchor();
-    const double textX = anchor.x + 1.5;
+    // In its own view the labels hang from a point kept inside it: the view stops at a level's
+    // edge while the player walks on up to a tile past it, and a text anchored outside the view
+    // is not drawn at all.
+    const double textX = viewer == this ? xKeptInView(*this, anchor.x + 1.5, anchor.y) : anchor.x + 1.5;
     const double mapY = anchor.y;
     const int32_t features = getEnabledFeatures();
     // Where the labels land in the player's own view, for the repaint of a move.
@@ -136,7 +147,7 @@ void TPlayer::draw(TPlayer* viewer) {
         if (options.limitNicknames && shown.length() > std::max(options.nicknameLimit, 0)) {
             shown = shown.subString(0, std::max(options.nicknameLimit, 0));
         }
-        viewer->drawWorldText(shown, textX, mapY + 2.5, swapRedBlue(getAlignmentColor(getAlignment())), false,
+        viewer->drawWorldText(shown, textX, mapY + 2.5, getAlignmentTextColor(getAlignment()), false,
                               covered);
     }
 

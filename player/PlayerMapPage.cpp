@@ -13,6 +13,7 @@
 #include "client/settings/ClientOptions.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
+#include "graphics/TFont.h"
 #include "level/TServerLevel.h"
 #include "net/SocialLists.h"
 #include "net/TClient.h"
@@ -32,7 +33,9 @@ constexpr int kMarkOffsetX = 10;
 constexpr int kMarkOffsetY = 16;
 constexpr int kTitleX = 20;
 constexpr int kTitleY = 20;
-// The count of others stands at a fixed place of the screen, not of the view.
+// The count of others stands at a fixed place of the screen, not of the view; where it would
+// reach past the view's right edge there, it moves left to end as far from that edge as the
+// title starts from the left one.
 constexpr int kOthersX = 485;
 constexpr int kOthersY = 25;
 
@@ -60,6 +63,14 @@ struct Marker {
 int64_t floorToInt64(double value) {
     if (!std::isfinite(value)) return 0;
     return static_cast<int64_t>(std::clamp(std::floor(value), -9.0e15, 9.0e15));
+}
+
+// The players the connection lists: online, every player the world knows (as the status bar's
+// minimap takes them). The universe's "players" array is no such list: it holds the players
+// around the viewer only while the frame's scripts run.
+const TList* connectionPlayers() {
+    TScriptUniverse* universe = currentUniverse;
+    return currentClient() && universe ? universe->allPlayers : nullptr;
 }
 
 bool listed(const std::vector<Marker>& markers, const TServerPlayer* player) {
@@ -124,10 +135,8 @@ void TPlayer::drawMapScreen() {
             }
         };
         TScriptUniverse* universe = currentUniverse;
-        if (universe) {
-            gather(universe->players, false);
-            gather(universe->allPlayers, true);
-        }
+        gather(connectionPlayers(), false);
+        if (universe) gather(universe->allPlayers, true);
         markers.push_back(Marker{this, 0, 0});
         // In the order of the players' places on the map, before the ground lifts any marker.
         std::stable_sort(markers.begin(), markers.end(), [](const Marker& a, const Marker& b) {
@@ -185,15 +194,20 @@ void TPlayer::drawMapScreen() {
                 name = name.subString(0, std::max(options.nicknameLimit, 0));
             if (!name.isEmpty())
                 drawTextBlock(name, saturateInt64ToInt32(sx), saturateInt64ToInt32(sy),
-                              getAlignmentColor(p->getAlignment()));
+                              getAlignmentTextColor(p->getAlignment()));
         }
     }
 
     drawWhiteText(titleText(), viewX + kTitleX, viewY + kTitleY);
-    TScriptUniverse* universe = currentUniverse;
-    if (currentClient() && universe && universe->players) {
-        const TString others = othersText() + " " + numberText(universe->players->count());
-        drawWhiteText(others, kOthersX, kOthersY);
+    if (const TList* players = connectionPlayers()) {
+        const TString others = othersText() + " " + numberText(players->count());
+        const ClientOptions& options = clientOptions();
+        const int width = getFontTextWidth(options.defaultFontName, options.defaultFontSize, boldStyle(),
+                                           others.text(), others.length());
+        const int64_t right = int64_t{viewX} + viewWidth;
+        int64_t x = kOthersX;
+        if (x + width > right) x = std::max<int64_t>(right - kTitleX - width, viewX);
+        drawWhiteText(others, saturateInt64ToInt32(x), kOthersY);
     }
     drawBottomMessage();
 }

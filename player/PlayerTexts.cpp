@@ -91,21 +91,34 @@ const TString& breakCharacters() {
 constexpr int kShadowOffset = 1;
 constexpr int kGlyphOverhang = 1;
 
-// The lines of a block as drawTextBlock places them in a view from `left`, `width` pixels wide:
-// each centred on x but kept inside the view, the last one at y, the others above it.
-// visit(line, lineX, lineY, lineWidth) for each; the number of lines.
+// The view a block is kept inside, in screen pixels.
+struct ViewBox {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+};
+
+// The lines of a block as drawTextBlock places them in the view: each centred on x but kept
+// inside the view, the last one at y, the others above it. A block that would reach past the
+// view's bottom or top edge moves up or down into it as a whole (over a sign at the top of the
+// view its message would otherwise lose its upper half). visit(line, lineX, lineY, lineWidth) for
+// each; the number of lines.
 template <typename Visit>
-int placeTextBlock(const TString& text, int32_t x, int32_t y, int32_t left, int32_t width, Visit&& visit) {
+int placeTextBlock(const TString& text, int32_t x, int32_t y, ViewBox view, Visit&& visit) {
     const ClientOptions& options = clientOptions();
     const TString& font = options.defaultFontName;
     const int size = options.defaultFontSize;
-    const TStringList& lines = wrappedLines(text, font, size, width, boldStyle(), breakCharacters());
+    const TStringList& lines = wrappedLines(text, font, size, view.width, boldStyle(), breakCharacters());
     const int n = lines.count();
     const int lineHeight = getFontTextHeight(font, size, boldStyle());
-    const int64_t right = int64_t{left} + width;
+    const int64_t left = view.left;
+    const int64_t right = left + view.width;
+    int64_t lastY = y;
+    const int64_t bottom = int64_t{view.top} + view.height;
+    if (lastY + lineHeight > bottom) lastY = bottom - lineHeight;
+    const int64_t firstY = lastY - int64_t{lineHeight} * (n > 0 ? n - 1 : 0);
+    if (firstY < view.top) lastY += view.top - firstY;
     for (int i = 0; i < n; ++i) {
         const TString& line = lines.at(i);
-        const int64_t lineY = int64_t{y} - int64_t{lineHeight} * (n - 1 - i);
+        const int64_t lineY = lastY - int64_t{lineHeight} * (n - 1 - i);
         const int lineWidth = getFontTextWidth(font, size, boldStyle(), line.text(), line.length());
         int64_t lineX = int64_t{x} - lineWidth / 2;
         if (lineX + lineWidth > right) lineX = right - lineWidth;
@@ -129,12 +142,13 @@ int32_t TPlayer::drawTextBlock(const TString& text, int32_t x, int32_t y, int32_
     const float s = colourF.r > kShadowBrightnessLimit || colourF.g > kShadowBrightnessLimit ? 0.0f : 1.0f;
     const ColorF shadow{s, s, colourF.b, 1.0f};
 
-    return placeTextBlock(
-        text, x, y, viewX, viewWidth, [&](const TString& line, int64_t lineX, int64_t lineY, int) {
-            Draw_ShadowedText(font, size, boldStyle(), saturateInt64ToInt32(lineX),
-                              saturateInt64ToInt32(lineY), reinterpret_cast<const uint8_t*>(line.text()),
-                              line.length(), 0, colourF, kShadowOffset, kShadowOffset, shadow);
-        });
+    return placeTextBlock(text, x, y, ViewBox{viewX, viewY, viewWidth, viewHeight},
+                          [&](const TString& line, int64_t lineX, int64_t lineY, int) {
+                              Draw_ShadowedText(font, size, boldStyle(), saturateInt64ToInt32(lineX),
+                                                saturateInt64ToInt32(lineY),
+                                                reinterpret_cast<const uint8_t*>(line.text()), line.length(),
+                                                0, colourF, kShadowOffset, kShadowOffset, shadow);
+                          });
 }
 
 RectD TPlayer::textBlockArea(const TString& text, int32_t x, int32_t y) {
@@ -149,19 +163,20 @@ RectD TPlayer::textBlockArea(const TString& text, int32_t x, int32_t y) {
                  getFontAscent(font, size, boldStyle()) + getFontDescent(font, size, boldStyle()));
     double left = 0, top = 0, right = 0, bottom = 0;
     bool any = false;
-    placeTextBlock(
-        text, x, y, viewX, viewWidth, [&](const TString&, int64_t lineX, int64_t lineY, int lineWidth) {
-            if (lineWidth <= 0) return;
-            const double l = static_cast<double>(lineX) - kGlyphOverhang;
-            const double t = static_cast<double>(lineY) - kGlyphOverhang;
-            const double r = static_cast<double>(lineX) + lineWidth + kGlyphOverhang + kShadowOffset;
-            const double b = static_cast<double>(lineY) + cell + kGlyphOverhang + kShadowOffset;
-            left = any ? std::min(left, l) : l;
-            top = any ? std::min(top, t) : t;
-            right = any ? std::max(right, r) : r;
-            bottom = any ? std::max(bottom, b) : b;
-            any = true;
-        });
+    placeTextBlock(text, x, y, ViewBox{viewX, viewY, viewWidth, viewHeight},
+                   [&](const TString&, int64_t lineX, int64_t lineY, int lineWidth) {
+                       if (lineWidth <= 0) return;
+                       const double l = static_cast<double>(lineX) - kGlyphOverhang;
+                       const double t = static_cast<double>(lineY) - kGlyphOverhang;
+                       const double r =
+                           static_cast<double>(lineX) + lineWidth + kGlyphOverhang + kShadowOffset;
+                       const double b = static_cast<double>(lineY) + cell + kGlyphOverhang + kShadowOffset;
+                       left = any ? std::min(left, l) : l;
+                       top = any ? std::min(top, t) : t;
+                       right = any ? std::max(right, r) : r;
+                       bottom = any ? std::max(bottom, b) : b;
+                       any = true;
+                   });
     return any ? RectD{left, top, right - left, bottom - top} : RectD{};
 }
 

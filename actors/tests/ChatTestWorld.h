@@ -97,6 +97,17 @@ public:
         return out;
     }
 
+    // The first argument of each event caught since the last `events()`, as an object (null for
+    // an event without one); the queue stays.
+    std::vector<TKelnoVar*> firstObjects() const {
+        std::vector<TKelnoVar*> out;
+        for (int i = 0; i < state_->queuedCount(); ++i) {
+            TKelnoVar* params = state_->queuedAt(i)->params;
+            out.push_back(params && params->getArraySize() > 0 ? params->getArrayCellObject(0) : nullptr);
+        }
+        return out;
+    }
+
     // The history file of a name, as the user folder holds it.
     std::string history(const std::string& name) const { return user_.read("pms/messages_" + name + ".txt"); }
     bool hasHistory(const std::string& name) const { return user_.exists("pms/messages_" + name + ".txt"); }

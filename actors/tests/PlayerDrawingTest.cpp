@@ -273,7 +273,8 @@ TEST_F(PlayerDrawing, NameLabelShowsNickUnknownPausedAndTheCut) {
         }
         ASSERT_EQ(names.size(), 1u);
         EXPECT_EQ(names[0].text, c.expected);
-        EXPECT_EQ(names[0].colour, 0x0A0AFF);
+        // The ramp's 0x0A0AFF in the texts' byte order.
+        EXPECT_EQ(names[0].colour, 0xFF0A0A);
         EXPECT_FALSE(names[0].deferred);
         // Centred over the head: x + 1.5 and the label line y - 1 lowered by 3.5, in world tiles.
         EXPECT_DOUBLE_EQ(names[0].x, 3 + 1.5 + 64);

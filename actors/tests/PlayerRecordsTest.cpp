@@ -713,6 +713,18 @@ TEST_F(PlayerRecords, AMapNameClampsTheCellAndJoinsMapAndLevel) {
     EXPECT_EQ(world.players.count(), 1);
 }
 
+TEST_F(PlayerRecords, AMapNameOfTheMapTheViewerIsOnPlacesThePlayerOnIt) {
+    TServerLevel& world = map("world.kmap", 2, 2, {"a.kelno", "b.kelno", "c.kelno", "d.kelno"});
+    viewerMap = &world;
+    apply(entry(43, std::string(1, num(1))) + entry(44, std::string(1, num(1))) +
+          entry(20, text("world.kmap")));
+    EXPECT_FALSE(bob.offViewerMap);
+    // Its next move places it: level (1, 1) of the map, 10 and 20 tiles in.
+    apply(entry(15, std::string(1, num(20))) + entry(16, std::string(1, num(40))));
+    EXPECT_EQ(bob.worldMapX, 64 + 10);
+    EXPECT_EQ(bob.worldMapY, 64 + 20);
+}
+
 TEST_F(PlayerRecords, MapPositionsOnTheViewersMapAndMinimap) {
     TServerLevel& viewer = map("overview.txt", 3, 3, {"a", "b", "c", "d", "cave.kelno", "f"});
     viewer.isMap = false;

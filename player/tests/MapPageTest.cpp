@@ -70,8 +70,9 @@ protected:
         universe_.close();
     }
 
-    // A remote player the map shows at the server's map position.
-    TServerPlayer* remote(int32_t id, const char* nick, int x, int y, bool inPlayerList = true) {
+    // A remote player the map shows at the server's map position. The world's list of all players
+    // is also the one the connection lists online.
+    TServerPlayer* remote(int32_t id, const char* nick, int x, int y) {
         players.push_back(std::make_unique<TServerPlayer>(id));
         TServerPlayer* p = players.back().get();
         p->nick = nick;
@@ -79,8 +80,7 @@ protected:
         p->worldMapY = y;
         p->offViewerMap = false;
         p->levelName = "somewhere.nw";
-        (inPlayerList ? currentUniverse->players : currentUniverse->allPlayers)
-            ->add(static_cast<TKelnoVar*>(p));
+        currentUniverse->allPlayers->add(static_cast<TKelnoVar*>(p));
         return p;
     }
     // Where the player-list icons went, view-relative, in drawing order.
@@ -158,10 +158,10 @@ TEST_F(MapPage, MarkersAreSortedAndPlacedByMapPosition) {
     marked->pmText = "hello";
     remote(5, "A", 50, 200);
     remote(9, "B", 20, 200);
-    remote(3, "C", 20, 200, false);
+    remote(3, "C", 20, 200);
     remote(4, "Hidden", 30, 30)->offViewerMap = true;
     remote(6, "Off the map", -1, 30);
-    remote(8, "No level", 40, 40, false)->levelName = TString();
+    remote(8, "No level", 40, 40)->levelName = TString();
     player.drawMapScreen();
     // Icons at (px - 8, py - 8) with p = map x 56 / 64: the viewer (0, 0), Marked (64, 128),
     // then at y 200: C (id 3) and B (id 9) at x 20, A at x 50.

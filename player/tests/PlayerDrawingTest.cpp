@@ -426,8 +426,8 @@ TEST_F(PlayerDrawing, TheHookEntriesReachTheViewer) {
                                         {"sprites.png", 132, 82, 16, 20, 14, 0, 16, 20},
                                     }));
 
-    // The hook's colours are 0xRRGGBB: pure blue stays blue on the panel.
-    localPlayerWorld().drawWorldText(&player, TString("Hi"), 15, 25, 0x0000ff, false);
+    // The hook's colours are 0xBBGGRR: pure blue stays blue on the panel.
+    localPlayerWorld().drawWorldText(&player, TString("Hi"), 15, 25, 0xff0000, false);
     const std::vector<PanelCall> texts = panel.callsOf("drawText");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].values[4], 0);

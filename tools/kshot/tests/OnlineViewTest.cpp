@@ -97,6 +97,10 @@ void expectTilesShowBoard(const Picture& picture, const Board& board, const Tile
     }
 }
 
+bool white(Rgb pixel) {
+    return pixel.r > 200 && pixel.g > 200 && pixel.b > 200;
+}
+
 bool heartRed(Rgb pixel) {
     return pixel.r > 180 && pixel.g < 90 && pixel.b < 90;
 }
@@ -195,8 +199,18 @@ TEST_F(KshotOnline, DemoLevelAfterItArrivedAndAfterAWalk) {
         ASSERT_FALSE(walked.empty());
         const Origin walkedOrigin = viewOriginFor(x + frames / 2.0, y);
         expectTilesShowBoard(walked, board, tileset, walkedOrigin, "after the walk");
-        EXPECT_GE(tileMatch(walked, board, tileset, walkedOrigin, signArea), 0.95)
-            << "something of the sign is left at " << signArea.x << "," << signArea.y;
+        // The sign's message stays at the top of the view, kept inside it, and lies over the top
+        // of the sign's old place: the place is checked below the message's line.
+        int messageBottom = -1;
+        for (int row = 0; row < signArea.y + signArea.height; ++row) {
+            if (countPixels(walked, {signArea.x, row, signArea.width, 1}, white) > 0) messageBottom = row;
+        }
+        Rect clear = signArea;
+        clear.y = std::max(signArea.y, messageBottom + 2);
+        clear.height = signArea.y + signArea.height - clear.y;
+        ASSERT_GE(clear.height, 8) << "the message covers the sign's old place down to row " << messageBottom;
+        EXPECT_GE(tileMatch(walked, board, tileset, walkedOrigin, clear), 0.95)
+            << "something of the sign is left at " << clear.x << "," << clear.y;
         EXPECT_GE(countNear(walked, {240 - 32, 160 - 40, 64, 64}, sprite), 150)
             << "no player sprite in the middle";
     }
@@ -364,11 +378,10 @@ TEST_F(KshotOnline, AnotherPlayerIsDrawnInItsLookAndNamed) {
         ASSERT_FALSE(picture.empty());
         EXPECT_GE(countNear(picture, {stands.x - 8, stands.y - 8, 48, 64}, sprite), 150)
             << "no second player at " << stands.x << "," << stands.y;
-        EXPECT_GE(countPixels(picture, {stands.x - 24, stands.y + 40, 80, 24},
-                              [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }),
-                  10)
+        EXPECT_GE(countPixels(picture, {stands.x - 24, stands.y + 40, 80, 24}, white), 10)
             << "no name under the second player";
-        EXPECT_GE(tileMatch(picture, board, tileset, origin, {stands.x + 64, stands.y, 32, 32}), 0.9)
+        // Beside her and below her message to everybody, which the demo's script shows over her.
+        EXPECT_GE(tileMatch(picture, board, tileset, origin, {stands.x + 64, stands.y + 24, 32, 32}), 0.9)
             << "the grass beside the second player is not the board's";
     }
 }

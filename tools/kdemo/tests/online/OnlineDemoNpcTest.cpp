@@ -143,7 +143,8 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     EXPECT_EQ(bytes(text->text), "hi");
     // Show-images stand on the map: at the level's place plus 64 tiles a column and a row.
     EXPECT_EQ(hi->getlocalx(), 64 + 32);
-    EXPECT_EQ(hi->getlocaly(), 64 + 31.5);
+    // At the sign's foot, two tiles below its top (y 32), clear of its message above it.
+    EXPECT_EQ(hi->getlocaly(), 64 + 34);
     // The sign image is two tiles square; the steps re-placed it in the map's tree, which holds
     // it at its new place only.
     EXPECT_EQ(tilesHolding(level->drawTree, static_cast<TKelnoVar*>(npc)),
