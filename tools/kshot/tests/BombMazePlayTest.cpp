@@ -1,9 +1,10 @@
 // The bomb maze played through the screen as a player plays it: the "Games" button, the bomb
 // maze's entry, the keys, the "New game" button. The engine's clocks step 50 ms a frame
 // (--clock-ms), so the game's ticks fall on the same frames on every machine: the game starts on
-// frame 6, a bomb laid on frame 8 bursts 40 ticks later. A lost game and a new one: the new board
-// is the first game's, as tests/bomb_maze_board.txt draws it. The bomb's burst is heard on the
-// loopback sound output (--sound). Pictures go under $KELNO_TEST_PNG_DIR as bomb_maze_play_*.png.
+// frame 6, a bomb laid on frame 8 bursts 40 ticks later. A lost game, a won game and a new one
+// after each: the new board is the first game's, as tests/bomb_maze_board.txt draws it. The
+// bomb's burst is heard on the loopback sound output (--sound). Pictures go under
+// $KELNO_TEST_PNG_DIR as bomb_maze_play_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,45 @@ TEST(KshotBombMazePlay, ALostGameAndNewGameShowTheFirstGamesBoard) {
     EXPECT_LT(differing(first, again, kCaption), 20) << "the first game's caption";
     // The white player stands in its corner again (its blue trim over the cell or the cap above).
     const Rgb trim{40, 90, 220};
+    const Rect start = cellRect(1, 1);
+    EXPECT_GT(
+        countNear(again, {start.x, start.y - start.height / 2, start.width, start.height * 3 / 2}, {trim}),
+        8);
+}
+
+// A won game: the white player stays in its corner while the computer's bombs clear the board,
+// as in a game without keys, and walks right to (3, 1) on frames 766 to 774, before the
+// computer's bomb at (1, 3) burns the corner on frame 799. The computer lays a bomb at (3, 5) on
+// frame 984 and runs up the column from it; the white player's bomb at (3, 1) on frame 1010 turns
+// it back into its own bomb's fire, which burns it on frame 1024. The white player's bomb would
+// burst on frame 1050: "New game" on frame 1032 comes first.
+TEST(KshotBombMazePlay, AWonGameAndNewGameShowTheFirstGamesBoard) {
+    testing_support::TempDir folder;
+    const Picture first = shot(folder, "bomb_maze_play_win_first", {"--frames", "8"});
+    const Picture lost = shot(folder, "bomb_maze_play_win_lost", {"--frames", "60", "--hold", "space@8-8"});
+    const std::string wonFile = folder.file("won.png");
+    const Picture again = shot(folder, "bomb_maze_play_won_again",
+                               {"--frames", "1034", "--hold", "right@766-774", "--hold", "space@1010-1010",
+                                "--picture", "1030:" + wonFile, "--click", kNewGame + "1032"});
+    const Picture won = readPicture(wonFile);
+    writeForALook("bomb_maze_play_won", won);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(lost.empty());
+    ASSERT_FALSE(won.empty());
+    ASSERT_FALSE(again.empty());
+
+    // The caption tells a won game: neither the first game's nor a lost game's words.
+    EXPECT_GT(differing(first, won, kCaption), 100) << "the caption tells the game is over";
+    EXPECT_GT(differing(lost, won, kCaption), 20) << "the caption tells the game is won, not lost";
+    // The white player is alive in (3, 1) when the game is won.
+    const Rgb trim{40, 90, 220};
+    const Rect stand = cellRect(3, 1);
+    EXPECT_GT(
+        countNear(won, {stand.x, stand.y - stand.height / 2, stand.width, stand.height * 3 / 2}, {trim}), 8);
+
+    // "New game": the first game's board, caption and white player's corner again.
+    expectBoard(again, "the new game after a win");
+    EXPECT_LT(differing(first, again, kCaption), 20) << "the first game's caption";
     const Rect start = cellRect(1, 1);
     EXPECT_GT(
         countNear(again, {start.x, start.y - start.height / 2, start.width, start.height * 3 / 2}, {trim}),
