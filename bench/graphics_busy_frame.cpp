@@ -19,7 +19,7 @@
 //
 // BM_SoftwareFrame: the frame on a 480 x 320 RGBA software panel, against the reference: the
 // raster-kernel calls the same frame makes (fillRect, blitScaled, blitCoverage,
-// fillTexturedTriangle), recorded once with their arguments worked out the panel's way and then
+// fillTexturedTriangleByCentres), recorded once with their arguments worked out the panel's way and then
 // replayed straight into the kernels on the same pixels: the same pixel work without the
 // drawing layer (no entry points, stacks, clipping, image or font look-ups, modification
 // region). Before timing, the replay's picture must equal the panel's, pixel for pixel. Each
@@ -353,7 +353,7 @@ public:
             if (top && top->hasRotation()) {
                 TTransform2D mapping;
                 mapping.setRectMapping(RectD{x, y, w, h},
-                                       RectD{0, 0, double(sourceWidth) - 1, double(sourceHeight) - 1});
+                                       RectD{0, 0, double(sourceWidth), double(sourceHeight)});
                 TTransform2D inverse;
                 top->getInverse(inverse);
                 mapping.multiply(inverse);
@@ -491,9 +491,9 @@ void replay(const KernelCall* first, const KernelCall* end, uint8_t* pixels, int
                              int(c.sx), int(c.sy), c.width, c.height, c.red, c.green, c.blue, c.alpha);
                 break;
             case KernelCall::triangle: {
-                Point2I corners[3] = {c.points[0], c.points[1], c.points[2]};  // sorted in place
-                fillTexturedTriangle(pixels, kPixelRGBA, pitch, corners, c.source, c.sourceType,
-                                     c.sourcePitch, c.palette, c.sourceWidth, c.sourceHeight, c.mapping);
+                fillTexturedTriangleByCentres(pixels, kPixelRGBA, pitch, c.points, 0, 0, kWidth - 1,
+                                              kHeight - 1, c.source, c.sourceType, c.sourcePitch, c.palette,
+                                              c.sourceWidth, c.sourceHeight, c.mapping, nullptr);
                 break;
             }
         }

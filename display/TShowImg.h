@@ -82,6 +82,10 @@ public:
     // rotation and stretch about the screen centre (hides the draw list's drawTransformed).
     void drawTransformed(TPlayer* viewer);
     Point2I getScreenCenter(TPlayer* viewer) override { return values->getScreenCenter(viewer); }
+    // Where the picture lies, in map tiles on world layers (lifted by the height) and pixels on
+    // screen layers, so that a move repaints where it was and where it goes. Only kinds that
+    // know their picture's box give one (a text); the others give the empty rectangle.
+    RectF getVisibleRectangle() override;
 
     // --- kind ----------------------------------------------------------------------------------
     int32_t getKind() const { return values->kind; }

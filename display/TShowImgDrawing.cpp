@@ -14,6 +14,7 @@
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
+#include "graphics/TFont.h"
 #include "player/TPlayer.h"
 
 namespace {
@@ -86,6 +87,18 @@ void TShowImg::draw(TPlayer* viewer) {
     // The particles lie over the picture; their batch carries colours and a blend mode of its own.
     if (emitter) emitter->Draw_Particles(viewer);
     if (tinted) popColorTransform();
+}
+
+RectF TShowImg::getVisibleRectangle() {
+    const RectD box = values->pictureBox();
+    if (!(box.width > 0) || !(box.height > 0)) return {};
+    if (layer >= kFirstScreenLayer) {
+        return {static_cast<float>(getlocalx() + box.x), static_cast<float>(getlocaly() + box.y),
+                static_cast<float>(box.width), static_cast<float>(box.height)};
+    }
+    return {static_cast<float>(getlocalx() + box.x / kPixelsPerTile),
+            static_cast<float>(getlocaly() - getz() + box.y / kPixelsPerTile),
+            static_cast<float>(box.width / kPixelsPerTile), static_cast<float>(box.height / kPixelsPerTile)};
 }
 
 void TShowImg::drawTransformed(TPlayer* viewer) {
@@ -171,6 +184,30 @@ void TShowImg_Text::draw(TPlayer* viewer) {
     drawWrappedText(text, font, style, pos.x - part.partx, pos.y - part.party, pos.x, pos.y, part.partw,
                     part.parth, colour, alpha, zoom, mode, false, textshadow && defaultShadow,
                     textshadow && !defaultShadow, shadowoffset.x, shadowoffset.y, shadow);
+}
+
+RectD TShowImg_Text::pictureBox() {
+    if (text.isEmpty()) return {};
+    if (part.isSet())
+        return {-double(part.partx), -double(part.party), double(part.partw), double(part.parth)};
+    // As drawWrappedText lays out one line without a box of its own.
+    const TString face = font.isEmpty() ? clientOptions().defaultFontName : font;
+    const int size = saturateToInt32(std::floor(kBaseTextSize * static_cast<double>(zoom) + 0.0001));
+    const double width = getFontTextWidth(face, size, style, text.text(), text.length());
+    const double height = getFontTextHeight(face, size, style);
+    if (!(width > 0) || !(height > 0)) return {};
+    double x = 0, y = 0;
+    const int alignment = getStyleAlignment(style);
+    if (alignment == 1) {
+        x = -width;
+    } else if (alignment == 0) {
+        x = -std::floor(width / 2);
+        y = -8;
+    }
+    // The shadow lies beside the text by its offset (one pixel for the built-in look).
+    const double shadowX = textshadow ? std::max(std::abs(shadowoffset.x), 1) : 0;
+    const double shadowY = textshadow ? std::max(std::abs(shadowoffset.y), 1) : 0;
+    return {x - shadowX, y - shadowY, width + 2 * shadowX, height + 2 * shadowY};
 }
 
 Point2I TShowImg_Text::getScreenCenter(TPlayer* viewer) {

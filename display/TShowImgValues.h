@@ -69,6 +69,9 @@ public:
     // The screen point of the picture's centre for the viewer: the show-image's screen position
     // plus half of pixelsize (TShowImgDrawing.cpp).
     virtual Point2I getScreenCenter(TPlayer* viewer);
+    // The box the picture covers in pixels, relative to the show-image's screen position;
+    // empty where the kind does not know it.
+    virtual RectD pictureBox() { return {}; }
 
     // The kind's part of the image string; "" here.
     TString readString() override { return {}; }
@@ -172,6 +175,9 @@ public:
     void draw(TPlayer* viewer) override;
     // The text origin, moved by the box for centred ("c") or right ("r") styles.
     Point2I getScreenCenter(TPlayer* viewer) override;
+    // The part rectangle when one is set (the text is cut to it), else the line as the font
+    // measures it, placed by its alignment; widened by the shadow's offset.
+    RectD pictureBox() override;
     // "@" and the text form.
     TString readString() override;
 

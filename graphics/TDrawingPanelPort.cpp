@@ -294,17 +294,35 @@ void TDrawingPanelPort::rasterTriangle(const Point2I points[3], const uint8_t* s
 void TDrawingPanelPort::fillTriangle(const Point2I points[3], const TBitmap* bitmap,
                                      TDrawingPanelPort* sourcePanel, const TTransform2D* mapping) {
     if (!getPixels()) return;
-    if (bitmap && mapping) {
-        const int sourceType = bitmapFormatToPixelType(bitmap->format);
-        rasterTriangle(points, bitmap->data + bitmap->levelOffsets[0], sourceType,
-                       bitmap->width * bitmap->bytesPerPixel, bitmap->palette, bitmap->width, bitmap->height,
-                       mapping, 0, 0, 0, 0);
-    } else if (sourcePanel && mapping) {
-        uint8_t* source = sourcePanel->getPixels();
+    if ((bitmap || sourcePanel) && mapping) {
+        // Textured: pixels by their centres like the flat triangles below, so a square of two
+        // triangles covers its own size and neighbours share their edges, as on the GL screen.
+        const uint8_t* source = nullptr;
+        int sourceType = 0, sourcePitch = 0, sourceWidth = 0, sourceHeight = 0;
+        const TPalette* palette = nullptr;
+        if (bitmap) {
+            source = bitmap->data ? bitmap->data + bitmap->levelOffsets[0] : nullptr;
+            sourceType = bitmapFormatToPixelType(bitmap->format);
+            sourcePitch = bitmap->width * bitmap->bytesPerPixel;
+            palette = bitmap->palette;
+            sourceWidth = bitmap->width;
+            sourceHeight = bitmap->height;
+        } else {
+            source = sourcePanel->getPixels();
+            sourceType = sourcePanel->pixelType;
+            sourcePitch = sourcePanel->getPitch();
+            // The block may be a borrowed one larger than the panel; the panel's own size bounds it.
+            sourceWidth = sourcePanel->width;
+            sourceHeight = sourcePanel->height;
+        }
         if (!source) return;
-        // The block may be a borrowed one larger than the panel; the panel's own size bounds it.
-        rasterTriangle(points, source, sourcePanel->pixelType, sourcePanel->getPitch(), nullptr,
-                       sourcePanel->width, sourcePanel->height, mapping, 0, 0, 0, 0);
+        int left, top, right, bottom;
+        const RasterTint tint = currentTint();
+        if (clipPixels(left, top, right, bottom)) {
+            fillTexturedTriangleByCentres(getPixels(), pixelType, getPitch(), points, left, top, right,
+                                          bottom, source, sourceType, sourcePitch, palette, sourceWidth,
+                                          sourceHeight, *mapping, &tint);
+        }
     } else {
         // Flat strips, fans and split polygons: pixels by their centres, so that neighbouring
         // triangles share their edges without a gap or a twice-blended line, as on the GL screen.
@@ -355,7 +373,7 @@ void TDrawingPanelPort::drawRectangle(double x, double y, double w, double h, bo
 void TDrawingPanelPort::blitPixels(double dx, double dy, double dw, double dh, const uint8_t* source,
                                    int sourceType, int sourcePitch, double sx, double sy, double sw,
                                    double sh, const TPalette* palette, bool blend, int sourceImageWidth,
-                                   int sourceImageHeight) {
+                                   int sourceImageHeight, const RasterTint* tint) {
     uint8_t* pixels = getPixels();
     if (!pixels || !source || !finite({dx, dy, dw, dh, sx, sy, sw, sh})) return;
     // A negative extent mirrors: the source is read from its far end backwards. The start is
@@ -416,9 +434,21 @@ void TDrawingPanelPort::blitPixels(double dx, double dy, double dw, double dh, c
             return;
         }
     }
-    blitScaled(pixels, pixelType, getPitch(), static_cast<int>(ix0), static_cast<int>(iy0), pixelWidth,
-               pixelHeight, source, sourceType, sourcePitch, sx, sy, sw, sh, palette, blend, false);
+    if (tint && !tint->plain()) {
+        blitScaledTinted(pixels, pixelType, getPitch(), static_cast<int>(ix0), static_cast<int>(iy0),
+                         pixelWidth, pixelHeight, source, sourceType, sourcePitch, sx, sy, sw, sh, palette,
+                         *tint);
+    } else {
+        blitScaled(pixels, pixelType, getPitch(), static_cast<int>(ix0), static_cast<int>(iy0), pixelWidth,
+                   pixelHeight, source, sourceType, sourcePitch, sx, sy, sw, sh, palette, blend, false);
+    }
     addModification(dx, dy, dw, dh);
+}
+
+RasterTint TDrawingPanelPort::currentTint() {
+    RasterTint tint;
+    getColorEffect(tint.red, tint.green, tint.blue, tint.alpha, tint.mode);
+    return tint;
 }
 
 void TDrawingPanelPort::blitGlyph(double x, double y, double w, double h, const uint8_t* coverage,

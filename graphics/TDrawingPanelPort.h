@@ -11,8 +11,12 @@
 // saturates (NaN as 0), so script coordinates of any value draw what lies inside or nothing.
 //
 // Colours: shapes take getColorEffect's colour; images, tiles, panels and textured triangles are
-// not tinted but skipped at effect alpha <= 0 (images also in effect mode 0); text is drawn in the
-// colour given to drawText, only its underline and strike-through under the colour stack.
+// drawn through it as the GL screen draws them (texels multiplied by the colour, blended by the
+// effect mode's blend function) and skipped at effect alpha <= 0; text is drawn in the colour
+// given to drawText, only its underline and strike-through under the colour stack.
+//
+// Textured triangles cover the pixels whose centres lie inside (the flat triangles' rule, which
+// the GL screen shares), each taking the texel under its centre.
 //
 // Every drawn rectangle goes into the modifications region (cut to the clip), which clears "is
 // clear" and stamps frameTime as the last modification. Game thread only.
@@ -21,6 +25,7 @@
 #include <cstdint>
 
 #include "graphics/TPanelInterface.h"
+#include "graphics/raster/RasterKernels.h"
 #include "scriptlib/TRegion.h"
 
 class TBitmap;
@@ -87,7 +92,9 @@ public:
     void blitPixels(double x, double y, double width, double height, const uint8_t* source, int sourceType,
                     int sourcePitch, double sourceX, double sourceY, double sourceWidth, double sourceHeight,
                     const TPalette* palette, bool blend, int sourceImageWidth = -1,
-                    int sourceImageHeight = -1);
+                    int sourceImageHeight = -1, const RasterTint* tint = nullptr);
+    // The top colour effect as the pictures' tint.
+    static RasterTint currentTint();
     // A triangle of whole panel pixels: textured from a bitmap or a panel through a transform
     // from panel pixels to source pixels, else flat in the effect colour. Cut to the clip.
     void fillTriangle(const Point2I points[3], const TBitmap* bitmap, TDrawingPanelPort* sourcePanel,

@@ -20,12 +20,13 @@
 
 namespace {
 
-// Images, tiles and panels are not tinted, only skipped while the effect hides them.
-bool effectHides(bool modeZeroHides) {
+// Pictures (images, tiles, panels, textured triangles) are skipped while the effect's alpha
+// hides them; otherwise they are drawn through the effect (see currentTint).
+bool effectHides() {
     float red, green, blue, alpha;
     int mode;
     getColorEffect(red, green, blue, alpha, mode);
-    return !(alpha > 0) || (modeZeroHides && mode == 0);
+    return !(alpha > 0);
 }
 
 const uint8_t* bitmapPixels(const TBitmap* bitmap) {
@@ -68,7 +69,7 @@ void TDrawingPanelPort::drawImage(const TString& imageName, double x, double y, 
         imageName.isEmpty()) {
         return;
     }
-    if (effectHides(true) || !getPixels()) return;
+    if (effectHides() || !getPixels()) return;
     TBitmap* bitmap = getImageBitmap(imageName, false);
     if (!bitmap || !bitmapPixels(bitmap) || sourceX >= bitmap->width || sourceY >= bitmap->height) return;
     double sw = sourceWidth, sh = sourceHeight;
@@ -78,8 +79,10 @@ void TDrawingPanelPort::drawImage(const TString& imageName, double x, double y, 
     if (top && top->hasRotation()) {
         // Two textured triangles; panel pixels go back through the inverse, then into the image.
         TTransform2D mapping;
-        mapping.setRectMapping(RectD{x, y, w, h}, RectD{static_cast<double>(sourceX),
-                                                        static_cast<double>(sourceY), sw - 1, sh - 1});
+        // Pixels take the texel under their centre, so the rectangle maps onto the whole source
+        // rectangle, as the GL screen maps its quad.
+        mapping.setRectMapping(RectD{x, y, w, h},
+                               RectD{static_cast<double>(sourceX), static_cast<double>(sourceY), sw, sh});
         TTransform2D inverse;
         top->getInverse(inverse);
         mapping.multiply(inverse);
@@ -96,16 +99,16 @@ void TDrawingPanelPort::drawImage(const TString& imageName, double x, double y, 
         top->transformPoint(x0, y0);
         top->transformPoint(x1, y1);
     }
+    const RasterTint tint = currentTint();
     blitPixels(x0, y0, x1 - x0, y1 - y0, bitmapPixels(bitmap), bitmapFormatToPixelType(bitmap->format),
                bitmapPitch(bitmap), sourceX, sourceY, sw, sh, bitmap->palette, true, bitmap->width,
-               bitmap->height);
+               bitmap->height, &tint);
 }
 
 void TDrawingPanelPort::drawTiledImage(const TString& imageName, double x, double y, double w, double h,
                                        int sourceX, int sourceY, int tileWidth, int tileHeight, int offsetX,
                                        int offsetY) {
-    if (tileWidth <= 0 || tileHeight <= 0 || !(w > 0) || !(h > 0) || effectHides(false) || !getPixels())
-        return;
+    if (tileWidth <= 0 || tileHeight <= 0 || !(w > 0) || !(h > 0) || effectHides() || !getPixels()) return;
     double ax = x, ay = y, bx = x + w, by = y + h;
     if (const TTransform2D* top = getCurrentTransform()) {
         top->transformPoint(ax, ay);
@@ -119,6 +122,7 @@ void TDrawingPanelPort::drawTiledImage(const TString& imageName, double x, doubl
     TBitmap* bitmap = getImageBitmap(imageName, false);
     if (!bitmap || !bitmapPixels(bitmap)) return;
     const int sourceType = bitmapFormatToPixelType(bitmap->format);
+    const RasterTint tint = currentTint();
     // Only the tiles that meet the clip rectangle are visited, however large the rectangle.
     const int64_t clipLeft = static_cast<int64_t>(std::floor(clip.x)),
                   clipTop = static_cast<int64_t>(std::floor(clip.y));
@@ -148,7 +152,7 @@ void TDrawingPanelPort::drawTiledImage(const TString& imageName, double x, doubl
             blitPixels(static_cast<double>(left), static_cast<double>(top), static_cast<double>(tw),
                        static_cast<double>(th), bitmapPixels(bitmap), sourceType, bitmapPitch(bitmap),
                        static_cast<double>(sx), static_cast<double>(sy), static_cast<double>(tw),
-                       static_cast<double>(th), bitmap->palette, true, bitmap->width, bitmap->height);
+                       static_cast<double>(th), bitmap->palette, true, bitmap->width, bitmap->height, &tint);
         }
     }
 }
@@ -156,11 +160,12 @@ void TDrawingPanelPort::drawTiledImage(const TString& imageName, double x, doubl
 void TDrawingPanelPort::drawPanel(TPanelInterface* source, double x, double y, double w, double h,
                                   int sourceX, int sourceY, int sourceWidth, int sourceHeight) {
     auto* panel = dynamic_cast<TDrawingPanelPort*>(source);
-    if (!panel || effectHides(false)) return;
+    if (!panel || effectHides()) return;
     const uint8_t* pixels = panel->getPixels();
     if (!pixels) return;
+    const RasterTint tint = currentTint();
     blitPixels(x, y, w, h, pixels, panel->pixelType, panel->getPitch(), sourceX, sourceY, sourceWidth,
-               sourceHeight, nullptr, true, std::max(panel->width, 0), std::max(panel->height, 0));
+               sourceHeight, nullptr, true, std::max(panel->width, 0), std::max(panel->height, 0), &tint);
 }
 
 void TDrawingPanelPort::drawTriangles(int mode, const float* vertices, int count, const TBitmap* bitmap,
@@ -198,7 +203,7 @@ void TDrawingPanelPort::drawPolygon(int mode, const float* vertices, int count, 
     if ((mode != 4 && mode != 5 && mode != 6) || count < 3 || !getPixels()) return;
     const TBitmap* bitmap = nullptr;
     if (!imageName.isEmpty()) {
-        if (!textureCoordinates || effectHides(false)) return;
+        if (!textureCoordinates || effectHides()) return;
         bitmap = getImageBitmap(imageName, false);
         if (!bitmap || !bitmapPixels(bitmap)) return;
     }
@@ -209,7 +214,7 @@ void TDrawingPanelPort::drawTexturedPolygon(TPanelInterface* source, const float
                                             const double* row1, const double* row2, uint8_t) {
     if (!vertices || count < 3 || !getPixels()) return;
     auto* panel = dynamic_cast<TDrawingPanelPort*>(source);
-    if (source && (!panel || !row1 || !row2 || effectHides(false))) return;
+    if (source && (!panel || !row1 || !row2 || effectHides())) return;
     TTransform2D mapping;
     if (panel) {
         mapping.setFromRows(row1, row2);
@@ -230,7 +235,7 @@ void TDrawingPanelPort::drawPanelGeometry(int mode, const float* vertexPairs, in
                                           TPanelInterface* texture) {
     auto* source = dynamic_cast<TDrawingPanelPort*>(texture);
     if (!source || !vertexPairs || (mode != 4 && mode != 6) || count < 3) return;
-    if (effectHides(false) || !getPixels() || !source->getPixels()) return;
+    if (effectHides() || !getPixels() || !source->getPixels()) return;
     const TTransform2D* top = getCurrentTransform();
     auto corner = [&](int i) { return mappedPoint(top, vertexPairs[4 * i], vertexPairs[4 * i + 1]); };
     auto texturePoint = [&](int i) { return Point2D{vertexPairs[4 * i + 2], vertexPairs[4 * i + 3]}; };

@@ -91,15 +91,13 @@ bool VmMachineServices::spendTextBytes(int64_t bytes) {
     return false;
 }
 
-// The running machine's element budget takes the elements; one that refuses them reports the
-// running command once and marks the machine, whose run ends after it.
+// The running machine's element budget takes the elements (and its text budget their fixed
+// bytes); one that refuses them reports the running command once and marks the machine, whose run
+// ends after it.
 bool VmMachineServices::spendElements(int64_t count) {
     TScriptMachineImpl* machine = runningMachine();
     if (!machine) return true;
-    if (count <= machine->elementsLeft) {
-        machine->elementsLeft -= count;
-        return true;
-    }
+    if (machine->takeElements(count)) return true;
     if (!machine->budgetRefused) {
         machine->budgetRefused = true;
         vm::reportBudget(*machine, vm::ScriptError::elementBudgetExceeded, machine->runningCommandName(),

@@ -89,13 +89,32 @@ void endCallWithZero(TScriptMachineImpl& machine, int markerIndex) {
     marker->number = 0;
 }
 
-int findMarkerBelow(const TScriptMachineImpl& machine, int index) {
-    // The cells below a position are its down chain.
+int findMarkerBelow(TScriptMachineImpl& machine, int index) {
+    // A search longer than this leaves what it saw for the next (markerSearchFound).
+    constexpr int longSearch = 16;
     int i = index - 1;
-    for (const TScriptStackCell* cell = machine.cellAt(i); cell && i >= 0; cell = cell->down, --i) {
-        if (cell->kind == TScriptStackCell::kindMarker) return i;
+    if (!machine.cellAt(i)) return -1;
+    const int knownFrom = machine.markerSearchFrom;
+    const int known = machine.markerSearchFound;
+    int found = -1;
+    int steps = 0;
+    for (; i >= 0; --i, ++steps) {
+        // The cells down to the marker an earlier search found hold none.
+        if (i < knownFrom && i > known) {
+            i = known;
+            if (i < 0) break;
+        }
+        if (machine.cellAt(i)->kind == TScriptStackCell::kindMarker) {
+            found = i;
+            break;
+        }
     }
-    return -1;
+    machine.markerSearchSteps += static_cast<uint64_t>(steps);
+    if (steps > longSearch) {
+        machine.markerSearchFound = found;
+        machine.markerSearchFrom = index;
+    }
+    return found;
 }
 
 // The object and function name the function cell designates.
@@ -651,16 +670,11 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
     if (!script || !vm::cachedCallHolds(site, name.text, owner, script)) return -1;
     // The marker the call would find below its name cell: where the caller pushed it, or found
     // as the call finds it.
-    const TScriptStackCell* marker;
-    if (markerIndex >= 0) {
-        marker = cells[static_cast<size_t>(markerIndex)];
-    } else {
-        markerIndex = topIndex;
-        marker = topCell;
-        for (; marker->kind != TScriptStackCell::kindMarker; marker = marker->down) {
-            if (--markerIndex < 0 || !marker->down) return -1;
-        }
+    if (markerIndex < 0) {
+        markerIndex = vm::findMarkerBelow(*this, topIndex + 1);
+        if (markerIndex < 0) return -1;
     }
+    const TScriptStackCell* marker = cells[static_cast<size_t>(markerIndex)];
     if (frames.size() >= static_cast<size_t>(maxFrames)) return -1;
     // While the profiler would see the call's section, the call command's own way enters it.
     if (!vm::profilerLeavesCallsAlone()) return -1;
@@ -738,11 +752,8 @@ int32_t TScriptMachineImpl::callCachedNative(const TScriptCom& name,
         !vm::cachedCallHolds(site, name.text, owner, script))
         return -1;
     // The marker below the arguments, as the call finds it below its name.
-    int markerIndex = topIndex;
-    for (const TScriptStackCell* cell = topCell; cell->kind != TScriptStackCell::kindMarker;
-         cell = cell->down) {
-        if (--markerIndex < 0 || !cell->down) return -1;
-    }
+    const int markerIndex = vm::findMarkerBelow(*this, topIndex + 1);
+    if (markerIndex < 0) return -1;
     TScriptProperty* entry = nullptr;
     TKelnoVar* entryObject = nullptr;
     vm::resolveCommandNameQuick(this, name, nullptr, false, entry, entryObject);

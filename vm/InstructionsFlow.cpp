@@ -134,6 +134,7 @@ RunStatus runRet(M& m, C&) {
     if (resultIndex != m.topIndex) {
         copyCell(m.cellAt(resultIndex), m.topCell);
         cutStackTo(m, resultIndex);
+        m.noteIfMarker(m.topCell, resultIndex);
     }
     if (functionProfilingEnabled) m.profileCall(returning ? returning->script : nullptr);
     if (m.hasSavedLoopCounters()) m.restoreLoopCounters(m.frameCount());
@@ -248,6 +249,7 @@ bool takeElement(M& m, TScriptStackCell* variableCell, TKelnoVar* array, int ind
     if (!probe) return false;
     copyCell(probe, variableCell);
     makeReference(probe, &m, true);
+    m.noteIfMarker(probe, m.topIndex);
     TKelnoVar* variable = probe->property ? nullptr : probe->object();
     m.pop();
     if (!variable || variable->objectKind == TKelnoVar::objectNative) return true;

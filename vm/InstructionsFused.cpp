@@ -117,7 +117,10 @@ Cell* pushSlot(M& m, const C& c) {
     Cell* slot = resolvedSlot(m, c);
     if (!slot) return nullptr;
     Cell* copy = m.pushCell();
-    if (copy) copyCell(copy, slot);
+    if (copy) {
+        copyCell(copy, slot);
+        m.noteIfMarker(copy, m.topIndex);
+    }
     return copy;
 }
 
@@ -183,6 +186,7 @@ RunStatus runLdlDup(M& m, C& c) {
     Cell* second = m.pushCell();
     if (!second) return failRun(m);
     copyCell(second, first);
+    m.noteIfMarker(second, m.topIndex);
     return skipping(m, 1);
 }
 

@@ -194,7 +194,10 @@ RunStatus runCmp(M& m, C&) {
 template <typename Keep>
 RunStatus select(M& m, Keep keep) {
     const int order = m.compareTop();
-    if (!keep(order)) copyCell(m.topCell, m.topCell->up);
+    if (!keep(order)) {
+        copyCell(m.topCell, m.topCell->up);
+        m.noteIfMarker(m.topCell, m.topIndex);
+    }
     return keepRunning;
 }
 RunStatus runMin(M& m, C&) {

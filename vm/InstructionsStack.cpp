@@ -220,7 +220,9 @@ RunStatus runName(M& m, C& c) {
 }
 
 RunStatus runMark(M& m, C&) {
-    return pushKind(m, TScriptStackCell::kindMarker) ? keepRunning : failRun(m);
+    if (!pushKind(m, TScriptStackCell::kindMarker)) return failRun(m);
+    m.noteMarkerAt(m.topIndex);
+    return keepRunning;
 }
 RunStatus runThis(M& m, C&) {
     return pushObject(m, readAsObject(m.thisObject()));
@@ -255,6 +257,7 @@ RunStatus runDup(M& m, C&) {
     TScriptStackCell* copy = m.pushCell();
     if (!copy) return failRun(m);
     copyCell(copy, source);
+    m.noteIfMarker(copy, m.topIndex);
     return keepRunning;
 }
 
@@ -268,6 +271,8 @@ RunStatus runSwap(M& m, C&) {
     std::swap(top->objectHandle, below->objectHandle);
     std::swap(top->command, below->command);
     std::swap(top->codeStamp, below->codeStamp);
+    m.noteIfMarker(below, m.topIndex - 1);
+    m.noteIfMarker(top, m.topIndex);
     return keepRunning;
 }
 
@@ -376,6 +381,7 @@ RunStatus runLdl(M& m, C& c) {
     TScriptStackCell* copy = m.pushCell();
     if (!copy) return failRun(m);
     copyCell(copy, slot);
+    m.noteIfMarker(copy, m.topIndex);
     return keepRunning;
 }
 
@@ -405,6 +411,7 @@ RunStatus runSetmember(M& m, C& c) {
     TKelnoVar* object = toObject(holder, &m, true);
     nameMemberOf(holder, object, toString(nameCell, &m, false));
     copyCell(nameCell, value);
+    m.noteIfMarker(nameCell, m.topIndex - 1);
     m.pop();
     return m.assignTop(&c) ? keepRunning : failRun(m);
 }

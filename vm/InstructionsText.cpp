@@ -79,7 +79,7 @@ bool isNumberArray(TKelnoVar* object) {
 // object (an array copied into itself doubles), counted only as far as the run's budget reaches.
 int64_t elementsOfCopy(const M& m, const Cell* value) {
     TKelnoVar* object = value->kind == Cell::kindObject ? value->object() : nullptr;
-    return object ? object->elementsOfCopy(m.elementsLeft) : 0;
+    return object ? object->elementsOfCopy(m.elementsWithinBudgets()) : 0;
 }
 
 // Stores a resolved value by its kind: insert at index (-1 appends). Other kinds store nothing.

@@ -993,6 +993,7 @@ int TScriptMachineImpl::run() {
         if (command->alsoRuns == vm::opBind) goto entry;
         if (TScriptStackCell* cell = pushCell()) {
             cell->kind = TScriptStackCell::kindMarker;
+            noteMarkerAt(topIndex);
             if (command->alsoRuns == vm::opCall) goto markedCall;
             if (command->alsoRuns == vm::opThiso) goto markedMethodCall;
             VM_NEXT();
@@ -2000,6 +2001,7 @@ int TScriptMachineImpl::run() {
                 cell->kind = TScriptStackCell::kindMarker;
                 cell->number = 0;
                 topIndex = above;
+                noteMarkerAt(above);
                 topCell = cell;
                 command = base + target;
                 ip = target + 1;

@@ -146,14 +146,12 @@ inline bool spendText(TScriptMachineImpl& machine, const TScriptCom& command, in
     return false;
 }
 
-// Takes count elements that the command is about to make from the run's element budget; past
-// the budget nothing is taken, the command is reported and the result is false: the operation
-// then ends the run with failRun before making anything.
+// Takes count elements that the command is about to make from the run's element budget, and
+// their fixed bytes from its text budget (TScriptMachineImpl::takeElements); past either nothing
+// is taken, the command is reported and the result is false: the operation then ends the run with
+// failRun before making anything.
 inline bool spendElements(TScriptMachineImpl& machine, const TScriptCom& command, int64_t count) {
-    if (count <= machine.elementsLeft) {
-        machine.elementsLeft -= count;
-        return true;
-    }
+    if (machine.takeElements(count)) return true;
     reportElementBudget(machine, command);
     return false;
 }

@@ -149,7 +149,10 @@ TScriptStackCell* TScriptMachineImpl::pushCellSlow() {
 }
 
 void TScriptMachineImpl::pushMarker() {
-    if (TScriptStackCell* cell = pushCell()) cell->kind = TScriptStackCell::kindMarker;
+    if (TScriptStackCell* cell = pushCell()) {
+        cell->kind = TScriptStackCell::kindMarker;
+        noteMarkerAt(topIndex);
+    }
 }
 
 void TScriptMachineImpl::pushNumber(double value) {
@@ -255,6 +258,7 @@ void TScriptMachineImpl::reset() {
     usedCells = 0;
     topIndex = -1;
     topCell = nullptr;
+    markerSearchFrom = -1;
     releaseFrames();
     objectChain.clear();
     // A temporary's destructor may make or release others; walk by index.
@@ -482,6 +486,7 @@ void TScriptMachineImpl::resume(TSuspendedCall* record) {
         // A stack that cannot take every cell keeps those that fit.
         if (!cell) break;
         vm::copyCell(cell, &saved);
+        noteIfMarker(cell, topIndex);
     }
     frames.adopt(record->savedFrames);
     for (TCallStackEntry* frame : frames) frame->machine = this;
@@ -500,6 +505,7 @@ void TScriptMachineImpl::resume(TSuspendedCall* record) {
         if (TScriptStackCell* cell = pushCell()) {
             if (record->resumeValue) {
                 vm::copyCell(cell, record->resumeValue);
+                noteIfMarker(cell, topIndex);
             } else {
                 cell->kind = TScriptStackCell::kindNumber;
                 cell->number = 0;

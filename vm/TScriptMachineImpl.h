@@ -415,13 +415,24 @@ public:
     // The array elements the running run may still make (thiso's element budget when run()
     // started, so a resumed run starts afresh); see vm::spendElements.
     int64_t elementsLeft = TScriptState::defaultElementBudget;
-    // Takes the elements a copy of source makes (nested arrays included) from elementsLeft; false,
-    // taking nothing, when they pass it. The caller reports the refusal.
-    bool takeElementsOfCopy(const TKelnoVar* source) {
-        const int64_t count = source->elementsOfCopy(elementsLeft);
-        if (count > elementsLeft) return false;
+    // What one element holds in memory whatever its value: the element object in its heap block,
+    // its slot in the array's list and the smallest text buffer. Every element made takes these
+    // bytes from the text budget too, which so bounds the memory of a run's texts and elements
+    // together: a million one-byte texts would otherwise hold some 170 MB within both budgets.
+    static constexpr int64_t elementBytes = 168;
+    // The elements the run may still make: what both budgets leave room for.
+    int64_t elementsWithinBudgets() const { return std::min(elementsLeft, textLeft / elementBytes); }
+    // Takes count elements from elementsLeft and their fixed bytes from textLeft; false, taking
+    // nothing, when either refuses them. The caller reports the refusal as the element budget's.
+    bool takeElements(int64_t count) {
+        if (count > elementsWithinBudgets()) return false;
         elementsLeft -= count;
+        textLeft -= count * elementBytes;
         return true;
+    }
+    // Takes the elements a copy of source makes (nested arrays included) as takeElements does.
+    bool takeElementsOfCopy(const TKelnoVar* source) {
+        return takeElements(source->elementsOfCopy(elementsWithinBudgets()));
     }
     // Counter values of a script whose code an enclosing frame still runs, saved when a call
     // into another script reset them; put back when the frame at frameDepth returns.
@@ -667,4 +678,23 @@ public:
         TKelnoVar* index = nullptr;
     };
     ElementMemo elementMemo;
+
+    // --- the marker search (vm::findMarkerBelow) ------------------------------------------------
+    // A search that went down many cells leaves what it saw: no cell strictly between positions
+    // markerSearchFound and markerSearchFrom was a marker, and markerSearchFound was one (-1: none
+    // below). Code that calls without pushing markers of its own keeps searching through the same
+    // cells, which would cost the square of the stack's depth; the next search skips them. A cell
+    // becomes a marker only where noteMarkerAt is told, which keeps the claim true by moving
+    // markerSearchFrom down to the new marker (-1: nothing is known).
+    int32_t markerSearchFound = -1;
+    int32_t markerSearchFrom = -1;
+    void noteMarkerAt(int32_t position) {
+        if (position < markerSearchFrom) markerSearchFrom = position;
+    }
+    // noteMarkerAt for a cell at position that may have become a marker by a copy.
+    void noteIfMarker(const TScriptStackCell* cell, int32_t position) {
+        if (cell->kind == TScriptStackCell::kindMarker) noteMarkerAt(position);
+    }
+    // The cells the marker searches of this machine looked at, counted for the tests.
+    uint64_t markerSearchSteps = 0;
 };

@@ -304,12 +304,9 @@ TEST_F(ShowImgScene, EveryKindDrawsItsColourOnAWorldAndAScreenLayerOnBothPanels)
                 bool inBox = false;
                 for (bool screenRow : {false, true}) {
                     for (int column = 0; column < kColumns; ++column) {
-                        // The software panel's textured triangles take in their right and
-                        // bottom edges (the screen's do not): one more column and row there.
-                        const int more = frame == &software && column == kTexturedColumn ? 1 : 0;
-                        const int width = (column == kTextColumn ? kTextWidth : kSize) + more;
+                        const int width = column == kTextColumn ? kTextWidth : kSize;
                         inBox = inBox || (x >= columnX(column) && x < columnX(column) + width &&
-                                          y >= rowY(screenRow) && y < rowY(screenRow) + kSize + more);
+                                          y >= rowY(screenRow) && y < rowY(screenRow) + kSize);
                     }
                 }
                 if (!inBox && at(x, y) != to565(kBlack) && ++stray <= 5)

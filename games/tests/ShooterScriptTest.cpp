@@ -51,8 +51,11 @@ TEST_F(ShooterScript, OpenGameShowsTheGameAndItsScoreAndAClickAfterTheLostGameSt
     auto* window = dynamic_cast<GuiControl*>(named("ShooterWindow"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(game->getParent(), window);
-    EXPECT_EQ(game->getPosition().y, 0) << "the field fits the window";
-    EXPECT_EQ(game->getExtent().y, 320);
+    // The field fills the window inside the skin's frame: its 20-pixel bar and 4-pixel sides.
+    EXPECT_EQ(game->getPosition().x, 4) << "the field fits the window's frame";
+    EXPECT_EQ(game->getPosition().y, 20) << "the field fits the window's frame";
+    EXPECT_EQ(game->getExtent().x, 472);
+    EXPECT_EQ(game->getExtent().y, 296);
     EXPECT_EQ(textOf("ShooterScore"), "Score: 0");
     EXPECT_FALSE(visible("ShooterAgain"));
 

@@ -318,6 +318,53 @@ void blitScaled(uint8_t* destination, int destinationType, int destinationPitch,
                    sourceWidth, sourceHeight, palette, blend, flip);
 }
 
+void blitScaledTinted(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                      int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
+                      int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
+                      double sourceHeight, const TPalette* palette, const RasterTint& tint) {
+    if (!destination || !source || destinationHeight < 1 || destinationWidth <= 0) return;
+    if (!(isByteColour(destinationType) || isWordColour(destinationType))) return;
+    if (sourceType == kPixelIndexed
+            ? !palette
+            : sourceType != kPixelRGB && sourceType != kPixelRGBA && sourceType != kPixelBGRA) {
+        return;
+    }
+    const int destinationSize = getPixelTypeSize(destinationType);
+    const int64_t startColumn = truncSaturated(sourceX);
+    const int64_t topRow = truncSaturated(sourceY);
+    // The columns and rows blitScaled reads: one for one unscaled, else its 16.16 counters.
+    const bool unscaled = destinationWidth == sourceWidth && destinationHeight == sourceHeight;
+    const int64_t step = unscaled ? 65536 : truncSaturated(sourceWidth * 65536.0) / destinationWidth;
+    const int64_t rowStep = unscaled ? 65536 : truncSaturated(sourceHeight * 65536.0) / destinationHeight;
+    const int64_t columnStart = unscaled ? 0 : truncSaturated((sourceX - std::trunc(sourceX)) * 65536.0);
+    int64_t rowCounter = unscaled ? 0 : truncSaturated((sourceY - std::trunc(sourceY)) * 65536.0);
+    for (int j = 0; j < destinationHeight; ++j, rowCounter += rowStep) {
+        const uint8_t* row = source + static_cast<ptrdiff_t>(topRow + (rowCounter >> 16)) * sourcePitch;
+        uint8_t* out = destination + static_cast<ptrdiff_t>(destinationY + j) * destinationPitch +
+                       static_cast<ptrdiff_t>(destinationX) * destinationSize;
+        int64_t counter = columnStart;
+        for (int i = 0; i < destinationWidth; ++i, counter += step, out += destinationSize) {
+            const int column = static_cast<int>(startColumn + (counter >> 16));
+            int r, g, b, a;
+            switch (sourceType) {
+                case kPixelIndexed:
+                    readSource<kPixelIndexed>(row, column, palette, r, g, b, a);
+                    break;
+                case kPixelRGB:
+                    readSource<kPixelRGB>(row, column, palette, r, g, b, a);
+                    break;
+                case kPixelRGBA:
+                    readSource<kPixelRGBA>(row, column, palette, r, g, b, a);
+                    break;
+                default:
+                    readSource<kPixelBGRA>(row, column, palette, r, g, b, a);
+                    break;
+            }
+            tintPixel(out, destinationType, r, g, b, a, tint);
+        }
+    }
+}
+
 void raster::blitScaledOnePixelAtATime(uint8_t* destination, int destinationType, int destinationPitch,
                                        int destinationX, int destinationY, int destinationWidth,
                                        int destinationHeight, const uint8_t* source, int sourceType,

@@ -22,6 +22,16 @@
 class TPalette;
 class TTransform2D;
 
+// A colour effect on pictures, as the GL screen applies one: every texel is multiplied by the
+// colour, then blended by one of the screen's blend functions (mode 0 additive, 1 normal, 2
+// darkening by the colour, 3 premultiplied; any other mode normal).
+struct RasterTint {
+    float red = 1, green = 1, blue = 1, alpha = 1;
+    int mode = 1;
+    // White in the normal mode: the kernels' own integer blend gives the same picture.
+    bool plain() const { return red == 1 && green == 1 && blue == 1 && alpha == 1 && mode == 1; }
+};
+
 // Copies width x height pixels of a type-2 source into a type-2 or type-4 destination, each pixel
 // averaged (floor, all four channels) with its right neighbour; the last column is copied as it
 // is. Type 4 swaps red and blue. The source may be the destination itself at the same place.
@@ -58,6 +68,13 @@ void blitScaled(uint8_t* destination, int destinationType, int destinationPitch,
                 int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
                 double sourceHeight, const TPalette* palette, bool blend, bool flip);
 
+// blitScaled (no flip) with every source pixel multiplied by the tint and blended by its mode; the
+// source pixels are read exactly as blitScaled reads them. Destination types 1 to 6.
+void blitScaledTinted(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                      int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
+                      int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
+                      double sourceHeight, const TPalette* palette, const RasterTint& tint);
+
 // A one-pixel line, both ends included; solid when horizontal, vertical or a single point,
 // otherwise anti-aliased over two pixels per step. Types 0 and 7 are not drawn.
 void strokeLine(uint8_t* pixels, int type, int pitch, double x1, double y1, double x2, double y2, double red,
@@ -85,3 +102,13 @@ void fillTexturedTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3
 // neighbours. Types 1 to 6; collinear points or alpha <= 0 draw nothing.
 void fillTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I points[3], int left, int top,
                            int right, int bottom, double red, double green, double blue, double alpha);
+
+// A triangle filled with source pixels over exactly the pixels fillTriangleByCentres covers
+// (centres inside, the same tie-break, cut to left..right x top..bottom): each pixel takes the
+// texel under its centre, mapped by `transform` from panel to source pixels and kept inside the
+// source, blended by its alpha, or through the tint when one is given and not plain. Destination
+// types 1 to 6; source types 0 (through `palette`), 1, 2 and 4.
+void fillTexturedTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I points[3], int left,
+                                   int top, int right, int bottom, const uint8_t* source, int sourceType,
+                                   int sourcePitch, const TPalette* palette, int sourceWidth,
+                                   int sourceHeight, const TTransform2D& transform, const RasterTint* tint);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graphics/raster/PixelTypes.h"
+#include "graphics/raster/RasterKernels.h"
 
 namespace raster {
 
@@ -75,6 +76,58 @@ inline int cutRed(int value) {
 }
 inline int cutGreen(int type, int value) {
     return type == kPixel16Bit ? value & 0xFC : value & 0xF8;
+}
+
+// A texel (bytes) multiplied by the tint and blended into pixel p of a type 1 to 6 by the tint's
+// mode, in floating point as the GL screen blends; 32-bit types blend their alpha by the same
+// factors.
+inline void tintPixel(uint8_t* p, int type, int red, int green, int blue, int alpha, const RasterTint& tint) {
+    constexpr float kUnit = 1.0f / 255;
+    const float sr = red * kUnit * tint.red, sg = green * kUnit * tint.green, sb = blue * kUnit * tint.blue;
+    const float sa = alpha * kUnit * tint.alpha;
+    float dr, dg, db, da = 1;
+    if (isWordColour(type)) {
+        const WordLayout l = wordLayout(type);
+        const uint16_t word = loadWord(p);
+        dr = float((word >> l.redShift) & 31) / 31;
+        dg = float((word >> l.greenShift) & ((1 << l.greenBits) - 1)) / float((1 << l.greenBits) - 1);
+        db = float(word & 31) / 31;
+    } else {
+        dr = p[redOffset(type)] * kUnit, dg = p[1] * kUnit, db = p[blueOffset(type)] * kUnit;
+        if (hasAlpha(type)) da = p[3] * kUnit;
+    }
+    float r, g, b, a;
+    switch (tint.mode) {
+        case 0:
+            r = sr * sa + dr, g = sg * sa + dg, b = sb * sa + db, a = sa * sa + da;
+            break;
+        case 2:
+            r = dr * (1 - sr), g = dg * (1 - sg), b = db * (1 - sb), a = da * (1 - sa);
+            break;
+        case 3:
+            r = sr + dr * (1 - sa), g = sg + dg * (1 - sa), b = sb + db * (1 - sa), a = sa + da * (1 - sa);
+            break;
+        default:
+            r = sr * sa + dr * (1 - sa), g = sg * sa + dg * (1 - sa), b = sb * sa + db * (1 - sa);
+            a = sa * sa + da * (1 - sa);
+            break;
+    }
+    auto scaled = [](float v, int top) {
+        if (!(v > 0)) return 0;
+        if (v >= 1) return top;
+        return static_cast<int>(v * float(top) + 0.5f);
+    };
+    if (isWordColour(type)) {
+        const WordLayout l = wordLayout(type);
+        storeWord(p,
+                  static_cast<uint16_t>(scaled(r, 31) << l.redShift |
+                                        scaled(g, (1 << l.greenBits) - 1) << l.greenShift | scaled(b, 31)));
+        return;
+    }
+    p[redOffset(type)] = static_cast<uint8_t>(scaled(r, 255));
+    p[1] = static_cast<uint8_t>(scaled(g, 255));
+    p[blueOffset(type)] = static_cast<uint8_t>(scaled(b, 255));
+    if (hasAlpha(type)) p[3] = static_cast<uint8_t>(scaled(a, 255));
 }
 
 }  // namespace raster

@@ -447,3 +447,61 @@ void fillTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I p
         walkCentres<__int128>(points, left, top, right, bottom, span);
     }
 }
+
+void fillTexturedTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I points[3], int left,
+                                   int top, int right, int bottom, const uint8_t* source, int sourceType,
+                                   int sourcePitch, const TPalette* palette, int sourceWidth,
+                                   int sourceHeight, const TTransform2D& transform, const RasterTint* tint) {
+    if (!pixels || !points || !source || sourceWidth < 1 || sourceHeight < 1) return;
+    if (!(isByteColour(type) || isWordColour(type))) return;
+    if (sourceType == kPixelIndexed
+            ? !palette
+            : sourceType != kPixelRGB && sourceType != kPixelRGBA && sourceType != kPixelBGRA) {
+        return;
+    }
+    const bool tinted = tint && !tint->plain();
+    const int size = getPixelTypeSize(type), sourceSize = getPixelTypeSize(sourceType);
+    // The texel under a pixel's centre; a mapping that is not a number reads the first texel.
+    auto texelIndex = [](double at, int side) {
+        const double whole = std::floor(at);
+        if (!(whole > 0)) return 0;
+        if (whole >= side - 1) return side - 1;
+        return static_cast<int>(whole);
+    };
+    auto span = [&](int y, int from, int to) {
+        double u = 0, v = 0;
+        double du = 1, dv = 0;
+        if (transform.identity) {
+            u = from + 0.5, v = y + 0.5;
+        } else {
+            u = transform.m00 * (from + 0.5) + transform.m01 * (y + 0.5) + transform.tx;
+            v = transform.m10 * (from + 0.5) + transform.m11 * (y + 0.5) + transform.ty;
+            du = transform.m00, dv = transform.m10;
+        }
+        uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(from) * size;
+        for (int x = from; x <= to; ++x, p += size, u += du, v += dv) {
+            const int column = texelIndex(u, sourceWidth), row = texelIndex(v, sourceHeight);
+            int r = 0, g = 0, b = 0, a = 0;
+            readTexel(source + static_cast<ptrdiff_t>(row) * sourcePitch + column * sourceSize, sourceType,
+                      palette, r, g, b, a);
+            if (tinted) {
+                tintPixel(p, type, r, g, b, a, *tint);
+            } else if (isWordColour(type) && type != kPixel16Bit) {
+                tintPixel(p, type, r, g, b, a, RasterTint{});
+            } else {
+                putTexel(p, type, r, g, b, a);
+            }
+        }
+    };
+    bool narrow = true;
+    for (int64_t v : {int64_t{points[0].x}, int64_t{points[0].y}, int64_t{points[1].x}, int64_t{points[1].y},
+                      int64_t{points[2].x}, int64_t{points[2].y}, int64_t{left}, int64_t{top}, int64_t{right},
+                      int64_t{bottom}}) {
+        narrow = narrow && v > -kNarrowLimit && v < kNarrowLimit;
+    }
+    if (narrow) {
+        walkCentres<int64_t>(points, left, top, right, bottom, span);
+    } else {
+        walkCentres<__int128>(points, left, top, right, bottom, span);
+    }
+}

@@ -87,7 +87,7 @@ TEST_F(SoftwareImages, RejectedImagesDrawNothing) {
         panel.drawImage(c.image, 0, 0, c.w, 10, c.sx, 0, c.sw, 10);
         EXPECT_TRUE(panel.isClear);
     }
-    pushColorEffect(ColorF{1, 0, 0, 0.5f}, 0);  // effect mode 0 draws no image
+    pushColorEffect(ColorF{1, 0, 0, 0}, 1);  // an effect without alpha hides images
     panel.drawImage("gradient.png", 0, 0, 10, 10, 0, 0, 10, 10);
     EXPECT_TRUE(panel.isClear);
 }
@@ -142,11 +142,14 @@ TEST_F(SoftwareImages, Polygons) {
     panel.drawPolygon(6, fan, 4, "", nullptr);
     EXPECT_EQ(pixelAt(panel, 20, 20), 0x0000FFFFu);
     EXPECT_EQ(pixelAt(panel, 9, 20), 0u);
-    // Textured strip: texture coordinates in image pixels.
+    // Textured strip: texture coordinates in image pixels (drawn untinted: the effect would
+    // multiply its texels).
+    popColorTransform();
     const float strip[] = {40, 40, 50, 40, 40, 50, 50, 50};
     const float uv[] = {0, 0, 10, 0, 0, 10, 10, 10};
     panel.drawPolygon(5, strip, 4, "gradient.png", uv);
     EXPECT_EQ(pixelAt(panel, 45, 45), gradient(5, 5));
+    pushColorEffect(ColorF{0, 0, 1, 1}, 1);
     // Two points: a line of width 1.
     const float line[] = {0, 60, 10, 60};
     panel.drawPolygon(0, line, 2, "", nullptr);

@@ -74,12 +74,12 @@ const std::vector<Row>& rows() {
         {"TextOfManyTokensBoundToAParameter", "pushs \"a,\"\n" + doubled(20) + passedToOwnFunction,
          "Element budget exceeded by bind", L::elementBudget},
         {"TextOfLongTokensBoundToAParameter",
-         "pushs \"" + std::string(80, 'x') + ",\"\n" + doubled(17) + passedToOwnFunction,
+         "pushs \"" + std::string(42, 'x') + ",\"\n" + doubled(19) + passedToOwnFunction,
          "Text budget exceeded by bind", L::textBudget},
-        {"TextOfManyTokensPassedToAnotherObject", "pushs \"a,\"\n" + doubled(19) + passedToOtherObject,
+        {"TextOfManyTokensPassedToAnotherObject", "pushs \"a,\"\n" + doubled(18) + passedToOtherObject,
          "Element budget exceeded by bind", L::elementBudget},
         {"ArrayPassedToAnotherObject",
-         "name \"v\"\npushn 400000\nnewarr\nassign\nt: mark\nname \"v\"\nname \"b\"\nobj\ncallm "
+         "name \"v\"\npushn 200000\nnewarr\nassign\nt: mark\nname \"v\"\nname \"b\"\nobj\ncallm "
          "\"take\"\npop\njmp t",
          "Element budget exceeded by call", L::elementBudget},
         {"TextSplitByAssignment", doubledVariable("a,", 40), "Element budget exceeded by assign",

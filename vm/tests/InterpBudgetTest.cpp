@@ -183,10 +183,11 @@ TEST_F(InterpBudget, CommandsThatBuildTextsStopAtTheBudget) {
         {"a text a native builds", "mark\npushn 1001\ncallf \"bt_text\"\nret",
          "Text budget exceeded by bt_text at command 3"},
         {"a text a native builds within the budget", "mark\npushn 1000\ncallf \"bt_text\"\nret", nullptr},
+        // The array's three or four elements take their fixed bytes first.
         {"str of an array joins within the budget",
-         "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) + "arrlit\nstr\nret", nullptr},
+         "mark\n" + text('a', 100) + text('b', 100) + text('c', 100) + "arrlit\nstr\nret", nullptr},
         {"str of an array beyond it",
-         "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) + text('d', 300) + "arrlit\nstr\nret",
+         "mark\n" + text('a', 100) + text('b', 100) + text('c', 100) + text('d', 100) + "arrlit\nstr\nret",
          "Text budget exceeded by str at command 6"},
         {"a text a native gives back as it came is not counted",
          "mark\n" + text('a', 900) + "callf \"bt_same\"\npop\nmark\n" + text('a', 900) +
@@ -286,8 +287,8 @@ TEST_F(InterpBudget, HugeArraysEndTheRunAndTheNextRunGoesOn) {
     const std::vector<std::string> programs = {
         "pushn 10000\nnewarr\npushn 10000\nadddim\nret",
         "top: loop 0\npushn 10000\nnewarr\npop\njmp top",
-        // An array of 900,100 elements assigned to a fresh variable on every pass.
-        "name \"a\"\npushn 100\nnewarr\npushn 9000\nadddim\nassign\n"
+        // An array of 300,100 elements assigned to a fresh variable on every pass.
+        "name \"a\"\npushn 100\nnewarr\npushn 3000\nadddim\nassign\n"
         "top: loop 0\nname \"b\"\nname \"a\"\nassign\njmp top",
     };
     for (const std::string& program : programs) {
@@ -301,6 +302,48 @@ TEST_F(InterpBudget, HugeArraysEndTheRunAndTheNextRunGoesOn) {
     }
     EXPECT_EQ(run("pushn 10000\nnewarr\nsize\nret"), 3);
     EXPECT_EQ(machine.topCell->number, 10000);
+}
+
+// Every element takes its fixed bytes from the text budget as well as one from the element
+// budget, so that one-byte texts cannot hold some 170 MB: a loop appending them to an array stops
+// at whichever budget runs out first, the bytes of the texts it builds counting with the
+// elements'.
+TEST_F(InterpBudget, ElementsTakeTheirFixedBytesFromTheTextBudget) {
+    constexpr int element = static_cast<int>(TScriptMachineImpl::elementBytes);
+    struct Row {
+        const char* name;
+        const char* text;  // what each pass appends
+        int elementBudget;
+        int textBudget;
+        int made;  // the elements in the array when the run stops
+    };
+    const std::vector<Row> rows = {
+        {"the element budget runs out first", "pushs \"x\"\n", 1000, TScriptState::defaultTextBudget, 1000},
+        {"the fixed bytes run out first", "pushs \"x\"\n", TScriptState::defaultElementBudget,
+         1000 * element + element - 1, 1000},
+        {"a built two-byte text counts with its element", "pushs \"x\"\npushs \"y\"\ncat\n",
+         TScriptState::defaultElementBudget, 500 * (element + 2) + element, 500},
+        {"one-byte texts at the default budgets", "pushs \"x\"\n", TScriptState::defaultElementBudget,
+         TScriptState::defaultTextBudget, TScriptState::defaultTextBudget / element},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        load("name \"a\"\npushn 0\nnewarr\nassign\ntop: name \"a\"\nobj\n" + std::string(row.text) +
+             "append\njmp top");
+        runner->scriptState->elementBudget = row.elementBudget;
+        runner->scriptState->textBudget = row.textBudget;
+        runner->setMaxLoopLimit(1000000);
+        world.clearDebugMessages();
+        EXPECT_EQ(runMain(), 1);
+        ASSERT_EQ(world.debugMessages().size(), 1u);
+        EXPECT_EQ(world.debugMessages()[0].rfind("Element budget exceeded by append", 0), 0u)
+            << world.debugMessages()[0];
+        machine.reset();
+        ASSERT_EQ(run("name \"a\"\nobj\nsize\nret"), 3);
+        EXPECT_EQ(machine.topCell->number, row.made);
+        machine.reset();
+    }
+    runner->setMaxLoopLimit(TScriptState::defaultLoopLimit);
 }
 
 // The doubling text at the default budget: the run ends with the one diagnostic when the text
@@ -487,10 +530,13 @@ TEST_F(InterpBudget, ATextSplitIntoAnArrayTakesItsElementsAndBytes) {
             int bytes;
             const char* message;
         };
+        // The elements' fixed bytes come out of the text budget after the text's own.
+        const int all = row.bytes + row.elements * static_cast<int>(TScriptMachineImpl::elementBytes);
         const std::vector<Budget> budgets = {
-            {row.elements, row.bytes, nullptr},
-            {row.elements - 1, row.bytes, "Element budget exceeded by assign at command 2"},
-            {row.elements, row.bytes - 1, "Text budget exceeded by assign at command 2"},
+            {row.elements, all, nullptr},
+            {row.elements - 1, all, "Element budget exceeded by assign at command 2"},
+            {row.elements, all - 1, "Element budget exceeded by assign at command 2"},
+            {row.elements, 0, "Text budget exceeded by assign at command 2"},
         };
         for (const Budget& budget : budgets) {
             load(program);
@@ -519,7 +565,7 @@ TEST_F(InterpBudget, ATextSplitIntoAnArrayTakesItsElementsAndBytes) {
 TEST_F(InterpBudget, WritesBetweenRunsMeetNoBudget) {
     load("pushn 5\nnewarr\nret");
     runner->scriptState->elementBudget = 5;
-    runner->scriptState->textBudget = 5;
+    runner->scriptState->textBudget = 5 + 5 * static_cast<int>(TScriptMachineImpl::elementBytes);
     ASSERT_EQ(runMain(), 3);
     machine.reset();
     world.clearDebugMessages();

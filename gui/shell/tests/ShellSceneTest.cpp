@@ -5,6 +5,10 @@
 // $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/).
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include <algorithm>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -161,19 +165,27 @@ TEST_F(ShellScene, FramesWheelTaskbarAndOpenStartMenu) {
     const int midX = kWheelArea.x + kWheelArea.width / 2, midY = kWheelArea.y + kWheelArea.height / 2;
     const int fx = midX + shell_scene::kFrontLeft, fy = midY + shell_scene::kFrontTop;
     const int nx = midX + shell_scene::kNextLeft;
-    expectPoints(
-        software,
-        {
-            {"the front slide's frame", fx, fy, shell_scene::kSlideFrame},
-            {"the front slide", fx + 80, fy + 20, shell_scene::slideFace(3)},
-            {"the front slide's band", fx + 50, fy + 47, shell_scene::kSlideBand},
-            {"left of the front slide", fx - 1, fy + 20, kDesk},
-            {"the gap over the reflection", fx + 80, fy + shell_scene::kSlideHeight + 1, kDesk},
-            // Rows 2 and 4 from their panels (the software panel draws them
-            // without the fade's alpha).
-            {"row 2 above", nx + 10, midY - shell_scene::kNextDown - 8, shell_scene::slideFace(2)},
-            {"row 4 below", nx + 10, midY + shell_scene::kNextDown - 48 + 20, shell_scene::slideFace(4)},
-        });
+    expectPoints(software,
+                 {
+                     {"the front slide's frame", fx, fy, shell_scene::kSlideFrame},
+                     {"the front slide", fx + 80, fy + 20, shell_scene::slideFace(3)},
+                     {"the front slide's band", fx + 50, fy + 47, shell_scene::kSlideBand},
+                     {"left of the front slide", fx - 1, fy + 20, kDesk},
+                     {"the gap over the reflection", fx + 80, fy + shell_scene::kSlideHeight + 1, kDesk},
+                 });
+    // Rows 2 and 4 from their panels, faded towards the desk by the fade's alpha.
+    for (const auto& [name, x, y, face] :
+         {std::tuple{"row 2 above", nx + 10, midY - shell_scene::kNextDown - 8, shell_scene::slideFace(2)},
+          std::tuple{"row 4 below", nx + 10, midY + shell_scene::kNextDown - 48 + 20,
+                     shell_scene::slideFace(4)}}) {
+        const uint32_t got = rgbAt(software, x, y);
+        bool inside = got != face && got != kDesk;
+        for (int shift : {16, 8, 0}) {
+            const uint32_t g = (got >> shift) & 0xff, f = (face >> shift) & 0xff, d = (kDesk >> shift) & 0xff;
+            inside = inside && g >= std::min(f, d) && g <= std::max(f, d);
+        }
+        EXPECT_TRUE(inside) << name << " at " << x << "," << y;
+    }
     // Under the front slide its reflection: darker than the slide, lighter than nothing.
     const uint32_t reflected = rgbAt(software, fx + 80, fy + shell_scene::kSlideHeight + 12);
     EXPECT_NE(reflected, kDesk);

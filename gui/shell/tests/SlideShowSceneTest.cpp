@@ -3,6 +3,8 @@
 // the rest not drawn; checked at points and written as slide_show.png under $KELNO_TEST_PNG_DIR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "gui/shell/tests/ShellSceneSupport.h"
@@ -43,11 +45,20 @@ TEST_F(SlideShowScene, TenSlidesAtRestOnRowThree) {
     const uint32_t reflected = rgbAt(panel, fx + 80, fy + 98 + 10);
     EXPECT_NE(reflected, kBackground);
     EXPECT_LT(reflected >> 16, (slideColour(3) >> 24) & 0xFF);
-    // Rows 2 and 4 above and below, from their panels (the software panel draws panels without
-    // the fade's alpha; the screen fades them), to the left of the front row.
+    // Rows 2 and 4 above and below, from their panels faded towards the background, to the
+    // left of the front row.
     const int lx = 240 + 276 - 350;
-    EXPECT_EQ(rgbAt(panel, lx + 80, 160 + 137 - 48 + 20), slideColour(4) >> 8);
-    EXPECT_EQ(rgbAt(panel, lx + 80, 160 - 137 - 48 + 60), slideColour(2) >> 8);
+    auto fadedTowards = [](uint32_t got, uint32_t face, uint32_t ground) {
+        bool inside = got != face && got != ground;
+        for (int shift : {16, 8, 0}) {
+            const uint32_t g = (got >> shift) & 0xff, f = (face >> shift) & 0xff,
+                           b = (ground >> shift) & 0xff;
+            inside = inside && g >= std::min(f, b) && g <= std::max(f, b);
+        }
+        return inside;
+    };
+    EXPECT_TRUE(fadedTowards(rgbAt(panel, lx + 80, 160 + 137 - 48 + 20), slideColour(4) >> 8, kBackground));
+    EXPECT_TRUE(fadedTowards(rgbAt(panel, lx + 80, 160 - 137 - 48 + 60), slideColour(2) >> 8, kBackground));
     EXPECT_EQ(rgbAt(panel, lx - 1, 160 + 137 - 48 + 20), kBackground);
     // Nothing of rows 0, 1, 5 and beyond: the far left of the picture is background throughout.
     for (int y = 0; y < 320; y += 8) EXPECT_EQ(rgbAt(panel, 40, y), kBackground) << y;

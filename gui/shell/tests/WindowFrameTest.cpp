@@ -311,13 +311,27 @@ TEST_F(WindowFrame, MinimisedAtHalfAlphaWithoutSidesTitleOrBackground) {
     std::vector<Probe> probes = framePieces(GuiWindowCtrl::kPieceActiveTitle, false);
     // The minimise button shows the restore piece.
     probes[8] = {62, 20, pieceColour(GuiWindowCtrl::kPieceRestore), "restore"};
+    // Every piece half over what lies under it, as both panels fade them: the backdrop, or for
+    // the buttons the faded title band.
+    auto halfOver = [](uint32_t a, uint32_t under) {
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0})
+            out |= ((((a >> shift) & 0xff) + ((under >> shift) & 0xff)) / 2) << shift;
+        return out;
+    };
+    auto half = [&](uint32_t a) { return halfOver(a, kBackdrop); };
+    for (Probe& probe : probes) {
+        const std::string what = probe.what;
+        const bool button = what == "close" || what == "maximise" || what == "restore";
+        probe.rgb = button ? halfOver(probe.rgb, half(pieceColour(14))) : half(probe.rgb);
+    }
     probes.push_back({50, 70, kBackdrop, "no background"});
     probes.push_back({55, 55, kBackdrop, "no child"});
     expectProbes(probes);
     // No title text: the title band between the corners and left of the buttons is piece 14.
     int other = 0;
     for (int y = 10; y < 30; ++y) {
-        for (int x = 14; x < 54; ++x) other += rgbAt(x, y) == pieceColour(14) ? 0 : 1;
+        for (int x = 14; x < 54; ++x) other += near(rgbAt(x, y), half(pieceColour(14))) ? 0 : 1;
     }
     EXPECT_EQ(other, 0);
     // Every piece at half alpha: title, bottom and buttons, nothing else.

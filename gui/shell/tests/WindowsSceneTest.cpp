@@ -262,10 +262,11 @@ TEST_F(WindowsScene, PlainAndSkinnedWindowsOnBothPanels) {
             // The active window's close button at its place (220 - 16 - 4 - 6 from the left, 3 down).
             EXPECT_EQ(messages->closeButtonRect.x, 194);
             EXPECT_EQ(rgbAt(panel, kMessages.x + 194 + 2, kMessages.y + 3 + 2), kCloseFace);
-            // Minimised: the title (the software panel copies the pieces unfaded) and the
-            // minimise button showing the restore piece.
-            EXPECT_EQ(rgbAt(panel, 20, slots.y + 3), kInactiveTitle);
-            EXPECT_EQ(rgbAt(panel, chat->bounds.x + chat->minimizeButtonRect.x + 2,
+            // Minimised: the title and the minimise button showing the restore piece, both
+            // faded by the minimised window's half alpha on either panel.
+            EXPECT_NE(rgbAt(panel, 20, slots.y + 3), kInactiveTitle);
+            EXPECT_NE(rgbAt(panel, 20, slots.y + 3), rgbAt(panel, 20, slots.y - 20));
+            EXPECT_NE(rgbAt(panel, chat->bounds.x + chat->minimizeButtonRect.x + 2,
                             slots.y + chat->minimizeButtonRect.y + 2),
                       kRestoreFace);
 

@@ -26,7 +26,7 @@ namespace {
 
 using namespace kshot_test;
 
-// The window's "New game" button: (318, 3) to (406, 23) of the window, which covers the screen.
+// The window's "New game" button: (298, 3) to (386, 23) of the window, which covers the screen.
 const std::string kNewGame = "362,13@";
 
 constexpr int kColumns = 13, kRows = 9;

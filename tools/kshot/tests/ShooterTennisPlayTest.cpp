@@ -36,6 +36,7 @@ const Rgb kField{0, 8, 24};
 const Rect kPlayAgain{180, 204, 120, 24};
 const Rect kGameOver{112, 128, 256, 64};
 const Rect kScore{200, 4, 120, 20};
+const Rect kHealthBar{14, 30, 160, 12};
 
 // The shooter's run steps the engine's clocks 8 ms a frame (--clock-ms), so that its time does
 // not follow the machine's speed: its ship, which fires at nothing at the field's right edge, is
@@ -180,11 +181,12 @@ TEST(KshotShooter, TheFieldFitsThePictureAndPlayAgainAfterGameOverStartsANewGame
     ASSERT_FALSE(formation.empty());
     ASSERT_FALSE(over.empty());
 
-    // The field fits the picture: the ship near its bottom, the health bar at its top and the
-    // first wave's formation, whose top row flies at y 47, in view.
+    // The field fits the window's frame, whose inside starts at (4, 20): the ship near its bottom,
+    // the health bar at its top and the first wave's formation, whose top row flies at y 47 of the
+    // field, in view.
     EXPECT_GT(countNear(start, {0, 280, 480, 40}, {kShipHull}), 40);
-    EXPECT_EQ(countNear(start, {10, 10, 160, 12}, {kFullBar}), 640) << "ten full bars";
-    EXPECT_GT(countNear(formation, {0, 35, 480, 25}, {kAlienGreen}), 200) << "the top row of the formation";
+    EXPECT_EQ(countNear(start, kHealthBar, {kFullBar}), 640) << "ten full bars";
+    EXPECT_GT(countNear(formation, {0, 55, 480, 25}, {kAlienGreen}), 200) << "the top row of the formation";
 
     // The lost game: GAME OVER, and the button under it in a face of its own whose text stands
     // out from it at 4.5:1 or more.
@@ -203,7 +205,7 @@ TEST(KshotShooter, TheFieldFitsThePictureAndPlayAgainAfterGameOverStartsANewGame
     // The click on it: a new game, GAME OVER gone, the bar full, the ship back, the score at 0 (the
     // label's text as at the start) and the first wave coming in.
     EXPECT_LT(countNear(after, kGameOver, {kGameOverYellow}), 50);
-    EXPECT_EQ(countNear(after, {10, 10, 160, 12}, {kFullBar}), 640);
+    EXPECT_EQ(countNear(after, kHealthBar, {kFullBar}), 640);
     EXPECT_GT(countNear(after, {0, 280, 480, 40}, {kShipHull}), 40);
     EXPECT_GT(countNear(after, {0, 0, 480, 280}, {kAlienGreen}), 20);
     const std::vector<bool> scoreAtStart = brightPixels(start, kScore);

@@ -32,7 +32,7 @@ const Rect kGamesCaption{154, 72, 150, 14};
 const Rect kBoxCaption{94, 62, 270, 14};
 const char* const kBoxOk = "244,231@3";
 const char* const kBoxCloseBox = "380,70@3";
-// The private-message window of the online demo: its reply entry and its own "X" button.
+// The private-message window of the online demo: its reply entry and its frame's close box.
 const char* const kPmInput = "75,190@2";
 const char* const kPmClose = "196,104@4";
 
@@ -135,7 +135,7 @@ TEST(KshotWindows, TheArrowsWalkOnceTheWindowHoldingTheKeyboardIsGone) {
 }
 
 // The online demo's second player writes to the player: a press in the reply entry gives it the
-// keyboard, the window's "X" hides the window, and the arrows walk.
+// keyboard, the close box of its frame hides the window, and the arrows walk.
 TEST(KshotWindows, TheArrowsWalkAfterThePrivateMessageWindowCloses) {
     testing_support::TempDir folder;
     const Picture picture =

@@ -4,7 +4,7 @@
 // to the player (packet 37). The weapon's script catches "onPM" and shows what she wrote in its
 // conversation view; the user presses the reply input, types and presses "Send", and the game
 // server receives the reply as packet 28 addressed to her; once she has left, a reply stays
-// unsent; the window's "X" closes it. The window with the typed reply is written as
+// unsent; the close box of the window's frame closes it. The window with the typed reply is written as
 // pm_window_online.png under $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/).
 #include <gtest/gtest.h>
 
@@ -66,10 +66,10 @@ std::string textOf(const GuiMLTextCtrl* control) {
     return control ? std::string(control->getBuffer(), size_t(control->getBufferLength())) : "<none>";
 }
 
-// A press and a release at a point of the control, through the platform's pointer entry points:
-// game (gx, gy) is device (320 - gy, gx).
-void tap(GuiControl* control) {
-    const Point2D at = control->localToGlobal({8, 8}, true, false);
+// A press and a release at a point of the control (its own coordinates), through the platform's
+// pointer entry points: game (gx, gy) is device (320 - gy, gx).
+void tap(GuiControl* control, Point2D local = {8, 8}) {
+    const Point2D at = control->localToGlobal(local, true, false);
     deliverPointerMove(mainWindow(), 0, float(kGameHeight - at.y), float(at.x), 0);
     deliverPointerButton(mainWindow(), 0, 1, true, 0);
     deliverPointerButton(mainWindow(), 0, 1, false, 0);
@@ -165,14 +165,17 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
     EXPECT_EQ(textOf(input), "Still there?");
     EXPECT_EQ(packetsWithId(*peers.game, 28).size(), 1u);
 
-    // The window turned the cursor on, so that the pointer reaches it; its "X" hides it and turns
-    // the cursor off again, as the game had it.
+    // The window turned the cursor on, so that the pointer reaches it; the close box hides it and
+    // turns the cursor off again, as the game had it.
     GuiCanvas* canvas = GuiCanvas::getCanvasForWindow(mainWindow());
     ASSERT_NE(canvas, nullptr);
     EXPECT_TRUE(canvas->cursorOn);
-    auto* close = named<GuiButtonCtrl>("PMWindow_Close");
-    ASSERT_NE(close, nullptr);
-    tap(close);
+    auto* window = named<GuiWindowCtrl>("PMWindow");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->canClose);
+    const RectI box = window->closeButtonRect;
+    ASSERT_GT(box.width, 0) << "the frame drew no close box";
+    tap(window, {box.x + box.width / 2.0, box.y + box.height / 2.0});
     ASSERT_TRUE(online_demo::runDrawnFramesUntil([] { return !named<GuiWindowCtrl>("PMWindow")->visible; }));
     EXPECT_FALSE(canvas->cursorOn);
     EXPECT_EQ(log.texts("scripterrors"), std::vector<std::string>{});
