@@ -1,12 +1,13 @@
-// The replay program of a fuzz target, for compilers without libFuzzer: every file named on the
-// command line, and every file of every folder named (in name order, not descending), goes once
-// through the target's entry. A broken property stops the run as it does under the fuzzer; the
-// sanitizers report what they find. Prints how many inputs ran, and fails when a named path is
-// missing or nothing ran, so that a lost corpus does not pass as a clean replay.
+// The replay program of the fuzz targets, for compilers without libFuzzer: `fuzz_replay NAME
+// PATH...` sends every file named, and every file of every folder named (in name order, not
+// descending), once through target NAME's entry. A broken property stops the run as it does under
+// the fuzzer; the sanitizers report what they find. Prints how many inputs ran, and fails when a
+// named path is missing or nothing ran, so that a lost corpus does not pass as a clean replay.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,11 +15,28 @@
 #include <system_error>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-// Only the targets that set the engine up once before the first input define it.
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "FuzzSupport.h"
+#include "replay/FuzzTargets.h"
+
+// The font targets' fontconfig suppression, once for the program (see FuzzSupport.h).
+extern "C" const char* __lsan_default_suppressions() {
+    return KELNO_FUZZ_FONTCONFIG_SUPPRESSIONS;
+}
 
 namespace {
+
+const FuzzTarget* findTarget(const char* name) {
+    for (size_t i = 0; i < kFuzzTargetCount; ++i) {
+        if (std::strcmp(kFuzzTargets[i].name, name) == 0) return &kFuzzTargets[i];
+    }
+    return nullptr;
+}
+
+void printTargets() {
+    std::fprintf(stderr, "targets:");
+    for (size_t i = 0; i < kFuzzTargetCount; ++i) std::fprintf(stderr, " %s", kFuzzTargets[i].name);
+    std::fprintf(stderr, "\n");
+}
 
 bool readWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -49,12 +67,19 @@ bool collect(const char* argument, std::vector<std::filesystem::path>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE_OR_FOLDER...\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TARGET FILE_OR_FOLDER...\n", argv[0]);
+        printTargets();
+        return 2;
+    }
+    const FuzzTarget* target = findTarget(argv[1]);
+    if (target == nullptr) {
+        std::fprintf(stderr, "replay: no fuzz target named %s\n", argv[1]);
+        printTargets();
         return 2;
     }
     std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         if (!collect(argv[i], files)) {
             std::fprintf(stderr, "replay: no such file or folder: %s\n", argv[i]);
             return 1;
@@ -64,7 +89,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: no inputs\n");
         return 1;
     }
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    if (target->initialize != nullptr) target->initialize(&argc, &argv);
     std::vector<uint8_t> bytes;
     for (const auto& file : files) {
         if (!readWhole(file, bytes)) {
@@ -73,8 +98,8 @@ int main(int argc, char** argv) {
         }
         // An empty vector's data() may be null; libFuzzer hands a valid pointer with size 0.
         static const uint8_t kNothing = 0;
-        LLVMFuzzerTestOneInput(bytes.empty() ? &kNothing : bytes.data(), bytes.size());
+        target->entry(bytes.empty() ? &kNothing : bytes.data(), bytes.size());
     }
-    std::printf("replay: %zu inputs\n", files.size());
+    std::printf("replay: %s: %zu inputs\n", target->name, files.size());
     return 0;
 }
