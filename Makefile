@@ -1,17 +1,20 @@
 # Thin wrapper over CMake. `make run` builds and runs the program (`make run PEER=1`: online
 # against the loopback peer); `make test` builds and runs every test twice: under the sanitizers
-# (Debug) and in the optimised configuration, where address reuse, uninitialised memory and
-# timing show up differently; `make bench` builds and runs the benchmarks.
+# (Debug, gcc, with every fuzz target replaying its corpus) and in the optimised configuration
+# (Release, clang), where address reuse, uninitialised memory, timing and the other compiler's
+# warnings show up differently; `make bench` builds and runs the benchmarks.
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 
-# One Release tree serves the program, the optimised tests and the benchmarks.
-RELEASE_CONFIG := -DCMAKE_BUILD_TYPE=Release -DKELNO_TESTS=ON -DKELNO_BENCH=ON
+# One Release tree serves the program, the optimised tests and the benchmarks. It is built with
+# clang and the test tree with gcc, so every source meets both compilers at no extra cost; warnings
+# are errors in both.
+RELEASE_CONFIG := -DCMAKE_BUILD_TYPE=Release -DKELNO_TESTS=ON -DKELNO_BENCH=ON \
+	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELNO_WERROR=ON
 # The benchmarks are built in the Release tree only: timings under the sanitizers mean nothing.
 # Line tables only (-g1): sanitizer reports keep their files and lines, and the tree builds in about
 # two thirds of the time full debug information takes.
-# Warnings are errors here only: the Release tree is also the one `make run` builds for a user.
 TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DKELNO_SANITIZE=ON -DKELNO_TESTS=ON -DKELNO_BENCH=OFF \
 	-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKELNO_WERROR=ON
 

@@ -120,8 +120,14 @@ inline std::string writeScratchFile(const std::string& relativePath, const uint8
 
 // For targets that find faces through fontconfig: its reading of its configuration (once for the
 // process) keeps a few blocks that its own clean-up at exit does not give back; they are not the
-// engine's. Written once at file scope of the target.
+// engine's. Written once at file scope of the target. The replay program holds every target and
+// says it once for all of them (replay/ReplayMain.cpp), as the sanitizers take one such answer.
+#define KELNO_FUZZ_FONTCONFIG_SUPPRESSIONS "leak:libfontconfig.so\n"
+#ifdef KELNO_FUZZ_REPLAY_PROGRAM
+#define KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
+#else
 #define KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS           \
     extern "C" const char* __lsan_default_suppressions() { \
-        return "leak:libfontconfig.so\n";                  \
+        return KELNO_FUZZ_FONTCONFIG_SUPPRESSIONS;         \
     }
+#endif

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache
+  # the second compiler: the optimised tree of the test command is built with clang
+  clang
   # the formatting and seam checks of the test command
   clang-format python3
   # tests and benchmarks

@@ -31,7 +31,10 @@ inline void addPoolBodyImages(MemoryBitmaps& images) {
         {"white", 0xf4f4f0}, {"red", 0xd01010},  {"orange", 0xf08010}, {"yellow", 0xf0d020},
         {"green", 0x108030}, {"blue", 0x1030c0}, {"purple", 0x602080}, {"black", 0x101010},
         {"brown", 0x603010}, {"pink", 0xf080a0}};
-    for (const auto& [name, rgb] : colours) {
+    // Plain names, not a structured binding: clang before 16 cannot capture one in a lambda.
+    for (const auto& colour : colours) {
+        const char* name = colour.first;
+        const uint32_t rgb = colour.second;
         images.add(std::string("billiard_ball_") + name + ".png", disc(32, rgb));
         images.add(std::string("billiard_strip_") + name + ".png",
                    MemoryBitmaps::rgba(16, 32, [rgb](int x, int) {

@@ -48,7 +48,9 @@
 #include "session/ServerChange.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedSeam.h"
+#include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
+#include "vm/EngineSetup.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace server_change_test {
@@ -74,6 +76,11 @@ constexpr double kHeartsBefore = 1.5;
 class ServerChange : public ::testing::Test {
 protected:
     ServerChange() {
+        // The start scripts' event bodies read the event's flag through the scripts' true object;
+        // without it they build no game GUI, and these tests pin the session's own steps without
+        // that GUI. An earlier test of the same program (any script world) leaves the object made:
+        // it is put aside here and back afterwards, so the steps are the same whatever ran before.
+        trueObject = nullptr;
         recordUniverseEvents(true);
         player.name = TString("localplayer");
         player.setHP(kHeartsBefore);
@@ -135,6 +142,7 @@ protected:
     }
 
     static inline ServerChange* current = nullptr;
+    ScopedValue<TKelnoVar*> trueObject_{trueObject};
     testing_support::LogCapture log;
     TPlayer player{1};
     RecordingWorld world;
