@@ -22,17 +22,9 @@ const TString& kRegistryKey = *new TString("language");
 const TString& kTranslationsFolder = *new TString("translations/");
 
 // The names every player is offered, whatever catalogues lie about; the accented letters are
-// single ISO 8859-1 bytes.
-const char* const kBuiltInLanguages[] = {"Deutsch",
-                                         "English",
-                                         "Espa\xF1ol",
-                                         "Fran\xE7"
-                                         "ais",
-                                         "Italiano",
-                                         "Nederlands",
-                                         "Norsk",
-                                         "Portugu\xEAs",
-                                         "Svenska"};
+// single ISO 8859-1 bytes (the c cedilla in octal: a hex escape would swallow the "a" after it).
+const char* const kBuiltInLanguages[] = {"Deutsch",    "English", "Espa\xF1ol",   "Fran\347ais", "Italiano",
+                                         "Nederlands", "Norsk",   "Portugu\xEAs", "Svenska"};
 
 struct LanguageLists {
     TStringList found;
