@@ -8,6 +8,7 @@
 #include "actors/NpcPackets.h"
 
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "actors/TServerNPC.h"
@@ -128,7 +129,7 @@ void makeGlobalNpc(TServerLevel* level, int32_t id, const TString& record) {
     npcTable().addHashed(npc, static_cast<uint32_t>(npc->id));
     npc->setActive(true);
     npc->setLevel(level);
-    if (level && level->nearbyNPCs && level->nearbyNPCs->indexOf(npc) < 0) level->nearbyNPCs->add(npc);
+    if (level && level->nearbyNPCs) level->addNearbyNPC(npc);
     if (!record.isEmpty()) applyRecord(*npc, record);
     loadImage(*npc);
     attachWaitingPlayers(*npc);
@@ -301,25 +302,33 @@ void onNpcScriptCode(TClient& client, const TString& data) {
 }
 
 // Every NPC of the levels and maps goes with its level's deleteAllNPCs; the global NPCs in no
-// level would be held by nothing once the registry is emptied, so they are deleted too.
+// listed level would be held by nothing once the registry is emptied, so they are deleted too
+// (held weakly meanwhile: a delete may take others with it). The registry and the universe's
+// list are emptied first: each NPC's leaving would otherwise search them for itself, which for
+// many NPCs grows with the square of their number.
 void deleteAllNpcs() {
+    std::unordered_set<const TServerLevel*> listed;
+    for (TList* levels : {&levelList(), &mapList()}) {
+        for (int i = 0; i < levels->count(); ++i) listed.insert(static_cast<TServerLevel*>(levels->get(i)));
+    }
+    std::vector<TVarHandle> left;
+    TList& registered = npcList();
+    for (int i = 0; i < registered.count(); ++i) {
+        auto* npc = dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(registered.get(i)));
+        if (npc && !listed.count(npc->level)) left.emplace_back(npc);
+    }
+    registered.clear();
+    npcTable().clear(false);
+    if (TScriptUniverse* universe = currentUniverse) {
+        if (universe->npcs) universe->npcs->clear();
+    }
     for (TList* levels : {&levelList(), &mapList()}) {
         for (int i = 0; i < levels->count(); ++i) {
             if (auto* level = static_cast<TServerLevel*>(levels->get(i))) level->deleteAllNPCs();
         }
     }
-    std::vector<TVarHandle> left;
-    TList& registered = npcList();
-    left.reserve(static_cast<size_t>(registered.count()));
-    for (int i = 0; i < registered.count(); ++i)
-        left.emplace_back(static_cast<TKelnoVar*>(registered.get(i)));
-    registered.clear();
-    npcTable().clear(false);
     for (const TVarHandle& npc : left) {
         if (auto* orphan = dynamic_cast<TServerNPC*>(npc.get())) delete orphan;
-    }
-    if (TScriptUniverse* universe = currentUniverse) {
-        if (universe->npcs) universe->npcs->clear();
     }
 }
 

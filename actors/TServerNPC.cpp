@@ -48,7 +48,7 @@ void leaveLevelLists(TServerLevel* level, TServerNPC* npc) {
     // An NPC the level is deleting is out of its list already.
     if (level->npcLeaving != npc) level->npcs.remove(npc);
     level->npcsById.removeHashed(npc, idKey(npc->id));
-    if (level->nearbyNPCs) level->nearbyNPCs->remove(npc);
+    level->removeNearbyNPC(npc);
     if (level->movingNPCs) level->movingNPCs->remove(npc);
 }
 
@@ -223,8 +223,7 @@ void TServerNPC::updateMapActivation() {
     const int64_t dx = static_cast<int64_t>(local->mapX) - mapX;
     const int64_t dy = static_cast<int64_t>(local->mapY) - mapY;
     if (dx > -2 && dx < 2 && dy > -2 && dy < 2) {
-        if (!level->nearbyNPCs) level->nearbyNPCs = new TList;
-        if (level->nearbyNPCs->indexOf(this) < 0) level->nearbyNPCs->add(this);
+        level->addNearbyNPC(this);
         setActive(true);
     } else {
         setActive(false);

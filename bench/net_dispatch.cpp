@@ -447,7 +447,7 @@ void makeNpcDirectly(TServerLevel* level, int32_t id, const std::string& record)
     npcTable().addHashed(npc, static_cast<uint32_t>(id));
     npc->setActive(true);
     npc->setLevel(level);
-    if (level && level->nearbyNPCs && level->nearbyNPCs->indexOf(npc) < 0) level->nearbyNPCs->add(npc);
+    if (level && level->nearbyNPCs) level->addNearbyNPC(npc);
     TString rest(record.data(), static_cast<int>(record.size()));
     npc->applyAttributes(rest);
     if (!npc->getImage().isEmpty()) npc->setImage(npc->getImage());

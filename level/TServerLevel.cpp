@@ -145,6 +145,7 @@ void TServerLevel::deleteAllNPCs() {
     // deleted twice.
     npcsById.clear(false);
     if (nearbyNPCs) nearbyNPCs->clear();
+    nearbyListed.clear();
     if (movingNPCs) movingNPCs->clear();
     while (!npcs.isEmpty()) {
         const int last = npcs.count() - 1;
@@ -288,6 +289,7 @@ void TServerLevel::updateNearbyNPCs(TKelnoVar* viewingPlayer) {
     if (!nearbyNPCs) nearbyNPCs = new TList();
     if (!movingNPCs) movingNPCs = new TList();
     nearbyNPCs->clear();
+    nearbyListed.clear();
     movingNPCs->clear();
     auto* viewer = dynamic_cast<TLevelObject*>(viewingPlayer);
     if (mapWidth <= 0 || !viewer || mapHeight == 0) return;
@@ -296,10 +298,25 @@ void TServerLevel::updateNearbyNPCs(TKelnoVar* viewingPlayer) {
         if (npc) {
             const int64_t columns = int64_t{npc->mapX} - viewer->mapX;
             const int64_t rows = int64_t{npc->mapY} - viewer->mapY;
-            if (columns > -2 && columns < 2 && rows > -2 && rows < 2) nearbyNPCs->add(npc);
+            if (columns > -2 && columns < 2 && rows > -2 && rows < 2 && nearbyListed.insert(npc).second)
+                nearbyNPCs->add(npc);
         }
         if (clientActors().npcHasMoves(npc)) movingNPCs->add(npc);
     }
+}
+
+void TServerLevel::addNearbyNPC(void* npc) {
+    if (!nearbyNPCs) nearbyNPCs = new TList();
+    if (nearbyListed.size() != static_cast<size_t>(nearbyNPCs->count())) {
+        nearbyListed.clear();
+        for (int i = 0; i < nearbyNPCs->count(); ++i) nearbyListed.insert(nearbyNPCs->get(i));
+    }
+    if (nearbyListed.insert(npc).second) nearbyNPCs->add(npc);
+}
+
+void TServerLevel::removeNearbyNPC(const void* npc) {
+    if (nearbyNPCs) nearbyNPCs->remove(npc);
+    nearbyListed.erase(npc);
 }
 
 void TServerLevel::clearMapLevels() {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "base/THashList.h"
 #include "base/TList.h"
@@ -79,6 +80,12 @@ public:
     // nearbyNPCs when it exists, else npcs.
     TList* getActiveNPCs();
     void updateNearbyNPCs(TKelnoVar* viewingPlayer);
+    // Lists an NPC in nearbyNPCs (made when missing) unless it is there already, and takes one
+    // out. A set of the listed NPCs answers "is it there" at once: a map the server fills with
+    // many NPCs in the local player's cells would otherwise search the whole list for each new
+    // one, which grows with the square of their number.
+    void addNearbyNPC(void* npc);
+    void removeNearbyNPC(const void* npc);
     void attachToMap();
     void deleteAllNPCs();
     void clearObjects();
@@ -317,6 +324,9 @@ public:
     // The NPC deleteAllNPCs is deleting, already out of npcs (its leaving need not look there).
     const void* npcLeaving = nullptr;
     TList* nearbyNPCs = nullptr;
+    // The NPCs of nearbyNPCs, for addNearbyNPC; made again from the list when their number
+    // differs (the list was changed by hand).
+    std::unordered_set<const void*> nearbyListed;
     TList* movingNPCs = nullptr;
     // MapPartRecord*, index = row x mapWidth + column.
     TList* mapParts = nullptr;
