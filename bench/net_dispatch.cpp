@@ -10,7 +10,8 @@
 //   the slot only when its id has a handler; each receive of 100 packets (a frame of about 2.5 KB) ends with
 //   receiveFinished, which queues the batch under one lock; then TClient::dispatchReceivedPackets
 //   takes every batch at once and hands each text to its handler through the table as it is,
-//   and gives the batches back for the receives to come. The mix is the small cases net/ answers itself that
+//   a frame's share (TClient::packetsPerFrame) a call, called until none waits, and gives the
+//   batches back for the receives to come. The mix is the small cases net/ answers itself that
 //   a server sends often (16, 42, 173, 176, 198, and 170, whose handler is the local player's) and ids the
 //   client ignores (103, 110, 60, 120, none of them in the table): no packet of the mix makes or finds an
 //   object, so the row times the split, the queue and the table. (Until the update packages came, 103 and
@@ -293,7 +294,8 @@ long handAll(TClient& client, const std::string& bytes, long drainEvery = 0) {
             untilReceiveEnds = packetsPerReceive - 1;
         }
         if (drainEvery && untilDrain-- == 0) {
-            client.dispatchReceivedPackets();
+            while (client.dispatchReceivedPackets()) {
+            }
             untilDrain = drainEvery - 1;
         }
         const char* line = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
@@ -338,7 +340,8 @@ const char* checkOnePass(TClient& client, const Payload& p) {
     }
     if (handAll(client, p.bytes) != packetCount) return "the split lost packets";
     if (getReceivedPacketCount() != p.handled) return "the packets with a handler were not queued";
-    client.dispatchReceivedPackets();
+    while (client.dispatchReceivedPackets()) {
+    }
     if (getReceivedPacketCount() != 0) return "packets left in the queue";
     if (str(client.disconnectMessage) != p.lastDisconnect) return "16 not dispatched";
     if (str(client.serverPlayerText) != p.lastPlayerText) return "173 not dispatched";
@@ -376,7 +379,8 @@ void BM_ClientPackets(benchmark::State& state) {
         state, 1,
         [&] {
             handAll(client, p.bytes, drainEvery);
-            client.dispatchReceivedPackets();
+            while (client.dispatchReceivedPackets()) {
+            }
         },
         [&] { benchmark::DoNotOptimize(memchrSplit(p.bytes)); });
     report(state, allocationCount.load() - start);

@@ -299,29 +299,39 @@ void TClient::dispatchBytes(int id, const char* data, int length) {
     dispatching_ = false;
 }
 
-void TClient::dispatchReceivedPackets() {
+bool TClient::dispatchReceivedPackets() {
     if (!isNetworkThreadRunning()) {
         receive();
-        return;
+        return false;
     }
     // The batches under way are takenTexts_: a second take would give them back to the
     // receiving side while this loop still reads them.
-    if (dispatchingTaken_) return;
-    receiveUnderLock();
-    if (takeReceivedTexts(takenTexts_) == 0) return;
+    if (dispatchingTaken_) return !takenTexts_.empty();
+    if (takenTexts_.empty()) {
+        receiveUnderLock();
+        if (takeReceivedTexts(takenTexts_) == 0) return false;
+        takenBatch_ = 0;
+        takenSlot_ = 0;
+    }
     dispatchingTaken_ = true;
-    for (const std::unique_ptr<PacketTexts>& batch : takenTexts_) {
-        PacketTexts& texts = *batch;
+    int budget = packetsPerFrame;
+    for (; takenBatch_ < takenTexts_.size(); ++takenBatch_, takenSlot_ = 0) {
+        PacketTexts& texts = *takenTexts_[takenBatch_];
         const int count = texts.count();
-        for (int i = 0; i < count; ++i) {
-            if (PacketHandler handler = handlerOf(texts.slot(i).id)) {
-                handler(*this, texts.handlerText(i, queuedPacketData_));
-                texts.settleAfterDispatch(i);
+        for (; takenSlot_ < count; ++takenSlot_) {
+            if (budget-- == 0) {
+                dispatchingTaken_ = false;
+                return true;
+            }
+            if (PacketHandler handler = handlerOf(texts.slot(takenSlot_).id)) {
+                handler(*this, texts.handlerText(takenSlot_, queuedPacketData_));
+                texts.settleAfterDispatch(takenSlot_);
             } else {
-                texts.settleUndispatched(i);
+                texts.settleUndispatched(takenSlot_);
             }
         }
     }
     giveBackReceivedTexts(takenTexts_);
     dispatchingTaken_ = false;
+    return false;
 }

@@ -62,11 +62,15 @@ public:
     void sendPacket(int id, const TString& data) override;
     void flush() override;
 
-    // Once per frame on the game thread: every packet received since the last call, in order,
-    // each handler given the text the receive filled. Handlers never delete the client: a change
-    // of server waits for the frame (packet 178). A call from inside a handler does nothing: the
+    // Once per frame on the game thread: the packets received since the last call, in order,
+    // each handler given the text the receive filled, at most packetsPerFrame of them: the rest
+    // wait, in order, for the next call, so that a server that floods the client cannot hold a
+    // frame (and the user's quit) for seconds. Handlers never delete the client: a change of
+    // server waits for the frame (packet 178). A call from inside a handler does nothing: the
     // packets after the batch under way wait for the next frame, so none overtakes another.
-    void dispatchReceivedPackets();
+    // True while packets taken from the queue are still waiting.
+    bool dispatchReceivedPackets();
+    static constexpr int packetsPerFrame = 4096;
     // One server packet becomes game-state work; unknown ids are ignored.
     void dispatch(int id, const TString& data);
 
@@ -377,6 +381,9 @@ private:
     // before the batch goes back (net/PacketTexts.h).
     std::unique_ptr<PacketTexts> pendingTexts_;
     std::vector<std::unique_ptr<PacketTexts>> takenTexts_;
+    // The next packet of takenTexts_ to dispatch, when a frame's share ended inside them.
+    size_t takenBatch_ = 0;
+    int takenSlot_ = 0;
     bool dispatchingTaken_ = false;
     // The text of a packet dispatched from its bytes (without the thread, or nested).
     TString packetData_;

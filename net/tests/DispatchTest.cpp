@@ -295,6 +295,39 @@ TEST_F(Dispatch, QueuedPacketsKeptBySharingOutliveLaterBatches) {
     EXPECT_EQ(getReceivedPacketCount(), 0);
 }
 
+// A flood of packets is dispatched a frame's share at a time, in order: what waits is
+// dispatched before anything received later, and the call says whether packets still wait.
+TEST_F(Dispatch, AFloodIsDispatchedAFramesShareAtATimeInOrder) {
+    const int id = SharingHandlerRunning::id;
+    const SharingHandlerRunning running;
+    ASSERT_TRUE(running.ready);
+    auto receive = [this](int first, int count) {
+        std::lock_guard<std::mutex> receiving(connectionMutex());
+        for (int i = first; i < first + count; ++i) {
+            const std::string data = std::to_string(i);
+            client->handlePacketBytes(id, data.data(), static_cast<int>(data.size()));
+            // Batches of a receive's size, as the network thread queues them.
+            if (i % 100 == 99) client->receiveFinished();
+        }
+        client->receiveFinished();
+    };
+    const int share = TClient::packetsPerFrame;
+    const int flood = 2 * share + 5;
+    receive(0, flood);
+    EXPECT_TRUE(client->dispatchReceivedPackets());
+    EXPECT_EQ(keptBySharing().size(), size_t(share));
+    // Received while the flood waits: after it.
+    receive(flood, 3);
+    EXPECT_TRUE(client->dispatchReceivedPackets());
+    EXPECT_EQ(keptBySharing().size(), size_t(2 * share));
+    EXPECT_FALSE(client->dispatchReceivedPackets());
+    EXPECT_EQ(keptBySharing().size(), size_t(flood));
+    EXPECT_FALSE(client->dispatchReceivedPackets());
+    ASSERT_EQ(keptBySharing().size(), size_t(flood + 3));
+    for (int i = 0; i < flood + 3; ++i) ASSERT_EQ(str(keptBySharing()[size_t(i)]), std::to_string(i));
+    EXPECT_EQ(getReceivedPacketCount(), 0);
+}
+
 // Packets as the split of a received frame hands them (with the frame's end): small ones go
 // through the slots' own room and reach the handler in one text the dispatch reuses, so a text
 // the handler kept by sharing must stay as it was while later packets pass through; packets near
