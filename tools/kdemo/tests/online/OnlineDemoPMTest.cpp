@@ -48,6 +48,9 @@ namespace online_demo_pm_test {
 
 namespace {
 
+using online_demo::named;
+using online_demo::textOf;
+
 constexpr int kGameWidth = 480;
 constexpr int kGameHeight = 320;
 // The second player of the scenario and what she writes (tools/kdemo/DemoSources.h): its smiley
@@ -56,16 +59,6 @@ constexpr int kAnnId = 7;
 const char* const kAnnMessage = "Welcome to the demo! <img src=smiley_smile.png>";
 // What the user types: a comma makes the message's one element a quoted token.
 const char* const kReply = "Thanks, Ann!";
-
-template <class Control>
-Control* named(const char* name) {
-    TScriptUniverse* universe = currentUniverse;
-    return universe ? dynamic_cast<Control*>(universe->findVar(TString(name))) : nullptr;
-}
-
-std::string textOf(const GuiMLTextCtrl* control) {
-    return control ? std::string(control->getBuffer(), size_t(control->getBufferLength())) : "<none>";
-}
 
 // A press and a release at a point of the control (its own coordinates), through the platform's
 // pointer entry points: game (gx, gy) is device (320 - gy, gx).
@@ -96,27 +89,15 @@ std::vector<testing_support::PeerPacket> packetsWithId(testing_support::Protocol
 }
 
 TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameServer) {
-    const headless_gles::Context& context = headless_gles::makeCurrent();
-    ASSERT_TRUE(context.ok) << context.failure;
-    glDisable(GL_DITHER);
-
-    testing_support::TempDir user;
-    demo_peers::DemoPeers peers;
-    std::string error;
-    ASSERT_TRUE(demo_peers::startDemoPeers(peers, error)) << error;
-    // The start reads the login servers the platform stored.
-    setLoginServers(TString("127.0.0.1"), TString(), TString(), peers.login->port());
-    ASSERT_TRUE(online_demo::startOnlineDemoClient(user));
+    online_demo::DrawnOnlineDemo demo;
+    demo_peers::DemoPeers& peers = demo.peers;
     testing_support::LogCapture log;
-    ASSERT_TRUE(createMainWindow());
-    initFirstGui(true);
+    ASSERT_TRUE(demo.start());
 
     // The weapon came with the level and is not offered for selection; Ann's message opens its
     // window with her name and her text.
-    ASSERT_TRUE(online_demo::runDrawnFramesUntil([] {
-        const GuiWindowCtrl* window = named<GuiWindowCtrl>("PMWindow");
-        return window && window->visible && textOf(named<GuiPMCtrl>("PMWindow_View")) != "";
-    })) << ::testing::PrintToString(log.texts());
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil(online_demo::messageWindowShows))
+        << ::testing::PrintToString(log.texts());
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
     EXPECT_NE(player->findWeapon(TString("-PMWindow")), nullptr);
@@ -181,11 +162,6 @@ TEST(OnlineDemoPM, TheSecondPlayersMessageShowsAndTheTypedReplyReachesTheGameSer
     EXPECT_FALSE(canvas->cursorOn);
     EXPECT_EQ(log.texts("scripterrors"), std::vector<std::string>{});
     EXPECT_EQ(peers.game->failures(), std::vector<std::string>{});
-
-    // The connection's thread ends before the peers it talks to.
-    delete currentClient();
-    for (TString& host : loginHosts) host = "";
-    resetLoginInfo();
 }
 
 }  // namespace

@@ -43,20 +43,14 @@ namespace online_drop_after_pm_test {
 
 namespace {
 
+using online_demo::named;
+using online_demo::textOf;
+
 constexpr int kGameWidth = 480;
 constexpr int kGameHeight = 320;
 // The game server's hearts and an offline start's (tools/kdemo/DemoSources.h, player/TPlayer.h).
 constexpr int kServerHearts = 5;
 constexpr int kOfflineHearts = 3;
-
-TKelnoVar* named(const char* name) {
-    TScriptUniverse* universe = currentUniverse;
-    return universe ? universe->findVar(TString(name)) : nullptr;
-}
-
-std::string textOf(const GuiMLTextCtrl* control) {
-    return control ? std::string(control->getBuffer(), size_t(control->getBufferLength())) : "<none>";
-}
 
 // Every control below `control` in the GUI's tree.
 void collectTree(const GuiControl* control, std::vector<const GuiControl*>& out) {
@@ -89,28 +83,17 @@ bool inOfflinePlay() {
 }
 
 TEST(OnlineDropAfterPM, TheFallBackLeavesNoOnlineWindowAndTheOfflineHearts) {
-    const headless_gles::Context& context = headless_gles::makeCurrent();
-    ASSERT_TRUE(context.ok) << context.failure;
-    glDisable(GL_DITHER);
-
-    testing_support::TempDir user;
-    demo_peers::DemoPeers peers;
-    std::string error;
-    ASSERT_TRUE(demo_peers::startDemoPeers(peers, error)) << error;
-    setLoginServers(TString("127.0.0.1"), TString(), TString(), peers.login->port());
-    ASSERT_TRUE(online_demo::startOnlineDemoClient(user));
+    online_demo::DrawnOnlineDemo demo;
+    demo_peers::DemoPeers& peers = demo.peers;
     testing_support::LogCapture log;
     resetPacedRelogin();
-    ASSERT_TRUE(createMainWindow());
-    initFirstGui(true);
+    ASSERT_TRUE(demo.start());
     GuiCanvas* canvas = GuiCanvas::getCanvasForWindow(mainWindow());
     ASSERT_NE(canvas, nullptr);
 
     // Online: Ann's message shows in its window, and the game server gave five hearts.
-    ASSERT_TRUE(online_demo::runDrawnFramesUntil([] {
-        const auto* window = dynamic_cast<GuiWindowCtrl*>(named("PMWindow"));
-        return window && window->visible && textOf(dynamic_cast<GuiPMCtrl*>(named("PMWindow_View"))) != "";
-    })) << ::testing::PrintToString(log.texts());
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil(online_demo::messageWindowShows))
+        << ::testing::PrintToString(log.texts());
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->getMaxHP(), kServerHearts);
@@ -134,11 +117,6 @@ TEST(OnlineDropAfterPM, TheFallBackLeavesNoOnlineWindowAndTheOfflineHearts) {
     EXPECT_EQ(player->getMaxHP(), kOfflineHearts);
     EXPECT_EQ(player->getHP(), kOfflineHearts);
     EXPECT_EQ(log.texts("scripterrors"), std::vector<std::string>{});
-
-    for (TString& host : loginHosts) host = "";
-    loginPort = 14900;
-    resetPacedRelogin();
-    resetLoginInfo();
 }
 
 }  // namespace

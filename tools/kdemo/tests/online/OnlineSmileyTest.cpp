@@ -32,18 +32,11 @@ namespace online_smiley_test {
 
 namespace {
 
+using online_demo::named;
+using online_demo::textOf;
+
 constexpr int kGameWidth = 480;
 constexpr int kGameHeight = 320;
-
-template <class Control>
-Control* named(const char* name) {
-    TScriptUniverse* universe = currentUniverse;
-    return universe ? dynamic_cast<Control*>(universe->findVar(TString(name))) : nullptr;
-}
-
-std::string textOf(const GuiMLTextCtrl* control) {
-    return control ? std::string(control->getBuffer(), size_t(control->getBufferLength())) : "<none>";
-}
 
 // The smiley's face colour (DemoSources.h's sheet: #f2c12e), as the 5-6-5 screen keeps it.
 bool isSmileyYellow(const uint8_t* pixel) {
@@ -52,25 +45,14 @@ bool isSmileyYellow(const uint8_t* pixel) {
 }
 
 TEST(OnlineSmiley, TheMessagesSmileyCodeShowsTheServersSmileyImage) {
-    const headless_gles::Context& context = headless_gles::makeCurrent();
-    ASSERT_TRUE(context.ok) << context.failure;
-    glDisable(GL_DITHER);
-
-    testing_support::TempDir user;
-    demo_peers::DemoPeers peers;
-    std::string error;
-    ASSERT_TRUE(demo_peers::startDemoPeers(peers, error)) << error;
-    setLoginServers(TString("127.0.0.1"), TString(), TString(), peers.login->port());
-    ASSERT_TRUE(online_demo::startOnlineDemoClient(user));
+    online_demo::DrawnOnlineDemo demo;
+    demo_peers::DemoPeers& peers = demo.peers;
     testing_support::LogCapture log;
-    ASSERT_TRUE(createMainWindow());
-    initFirstGui(true);
+    ASSERT_TRUE(demo.start());
 
     // Ann's message, its code replaced by the image.
-    ASSERT_TRUE(online_demo::runDrawnFramesUntil([] {
-        const GuiWindowCtrl* window = named<GuiWindowCtrl>("PMWindow");
-        return window && window->visible && textOf(named<GuiPMCtrl>("PMWindow_View")) != "";
-    })) << ::testing::PrintToString(log.texts());
+    ASSERT_TRUE(online_demo::runDrawnFramesUntil(online_demo::messageWindowShows))
+        << ::testing::PrintToString(log.texts());
     const std::string image = std::string("<img src=") + kdemo::demoSmileyImage + ">";
     EXPECT_EQ(textOf(named<GuiPMCtrl>("PMWindow_View")), "Welcome to the demo! " + image);
 
@@ -92,11 +74,6 @@ TEST(OnlineSmiley, TheMessagesSmileyCodeShowsTheServersSmileyImage) {
     EXPECT_GT(yellow, 120) << "no smiley in the conversation view";
     EXPECT_EQ(log.texts("scripterrors"), std::vector<std::string>{});
     EXPECT_EQ(peers.game->failures(), std::vector<std::string>{});
-
-    // The connection's thread ends before the peers it talks to.
-    delete currentClient();
-    for (TString& host : loginHosts) host = "";
-    resetLoginInfo();
 }
 
 }  // namespace
