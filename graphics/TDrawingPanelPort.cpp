@@ -230,25 +230,18 @@ void TDrawingPanelPort::rasterizeLine(double x1, double y1, double x2, double y2
     auto point = [](double x, double y) { return Point2I{saturateToInt32(x), saturateToInt32(y)}; };
     const Point2I first[3] = {point(ax, ay), point(bx, by), point(cx, cy)};
     const Point2I second[3] = {point(ax, ay), point(cx, cy), point(ex, ey)};
-    rasterTriangle(first, nullptr, 0, 0, nullptr, 0, 0, nullptr, red, green, blue, alpha);
-    rasterTriangle(second, nullptr, 0, 0, nullptr, 0, 0, nullptr, red, green, blue, alpha);
+    rasterTriangle(first, red, green, blue, alpha);
+    rasterTriangle(second, red, green, blue, alpha);
 }
 
-void TDrawingPanelPort::rasterTriangle(const Point2I points[3], const uint8_t* source, int sourceType,
-                                       int sourcePitch, const TPalette* palette, int sourceWidth,
-                                       int sourceHeight, const TTransform2D* mapping, double red,
-                                       double green, double blue, double alpha) {
+void TDrawingPanelPort::rasterTriangle(const Point2I points[3], double red, double green, double blue,
+                                       double alpha) {
     uint8_t* pixels = getPixels();
     int left, top, right, bottom;
     if (!pixels || !clipPixels(left, top, right, bottom)) return;
     const int pitch = getPitch();
     auto draw = [&](Point2I corners[3]) {
-        if (mapping) {
-            fillTexturedTriangle(pixels, pixelType, pitch, corners, source, sourceType, sourcePitch, palette,
-                                 sourceWidth, sourceHeight, *mapping);
-        } else {
-            ::fillTriangle(pixels, pixelType, pitch, corners, red, green, blue, alpha);
-        }
+        ::fillTriangle(pixels, pixelType, pitch, corners, red, green, blue, alpha);
     };
     bool inside = true;
     for (int i = 0; i < 3; ++i) {

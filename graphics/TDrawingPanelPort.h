@@ -129,9 +129,8 @@ private:
     bool clipPixels(int& left, int& top, int& right, int& bottom) const;
     // Cuts a segment to the clip's whole pixels; false when nothing is left.
     bool clipSegment(double& x1, double& y1, double& x2, double& y2) const;
-    void rasterTriangle(const Point2I points[3], const uint8_t* source, int sourceType, int sourcePitch,
-                        const TPalette* palette, int sourceWidth, int sourceHeight,
-                        const TTransform2D* mapping, double red, double green, double blue, double alpha);
+    // A flat triangle cut to the clip; the drawn line's two halves.
+    void rasterTriangle(const Point2I points[3], double red, double green, double blue, double alpha);
     void strokeClipped(double x1, double y1, double x2, double y2, double red, double green, double blue,
                        double alpha);
     void drawTriangles(int mode, const float* vertices, int count, const TBitmap* bitmap,

@@ -85,14 +85,6 @@ void strokeLine(uint8_t* pixels, int type, int pitch, double x1, double y1, doub
 void fillTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3], double red, double green,
                   double blue, double alpha);
 
-// A triangle filled with source pixels: `transform` maps a destination point to a source point,
-// sampled without filtering; vertex coordinates outside the source are pulled to its edge.
-// Destination types 1, 2, 4 and 6; source types 0 (through `palette`), 1, 2 and 4. `points` is
-// sorted by y in place.
-void fillTexturedTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3], const uint8_t* source,
-                          int sourceType, int sourcePitch, const TPalette* palette, int sourceWidth,
-                          int sourceHeight, const TTransform2D& transform);
-
 // A flat triangle covering exactly the pixels whose centres (x + 0.5, y + 0.5) lie inside it, cut
 // to the pixel rectangle left..right x top..bottom (both ends included; the caller keeps that
 // rectangle inside the image, the corners may lie anywhere). A centre exactly on an edge belongs to

@@ -303,6 +303,23 @@ void walkCentres(const Point2I points[3], int left, int top, int right, int bott
     }
 }
 
+// walkCentres in 64-bit arithmetic when every coordinate keeps its products inside it, which is
+// every picture on a screen; in 128 bits otherwise.
+template <typename Span>
+void walkCentresAtWidth(const Point2I points[3], int left, int top, int right, int bottom, Span span) {
+    bool narrow = true;
+    for (int64_t v : {int64_t{points[0].x}, int64_t{points[0].y}, int64_t{points[1].x}, int64_t{points[1].y},
+                      int64_t{points[2].x}, int64_t{points[2].y}, int64_t{left}, int64_t{top}, int64_t{right},
+                      int64_t{bottom}}) {
+        narrow = narrow && v > -kNarrowLimit && v < kNarrowLimit;
+    }
+    if (narrow) {
+        walkCentres<int64_t>(points, left, top, right, bottom, span);
+    } else {
+        walkCentres<__int128>(points, left, top, right, bottom, span);
+    }
+}
+
 // Source pixel of the textured fill as red, green, blue, alpha; false for a type not drawn.
 bool readTexel(const uint8_t* p, int sourceType, const TPalette* palette, int& r, int& g, int& b, int& a) {
     switch (sourceType) {
@@ -388,44 +405,6 @@ void fillTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3], doubl
     });
 }
 
-void fillTexturedTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3], const uint8_t* source,
-                          int sourceType, int sourcePitch, const TPalette* palette, int sourceWidth,
-                          int sourceHeight, const TTransform2D& transform) {
-    if (!pixels || !source || sourceWidth < 1 || sourceHeight < 1) return;
-    if (type != kPixelRGB && type != kPixelRGBA && type != kPixelBGRA && type != kPixel16Bit) return;
-    if (sourceType == kPixelIndexed
-            ? !palette
-            : sourceType != kPixelRGB && sourceType != kPixelRGBA && sourceType != kPixelBGRA) {
-        return;
-    }
-    // Each vertex's source point, pulled inside the source.
-    Point2I texture[3];
-    for (int i = 0; i < 3; ++i) {
-        const Point2D mapped =
-            transform.apply(Point2D{static_cast<double>(points[i].x), static_cast<double>(points[i].y)});
-        texture[i].x = std::clamp(truncToInt(mapped.x), 0, sourceWidth - 1);
-        texture[i].y = std::clamp(truncToInt(mapped.y), 0, sourceHeight - 1);
-    }
-    const int size = getPixelTypeSize(type), sourceSize = getPixelTypeSize(sourceType);
-    walkTriangle(points, texture, [&](int y, const Edge& left, const Edge& right) {
-        const int from = static_cast<int>(left.x >> 16), to = static_cast<int>(right.x >> 16);
-        if (to < from) return;
-        const int m = to - from;
-        const int64_t du = m > 0 ? (right.u - left.u) / m : 0, dv = m > 0 ? (right.v - left.v) / m : 0;
-        int64_t u = left.u, v = left.v;
-        uint8_t* p = pixelAt(pixels, type, pitch, from, y);
-        for (int x = from; x <= to; ++x, p += size, u += du, v += dv) {
-            // The steps stay between the clamped end values; the clamp only guards the rounding.
-            const int column = std::clamp(static_cast<int>(u >> 16), 0, sourceWidth - 1);
-            const int row = std::clamp(static_cast<int>(v >> 16), 0, sourceHeight - 1);
-            int r = 0, g = 0, b = 0, a = 0;
-            readTexel(source + static_cast<ptrdiff_t>(row) * sourcePitch + column * sourceSize, sourceType,
-                      palette, r, g, b, a);
-            putTexel(p, type, r, g, b, a);
-        }
-    });
-}
-
 void fillTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I points[3], int left, int top,
                            int right, int bottom, double red, double green, double blue, double alpha) {
     if (!pixels || !points || !(alpha > 0.0) || !(isByteColour(type) || isWordColour(type))) return;
@@ -435,17 +414,7 @@ void fillTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I p
         putSolidRow(pixels + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(from) * size, type,
                     size, to - from + 1, colour);
     };
-    bool narrow = true;
-    for (int64_t v : {int64_t{points[0].x}, int64_t{points[0].y}, int64_t{points[1].x}, int64_t{points[1].y},
-                      int64_t{points[2].x}, int64_t{points[2].y}, int64_t{left}, int64_t{top}, int64_t{right},
-                      int64_t{bottom}}) {
-        narrow = narrow && v > -kNarrowLimit && v < kNarrowLimit;
-    }
-    if (narrow) {
-        walkCentres<int64_t>(points, left, top, right, bottom, span);
-    } else {
-        walkCentres<__int128>(points, left, top, right, bottom, span);
-    }
+    walkCentresAtWidth(points, left, top, right, bottom, span);
 }
 
 void fillTexturedTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I points[3], int left,
@@ -493,15 +462,5 @@ void fillTexturedTriangleByCentres(uint8_t* pixels, int type, int pitch, const P
             }
         }
     };
-    bool narrow = true;
-    for (int64_t v : {int64_t{points[0].x}, int64_t{points[0].y}, int64_t{points[1].x}, int64_t{points[1].y},
-                      int64_t{points[2].x}, int64_t{points[2].y}, int64_t{left}, int64_t{top}, int64_t{right},
-                      int64_t{bottom}}) {
-        narrow = narrow && v > -kNarrowLimit && v < kNarrowLimit;
-    }
-    if (narrow) {
-        walkCentres<int64_t>(points, left, top, right, bottom, span);
-    } else {
-        walkCentres<__int128>(points, left, top, right, bottom, span);
-    }
+    walkCentresAtWidth(points, left, top, right, bottom, span);
 }
