@@ -23,7 +23,7 @@
 //    6 "advancetime": a double
 //    7 a step: the clock moves by a byte times 16 ms (back by the next byte when it is 255),
 //      then the owner's per-frame step (the first 6 of an input)
-//    8 the root emitter drawn into the panel (its drop emitters with it)
+//    8 the root emitter drawn into the panel (its drop emitters with it; the first 6 of an input)
 //    9 the current emitter: a byte; 0 the root, odd its "dropemitter", else its
 //      "dropwateremitter" (null at the depth bound: the current one stays)
 //   10 the owner: a byte; 0 a world layer, 1 a screen layer, 2 detached, 3 attached again
@@ -158,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TParticleEmitter* current = root;
     int steps = 0;
     int frames = 0;
+    int draws = 0;
     while (in.more() && ++steps <= 64) {
         switch (in.byte() % 12) {
             case 0: {
@@ -232,7 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 8:
-                root->Draw_Particles(nullptr);
+                // A draw walks every live particle of the chain (up to the global bound), as the
+                // client does once a frame; more draws than frames reach no new path.
+                if (++draws <= kMaxFrames) root->Draw_Particles(nullptr);
                 break;
             case 9: {
                 const uint8_t which = in.byte();
