@@ -123,7 +123,9 @@ public:
     int loopLimit = defaultLoopLimit;
     // The array elements a run of the owner's code may make, counted by every command that makes
     // them; the command that would pass it stops the run. Downloaded code must not exhaust the
-    // memory of the client; a million elements is far more than any script needs in one run.
+    // memory of the client; a million elements is far more than any script needs in one run. Each
+    // element also charges its fixed size to the text budget below, so at the default budgets a run
+    // makes at most about 400,000.
     int elementBudget = defaultElementBudget;
     // The bytes of text a run of the owner's code may build (concatenation, format, the texts
     // natives give back), counted by each command that builds one: the whole text when it makes a

@@ -32,6 +32,7 @@
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "testing/vm/VmTestWorld.h"
+#include "vm/TVarHandle.h"
 
 namespace shooter_test {
 
