@@ -206,7 +206,9 @@ void GuiCanvas::deliverToTarget(const GuiEvent& event, bool lockedMotion, Delive
 }
 
 void GuiCanvas::processMouseDown(const GuiEvent& event) {
+    // A press also ends a pending request: after a tap the hint would name what the press changed.
     removeHint();
+    hintRequestTime = 0;
     if (GuiCanvasPointer* rec = getPointer(event.pointerId)) rec->leftDown = true;
     deliverToTarget(event, false, [&](GuiControl* c) {
         c->triggerMouseEvent("onMouseDown", event);
@@ -224,6 +226,7 @@ void GuiCanvas::processMouseUp(const GuiEvent& event) {
 
 void GuiCanvas::processRightMouseDown(const GuiEvent& event) {
     removeHint();
+    hintRequestTime = 0;
     if (GuiCanvasPointer* rec = getPointer(event.pointerId)) rec->rightDown = true;
     deliverToTarget(event, false, [&](GuiControl* c) {
         c->triggerMouseEvent("onRightMouseDown", event);

@@ -169,6 +169,30 @@ TEST_F(Hint, WhatTakesTheHintAwayAndWhatKeepsIt) {
     }
 }
 
+// A tap is a move and a press at once: a hint asked for by the move must not appear after the
+// press, when what it named (a window's close box) may be gone.
+TEST_F(Hint, APressCancelsAPendingRequest) {
+    for (const bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right press" : "press");
+        canvas->setHint("Close", 0.5f);
+        clock.advance(0.1);
+        if (right) {
+            canvas->processRightMouseDown(GuiEvent{});
+        } else {
+            canvas->processMouseDown(GuiEvent{});
+        }
+        clock.advance(1.0);
+        canvas->processTimer();
+        EXPECT_FALSE(shown());
+        // A later request shows as ever.
+        canvas->setHint("Close", 0.5f);
+        clock.advance(0.5);
+        canvas->processTimer();
+        EXPECT_TRUE(shown());
+        canvas->removeHint();
+    }
+}
+
 TEST_F(Hint, TheShownTextRequestedAgainShowsAgainAfterItsRemoval) {
     pointerTo(101, 50);
     canvas->setHint("tip", 0.5f);
