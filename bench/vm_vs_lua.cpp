@@ -75,6 +75,27 @@ void BM_TextGrowth_Lua(benchmark::State& state) {
 void BM_MethodCall_Lua(benchmark::State& state) {
     runLua(state, methodCall());
 }
+void BM_Fib25Bound_Lua(benchmark::State& state) {
+    runLua(state, fibonacciBound());
+}
+void BM_NpcUpdate_Lua(benchmark::State& state) {
+    runLua(state, npcUpdate());
+}
+void BM_ElementRead_Lua(benchmark::State& state) {
+    runLua(state, elementRead());
+}
+void BM_ElementWrite_Lua(benchmark::State& state) {
+    runLua(state, elementWrite());
+}
+void BM_ElementUpdate_Lua(benchmark::State& state) {
+    runLua(state, elementUpdate());
+}
+void BM_ElementCompare_Lua(benchmark::State& state) {
+    runLua(state, elementCompare());
+}
+void BM_ElementNegate_Lua(benchmark::State& state) {
+    runLua(state, elementNegate());
+}
 
 }  // namespace
 
@@ -83,6 +104,8 @@ BENCHMARK(BM_CountingLoop_Lua);
 BENCHMARK(BM_Fib25_Vm);
 BENCHMARK(BM_Fib25_Lua);
 BENCHMARK(BM_Fib25_VmUnpublished);
+BENCHMARK(BM_Fib25Bound_Vm);
+BENCHMARK(BM_Fib25Bound_Lua);
 BENCHMARK(BM_Concat_Vm);
 BENCHMARK(BM_Concat_Lua);
 BENCHMARK(BM_ArrayFillSum_Vm);
@@ -91,6 +114,19 @@ BENCHMARK(BM_MemberAccess_Vm);
 BENCHMARK(BM_MemberAccess_Lua);
 BENCHMARK(BM_ObjectArray_Vm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectArray_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NpcUpdate_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NpcUpdateObjectPush_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NpcUpdate_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementRead_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementRead_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementWrite_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementWrite_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementUpdate_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementUpdate_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementCompare_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementCompare_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementNegate_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementNegate_Lua)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextGrowth_Vm)->Arg(textGrowthAppends)->Arg(2 * textGrowthAppends)->Complexity(benchmark::oN);
 BENCHMARK(BM_TextGrowth_Lua)->Arg(textGrowthAppends)->Arg(2 * textGrowthAppends)->Complexity(benchmark::oN);
 BENCHMARK(BM_MethodCall_Vm)->Unit(benchmark::kMillisecond);
