@@ -3,7 +3,9 @@
 // and NAME.lua (a chunk returning the result, read by both Lua versions): a counting loop,
 // recursive fib(25), building a text by concatenation, filling and summing an array of 10000
 // numbers, reading and writing a member a.b in a loop, 1000 objects in an array moved 500 steps,
-// long text growth (against table.concat) and method calls on an object. bench/vm_whole_process.sh
+// long text growth (against table.concat) and method calls on an object; and scripts as a server's
+// compiler writes them: fib reading its bound parameter by name, an NPC update in both spellings
+// of A[I].B, and one read, write, update, comparison or negation of A[I].B a pass. bench/vm_whole_process.sh
 // runs the same files as whole processes (krun against lua5.4), at its own sizes: the files hold
 // their sizes as @N@, @STEPS@ and @REPEAT@, filled in by whoever runs them.
 //

@@ -34,6 +34,16 @@
 // instead of the hidden mark (5 % more instructions a member step), and moving the call's
 // refusal and profiler tests under the call-site record (2 and 5 instructions a call, but the
 // profiler's state changes without a stamp).
+// Scripts as a server's compiler writes them: fib reading its bound parameter by name at every
+// use (BM_Fib25Bound), the NPC update in both spellings of A[I].B (BM_NpcUpdate*) and one access
+// of A[I].B a pass (BM_Element*: a read into a sum, a write of a constant, an update by a
+// constant, a comparison before a jump, a negation). Measured once under a load of 20 on 8 cores
+// (Release, medians of 3, pinned; Vm / Lua): fib(25) 1.19, bound 1.30 (the same instructions as
+// fib: 841 M each in the whole-process fib(30), 1,434 M bound before), NPC update 0.89 and 0.91,
+// object array 0.93, counting 0.69, member 0.84, array 0.82, method call 1.12, A[I].B read 5.8,
+// written 3.8, updated 2.2, compared 2.8, negated 2.3. The element rows pay the element step's
+// entry and the loop's own steps once for one access (about 450 instructions a pass against
+// Lua's 140 to 280); an NPC's accesses share them.
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
