@@ -213,6 +213,19 @@ void vm::markElementUpdates(std::span<TScriptCom> code) {
             if (target.elementForm) break;
         }
         if (target.elementForm & TScriptCom::elementNamed) target.assignForm = assignFormAt(code, i);
+        // X = X op A[I].B: "name X; name X; num; A[I].B num; add|sub|mul; assign" (the operation
+        // fused with the assign), marked as X = X op D is (opAssign on the first name).
+        if ((target.elementForm & (TScriptCom::elementRead | TScriptCom::elementTest)) ==
+                TScriptCom::elementRead &&
+            i >= 3) {
+            TScriptCom& name = code[i - 3];
+            const size_t operation = i + (target.elementForm & TScriptCom::elementAfterObject ? 6 : 5) + 3;
+            if (name.opcode == opName && name.alsoRuns == 0 && code[i - 2].opcode == opName &&
+                code[i - 2].alsoRuns == opNum && code[i - 1].opcode == opNum &&
+                code[i - 2].text == name.text && operation + 1 < size &&
+                code[operation].opcode >= opAddAssign && code[operation].opcode <= opMulAssign)
+                name.alsoRuns = opAssign;
+        }
         // The three parts spelled alike: without the object push after the element, or each with it.
         for (const bool objectPush : {false, true}) {
             const size_t at = objectPush ? 6 : 5;

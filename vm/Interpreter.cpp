@@ -1514,10 +1514,32 @@ int TScriptMachineImpl::run() {
         // finds the X just read (its lookup with creation finds a name that exists where it is)
         // and writes the number in place, as the commands would one by one. The pushes must fit
         // as the commands' three would. Anything else runs the commands.
+        // With D an element's member read as a number ("name A; obj; name I; num; elem; [obj;]
+        // name B; member; num", vm::markElementUpdates), the member as the element-member step
+        // reads it, the same way.
         if (pushesFit(3)) {
             TKelnoVar* const target = vm::cachedVariable(*this, *command);
             if (target && target->isPlainClass() && vm::holdsPlainNumberValue(target)) {
                 const TScriptCom& operand = base[ip + 2];
+                if (operand.opcode == vm::opNameObj) {
+                    const int at = operand.elementForm & TScriptCom::elementAfterObject ? 6 : 5;
+                    vm::ChainElement seen;
+                    TKelnoVar* holder = vm::resolutionCachesOnFlag && pushesFit(4)
+                                            ? vm::elementInPlace(*this, &operand, seen)
+                                            : nullptr;
+                    TKelnoVar* by = holder ? vm::elementMember(*this, (&operand)[at], holder) : nullptr;
+                    if (!by) goto generic;
+                    const double result = vm::plainArithmetic(base[ip + at + 5].opcode - vm::opAddAssign,
+                                                              target->number, by->number);
+                    target->valueKind = TKelnoVar::valueNumber;
+                    target->number = result;
+                    target->textValid = 1;
+                    target->arrayMarker = 0;
+                    ++elementMemberSteps;
+                    // Past the assign that the fused operation skips.
+                    ip += at + 7;
+                    VM_NEXT();
+                }
                 TKelnoVar* by = vm::plainFrameParameter(*this, operand);
                 if (!by) by = vm::cachedVariable(*this, operand);
                 if (by && vm::holdsInPlace(by)) {

@@ -220,6 +220,11 @@ TEST_F(ObjectArrayCache, EverySpellingOfAnElementsMemberTakesTheStep) {
              return "name \"r\"\nname \"r\"\nnum\n" + read("dx") + "add\nassign\n";
          },
          9, 1},
+        {"a read subtracted from a total",
+         [](const Spell&, const Spell& read) {
+             return "name \"r\"\nname \"r\"\nnum\n" + read("x") + "sub\nassign\n";
+         },
+         3, 1},
         {"a write", [](const Spell& named, const Spell&) { return named("y") + "pushn 5\nassign\n"; }, 21, 1},
         {"a compound update",
          [](const Spell& named, const Spell& read) {
