@@ -40,10 +40,11 @@
 // constant, a comparison before a jump, a negation). Measured once under a load of 20 on 8 cores
 // (Release, medians of 3, pinned; Vm / Lua): fib(25) 1.19, bound 1.30 (the same instructions as
 // fib: 841 M each in the whole-process fib(30), 1,434 M bound before), NPC update 0.89 and 0.91,
-// object array 0.93, counting 0.69, member 0.84, array 0.82, method call 1.12, A[I].B read 5.8,
-// written 3.8, updated 2.2, compared 2.8, negated 2.3. The element rows pay the element step's
-// entry and the loop's own steps once for one access (about 450 instructions a pass against
-// Lua's 140 to 280); an NPC's accesses share them.
+// object array 0.93, counting 0.69, member 0.84, array 0.82, method call 1.12, A[I].B read 2.7
+// (5.8 before the total over members became one step), written 3.7, updated 1.5, compared 3.0,
+// negated 2.0. The element rows pay the element step's entry and the loop's own steps once for
+// one access (420 to 500 instructions a pass in callgrind, steady state, against Lua's 140 to
+// 280) and make their 1000 objects at each run; an NPC's accesses share the entry and the loop.
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
