@@ -3,7 +3,9 @@
 // and NAME.lua (a chunk returning the result, read by both Lua versions): a counting loop,
 // recursive fib(25), building a text by concatenation, filling and summing an array of 10000
 // numbers, reading and writing a member a.b in a loop, 1000 objects in an array moved 500 steps,
-// long text growth (against table.concat) and method calls on an object. bench/vm_whole_process.sh
+// long text growth (against table.concat) and method calls on an object; and scripts as a server's
+// compiler writes them: fib reading its bound parameter by name, an NPC update in both spellings
+// of A[I].B, and one read, write, update, comparison or negation of A[I].B a pass. bench/vm_whole_process.sh
 // runs the same files as whole processes (krun against lua5.4), at its own sizes: the files hold
 // their sizes as @N@, @STEPS@ and @REPEAT@, filled in by whoever runs them.
 //
@@ -115,12 +117,25 @@ inline Program program(const char* name, const char* file, double expected, int 
             programText(std::string(file) + ".lua", size, second), expected};
 }
 
+// A second spelling of another program: its own .kasm, that program's .lua.
+inline Program spelling(const char* name, const char* file, const char* luaFile, double expected, int size,
+                        int second = 1) {
+    return {name, programText(std::string(file) + ".kasm", size, second),
+            programText(std::string(luaFile) + ".lua", size, second), expected};
+}
+
 inline Program countingLoop() {
     return program("counting loop", "counting", countingIterations, countingIterations);
 }
 
 inline Program fibonacci() {
     return program("fib(25)", "fib", 75025, fibArgument);
+}
+
+// fib as a server's compiler writes it: its parameter bound and read by name as a number at every
+// use, the test included.
+inline Program fibonacciBound() {
+    return spelling("fib(25), bound parameter", "fibbound", "fib", 75025, fibArgument);
 }
 
 inline Program concatenation() {
@@ -141,6 +156,35 @@ inline Program objectArray(int steps = objectSteps) {
     const double count = objectCount;
     return program("object-array update", "objects", count * (count - 1) / 2 + 3 * count * steps, objectCount,
                    steps);
+}
+
+// An NPC update as a server's compiler writes it (x += dx, y += dy, dx and dy negated at the
+// field's edges behind an or of two tests), in both spellings of A[I].B; the expected sum was
+// taken from Lua.
+inline Program npcUpdate() {
+    return program("NPC update", "npc", 75534, objectCount, objectSteps);
+}
+inline Program npcUpdateObjectPush() {
+    return spelling("NPC update, elem; obj", "npcobj", "npc", 75534, objectCount, objectSteps);
+}
+
+// One access of A[I].B a pass over 1000 objects, 100 passes: a read into a sum, a write of a
+// constant, an update by a constant, a comparison with a constant before a jump and a negation.
+constexpr int elementSteps = 100;
+inline Program elementRead() {
+    return program("A[I].B read", "elemread", 4747495, objectCount, elementSteps);
+}
+inline Program elementWrite() {
+    return program("A[I].B written", "elemwrite", 6000, objectCount, elementSteps);
+}
+inline Program elementUpdate() {
+    return program("A[I].B updated", "elemupdate", 147995, objectCount, elementSteps);
+}
+inline Program elementCompare() {
+    return program("A[I].B compared", "elemcompare", 93995, objectCount, elementSteps);
+}
+inline Program elementNegate() {
+    return program("A[I].B negated", "elemnegate", 47995, objectCount, elementSteps);
 }
 
 inline Program textGrowth(int appends) {
@@ -353,6 +397,30 @@ inline void BM_TextGrowth_Vm(benchmark::State& state) {
 }
 inline void BM_MethodCall_Vm(benchmark::State& state) {
     runVm(state, methodCall(), {"allocs/call", methodCalls});
+}
+inline void BM_Fib25Bound_Vm(benchmark::State& state) {
+    runVm(state, fibonacciBound(), {"allocs/call", fibCalls(fibArgument)});
+}
+inline void BM_NpcUpdate_Vm(benchmark::State& state) {
+    runVm(state, npcUpdate());
+}
+inline void BM_NpcUpdateObjectPush_Vm(benchmark::State& state) {
+    runVm(state, npcUpdateObjectPush());
+}
+inline void BM_ElementRead_Vm(benchmark::State& state) {
+    runVm(state, elementRead());
+}
+inline void BM_ElementWrite_Vm(benchmark::State& state) {
+    runVm(state, elementWrite());
+}
+inline void BM_ElementUpdate_Vm(benchmark::State& state) {
+    runVm(state, elementUpdate());
+}
+inline void BM_ElementCompare_Vm(benchmark::State& state) {
+    runVm(state, elementCompare());
+}
+inline void BM_ElementNegate_Vm(benchmark::State& state) {
+    runVm(state, elementNegate());
 }
 
 }  // namespace vm_vs_lua

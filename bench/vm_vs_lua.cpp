@@ -34,6 +34,17 @@
 // instead of the hidden mark (5 % more instructions a member step), and moving the call's
 // refusal and profiler tests under the call-site record (2 and 5 instructions a call, but the
 // profiler's state changes without a stamp).
+// Scripts as a server's compiler writes them: fib reading its bound parameter by name at every
+// use (BM_Fib25Bound), the NPC update in both spellings of A[I].B (BM_NpcUpdate*) and one access
+// of A[I].B a pass (BM_Element*: a read into a sum, a write of a constant, an update by a
+// constant, a comparison before a jump, a negation). Measured once under a load of 20 on 8 cores
+// (Release, medians of 3, pinned; Vm / Lua): fib(25) 1.19, bound 1.30 (the same instructions as
+// fib: 841 M each in the whole-process fib(30), 1,434 M bound before), NPC update 0.89 and 0.91,
+// object array 0.93, counting 0.69, member 0.84, array 0.82, method call 1.12, A[I].B read 2.7
+// (5.8 before the total over members became one step), written 3.7, updated 1.5, compared 3.0,
+// negated 2.0. The element rows pay the element step's entry and the loop's own steps once for
+// one access (420 to 500 instructions a pass in callgrind, steady state, against Lua's 140 to
+// 280) and make their 1000 objects at each run; an NPC's accesses share the entry and the loop.
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
@@ -75,6 +86,27 @@ void BM_TextGrowth_Lua(benchmark::State& state) {
 void BM_MethodCall_Lua(benchmark::State& state) {
     runLua(state, methodCall());
 }
+void BM_Fib25Bound_Lua(benchmark::State& state) {
+    runLua(state, fibonacciBound());
+}
+void BM_NpcUpdate_Lua(benchmark::State& state) {
+    runLua(state, npcUpdate());
+}
+void BM_ElementRead_Lua(benchmark::State& state) {
+    runLua(state, elementRead());
+}
+void BM_ElementWrite_Lua(benchmark::State& state) {
+    runLua(state, elementWrite());
+}
+void BM_ElementUpdate_Lua(benchmark::State& state) {
+    runLua(state, elementUpdate());
+}
+void BM_ElementCompare_Lua(benchmark::State& state) {
+    runLua(state, elementCompare());
+}
+void BM_ElementNegate_Lua(benchmark::State& state) {
+    runLua(state, elementNegate());
+}
 
 }  // namespace
 
@@ -83,6 +115,8 @@ BENCHMARK(BM_CountingLoop_Lua);
 BENCHMARK(BM_Fib25_Vm);
 BENCHMARK(BM_Fib25_Lua);
 BENCHMARK(BM_Fib25_VmUnpublished);
+BENCHMARK(BM_Fib25Bound_Vm);
+BENCHMARK(BM_Fib25Bound_Lua);
 BENCHMARK(BM_Concat_Vm);
 BENCHMARK(BM_Concat_Lua);
 BENCHMARK(BM_ArrayFillSum_Vm);
@@ -91,6 +125,19 @@ BENCHMARK(BM_MemberAccess_Vm);
 BENCHMARK(BM_MemberAccess_Lua);
 BENCHMARK(BM_ObjectArray_Vm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectArray_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NpcUpdate_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NpcUpdateObjectPush_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NpcUpdate_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementRead_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementRead_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementWrite_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementWrite_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementUpdate_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementUpdate_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementCompare_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementCompare_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementNegate_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementNegate_Lua)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextGrowth_Vm)->Arg(textGrowthAppends)->Arg(2 * textGrowthAppends)->Complexity(benchmark::oN);
 BENCHMARK(BM_TextGrowth_Lua)->Arg(textGrowthAppends)->Arg(2 * textGrowthAppends)->Complexity(benchmark::oN);
 BENCHMARK(BM_MethodCall_Vm)->Unit(benchmark::kMillisecond);

@@ -84,6 +84,28 @@
 # it changes the machine's header, which every reader of the script machine builds against, late
 # in the round); removing the test outright needs the event's name known per command at load,
 # and the defined model lets a run's event be any name, not only one of the code's .events.
+# Then scripts as a server's compiler writes them: fib whose every read of its bound parameter is
+# "name n; num" (the test included), and an NPC update (x += dx, y += dy, dx = -dx behind an or
+# of two tests spelled with jtk, the same for y) in both spellings of A[I].B. The loader now marks
+# each read of a name that a bind of the same call bound before it on every path (its position
+# in the bind), and such a read takes the frame's record of that bind, as the entry's parameter
+# reads did; the num spelling of the recursion's test takes the parameter-test step; the event's
+# name is compared at a bound read only when the code reads a bound name of that text; the
+# element-member steps take a jtk test and whole assignments of a constant, of a negated member
+# and of a member and a constant. Callgrind, whole process (lua5.4 in brackets):
+#     row                              before     after
+#     fib(30)                           828 M     841 M   (680 M)
+#     fib(30), bound parameter by name 1434 M     841 M   (680 M)
+#     fib(30), event-name guard         876 M     841 M   (680 M)
+#     NPC update, elem                  883 M     633 M   (670 M)
+#     NPC update, elem; obj             882 M     632 M   (670 M)
+#     NPC bounce, elem                  639 M     650 M   (683 M)
+#     object-array update               338 M     340 M   (388 M)
+#     empty script                      0.93 M    0.93 M  (lua5.4 -e '': 1.00 M)
+# The fibs stay at 1.24 of lua5.4: 312 instructions a call against Lua's 253, spread over the call
+# step and its guards (about 56 a call), the frame taken from its pool and bound (about 50), the
+# frame and cell stacks and the scope generation moved twice (about 36), and the steps and their
+# dispatch (about 140); no one part holds the difference.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -119,9 +141,12 @@ mkdir -p "$XDG_DATA_HOME"
 rows=(
     "fib(30)|fib|30|1"
     "fib(30), event-name guard|fibguard|30|1"
+    "fib(30), bound parameter read by name|fibbound|30|1|fib"
     "object-array update 1000x500|objects|1000|500"
     "NPC bounce 1000x500|bounce|1000|500"
     "NPC bounce 1000x500, elem; obj|bounceobj|1000|500|bounce"
+    "NPC update 1000x500|npc|1000|500"
+    "NPC update 1000x500, elem; obj|npcobj|1000|500|npc"
     "text growth 10^5 (table.concat)|textgrowth|100000|1"
     "member a.b 10^6|member|1000000|1"
     "counting 10^6|counting|1000000|1"

@@ -1,6 +1,10 @@
 #include "vm/CodeFusion.h"
 
+#include <vector>
+
+#include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
+#include "vm/TCallStackEntry.h"
 
 using namespace vm;
 
@@ -136,6 +140,48 @@ bool isElementMember(std::span<const TScriptCom> code, size_t i, uint8_t member,
            code[i + at].opcode == member;
 }
 
+// The assignment whose target is the A[I].B named at i (elementNamed), as TScriptCom::assignForm
+// gives it; 0 for any other.
+uint8_t assignFormAt(std::span<const TScriptCom> code, size_t i) {
+    const size_t size = code.size();
+    const size_t at = code[i].elementForm & TScriptCom::elementAfterObject ? 6 : 5;
+    // After the target's member and the member command it absorbed.
+    const size_t value = i + at + 2;
+    // A read of the same A and I at position from: its length (its member six or five on, then
+    // the member and num), 0 for none.
+    const auto sameRead = [&](size_t from) -> size_t {
+        for (const bool objectPush : {false, true}) {
+            const size_t readAt = objectPush ? 6 : 5;
+            if (from + readAt + 2 < size && isElementMember(code, from, opNameMemberNum, objectPush) &&
+                code[from].text == code[i].text && code[from + 2].text == code[i + 2].text)
+                return readAt + 3;
+        }
+        return 0;
+    };
+    const auto readObject = [&](size_t from) {
+        return code[from + 5].opcode == opObj ? TScriptCom::assignReadAfterObject : 0;
+    };
+    if (value + 1 >= size) return 0;
+    if (code[value].opcode == opPushn) {
+        if (code[value + 1].opcode == opAssign) return TScriptCom::assignConstant;
+        if (const size_t read = sameRead(value + 1)) {
+            const size_t operation = value + 1 + read;
+            if (operation + 1 < size && code[operation].opcode >= opAddAssign &&
+                code[operation].opcode <= opMulAssign)
+                return TScriptCom::assignConstRead | readObject(value + 1);
+        }
+        return 0;
+    }
+    const size_t read = sameRead(value);
+    if (!read) return 0;
+    const size_t next = value + read;
+    if (next + 1 < size && code[next].opcode == opNeg && code[next + 1].opcode == opAssign)
+        return TScriptCom::assignNegated | readObject(value);
+    if (next + 2 < size && code[next].opcode >= opAddConstAssign && code[next].opcode <= opMulConstAssign)
+        return TScriptCom::assignReadConst | readObject(value);
+    return 0;
+}
+
 }  // namespace
 
 void vm::markElementUpdates(std::span<TScriptCom> code) {
@@ -144,6 +190,7 @@ void vm::markElementUpdates(std::span<TScriptCom> code) {
         TScriptCom& target = code[i];
         target.updateForm = 0;
         target.elementForm = 0;
+        target.assignForm = 0;
         for (const bool objectPush : {false, true}) {
             const size_t at = objectPush ? 6 : 5;
             // The member command and the num it absorbed lie within the code.
@@ -159,8 +206,25 @@ void vm::markElementUpdates(std::span<TScriptCom> code) {
                     code[i + at + 3].opcode <= opGeConst && code[jf].opcode == opJf &&
                     code[jf].alsoRuns != opLoop)
                     target.elementForm |= TScriptCom::elementTest;
+                else if (jf < size && code[i + at + 3].opcode >= opLtConst &&
+                         code[i + at + 3].opcode <= opGeConst && code[jf].opcode == opJtk)
+                    target.elementForm |= TScriptCom::elementTest | TScriptCom::elementTestKeeps;
             }
             if (target.elementForm) break;
+        }
+        if (target.elementForm & TScriptCom::elementNamed) target.assignForm = assignFormAt(code, i);
+        // X = X op A[I].B: "name X; name X; num; A[I].B num; add|sub|mul; assign" (the operation
+        // fused with the assign), marked as X = X op D is (opAssign on the first name).
+        if ((target.elementForm & (TScriptCom::elementRead | TScriptCom::elementTest)) ==
+                TScriptCom::elementRead &&
+            i >= 3) {
+            TScriptCom& name = code[i - 3];
+            const size_t operation = i + (target.elementForm & TScriptCom::elementAfterObject ? 6 : 5) + 3;
+            if (name.opcode == opName && name.alsoRuns == 0 && code[i - 2].opcode == opName &&
+                code[i - 2].alsoRuns == opNum && code[i - 1].opcode == opNum &&
+                code[i - 2].text == name.text && operation + 1 < size &&
+                code[operation].opcode >= opAddAssign && code[operation].opcode <= opMulAssign)
+                name.alsoRuns = opAssign;
         }
         // The three parts spelled alike: without the object push after the element, or each with it.
         for (const bool objectPush : {false, true}) {
@@ -192,17 +256,25 @@ void vm::markParameterTests(std::span<TScriptCom> code) {
     for (size_t i = 0; i < size; ++i) {
         TScriptCom& name = code[i];
         name.testLeadsTo = 0;
-        if (name.opcode != opName || i + 3 >= size || code[i + 1].opcode < opLtConst ||
-            code[i + 1].opcode > opGeConst || code[i + 3].opcode != opJf)
+        if (name.opcode != opName || i + 3 >= size) continue;
+        // "name X; num; pushn K; compare; jf" (marked to run as one step) reads X as a number
+        // first: the same commands one further on.
+        const size_t shift =
+            i + 4 < size && code[i + 1].opcode == opNum && name.alsoRuns == code[i + 2].opcode ? 1 : 0;
+        if (name.alsoRuns != 0 && shift == 0) continue;
+        if (code[i + 1 + shift].opcode < opLtConst || code[i + 1 + shift].opcode > opGeConst ||
+            code[i + 3 + shift].opcode != opJf)
             continue;
+        if (shift) name.testLeadsTo |= TScriptCom::testReadsNumber;
+        const size_t after = i + 4 + shift;
         // "name X; num; ret" right after the jf, the num marked to return.
-        if (i + 6 < size && code[i + 4].opcode == opName && code[i + 4].alsoRuns == opNum &&
-            code[i + 5].alsoRuns == opRet && code[i + 4].text.sharesBufferWith(name.text)) {
+        if (after + 2 < size && code[after].opcode == opName && code[after].alsoRuns == opNum &&
+            code[after + 1].alsoRuns == opRet && code[after].text.sharesBufferWith(name.text)) {
             name.testLeadsTo |= TScriptCom::testFallsIntoReturn;
         }
         // The call-with-argument mark at a target after the jf, the whole call within the code.
-        const int32_t target = code[i + 3].jumpTarget;
-        if (target >= static_cast<int32_t>(i + 4) && static_cast<size_t>(target) + 6 <= size) {
+        const int32_t target = code[i + 3 + shift].jumpTarget;
+        if (target >= static_cast<int32_t>(after) && static_cast<size_t>(target) + 6 <= size) {
             const TScriptCom& mark = code[static_cast<size_t>(target)];
             if (mark.opcode == opMark && mark.alsoRuns == opCall &&
                 code[static_cast<size_t>(target) + 1].text.sharesBufferWith(name.text))
@@ -254,4 +326,100 @@ size_t vm::fuseStep(std::span<TScriptCom> code, size_t i) {
         return i + length;
     }
     return i + 1;
+}
+
+namespace {
+
+// What markBoundReads knows before a command: not reached yet, no bind run yet in the call, a
+// known bind (its command index, from 0 up), or nothing certain.
+constexpr int32_t notReached = -3;
+constexpr int32_t noBindYet = -2;
+constexpr int32_t unknownBind = -1;
+
+// The number of names of the bind at i when it reads "mark; name p1 ... name pn; bind" with no
+// jump or entry onto a name or the bind (targets: the commands a jump or an entry leads to); -1
+// otherwise.
+int bindNames(std::span<const TScriptCom> code, const std::vector<uint8_t>& targets, size_t i) {
+    size_t names = 0;
+    while (names < i && code[i - 1 - names].storedOpcode() == opName &&
+           code[i - 1 - names].operandKind == TScriptCom::operandText)
+        ++names;
+    if (names == 0 || names == i || code[i - 1 - names].storedOpcode() != opMark) return -1;
+    for (size_t k = i - names; k <= i; ++k) {
+        if (targets[k]) return -1;
+    }
+    return static_cast<int>(names);
+}
+
+}  // namespace
+
+void vm::markBoundReads(std::span<TScriptCom> code, std::span<const int32_t> entries) {
+    const size_t size = code.size();
+    for (TScriptCom& command : code) command.boundPosition = 0;
+    if (size == 0) return;
+    const auto inCode = [size](int64_t index) { return index >= 0 && static_cast<uint64_t>(index) < size; };
+    std::vector<uint8_t> targets(size, 0);
+    targets[0] = 1;
+    for (const int32_t entry : entries) {
+        if (inCode(entry)) targets[static_cast<size_t>(entry)] = 1;
+    }
+    for (const TScriptCom& command : code) {
+        if (opcodeFacts(command.storedOpcode()).jumps && inCode(command.jumpTarget))
+            targets[static_cast<size_t>(command.jumpTarget)] = 1;
+    }
+    // The bind each command leaves known after it runs (its own index for a bind whose names are
+    // known), worked out once.
+    // The names of such a bind are pushed for it, not read: none of them is marked.
+    std::vector<int32_t> binds(size, -1);
+    std::vector<uint8_t> pushedNames(size, 0);
+    for (size_t i = 0; i < size; ++i) {
+        if (code[i].storedOpcode() != opBind) continue;
+        const int names = bindNames(code, targets, i);
+        if (names <= 0) continue;
+        binds[i] = static_cast<int32_t>(i);
+        for (size_t k = i - static_cast<size_t>(names); k < i; ++k) pushedNames[k] = 1;
+    }
+    // Forward over the paths: each command's fact only ever moves from not reached to a bind to
+    // unknown, so every command is taken again at most twice.
+    std::vector<int32_t> before(size, notReached);
+    std::vector<int32_t> work;
+    const auto reach = [&](int64_t index, int32_t fact) {
+        if (!inCode(index)) return;
+        int32_t& known = before[static_cast<size_t>(index)];
+        const int32_t merged = known == notReached ? fact : known == fact ? known : unknownBind;
+        if (merged == known) return;
+        known = merged;
+        work.push_back(static_cast<int32_t>(index));
+    };
+    reach(0, noBindYet);
+    for (const int32_t entry : entries) reach(entry, noBindYet);
+    while (!work.empty()) {
+        const auto i = static_cast<size_t>(work.back());
+        work.pop_back();
+        const TScriptCom& command = code[i];
+        const uint8_t opcode = command.storedOpcode();
+        int32_t after = before[i];
+        if (opcode == opBind) after = binds[i] >= 0 ? binds[i] : unknownBind;
+        if (opcode == opRet) continue;
+        if (opcodeFacts(opcode).jumps) reach(command.jumpTarget, after);
+        if (opcode != opJmp) reach(static_cast<int64_t>(i) + 1, after);
+    }
+    for (size_t i = 0; i < size; ++i) {
+        TScriptCom& command = code[i];
+        const int32_t bind = before[i];
+        if (bind < 0 || pushedNames[i] || command.storedOpcode() != opName ||
+            command.operandKind != TScriptCom::operandText ||
+            !isCacheableBareName(command.text, command.textHash))
+            continue;
+        // The first name on top of the stack takes position 0: the one just before the bind.
+        const auto at = static_cast<size_t>(bind);
+        for (size_t position = 0; position < TCallStackEntry::recordedParameterLimit; ++position) {
+            const TScriptCom& name = code[at - 1 - position];
+            if (name.storedOpcode() != opName) break;
+            if (name.text == command.text) {
+                command.boundPosition = static_cast<uint8_t>(position + 1);
+                break;
+            }
+        }
+    }
 }

@@ -57,4 +57,13 @@ void markParameterTests(std::span<TScriptCom> code);
 // interpreter's element-member step runs it without matching the commands at every pass.
 void markElementUpdates(std::span<TScriptCom> code);
 
+// Marks the naming commands that read a name bound before them (TScriptCom::boundPosition): a
+// bare name, no scope keyword, that the last bind run in the same call binds on every path from
+// every entry into the code (entries: the command indexes a run may start at; 0 is always one).
+// A bind counts when its names are "mark; name p1 ... name pn; bind" with no jump or entry onto
+// its names or the bind, so that the positions of its names are known; any other bind ends what
+// is known. Reads after a call of another function count: the callee binds in a frame of its
+// own. Run by the loader over the finished code; it allocates a word a command.
+void markBoundReads(std::span<TScriptCom> code, std::span<const int32_t> entries);
+
 }  // namespace vm

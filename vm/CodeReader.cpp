@@ -1,6 +1,7 @@
 #include "vm/CodeReader.h"
 
 #include <cstring>
+#include <vector>
 
 #include "script/TScriptFunction.h"
 #include "vm/CodeFormat.h"
@@ -71,6 +72,18 @@ void CodeReader::read(const TString& bytes, TCompiledScript& script) {
     code.resize(reader.used_);
     while (reader.fuseAt_ + 1 < code.size()) reader.fuseAt_ = vm::fuseStep(code, reader.fuseAt_);
     vm::markPairs(code);
+    // Every function of the table is a place a run may start at, beside the main code's start.
+    std::vector<int32_t> entries;
+    entries.reserve(script.tableOrder().size());
+    for (const TScriptFunction* function : script.tableOrder()) entries.push_back(function->instruction);
+    vm::markBoundReads(code, entries);
+    script.boundNames.clear();
+    for (const TScriptCom& command : code) {
+        if (command.boundPosition == 0) continue;
+        bool known = false;
+        for (const TString& name : script.boundNames) known = known || name.sharesBufferWith(command.text);
+        if (!known) script.boundNames.push_back(command.text);
+    }
     // A jump to its own position or before it can repeat code without an opcode 9: it counts
     // towards the loop limit as well, with the counters of opcode 9.
     // The same walk marks the naming commands, whose lookups may use a name cache.

@@ -302,11 +302,16 @@ int32_t entryParametersOf(const TCompiledScript& script, int32_t position) {
 // Whether the body after a function entry of count names at position begins with a name command
 // of no pair of its own followed by a compare with a constant, and the jf that the interpreter's
 // parameter comparison reads two commands on.
+// Or "name X; num; pushn K; compare; jf", the name marked to run the four after it, whose step
+// tries the parameter first.
 bool bodyBeginsWithNameCompare(const TScriptCom* code, int32_t size, int32_t position, int32_t count) {
     if (count < 0) return false;
     const int32_t body = position + count + 3;
-    return body >= 0 && body + 3 < size && code[body].opcode == opName && code[body].alsoRuns == 0 &&
-           code[body + 1].opcode >= opLtConst && code[body + 1].opcode <= opGeConst &&
+    if (body < 0 || body + 3 >= size || code[body].opcode != opName) return false;
+    if (code[body].alsoRuns != 0)
+        return code[body].alsoRuns >= opLtConst && code[body].alsoRuns <= opGeConst &&
+               code[body + 1].opcode == opNum;
+    return code[body + 1].opcode >= opLtConst && code[body + 1].opcode <= opGeConst &&
            code[body + 3].opcode == opJf;
 }
 

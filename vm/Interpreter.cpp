@@ -266,9 +266,11 @@ inline bool takeMarkedLoopJump(int32_t& index, TScriptCom& command, int32_t loop
     return true;
 }
 
-// Whether the command's cache last found its bare name among the newest frame's recorded
-// parameters (plainFrameParameter then decides whether it still stands for one).
+// Whether the command's read may be a recorded parameter of the newest frame: the loader marked
+// it as bound (TScriptCom::boundPosition), or its cache last found its bare name among the newest
+// frame's recorded parameters (plainFrameParameter then decides whether it still stands for one).
 inline bool mayBeFrameParameter(const TScriptCom& command) {
+    if (command.boundPosition) return true;
     const NameCache* entry = command.nameCache;
     return entry && entry->bare == NameCache::Bare::frameParameter;
 }
@@ -294,6 +296,17 @@ KELNO_CALL_OUTLINE TKelnoVar* recordedFrameParameter(const TCallStackEntry* fram
 // (parameterReadsHoldForName). For a command whose cache is known to have found a frame parameter
 // (mayBeFrameParameter). Inlined: a call reads its parameters through it twice, and the compiler
 // would keep it out of line.
+// Whether the running event's name is the text of a read the running code's loader marked as
+// bound; true when the code is not known.
+KELNO_CALL_OUTLINE bool eventNameBound(const TScriptMachineImpl& machine) {
+    const TCompiledScript* code = machine.function ? asCompiledScript(machine.function->script) : nullptr;
+    if (!code) return true;
+    for (const TString& name : code->boundNames) {
+        if (sameAsEventName(machine.eventName, name)) return true;
+    }
+    return false;
+}
+
 // knownFrameParameter's guards: true when the machine's part holds for the command's name.
 KELNO_CALL_INLINE bool parameterReadsHoldFor(TScriptMachineImpl& machine, const TScriptCom& command) {
     if (!machine.parameterReadsHold) {
@@ -305,18 +318,43 @@ KELNO_CALL_INLINE bool parameterReadsHoldFor(TScriptMachineImpl& machine, const 
         // code (whether it names the event at all), its commands of that name are the only ones
         // left to the full lookup; the flag goes whenever another code takes over.
         machine.eventNamedInCode = !machine.eventName.isEmpty() && !machine.runningCodeLacksEventName();
+        machine.eventBoundInCode = machine.eventNamedInCode && eventNameBound(machine);
         machine.parameterReadsHold = true;
         ++machine.parameterReadsDecided;
         return true;
     }
-    return parameterReadsHoldForName(&machine, command.text);
+    return parameterReadsHoldForCommand(&machine, command);
 }
+// The frame's record of the position the loader found for a read marked as bound before it
+// (TScriptCom::boundPosition): the variable a search of the newest frame finds first for the name
+// while the frame's table is as the bind left it, when it is of the plain class (kept for
+// keptPlainParameter). The caches on; the machine's part asked already. Out of line, so that the
+// interpreter's loop holds only the kept read's test.
+KELNO_CALL_OUTLINE TKelnoVar* boundRecord(TScriptMachineImpl& machine, const TCallStackEntry* frame,
+                                          const TScriptCom& command) {
+    if (!resolutionCachesOnFlag) return nullptr;
+    TKelnoVar* variable = frame->recordedPlainParameterChecked(command.boundPosition - 1, command.text);
+    if (variable) ++machine.boundReads;
+    return variable;
+}
+// The variable of a read marked as bound: when the parameter reads hold for its name (no object
+// chain, not the running event's name, a current frame not binding), the frame's kept read of the
+// name or its record (boundRecord). The frame comes before every scope but those: that is the
+// variable the full lookup finds. Null otherwise: the usual lookup decides.
+KELNO_CALL_INLINE TKelnoVar* boundRead(TScriptMachineImpl& machine, const TScriptCom& command) {
+    if (!parameterReadsHoldFor(machine, command)) return nullptr;
+    const TCallStackEntry* frame = machine.currentFrame;
+    if (TKelnoVar* kept = frame->keptPlainParameter(command.text)) return kept;
+    return boundRecord(machine, frame, command);
+}
+
 KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     if (!parameterReadsHoldFor(machine, command)) return nullptr;
     const TCallStackEntry* frame = machine.currentFrame;
     // A kept read was made with the caches on and says they still are (keptPlainParameter).
     if (TKelnoVar* kept = frame->keptPlainParameter(command.text)) return kept;
-    return recordedFrameParameter(frame, command);
+    return command.boundPosition ? boundRecord(machine, frame, command)
+                                 : recordedFrameParameter(frame, command);
 }
 // knownFrameParameter for any naming command: the frame's kept read answers for every command of
 // the same name text (it was made for a name that a bare search finds among the frame's
@@ -326,6 +364,7 @@ KELNO_CALL_INLINE TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, co
     if (!parameterReadsHoldFor(machine, command)) return nullptr;
     const TCallStackEntry* frame = machine.currentFrame;
     if (TKelnoVar* kept = frame->keptPlainParameter(command.text)) return kept;
+    if (command.boundPosition) return boundRecord(machine, frame, command);
     return mayBeFrameParameter(command) ? recordedFrameParameter(frame, command) : nullptr;
 }
 
@@ -418,6 +457,9 @@ inline bool numbersHold(uint8_t opcode, double left, double right) {
 // A bare name's variable from the command's cache (as VM_TAKE_NAME finds it, without a variable
 // handed on); null when the cache does not give a variable.
 inline TKelnoVar* cachedVariable(TScriptMachineImpl& machine, const TScriptCom& command) {
+    if (command.boundPosition) {
+        if (TKelnoVar* variable = boundRead(machine, command)) return variable;
+    }
     if (TKelnoVar* variable = bareVariableHit(&machine, command)) return variable;
     if (TKelnoVar* variable = bareVariableAfterCall(&machine, command, THashList::lastStamp()))
         return variable;
@@ -598,14 +640,83 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command, Ch
 // compare fused with its constant, the jf counting no loop), L forward within the code: the
 // commands run after command with the test decided on number, as the compare and the jf would
 // decide it, or 0 when the jump is another (the commands then run one by one). ip: the index
-// after command, left: the commands after it.
-inline int memberTestRun(const TScriptCom* command, int at, int32_t ip, int32_t left, double number) {
-    const int jf = at + 5;
-    if (numbersHold(command[at + 3].opcode, number, command[at + 3].number)) return jf;
-    // A forward jump counts against no loop limit; one back, or out of the code, is the jf's own.
-    const int32_t target = command[jf].jumpTarget;
-    if (target <= ip + jf - 1 || target > ip + left) return 0;
+// after command, left: the commands after it. With elementTestKeeps the jump is a jtk (a logical
+// or's first test): it goes on when the test fails (its 0 popped), and jumps keeping the 1 when
+// it holds.
+inline int memberTestRun(TScriptMachineImpl& machine, const TScriptCom* command, uint8_t form, int at,
+                         int32_t ip, int32_t left, double number) {
+    const int jump = at + 5;
+    const bool keeps = form & TScriptCom::elementTestKeeps;
+    if (numbersHold(command[at + 3].opcode, number, command[at + 3].number) != keeps) return jump;
+    // A forward jump counts against no loop limit; one back, or out of the code, is the jump's own.
+    const int32_t target = command[jump].jumpTarget;
+    if (target <= ip + jump - 1 || target > ip + left) return 0;
+    if (keeps) {
+        TScriptStackCell* cell = machine.pushCell();
+        if (!cell) return 0;
+        cell->kind = TScriptStackCell::kindNumber;
+        cell->number = 1;
+    }
     return target - ip;
+}
+
+// The whole assignment from command marked by the loader (TScriptCom::assignForm: A[I].B named,
+// then a constant, a negated read, a read and a constant or a constant and a read of the same A
+// and I, then the assign), when elementMemberStep would run its parts: B a plain variable that
+// takes the number in place, the read a plain variable holding no reference. Nothing of it runs
+// other code, so B found before the read is the variable the assignment would find after it.
+// The commands run after command, or 0 when it does not apply (nothing changed).
+inline int elementAssignRun(TScriptMachineImpl& machine, const TScriptCom* command, ChainElement& seen) {
+    if (!machine.pushesFit(3)) return 0;
+    const uint8_t assign = command->assignForm;
+    TKelnoVar* holder = elementInPlace(machine, command, seen);
+    if (!holder) return 0;
+    const int at = command->elementForm & TScriptCom::elementAfterObject ? 6 : 5;
+    TKelnoVar* written = elementMember(machine, command[at], holder);
+    if (!written) return 0;
+    // The value's first command, after the target's member and the member command it absorbed;
+    // a read's member command readAt on from the read's first.
+    const int value = at + 2;
+    const int readAt = assign & TScriptCom::assignReadAfterObject ? 6 : 5;
+    const auto read = [&](int from) -> TKelnoVar* {
+        const TScriptCom& member = command[from + readAt];
+        return member.text.sharesBufferWith(command[at].text) ? written
+                                                              : elementMember(machine, member, holder);
+    };
+    double result = 0;
+    int last = 0;
+    switch (assign & TScriptCom::assignKinds) {
+        case TScriptCom::assignConstant:
+            result = command[value].number;
+            last = value + 1;
+            break;
+        case TScriptCom::assignNegated: {
+            TKelnoVar* operand = read(value);
+            if (!operand) return 0;
+            result = -operand->number;
+            last = value + readAt + 4;
+            break;
+        }
+        case TScriptCom::assignReadConst: {
+            TKelnoVar* operand = read(value);
+            if (!operand) return 0;
+            const TScriptCom& operation = command[value + readAt + 3];
+            result = plainArithmetic(operation.opcode - opAddConstAssign, operand->number, operation.number);
+            last = value + readAt + 5;
+            break;
+        }
+        case TScriptCom::assignConstRead: {
+            TKelnoVar* operand = read(value + 1);
+            if (!operand) return 0;
+            const TScriptCom& operation = command[value + 1 + readAt + 3];
+            result = plainArithmetic(operation.opcode - opAddAssign, command[value].number, operand->number);
+            last = value + readAt + 5;
+            break;
+        }
+        default:
+            return 0;
+    }
+    return writePlainNumber(written, result, true) ? last : 0;
 }
 
 [[gnu::always_inline]] inline int elementMemberRun(TScriptMachineImpl& machine, const TScriptCom* command,
@@ -625,7 +736,7 @@ inline int memberTestRun(const TScriptCom* command, int at, int32_t ip, int32_t 
         if (!read) return 0;
         // A test on the member decides its jump here, with no cell pushed and popped.
         if (form & TScriptCom::elementTest) {
-            if (const int ran = memberTestRun(command, at, ip, left, read->number)) return ran;
+            if (const int ran = memberTestRun(machine, command, form, at, ip, left, read->number)) return ran;
         }
         TScriptStackCell* cell = machine.pushCell();
         if (!cell) return 0;
@@ -633,6 +744,9 @@ inline int memberTestRun(const TScriptCom* command, int at, int32_t ip, int32_t 
         cell->number = read->number;
         // The member, its name+member+num's two absorbed commands.
         return at + 2;
+    }
+    if (command->assignForm) {
+        if (const int ran = elementAssignRun(machine, command, seen)) return ran;
     }
     TKelnoVar* holder = elementInPlace(machine, command, seen);
     if (!holder) return 0;
@@ -863,7 +977,8 @@ int TScriptMachineImpl::run() {
 #define VM_TAKE_NAME(cmd, out)                                                                     \
     ((taken && (cmd).text.sharesBufferWith(taken->text))                                           \
          ? ((out) = carriedVariable, true)                                                         \
-         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr ||                               \
+         : (((cmd).boundPosition && ((out) = vm::boundRead(*this, (cmd))) != nullptr) ||           \
+            ((out) = vm::bareVariableHit(this, (cmd))) != nullptr ||                               \
             ((out) = vm::bareVariableAfterCall(this, (cmd), THashList::lastStamp())) != nullptr || \
             (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
 // VM_TAKE_NAME for a name that the chain's steps look up again at each round of a loop (an array,
@@ -1046,7 +1161,7 @@ int TScriptMachineImpl::run() {
                 // argument, as its lookup would. Else as the name command's step would lead there.
                 // The name's push goes into the cell the caller's marker held, just above the top
                 // (the entry made sure of it, and that cell was pushed before).
-                if (site->bodyComparesEntryParameter && vm::parameterReadsHoldForName(this, base[ip].text)) {
+                if (site->bodyComparesEntryParameter && vm::parameterReadsHoldForCommand(this, base[ip])) {
                     command = base + ip++;
                     comparedParameter = currentFrame->firstParameter();
                     comparedNumber = argument;
@@ -1055,6 +1170,9 @@ int TScriptMachineImpl::run() {
                 }
                 if (site->bodyBeginsWithNameCompare && vm::mayBeFrameParameter(base[ip])) {
                     command = base + ip++;
+                    // The name read as a number first ("name X; num; pushn K; compare; jf"): its
+                    // step tries the parameter, and takes the usual way when that fails.
+                    if (command->alsoRuns != 0) goto nameCompare;
                     goto parameterComparisonBeforeJf;
                 }
                 VM_NEXT();
@@ -1214,6 +1332,18 @@ int TScriptMachineImpl::run() {
         // "name X; num; pushn K; compare; jf": X read, compared with K and the jump taken on it, as
         // the five commands would, without the cell the read would push and the jump pop.
         // The jf as compareJump takes it, X handed on to the command that runs next.
+        // A parameter of the newest frame holding a number or nothing, where the loader saw the jf
+        // lead on to a return of it or to a call with it (testLeadsTo): as parameterCompared takes
+        // it, the num making no difference to such a value.
+        if ((command->testLeadsTo & ~TScriptCom::testReadsNumber) != 0 && vm::mayBeFrameParameter(*command)) {
+            if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
+                parameter && (parameter->valueKind == TKelnoVar::valueNumber ||
+                              parameter->valueKind == TKelnoVar::valueNone)) {
+                comparedParameter = parameter;
+                comparedNumber = parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0;
+                goto parameterCompared;
+            }
+        }
         taken = nullptr;
         provenNumber = nullptr;
         provenStep = nullptr;
@@ -1384,10 +1514,32 @@ int TScriptMachineImpl::run() {
         // finds the X just read (its lookup with creation finds a name that exists where it is)
         // and writes the number in place, as the commands would one by one. The pushes must fit
         // as the commands' three would. Anything else runs the commands.
+        // With D an element's member read as a number ("name A; obj; name I; num; elem; [obj;]
+        // name B; member; num", vm::markElementUpdates), the member as the element-member step
+        // reads it, the same way.
         if (pushesFit(3)) {
             TKelnoVar* const target = vm::cachedVariable(*this, *command);
             if (target && target->isPlainClass() && vm::holdsPlainNumberValue(target)) {
                 const TScriptCom& operand = base[ip + 2];
+                if (operand.opcode == vm::opNameObj) {
+                    const int at = operand.elementForm & TScriptCom::elementAfterObject ? 6 : 5;
+                    vm::ChainElement seen;
+                    TKelnoVar* holder = vm::resolutionCachesOnFlag && pushesFit(4)
+                                            ? vm::elementInPlace(*this, &operand, seen)
+                                            : nullptr;
+                    TKelnoVar* by = holder ? vm::elementMember(*this, (&operand)[at], holder) : nullptr;
+                    if (!by) goto generic;
+                    const double result = vm::plainArithmetic(base[ip + at + 5].opcode - vm::opAddAssign,
+                                                              target->number, by->number);
+                    target->valueKind = TKelnoVar::valueNumber;
+                    target->number = result;
+                    target->textValid = 1;
+                    target->arrayMarker = 0;
+                    ++elementMemberSteps;
+                    // Past the assign that the fused operation skips.
+                    ip += at + 7;
+                    VM_NEXT();
+                }
                 TKelnoVar* by = vm::plainFrameParameter(*this, operand);
                 if (!by) by = vm::cachedVariable(*this, operand);
                 if (by && vm::holdsInPlace(by)) {
@@ -1973,10 +2125,14 @@ int TScriptMachineImpl::run() {
             TScriptStackCell* const cell = comparedCell;
             const int32_t above = topIndex + 1;
             TScriptCom* const compared = command;
-            holds = vm::numbersHold(compared[1].opcode, comparedNumber, compared[1].number);
+            // "name X; num; pushn K; compare; jf" reads X as a number first: the same number for a
+            // variable holding a number or nothing, the commands after it one further on.
+            const int shift = compared->testLeadsTo & TScriptCom::testReadsNumber ? 1 : 0;
+            const TScriptCom& test = compared[1 + shift];
+            holds = vm::numbersHold(test.opcode, comparedNumber, test.number);
             if (cell->objectHandle.isSet()) cell->objectHandle.reset();
-            command = compared + 3;
-            ip += 3;
+            command = compared + 3 + shift;
+            ip += 3 + shift;
             // The steps below go on with a name of the same text: nothing ran in between, so its
             // lookup finds the variable just read (an interned name shares its buffer).
             if (holds) {
@@ -1988,7 +2144,7 @@ int TScriptMachineImpl::run() {
                     cell->number = comparedNumber;
                     topIndex = above;
                     topCell = cell;
-                    command = compared + 6;
+                    command = compared + 6 + shift;
                     ip += 3;
                     goto returnTop;
                 }

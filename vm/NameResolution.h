@@ -88,6 +88,16 @@ KELNO_CALL_INLINE bool parameterReadsHoldForName(const TScriptMachineImpl* machi
     return machine->parameterReadsHold && !(machine->eventNamedInCode && isEventName(machine, name));
 }
 
+// parameterReadsHoldForName for a naming command: a read marked as bound (TScriptCom::
+// boundPosition) compares its name with the event's only while the event's name is one the code
+// reads so (TScriptMachineImpl::eventBoundInCode).
+KELNO_CALL_INLINE bool parameterReadsHoldForCommand(const TScriptMachineImpl* machine,
+                                                    const TScriptCom& command) {
+    if (!machine->parameterReadsHold) return false;
+    if (command.boundPosition) return !machine->eventBoundInCode || !isEventName(machine, command.text);
+    return !machine->eventNamedInCode || !isEventName(machine, command.text);
+}
+
 // For an entry of a bare name found after the frame, with thiso read as itself (no reference):
 // thiso searches as the one the entry was found with did. Setting thiso moves the scope
 // generation and takes no stamp, so an entry found good again at a new generation (after a call,

@@ -188,6 +188,18 @@ public:
         readVariable = parameterVars[position];
         return readVariable;
     }
+    // recordedPlainParameterChecked inline, without keeping the read: for a read the loader marked
+    // as bound at that position (TScriptCom::boundPosition), which asks at every read.
+    KELNO_CALL_INLINE TKelnoVar* boundPlainParameter(int position, const TString& name) const {
+        if (static_cast<unsigned>(position) >= static_cast<unsigned>(recordedParameterCount) ||
+            !parameterPlain[position] || !parameterNames[position].sharesBufferWith(name) || !variables ||
+            variables->stamp() != parametersStamp)
+            return nullptr;
+        for (int i = 0; i < position; ++i) {
+            if (parameterNames[i].sharesBufferWith(name)) return nullptr;
+        }
+        return parameterVars[position];
+    }
     // The recorded variable of any position for that name (the same conditions).
     TKelnoVar* recordedParameter(const TString& name) const {
         if (recordedParameterCount == 0 || !variables || variables->stamp() != parametersStamp)

@@ -128,6 +128,7 @@ void TCompiledScript::clearCode() {
     if (commands) commands->clear();
     deleteFunctions();
     loopCounterPositions.clear();
+    boundNames.clear();
 }
 
 void TCompiledScript::deleteFunctions() {

@@ -234,6 +234,10 @@ public:
     // Positions of the commands that count towards the loop limit: opcode 9 (in the order read),
     // then the jumps to their own position or before it.
     std::vector<int32_t> loopCounterPositions;
+    // The texts of the commands the loader marked as reads of a bound name
+    // (TScriptCom::boundPosition), each once: whether the running event's name is one of them is
+    // decided once a run (TScriptMachineImpl::eventBoundInCode) instead of at each such read.
+    std::vector<TString> boundNames;
     // 1 while the loop counters are zeroed for the coming run.
     uint8_t countersClean = 1;
     // No main body: no commands, or the first command jumps over all of them.

@@ -196,6 +196,8 @@ struct TScriptCom {
         testLeadsTo = 0;
         updateForm = 0;
         elementForm = 0;
+        assignForm = 0;
+        boundPosition = 0;
         nameCache = nullptr;
         chainNumber = 0;
         chainVariable = nullptr;
@@ -263,6 +265,9 @@ struct TScriptCom {
     // The jf jumps forward onto the call-with-argument mark "mark; name X; num; pushn K; add|sub;
     // name F; call" of the same name text:
     static constexpr uint8_t testJumpsIntoCall = 2;
+    // The name is read as a number before the compare ("name X; num; pushn K; compare; jf", the
+    // name marked to run the four): every command after it stands one further on.
+    static constexpr uint8_t testReadsNumber = 4;
     uint8_t testLeadsTo = 0;
     // updateForm bits, set by the loader (vm::markElementUpdates) on the fused name+obj command
     // that begins "A[I].B = A[I].C op A[I].D" for add, sub and mul (24 commands, each part fused
@@ -286,7 +291,33 @@ struct TScriptCom {
     static constexpr uint8_t elementRead = 2;
     static constexpr uint8_t elementAfterObject = 4;
     static constexpr uint8_t elementTest = 8;
+    // With elementTest: the jump is a jtk (a logical or's first test: taken when the test holds,
+    // keeping its 1), not a jf.
+    static constexpr uint8_t elementTestKeeps = 16;
     uint8_t elementForm = 0;
+    // assignForm values, set by the loader (vm::markElementUpdates) on the fused name+obj command
+    // that begins A[I].B named for an assignment (elementNamed) whose value is one of these, each
+    // read naming the same A and I ("A[I].C": name A; obj; name I; num; elem; [obj;] name C;
+    // member; num), so that the element-member step runs the whole assignment:
+    //   assignConstant   "pushn K; assign"
+    //   assignNegated    "A[I].C; neg; assign"
+    //   assignReadConst  "A[I].C; pushn K; add|sub|mul; assign" (the constant fused with both)
+    //   assignConstRead  "pushn K; A[I].C; add|sub|mul; assign" (the operation fused with the assign)
+    // With assignReadAfterObject the read pushes the element's object after the element.
+    static constexpr uint8_t assignConstant = 1;
+    static constexpr uint8_t assignNegated = 2;
+    static constexpr uint8_t assignReadConst = 3;
+    static constexpr uint8_t assignConstRead = 4;
+    static constexpr uint8_t assignKinds = 7;
+    static constexpr uint8_t assignReadAfterObject = 8;
+    uint8_t assignForm = 0;
+    // Set by the loader (vm::markBoundReads) on a naming command whose bare name a bind of the
+    // same function has bound before the command on every path from every entry into the code,
+    // with no other bind in between: the name's position in that bind, plus 1 (0: none). The
+    // read then asks the frame's record of that position first (vm::boundRead), which holds only
+    // while the frame's table is as the bind left it, so the mark decides where to look, never
+    // what is found.
+    uint8_t boundPosition = 0;
     // The command's name cache, taken from the pool at its first lookup (a cache fill, hence
     // mutable); null before, and for commands that name nothing.
     mutable vm::NameCacheSlot nameCache;

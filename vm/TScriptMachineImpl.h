@@ -532,6 +532,10 @@ public:
     // flag for the whole run, before any variable, so the reads then hold for every name but that
     // one (vm::parameterReadsHoldForName); with the event named nowhere no name needs the test.
     bool eventNamedInCode = false;
+    // Decided with it: the running event's name is the text of a read that the running code's
+    // loader marked as bound (TCompiledScript::boundNames). Only such reads then compare their
+    // name with the event's (vm::parameterReadsHoldForCommand).
+    bool eventBoundInCode = false;
     // The code that runningCodeLacksEventName last asked about, its load then and the answer; null
     // when none (setCurrentObjects forgets it with the event's name).
     const TCompiledScript* eventNameCheckedIn = nullptr;
@@ -571,6 +575,10 @@ public:
     // How many times the interpreter decided whether parameter reads hold (parameterReadsHold set
     // anew); read by tests to show a recursion keeps the decision over its calls.
     uint64_t parameterReadsDecided = 0;
+    // How many reads of a name the loader marked as bound before them (TScriptCom::boundPosition)
+    // took the variable straight from the frame's record; read by tests and benches to show the
+    // spellings that take it.
+    uint64_t boundReads = 0;
     // The array that receives the parameters of every run (script name "params"); owned.
     TKelnoVar* params = nullptr;
     // The machine whose call into another object's function started this run; null otherwise.

@@ -102,6 +102,8 @@ protected:
                 command.alsoRuns = 0;
                 command.updateForm = 0;
                 command.elementForm = 0;
+                command.assignForm = 0;
+                command.boundPosition = 0;
             }
         }
         EXPECT_EQ(runMain(), 0);
@@ -218,6 +220,11 @@ TEST_F(ObjectArrayCache, EverySpellingOfAnElementsMemberTakesTheStep) {
              return "name \"r\"\nname \"r\"\nnum\n" + read("dx") + "add\nassign\n";
          },
          9, 1},
+        {"a read subtracted from a total",
+         [](const Spell&, const Spell& read) {
+             return "name \"r\"\nname \"r\"\nnum\n" + read("x") + "sub\nassign\n";
+         },
+         3, 1},
         {"a write", [](const Spell& named, const Spell&) { return named("y") + "pushn 5\nassign\n"; }, 21, 1},
         {"a compound update",
          [](const Spell& named, const Spell& read) {
@@ -241,14 +248,31 @@ TEST_F(ObjectArrayCache, EverySpellingOfAnElementsMemberTakesTheStep) {
                     "pushn 2\nlt\njf kept\nname \"r\"\nname \"r\"\nnum\npushn 1\nadd\nassign\nkept: ";
          },
          8, 1},
+        {"a compound update by a constant",
+         [](const Spell& named, const Spell& read) {
+             return named("x") + read("x") + "pushn 3\nadd\nassign\n";
+         },
+         15, 1},
+        {"a compound update of a constant by a member",
+         [](const Spell& named, const Spell& read) {
+             return named("y") + "pushn 10\n" + read("x") + "sub\nassign\n";
+         },
+         33, 1},
+        {"an or of two comparisons (jtk), the first never holding",
+         [](const Spell&, const Spell& read) {
+             return read("x") + "pushn 10\ngt\njtk either\n" + read("x") +
+                    "pushn 1\nlt\neither: jf kept\nname \"r\"\nname \"r\"\nnum\npushn 1\nadd\nassign\nkept: ";
+         },
+         7, 2},
+        // The whole assignment is one step.
         {"a negation as 0 - B",
          [](const Spell& named, const Spell& read) {
              return named("dx") + "pushn 0\n" + read("dx") + "sub\nassign\n";
          },
-         0, 2},
+         0, 1},
         {"a negation by neg",
          [](const Spell& named, const Spell& read) { return named("dx") + read("dx") + "neg\nassign\n"; }, 0,
-         2},
+         1},
     };
     // The objects made alike, r = 0, the body over every element, then r + the sums.
     const auto program = [](const std::string& body) {
@@ -410,6 +434,11 @@ TEST_F(ObjectArrayCache, MemberTestsDecideTheirJumpsAsTheCommandsDo) {
             {"ge", counted("pushn 1\nge"), 2},
             {"a constant none passes", counted("pushn -1\nlt"), 0},
             {"a fraction between", counted("pushn 0.5\ngt"), 2},
+            // An or of two tests: the jtk jumps keeping its 1 when the first holds.
+            {"jtk, the first test holding for one",
+             counted("pushn 1\ngt\njtk either\n" + read("i", "x") + "pushn 1\nlt\neither: "), 2},
+            {"jtk, the second test holding for none",
+             counted("pushn 5\ngt\njtk either\n" + read("i", "x") + "pushn -3\nlt\neither: "), 0},
             // j = 0; m[j].x grows by one at each turn until the test holds: the jf goes back.
             {"a jf back",
              made + "name \"j\"\npushn 0\nassign\nback: name \"r\"\nname \"r\"\nnum\npushn 1\nadd\nassign\n" +
