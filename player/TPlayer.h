@@ -507,8 +507,8 @@ public:
     void setSignText(const TString& text, bool expandCodes, TServerPlayer* codeArgument);
     // Deletes the show-images of inlineImages and empties it.
     void deleteInlineImages();
-    // The pages and boxes of the menus, the map exploration and the weapon list page (the last
-    // in PlayerWeaponList.cpp).
+    // The pages and boxes of the menus and the weapon list page (the last in
+    // PlayerWeaponList.cpp).
     void drawMapScreen();
     void drawWeaponList();
     void drawDeathBox();
@@ -517,7 +517,6 @@ public:
     // A line of text in letters-image cells from view pixels (x, y), with the sign codes and the
     // inline images of inlineImages (PlayerLetterPages.cpp).
     void drawLetterText(const TString& text, int32_t x, int32_t y);
-    void updateMapExploration();
     // The world view's input steps (virtual so that the session's tests can see the calls): the
     // details flag while "R" is held; the emoticon of a lower-case letter; a trigger action at a
     // world position (tiles) with the player itself the sender; on the menu's weapons page the

@@ -85,6 +85,11 @@ public:
     void applyServerTiles(TServerLevel* level, int32_t layer, int32_t x, int32_t y, int32_t width,
                           int32_t height, const int32_t* tiles);
 
+    // --- map exploration (ViewMapExploration.cpp) ---------------------------------------------
+    // While automapping is on, what the view shows is painted into the map's part pictures once
+    // the view moved far enough, and the part left behind is saved.
+    void updateMapExploration();
+
     // --- the frame (ViewFrame.cpp) ----------------------------------------------------------------
     // One frame of the view, called by Game_Draw. Virtual so that the session's tests can watch
     // the frame's order without drawing a world.

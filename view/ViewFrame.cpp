@@ -54,12 +54,12 @@ void PlayerView::drawView() {
 
 void PlayerView::drawWorld() {
     const bool attached = player_.getAttachedTo() != nullptr;
-    if (attached) player_.updateMapExploration();
+    if (attached) updateMapExploration();
     player_.beginDeferredTexts();
     player_.collectFrameDrawObjects();
 
     player_.drawFrameBand(kBandA, kBandB);
-    if (!attached) player_.updateMapExploration();
+    if (!attached) updateMapExploration();
     player_.drawFrameBand(kBandB, kBandC);
     // Names and chat bubbles queued while layers up to 2 drew: above those, below layer 3.
     player_.drawDeferredTexts();
