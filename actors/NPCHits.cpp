@@ -224,7 +224,7 @@ void TServerNPC::hit(double power, double x, double y) {
     receiveEvent(TString("washitnpc"));
 }
 
-bool TServerNPC::isOnWall(TPlayer* viewer, double x, double y, double width, double height) {
+bool TServerNPC::isOnWall(TPlayer* wallHolder, double x, double y, double width, double height) {
     TServerLevel* testLevel = nullptr;
     TKelnoVar* local = localPlayer();
     auto* localPlayer = dynamic_cast<TServerPlayer*>(local);
@@ -233,7 +233,7 @@ bool TServerNPC::isOnWall(TPlayer* viewer, double x, double y, double width, dou
     } else {
         testLevel = getEffectiveLevel();
     }
-    if (!testLevel || !viewer) return false;
+    if (!testLevel || !wallHolder) return false;
 
     // The NPC must not be its own wall.
     const bool savedDontBlock = dontBlock;
@@ -244,13 +244,13 @@ bool TServerNPC::isOnWall(TPlayer* viewer, double x, double y, double width, dou
     };
 
     bool blocked = false;
-    if (testLevel == localPlayerWorld().currentMap(viewer)) {
+    if (testLevel == localPlayerWorld().currentMap(wallHolder)) {
         const double column = std::floor(x / kLevelTiles + kTolerance);
         const double row = std::floor(y / kLevelTiles + kTolerance);
         for (int j = 0; j < 3 && !blocked; ++j) {
             for (int i = 0; i < 3; ++i) {
                 TServerLevel* part = nullptr;
-                localPlayerWorld().neighbourhoodLevel(viewer, i, j, part);
+                localPlayerWorld().neighbourhoodLevel(wallHolder, i, j, part);
                 if (!part || part->mapX != column || part->mapY != row) continue;
                 blocked = wallIn(part);
                 break;
@@ -260,10 +260,10 @@ bool TServerNPC::isOnWall(TPlayer* viewer, double x, double y, double width, dou
         blocked = wallIn(testLevel);
     }
     if (!blocked && isCharacter) {
-        const TKaniObject* viewerObject = localPlayerWorld().playerObject(viewer);
+        const TKaniObject* viewerObject = localPlayerWorld().playerObject(wallHolder);
         if (viewerObject && viewerObject->layer == layer) {
-            blocked = rectangle ? localPlayerWorld().testBodyRect(viewer, x, y, width, height)
-                                : localPlayerWorld().testBodyRect(viewer, x, y, 0, 0);
+            blocked = rectangle ? localPlayerWorld().testBodyRect(wallHolder, x, y, width, height)
+                                : localPlayerWorld().testBodyRect(wallHolder, x, y, 0, 0);
         }
     }
     dontBlock = savedDontBlock;

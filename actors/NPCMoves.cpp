@@ -230,8 +230,8 @@ void TServerNPC::stepMove() {
                 }
             }
             if (move->options & option::stopAtWalls) {
-                TPlayer* viewer = localPlayerWorld().asLocalPlayer(localPlayer());
-                blocked = isOnWall(viewer, probeX, probeY, 0, 0);
+                TPlayer* wallHolder = localPlayerWorld().asLocalPlayer(localPlayer());
+                blocked = isOnWall(wallHolder, probeX, probeY, 0, 0);
             }
             if (!blocked && (move->options & option::stopAtWater)) {
                 TServerLevel* effective = getEffectiveLevel();

@@ -122,12 +122,12 @@ bool TServerPlayer::getMapPlace(RemotePlayerMapPlace& place) {
     return true;
 }
 
-void TServerPlayer::updateMapPosition(TPlayer* viewer, bool big) {
-    if (!viewer) return;
+void TServerPlayer::updateMapPosition(TPlayer* mapOwner, bool big) {
+    if (!mapOwner) return;
     if (big ? offViewerMap : offViewerMinimap) return;
     int64_t index = -1;
     int64_t width = 0;
-    TServerLevel* viewerMap = localPlayerWorld().currentMap(viewer);
+    TServerLevel* viewerMap = localPlayerWorld().currentMap(mapOwner);
     if (big) {
         if (viewerMap) {
             width = viewerMap->mapWidth;
@@ -135,11 +135,11 @@ void TServerPlayer::updateMapPosition(TPlayer* viewer, bool big) {
                                      : indexOfLevelFileName(levelName, viewerMap->levelNames);
         }
     } else {
-        width = localPlayerWorld().minimapWidth(viewer);
+        width = localPlayerWorld().minimapWidth(mapOwner);
         if (viewerMap && viewerMap->isMap && !viewerMap->minimapImage.isEmpty()) {
             index = width * mapY + mapX;
         } else {
-            index = indexOfLevelFileName(levelName, localPlayerWorld().minimapLevelNames(viewer));
+            index = indexOfLevelFileName(levelName, localPlayerWorld().minimapLevelNames(mapOwner));
         }
     }
     int32_t& x = big ? worldMapX : minimapX;

@@ -503,9 +503,9 @@ void TServerPlayer::applyAttributes(const char* data, int length) {
 
 void TServerPlayer::onServerMove() {
     setDead(false);
-    TPlayer* viewer = localTPlayer();
-    updateMapPosition(viewer, true);
-    updateMapPosition(viewer, false);
+    TPlayer* mapOwner = localTPlayer();
+    updateMapPosition(mapOwner, true);
+    updateMapPosition(mapOwner, false);
     stepParity = (stepParity + 1) % 2;
     movedFlag = true;
     TKelnoAni* ani = getAni();

@@ -147,8 +147,10 @@ public:
     // sets the push and tells the script "washitnpc".
     void hit(double power, double x, double y);
     // Whether the point (unless width and height are both above 0) or rectangle is blocked for
-    // this NPC, seen by the viewer; the NPC itself never counts.
-    bool isOnWall(TPlayer* viewer, double x, double y, double width, double height);
+    // this NPC; the NPC itself never counts. The wall holder is the local player whose
+    // neighbourhood holds the levels of its map and whose body stands in the way (null: nothing
+    // blocks).
+    bool isOnWall(TPlayer* wallHolder, double x, double y, double width, double height);
     // The script's hurt: power half hearts to the local player, pushed away from the NPC.
     void hurtPlayer(int32_t power);
 

@@ -222,9 +222,9 @@ public:
     // loaded level's and map's players (once each), and works out whether the local player's
     // maps show it. A loaded level next to the local player's gets the local player's look.
     void updateLevel();
-    // Where the viewer's world map (big) or minimap shows the player, in map tiles: (-1, -1)
-    // when it is not on it; nothing without a viewer or while the player is off that map.
-    void updateMapPosition(TPlayer* viewer, bool big);
+    // Where the map owner's world map (big) or minimap shows the player, in map tiles: (-1, -1)
+    // when it is not on it; nothing without a map owner or while the player is off that map.
+    void updateMapPosition(TPlayer* mapOwner, bool big);
     // Where the local player's maps show the player: the places above, whether the player stands
     // on the local player's own map (its world position then counts there) and that position;
     // hidden while the second of its flags (attribute 81) is set. False for an NPC: NPCs have no

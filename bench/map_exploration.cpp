@@ -2,7 +2,7 @@
 //
 // BM_MapExploration/0 (flat) and /1 (height map): a local player on a level of a 2 x 2 map with
 // part pictures, its view 480 x 320 at (20, 24); one round is what a frame does after the view
-// moved eight tiles (TPlayer::updateMapExploration with the map's last position forgotten): the
+// moved eight tiles (PlayerView::updateMapExploration with the map's last position forgotten): the
 // 420 x 280-tile region sampled from the tileset into a 24-bit buffer, shaded on the height map,
 // and copied into the part pictures it covers.
 // Reference, in the same rounds: a plain loop filling a buffer of the same size from the same
@@ -34,6 +34,7 @@
 #include "level/TileDefinitions.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
+#include "view/PlayerView.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ struct Scene {
         // What a new board does: the next frame paints whatever the last position was.
         map->mapViewX = map->mapViewY = -1000;
         map->mapViewColumn = map->mapViewRow = -1;
-        player.updateMapExploration();
+        PlayerView::of(player).updateMapExploration();
     }
 
     TDrawingPanelPixelBuffer screen{nullptr, 64, 64, 2, 0};

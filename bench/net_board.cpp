@@ -4,14 +4,14 @@
 // - BM_RawBoard against BM_RawBoardLoop: packet 101 with a full board, 8192 bytes (4096 tiles of
 //   16 bits, little-endian). Ours hands the bytes to TClient::handlePacketBytes as the
 //   connection's split hands them; the client copies them into its reused packet text and
-//   dispatches to onRawBoard (player/), which checks the length and has the local player copy
-//   the tiles into the current level's layer 0 (the player shows no view here, so nothing is
+//   dispatches to onRawBoard (view/), which checks the length and has the current level copy
+//   the tiles into its layer 0 (the player's view has no buffers here, so nothing is
 //   repainted). The reference copies the 4096 tiles of the same bytes into a tile array, tile by
 //   tile, as the least a receiver of the board must do.
 // - BM_BoardModify against BM_BoardModifyLoop: packet 7 with a 64 x 64 rectangle, 8196 bytes (x,
 //   y, width, height, then 4096 two-character tiles row by row). Ours goes the same way to
 //   onBoardModify, which checks the rectangle and decodes the tiles into the array of 32-bit
-//   values, column by column, that the local player's setBoardTiles then compares with the
+//   values, column by column, that the level's setBoardTiles then compares with the
 //   level's tiles (equal after the first packet, so nothing is written or repainted). The
 //   reference decodes the same tiles into the same array with a bare loop.
 // Goal: ours at most 1.5 times the reference, and no allocation: the packet text is reused and

@@ -45,6 +45,7 @@
 #include "session/Session.h"
 #include "startup/Startup.h"
 #include "testing/headless/HeadlessGles.h"
+#include "view/PlayerView.h"
 
 #ifndef KELNO_BUILD_DATA_DIR
 #define KELNO_BUILD_DATA_DIR "data"
@@ -186,7 +187,7 @@ public:
         localPlayers().insert(0, &player);
         player.updateViewArea();
         player.centerView();
-        player.initTileBuffers();
+        PlayerView::of(player).initTileBuffers();
 
         // NPC-like walkers in and around the view, in the level's NPC list (which owns them).
         for (int i = 0; i < kObjects; ++i) {
@@ -233,7 +234,7 @@ public:
     ~World() {
         delete canvas;
         localPlayers().remove(&player);
-        player.freeTileBuffers();
+        PlayerView::of(player).freeTileBuffers();
         player.setLevel(nullptr);
         clearLevelLists();
         setCurrentDrawingPanel(nullptr);

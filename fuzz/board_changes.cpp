@@ -1,6 +1,6 @@
-// Board data from the server applied by the local player to the levels of its 3 x 3
-// neighbourhood: board-modify messages, layer blocks (packet 107) and whole boards, each
-// repainting what its chunks changed in the player's tile buffers.
+// Board data from the server applied to the levels of the local player's 3 x 3 neighbourhood:
+// board-modify messages, layer blocks (packet 107) and whole boards, each repainting what its
+// chunks changed in the view's tile buffers.
 //
 // Input: one byte, then the data. The byte's value modulo 3 picks the applier (0 message, 1 layer
 // block, 2 whole board); its value divided by 3 picks the target cell of the neighbourhood,
@@ -12,18 +12,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/Log.h"
 #include "fuzz/FuzzSupport.h"
+#include "level/LevelBoard.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
+#include "view/PlayerView.h"
 
 namespace {
 
 struct World {
     TPlayer* player = nullptr;
+    PlayerView* view = nullptr;
     TServerLevel* cells[9] = {};
 };
 
@@ -46,8 +50,9 @@ World& world() {
         made.player->bufferHeight = 16;
         made.player->bufferOriginX = 52;  // the buffer straddles the centre's right edge
         made.player->bufferOriginY = -8;  // and its top edge
-        made.player->getTileBuffer(1);
-        made.player->redrawPending = false;
+        made.view = &PlayerView::of(*made.player);
+        made.view->getTileBuffer(1);
+        made.view->redrawPending = false;
         return made;
     }();
     return w;
@@ -67,17 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memset(cell->layerAt(0)->tiles, 0, sizeof cell->layerAt(0)->tiles);
     }
 
+    std::vector<BoardArea> changed;
     switch (kind) {
         case 0:
-            w.player->applyBoardChanges(target, payload);
+            applyBoardChanges(*target, payload, changed);
             break;
         case 1:
-            w.player->applyBoardLayerData(target, payload, true);
+            applyBoardLayerData(*target, payload, changed);
             break;
         default:
-            w.player->applyFullBoard(target, payload, true);
+            if (applyFullBoard(*target, payload)) changed.push_back(BoardArea{0, 0, 0, 64, 64});
             break;
     }
+    w.view->repaintBoardAreas(*target, changed);
 
     for (TServerLevel* cell : w.cells) {
         const int layers = cell->getLayerCount();

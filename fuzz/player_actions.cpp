@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "level/TTilesLayer.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
+#include "view/PlayerView.h"
 #include "vm/TVarHandle.h"
 
 namespace {
@@ -54,10 +56,10 @@ bool handsKnow(int16_t tile) {
     return false;
 }
 
-// The player with every redrawn area checked against the board.
-class FuzzPlayer : public TPlayer {
+// The player's view with every redrawn area checked against the board.
+class FuzzView : public PlayerView {
 public:
-    FuzzPlayer() : TPlayer(1) {}
+    using PlayerView::PlayerView;
     void redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) override {
         if (x < 0 || y < 0 || width < 0 || height < 0 || int64_t{x} + width > 64 || int64_t{y} + height > 64)
             fuzz_support::fail("redraw", "an area redrawn beyond the board");
@@ -65,7 +67,7 @@ public:
             for (int r = 0; r < height; ++r) redrawn[static_cast<size_t>(x + c + 64 * (y + r))] = true;
         }
         ++redraws;
-        TPlayer::redrawTilesArea(layer, x, y, width, height);
+        PlayerView::redrawTilesArea(layer, x, y, width, height);
     }
     // The cells of every area redrawn since the input began, and how many redraws there were.
     std::array<bool, 4096> redrawn{};
@@ -73,7 +75,8 @@ public:
 };
 
 struct World {
-    FuzzPlayer* player = nullptr;
+    TPlayer* player = nullptr;
+    FuzzView* view = nullptr;
     TServerLevel* level = nullptr;
 };
 
@@ -82,7 +85,8 @@ World& world() {
         setLogToConsole(false);
         installEngine();
         World made;
-        made.player = new FuzzPlayer;
+        made.player = new TPlayer(1);
+        made.view = static_cast<FuzzView*>(&PlayerView::adopt(std::make_unique<FuzzView>(*made.player)));
         made.level = new TServerLevel(TString("fuzzhands.nw"));
         levelList().add(made.level);
         made.player->levelGrid[4] = made.level;
@@ -129,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return copy;
     }();
 
-    w.player->redrawn.fill(false);
+    w.view->redrawn.fill(false);
     // Every cell of a push or pull block that ever stood on the board. A block is found by one
     // of its tiles, whatever its other three cells hold: the block that tile gives is marked.
     std::array<bool, 4096> blockPassed{};
@@ -174,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     while (in.more()) {
         const uint8_t step = in.byte();
-        const int redrawsBefore = w.player->redraws;
+        const int redrawsBefore = w.view->redraws;
         const int op = step & 15;
         if (op <= kActionPause) {
             player.keys[static_cast<size_t>(op)] = true;
@@ -191,13 +195,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         player.updateActionState();
         // Only a redraw can have moved a block.
-        if (w.player->redraws != redrawsBefore) markBlocks();
+        if (w.view->redraws != redrawsBefore) markBlocks();
     }
 
     for (size_t i = 0; i < before.size(); ++i) {
         const int16_t now = board->tiles[i];
         if (now == before[i]) continue;
-        if (!w.player->redrawn[i])
+        if (!w.view->redrawn[i])
             fuzz_support::fail("tiles", "a tile changed outside every area redrawn at " + std::to_string(i));
         if (!handsKnow(now) && !handsKnow(before[i]) && !blockPassed[i])
             fuzz_support::fail("tiles", "a tile outside the hands' patterns changed at " + std::to_string(i));

@@ -13,7 +13,7 @@
 #include "net/TClient.h"
 #include "platform/AudioSession.h"
 #include "platform/SoundPlayer.h"
-#include "player/TPlayer.h"
+#include "session/SoundListener.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ constexpr double kVolumeLossPerTile = 1.5;
 // The player's reference point: the middle of its body.
 constexpr double kBodyCentreX = 1.5;
 constexpr double kBodyCentreY = 2.0;
-constexpr double kLevelTiles = 64.0;
-constexpr double kTilePixels = 16.0;
 
 TSoundPlayer*& playerSlot() {
     static TSoundPlayer* player = nullptr;
@@ -55,18 +53,6 @@ TSoundPlayer& ensurePlayer() {
     TSoundPlayer*& player = playerSlot();
     if (!player) player = new TSoundPlayerOpenAL();
     return *player;
-}
-
-TPlayer* localTPlayer() {
-    return dynamic_cast<TPlayer*>(localPlayer());
-}
-
-double playerWorldX(TPlayer& player) {
-    return player.getlocalx() + kLevelTiles * player.mapX;
-}
-
-double playerWorldY(TPlayer& player) {
-    return player.getlocaly() + kLevelTiles * player.mapY;
 }
 
 // A sound name from a level, an animation or a script stays inside the user and data folders (a
@@ -105,28 +91,25 @@ int percent(double value) {
 // --- places ---
 
 bool soundPositionVisible(double x, double y) {
-    TPlayer* player = localTPlayer();
-    if (!player || std::isnan(x) || std::isnan(y)) return false;
-    const double left = player->viewOriginX + kLevelTiles * player->mapLevelX;
-    const double top = player->viewOriginY + kLevelTiles * player->mapLevelY;
-    const double width = player->viewWidth / kTilePixels;
-    const double height = player->viewHeight / kTilePixels;
-    return left <= x && x <= left + width && top <= y && y <= top + height;
+    SoundListener listener;
+    if (!soundListener(listener) || std::isnan(x) || std::isnan(y)) return false;
+    const RectD& view = listener.view;
+    return view.x <= x && x <= view.x + view.width && view.y <= y && y <= view.y + view.height;
 }
 
 double soundPanAt(double x) {
-    TPlayer* player = localTPlayer();
-    if (!player || std::isnan(x)) return 0;
-    double pan = std::clamp((x - playerWorldX(*player)) / kPanTiles, -1.0, 1.0);
+    SoundListener listener;
+    if (!soundListener(listener) || std::isnan(x)) return 0;
+    double pan = std::clamp((x - listener.x) / kPanTiles, -1.0, 1.0);
     if (clientOptions().reverseStereo) pan = -pan;
     return pan;
 }
 
 double soundVolumeAt(double x, double y) {
-    TPlayer* player = localTPlayer();
-    if (!player) return 1;
-    const double dx = x - (playerWorldX(*player) + kBodyCentreX);
-    const double dy = y - (playerWorldY(*player) + kBodyCentreY);
+    SoundListener listener;
+    if (!soundListener(listener)) return 1;
+    const double dx = x - (listener.x + kBodyCentreX);
+    const double dy = y - (listener.y + kBodyCentreY);
     const double distance = std::sqrt(static_cast<double>(static_cast<float>(dx * dx + dy * dy)));
     const double volume = (100.0 - kVolumeLossPerTile * distance) / 100.0;
     return volume > 0 ? volume : 0;
@@ -242,7 +225,7 @@ void playSound3D(const TString& name, bool looped, const Point3F& position, cons
 }
 
 void playSoundAtPosition(const TString& name, double x, double y) {
-    if (!localTPlayer() || !soundPositionVisible(x, y)) return;
+    if (!soundPositionVisible(x, y)) return;
     if (!isConfinedSoundName(name)) {
         refuseSoundName(name);
         return;

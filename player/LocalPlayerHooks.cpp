@@ -15,6 +15,7 @@
 #include "player/PlayerForNet.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 
 namespace {
 
@@ -69,12 +70,12 @@ public:
     }
     TList* knownPlayers(TPlayer* p) override { return p ? p->mapPlayers : nullptr; }
     void updateBoard(TPlayer* p, int layer, int x, int y, int width, int height) override {
-        if (p) p->updateBoard(layer, x, y, width, height);
+        if (p) playerViews().updateBoard(*p, layer, x, y, width, height);
     }
     bool neighbourhoodInUse(TPlayer* p) override { return p && p->levelGridSet; }
     uint32_t viewFlags(TPlayer* p) override { return p ? static_cast<uint32_t>(p->drawFlags) : 0u; }
     void invalidateTileBuffers(TPlayer* p) override {
-        if (p) p->invalidateTileBuffers();
+        if (p) playerViews().invalidateTileBuffers(*p);
     }
 
     // kani objects: model
@@ -214,7 +215,8 @@ TKelnoVar* PlayerForNet::findWeapon(TPlayer* player, const TString& name) {
 
 // The level code holds the player as a level object.
 void PlayerForNet::redrawTilesArea(TLevelObject* player, int layer, int x, int y, int width, int height) {
-    if (auto* p = dynamic_cast<TPlayer*>(player)) p->redrawTilesArea(layer, x, y, width, height);
+    if (auto* p = dynamic_cast<TPlayer*>(player))
+        playerViews().redrawTilesArea(*p, layer, x, y, width, height);
 }
 
 TString PlayerForNet::neighbourLevelName(TPlayer* player, int index) {

@@ -11,11 +11,13 @@
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "client/hooks.h"
+#include "level/LevelBoard.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "net/TClient.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 #include "script/TScriptUniverse.h"
 
 namespace {
@@ -218,7 +220,7 @@ void TPlayer::cutBushInFront() {
         int left = 0;
         int top = 0;
         if (!findBlock(*board, pattern, static_cast<int>(fx), static_cast<int>(fy), left, top)) continue;
-        setBoardTiles(nullptr, 0, left, top, 2, 2, pattern.replacement.data(), true);
+        setBoardTiles(nullptr, 0, left, top, 2, 2, pattern.replacement.data());
         return;
     }
 }
@@ -245,7 +247,7 @@ bool TPlayer::liftInFront() {
             int left = 0;
             int top = 0;
             if (!findBlock(*board, pattern, static_cast<int>(fx), static_cast<int>(fy), left, top)) continue;
-            setBoardTiles(nullptr, 0, left, top, 2, 2, pattern.replacement.data(), true);
+            setBoardTiles(nullptr, 0, left, top, 2, 2, pattern.replacement.data());
             setCarrySprite(pattern.carrySprite);
             return true;
         }
@@ -289,4 +291,14 @@ void TPlayer::releaseCarriedNPC() {
     auto* npc = dynamic_cast<TServerNPC*>(carried);
     // Put back into a level meanwhile, it belongs to that level again.
     if (lifted && npc && !npc->level) deleteNpc(npc);
+}
+
+void TPlayer::setBoardTiles(TServerLevel* target, int32_t layer, int32_t x, int32_t y, int32_t width,
+                            int32_t height, const int32_t* tiles) {
+    if (!target) target = level;
+    if (!target || !::setBoardTiles(*target, layer, x, y, width, height, tiles)) return;
+    playerViews().redrawTilesArea(*this, layer, x + kBoardSide * (target->mapX - mapLevelX),
+                                  y + kBoardSide * (target->mapY - mapLevelY), width, height);
+    if (TClient* client = currentClient())
+        client->sendBoardModify(layer, x, y, width, height, tiles, width * height);
 }

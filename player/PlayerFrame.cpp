@@ -1,7 +1,7 @@
-// One frame of a local player's view: black without a level, the map page, or the world with
-// its tile layers, the sorted objects in bands of sort keys and the overlays between them.
+// The local player's side of its view's frame: the repaints the frame's timer marks, and "the
+// player being drawn".
 //
-// While drawView runs, the player is "the player being drawn": the world-view hooks (view area,
+// While its view draws, the player is "the player being drawn": the world-view hooks (view area,
 // status mask) answer for it and for no one at any other time, so code that draws outside a
 // view frame (the GUI, a cache refresh) never picks up a stale view.
 #include "base/ColorF.h"
@@ -39,17 +39,6 @@ public:
     }
 };
 
-// The sort-key bands of the world pass (layer key x 100000 + y).
-constexpr double kBandA = -200000.0;
-constexpr double kBandB = 150000.0;
-constexpr double kBandC = 250000.0;
-constexpr double kBandD = 750000.0;
-constexpr double kBandE = 850000.0;
-constexpr double kBandEnd = 1e12;
-
-// Colour-effect mode 1: multiply (a black fill).
-constexpr int kMultiplyEffect = 1;
-
 }  // namespace
 
 TPlayer* TPlayer::playerBeingDrawn() {
@@ -67,33 +56,6 @@ TPlayer::BeingDrawn::~BeingDrawn() {
     drawnAlone = previousAlone_;
 }
 
-void TPlayer::drawView() {
-    BeingDrawn scope(this);
-    drawFlags = (showstats & kStatusTilesBit) ? 63 : 44;
-
-    if (hostedMode()) {
-        // The 3D view shows the world; only the viewer's own top objects are drawn here.
-        collectFrameDrawObjects();
-        drawFrameBand(kBandE, kBandEnd);
-        return;
-    }
-    if (!level) {
-        pushColorEffect(ColorF{0.0f, 0.0f, 0.0f, 1.0f}, kMultiplyEffect);
-        Draw_Rectangle(viewX, viewY, viewWidth, viewHeight);
-        ::popColorTransform();
-        return;
-    }
-    if (redrawPending) redrawTileBuffers();
-    if (playState == PlayState::menuOpen && menuPage == MenuPage::map) {
-        drawMapScreen();
-    } else {
-        drawTileLayers();
-        drawWorld();
-    }
-    if (playState == PlayState::menuOpen && menuPage == MenuPage::itemList) drawWeaponList();
-    if (worldDirtyRegion) worldDirtyRegion->clear();
-}
-
 void TPlayer::markNextFrameRepaints() {
     for (const RectD& rect : nextFrameDirtyRects) addWorldDirtyRect(rect);
     nextFrameDirtyRects.clear();
@@ -103,34 +65,6 @@ void TPlayer::markMapPageRepaint() {
     const bool shown = playState == PlayState::menuOpen && menuPage == MenuPage::map;
     if (shown || mapPageShown) invalidateView();
     mapPageShown = shown;
-}
-
-void TPlayer::drawWorld() {
-    const bool attached = getAttachedTo() != nullptr;
-    if (attached) updateMapExploration();
-    beginDeferredTexts();
-    collectFrameDrawObjects();
-
-    drawFrameBand(kBandA, kBandB);
-    if (!attached) updateMapExploration();
-    drawFrameBand(kBandB, kBandC);
-    // Names and chat bubbles queued while layers up to 2 drew: above those, below layer 3.
-    drawDeferredTexts();
-    drawFrameBand(kBandC, kBandD);
-    if (drawFlags & 32) drawScreenEffect(this);
-    drawFrameBand(kBandD, kBandE);
-    if (showTerrainGrid) drawTerrainGrid();
-
-    if (getDefaultMovement()) {
-        if (playState == PlayState::dead) {
-            drawDeathBox();
-        } else if (playState == PlayState::menuOpen && menuPage == MenuPage::pause) {
-            drawMenuTitle();
-        }
-    }
-    drawStatusBar();
-    if (playState == PlayState::menuOpen && menuPage == MenuPage::reading) drawSignBox();
-    drawFrameBand(kBandE, kBandEnd);
 }
 
 void TPlayer::installFrameHooks() {

@@ -1,5 +1,5 @@
-// The level packets that change the local player too: boards, board rectangles and ground
-// heights (repainted in the player's view), the server's warps into a level or a map, the
+// The level packets that change the local player too: ground heights (repainted in the
+// player's view), the server's warps into a level or a map, the
 // web-level cache time that waits for the awaited level, and the minimap.
 //
 // The handlers decide which operation of the levels and of the local player runs, on which level
@@ -26,26 +26,17 @@
 #include "net/Wire.h"
 #include "net/hooks.h"
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 
 namespace {
 
 // The board is 64 x 64 tiles; the height grid 9 x 9 corners, one every 8 tiles.
 constexpr int boardSize = 64;
 constexpr int heightGridSize = 9;
-constexpr int rawBoardBytes = boardSize * boardSize * 2;
-// Bytes before the tiles of a packet 7 rectangle without and with its layer byte, and the first
-// byte from which that layer byte is present (96 + layer).
-constexpr int boardModifyHeader = 4;
-constexpr int boardModifyLayerHeader = 5;
-constexpr int layerByteOffset = 96;
-// A board-layer chunk: layer, x, y, width, height, then 2 bytes a tile.
-constexpr int layerChunkHeader = 5;
 // Packet 185: map cell, first corner, extent; then 2 bytes a height.
 constexpr int mapHeightsHeader = 6;
 // A height changes the level's ground when it moves by this much (1/16 of a tile).
 constexpr double heightChangeThreshold = 0.0625;
-// The login stage that the board packets reach at least.
-constexpr int boardLoginStage = 5;
 
 const char* const mapExtension = ".kmap";
 
@@ -61,81 +52,6 @@ bool isMapName(const TString& name) {
     return getFileExtension(name) == mapExtension;
 }
 
-void raiseLoginStageForBoard(TClient& client) {
-    client.loginStage = std::max(client.loginStage, boardLoginStage);
-}
-
-// The packet 0 and 101 condition: the board completes the warp the player waits for.
-bool boardEntersAwaitedLevel(const TClient& client, const TPlayer* player) {
-    return player && player->levelLoading &&
-           (player->level == client.currentLevel || client.currentLevelName == player->warpLevelName);
-}
-
-// The bytes of chunks that lie on the board; a chunk out of range ends the run with one "net"
-// line, one whose tiles the data does not hold ends it silently.
-int boardLayerChunksLength(const char* data, int length) {
-    int at = 0;
-    while (length - at >= layerChunkHeader) {
-        const int layer = plainByte(data, at);
-        const int x = plainByte(data, at + 1);
-        const int y = plainByte(data, at + 2);
-        const int width = plainByte(data, at + 3);
-        const int height = plainByte(data, at + 4);
-        if (width < 1 || height < 1 || x + width > boardSize || y + height > boardSize) {
-            TString line = "Refused a board chunk beyond the board (packet 107): layer ";
-            line += layer;
-            line += ", ";
-            line += width;
-            line += " x ";
-            line += height;
-            line += " tiles at ";
-            line += x;
-            line += ",";
-            line += y;
-            logFailure(line, "net");
-            break;
-        }
-        const int chunk = layerChunkHeader + 2 * width * height;
-        if (length - at < chunk) break;
-        at += chunk;
-    }
-    return at;
-}
-
-// Packets 7 and 186: a rectangle of two-character tiles, row by row, handed on column by column.
-// A null level is the player's (or the packet level it does not show).
-void modifyBoard(TPlayer& player, TServerLevel* level, const char* data, int length) {
-    if (length < boardModifyHeader) return;
-    int layer = 0;
-    int header = boardModifyHeader;
-    const char* fields = data;
-    if (plainByte(data, 0) >= layerByteOffset) {
-        if (length < boardModifyLayerHeader) return;
-        layer = plainByte(data, 0) - layerByteOffset;
-        header = boardModifyLayerHeader;
-        fields = data + 1;
-    }
-    const int x = small(fields, 0);
-    const int y = small(fields, 1);
-    const int width = small(fields, 2);
-    const int height = small(fields, 3);
-    if (x < 0 || x >= boardSize || y < 0 || y >= boardSize || width < 1 || height < 1) return;
-    // The board takes no rectangle beyond its edge; refusing it here keeps the tiles on the
-    // stack, without allocation.
-    if (x + width > boardSize || y + height > boardSize) return;
-    if (length < header + 2 * width * height) return;
-
-    int32_t tiles[boardSize * boardSize];
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(data + header);
-    for (int j = 0; j < height; ++j) {
-        int32_t* out = tiles + j;
-        for (int i = 0; i < width; ++i, in += 2, out += height) {
-            *out = (in[0] - wire::idOffset) * 128 + (in[1] - wire::idOffset);
-        }
-    }
-    player.setBoardTiles(level, layer, x, y, width, height, tiles, false);
-}
-
 int mapLevelCount(const TServerLevel* map) {
     return map && map->levelNames ? map->levelNames->count() : 0;
 }
@@ -144,16 +60,6 @@ int mapLevelCount(const TServerLevel* map) {
 TString mapLevelName(const TServerLevel* map, int index) {
     if (index < 0 || index >= mapLevelCount(map)) return TString();
     return map->levelNames->at(index);
-}
-
-// The level named at a cell of a map; null outside the map or when that level is not loaded.
-TServerLevel* loadedLevelAtMapCell(const TServerLevel* map, int column, int row) {
-    if (!map) return nullptr;
-    if (column < 0 || column >= map->mapWidth || row < 0 || row >= map->mapHeight) return nullptr;
-    const int64_t index = int64_t{row} * map->mapWidth + column;
-    if (index >= mapLevelCount(map)) return nullptr;
-    const TString name = mapLevelName(map, static_cast<int>(index));
-    return name.isEmpty() ? nullptr : findLevel(name);
 }
 
 // The awaited level and the place the player will take there.
@@ -187,66 +93,16 @@ void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
     }
 }
 
+TServerLevel* loadedLevelAtMapCell(const TServerLevel* map, int column, int row) {
+    if (!map) return nullptr;
+    if (column < 0 || column >= map->mapWidth || row < 0 || row >= map->mapHeight) return nullptr;
+    const int64_t index = int64_t{row} * map->mapWidth + column;
+    if (index >= mapLevelCount(map)) return nullptr;
+    const TString name = mapLevelName(map, static_cast<int>(index));
+    return name.isEmpty() ? nullptr : findLevel(name);
+}
+
 using level_packets::acceptLevelName;
-
-void onBoardData(TClient& client, const TString& data) {
-    if (server_change::server3D) return;
-    raiseLoginStageForBoard(client);
-    client.leader = false;
-    TPlayer* player = client.localPlayer;
-    if (boardEntersAwaitedLevel(client, player)) {
-        player->levelLoading = false;
-        enterAwaitedLevel(client, data, false);
-        return;
-    }
-    if (player) player->applyBoardChanges(client.currentLevel, data);
-}
-
-void onRawBoard(TClient& client, const TString& data) {
-    if (server_change::server3D) return;
-    // A short board would be copied from past the data's end.
-    if (data.length() < rawBoardBytes) return;
-    raiseLoginStageForBoard(client);
-    client.leader = false;
-    if (TServerLevel* level = client.currentLevel) level->deleteLinks();
-    TPlayer* player = client.localPlayer;
-    if (boardEntersAwaitedLevel(client, player)) {
-        player->levelLoading = false;
-        enterAwaitedLevel(client, data, true);
-        return;
-    }
-    if (player) player->applyFullBoard(client.currentLevel, data, true);
-}
-
-void onBoardLayers(TClient& client, const TString& data) {
-    if (server_change::server3D) return;
-    raiseLoginStageForBoard(client);
-    client.leader = false;
-    TServerLevel* level = client.currentLevel;
-    TPlayer* player = client.localPlayer;
-    if (!level || !player) return;
-    const int length = boardLayerChunksLength(data.text(), data.length());
-    if (length == 0) return;
-    if (length == data.length()) {
-        player->applyBoardLayerData(level, data, true);
-    } else {
-        player->applyBoardLayerData(level, data.subString(0, length), true);
-    }
-}
-
-void onBoardModify(TClient& client, const TString& data) {
-    if (data.length() <= 3 || !client.currentLevel) return;
-    if (TPlayer* player = client.localPlayer) modifyBoard(*player, nullptr, data.text(), data.length());
-}
-
-void onMapBoardModify(TClient& client, const TString& data) {
-    if (data.length() <= 5) return;
-    TPlayer* player = client.localPlayer;
-    if (!player || !player->currentMap) return;
-    const char* bytes = data.text();
-    TServerLevel* level = loadedLevelAtMapCell(player->currentMap, small(bytes, 0), small(bytes, 1));
-    if (level) modifyBoard(*player, level, bytes + 2, data.length() - 2);
-}
 
 void onLevelModTime(TClient& client, const TString& data) {
     if (data.length() != 5) return;
@@ -407,9 +263,10 @@ void onMapHeights(TClient& client, const TString& data) {
     constexpr int tilesPerCorner = boardSize / cornersPerLevel;
     constexpr int redrawMargin = boardSize + 1;
     if (TPlayer* player = client.localPlayer) {
-        player->redrawTilesArea(0, (x0 + gridColumn * cornersPerLevel) * tilesPerCorner - redrawMargin,
-                                (y0 + gridRow * cornersPerLevel) * tilesPerCorner - redrawMargin,
-                                width * tilesPerCorner + 2, height * tilesPerCorner + 2);
+        playerViews().redrawTilesArea(*player, 0,
+                                      (x0 + gridColumn * cornersPerLevel) * tilesPerCorner - redrawMargin,
+                                      (y0 + gridRow * cornersPerLevel) * tilesPerCorner - redrawMargin,
+                                      width * tilesPerCorner + 2, height * tilesPerCorner + 2);
     }
     TString time;
     wire::appendNumber(time, static_cast<uint32_t>(level->modTime), 5);
@@ -417,11 +274,6 @@ void onMapHeights(TClient& client, const TString& data) {
 }
 
 void installPlayerLevelPackets() {
-    setPacketHandler(ServerPacket::levelBoard, onBoardData);
-    setPacketHandler(ServerPacket::rawBoard, onRawBoard);
-    setPacketHandler(ServerPacket::boardLayers, onBoardLayers);
-    setPacketHandler(ServerPacket::levelBoardModify, onBoardModify);
-    setPacketHandler(ServerPacket::mapBoardModify, onMapBoardModify);
     setPacketHandler(ServerPacket::levelModTime, onLevelModTime);
     setPacketHandler(ServerPacket::playerWarp, onPlayerWarp);
     setPacketHandler(ServerPacket::mapWarp, onMapWarp);

@@ -1,7 +1,6 @@
-// The level packets that change the local player as well as a level: boards (0, 101, 107) and
-// board rectangles (7, 186), which repaint the player's tile buffers or complete its warp, the
-// web-level cache time (39), which may wait for the awaited level, the server's warps (14, 49),
-// the minimap (172) and a map's ground heights (185). And the level warp, the client half of
+// The level packets that change the local player as well as a level: the web-level cache time
+// (39), which may wait for the awaited level, the server's warps (14, 49), the minimap (172) and a
+// map's ground heights (185). And the level warp, the client half of
 // every level change of the local player (LevelWarp.cpp). installPlayerLevelPackets() registers
 // the handlers in net's dispatch table. Game thread only.
 #pragma once
@@ -9,15 +8,8 @@
 #include "base/TString.h"
 
 class TClient;
+class TServerLevel;
 
-void onBoardData(TClient& client, const TString& data);
-void onRawBoard(TClient& client, const TString& data);
-void onBoardLayers(TClient& client, const TString& data);
-// Packet 7: a rectangle of the current level; it goes to the player's level (or the packet level
-// the player does not show).
-void onBoardModify(TClient& client, const TString& data);
-// Packet 186: a rectangle of the loaded level at a cell of the player's map.
-void onMapBoardModify(TClient& client, const TString& data);
 void onLevelModTime(TClient& client, const TString& data);
 void onPlayerWarp(TClient& client, const TString& data);
 void onMapWarp(TClient& client, const TString& data);
@@ -33,6 +25,9 @@ void warpToLevel(TClient& client, TString& name, double x, double y);
 // The local player enters its awaited level with this board data; then a packet 39 that came
 // before the level was in memory is written for it, when the entered level is the one it named.
 void enterAwaitedLevel(TClient& client, const TString& data, bool raw);
+
+// The level named at a cell of a map; null outside the map or when that level is not loaded.
+TServerLevel* loadedLevelAtMapCell(const TServerLevel* map, int column, int row);
 
 // Registers the handlers above; called by installPlayer().
 void installPlayerLevelPackets();

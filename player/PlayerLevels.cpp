@@ -3,6 +3,7 @@
 // level change and every frame use.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/FileIndex.h"
 #include "base/FileSystem.h"
@@ -12,6 +13,7 @@
 #include "base/TStringList.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/hooks.h"
+#include "level/LevelBoard.h"
 #include "level/LevelFileNotice.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
@@ -131,7 +133,7 @@ void TPlayer::enterLevel(const TString& board, bool raw) {
         for (int i = target->links.count() - 1; i >= 0; --i)
             delete static_cast<TServerLevelLink*>(target->links.get(i));
         target->links.clear();
-        applyFullBoard(target, board, false);
+        applyFullBoard(*target, board);
         if (candidateMap) {
             candidateMap->mapViewX = -1000;
             candidateMap->mapViewY = -1000;
@@ -140,7 +142,9 @@ void TPlayer::enterLevel(const TString& board, bool raw) {
         }
     } else {
         const TString chunks = board;
-        applyBoardChanges(target, chunks);
+        std::vector<BoardArea> changed;
+        applyBoardChanges(*target, chunks, changed);
+        playerViews().repaintBoardAreas(*this, *target, changed);
     }
     respawnLevelName2 = levelName;
     levelChanged(oldName, raw);
@@ -254,7 +258,7 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
     notifyLevelEntered();
 
     if (!tiledefs::updateTileset() && (!movedWithinMap || forceRedraw || candidateChanged))
-        redrawPending = true;
+        playerViews().invalidateTileBuffers(*this);
 
     const bool inMapList = candidateMap && indexOfLevelFileName(levelName, candidateMap->levelNames) >= 0;
     offViewerMap = !inMapList;

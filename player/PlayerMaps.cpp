@@ -11,6 +11,7 @@
 #include "level/hooks.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TServerLevel* TPlayer::loadMap(TPlayer* player, const TString& name, bool reload
             player->updateNeighbourLevels();
             player->updateMapMembership();
             player->centerView();
-            player->invalidateTileBuffers();
+            playerViews().invalidateTileBuffers(*player);
         } else if (map) {
             attachMemberLevels(*map);
             // The player's map shows its own minimap, read again with the file.

@@ -181,7 +181,7 @@ bool TPlayer::moveBoardBlock(TServerLevel& target, const int32_t* block, int lef
     for (int c = 0; c < 2; ++c) {
         for (int r = 0; r < 2; ++r) at(left + c + sx, top + r + sy) = block[c * 2 + r];
     }
-    setBoardTiles(&target, 0, x0, y0, width, height, area.data(), true);
+    setBoardTiles(&target, 0, x0, y0, width, height, area.data());
     return true;
 }
 

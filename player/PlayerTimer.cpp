@@ -15,6 +15,7 @@
 #include "net/TClient.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 
@@ -225,8 +226,7 @@ void TPlayer::playFrame() {
     updateMapPosition(false);
     if (minimapVisible) updateMapPosition(true);
     centerView();
-    if (redrawPending) redrawTileBuffers();
-    scrollTileBuffers();
+    playerViews().updateTileBuffers(*this);
 }
 
 void TPlayer::runFrameScripts() {

@@ -4,6 +4,7 @@
 // only when the value really changes, so that the next attribute message carries exactly what
 // moved since the last one.
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
@@ -61,7 +62,6 @@ TPlayer::TPlayer(int32_t playerId) : TServerPlayer(playerId) {
     markChanged(33);
     markChanged(75);
     markChanged(76);
-    redrawPending = true;
     drawFlags = 63;
 
     worldDirtyRegion = new TRegion;
@@ -101,7 +101,7 @@ TPlayer::~TPlayer() {
     // The weapons a game server gave go with the player; the protected ones stay with the script
     // world that registered them.
     clearWeapons();
-    freeTileBuffers();
+    playerViews().playerGone(*this);
     delete emoticon;
     emoticon = nullptr;
     deleteInlineImages();

@@ -1,7 +1,8 @@
 // TPlayer: the player the user of this device controls. A TServerPlayer that also reads the game
 // keys, moves itself, keeps the attributes the server and scripts change (marking each change
-// for sending), owns its view of the world (tile buffers, draw lists, transform stacks, dirty
-// regions) and the "client" and "clientr" variable trees.
+// for sending), draws the world for its view (draw lists, transform stacks, dirty regions; the
+// tile buffers and the frame are its view's, view/PlayerView.h) and owns the "client" and
+// "clientr" variable trees.
 //
 // There may be several local players (split-screen views); only the first reads the keyboard.
 // The object lives from start-up to the end of the process; clearing the game world resets it.
@@ -28,7 +29,6 @@
 class TByteBuffer;
 class TClientSideAction;
 class TDrawableObject;
-class TTilesBuffer;
 class TRegion;
 class TServerLevel;
 class TStringList;
@@ -314,49 +314,11 @@ public:
     static void uniteArea(RectD& into, const RectD& area);
     RectD getViewRectangle() const;
 
-    // --- tile buffers (PlayerTileBuffers.cpp) --------------------------------------------------
-    // The buffer of a layer (layers above 100 use 100), appending the missing ones; the buffers
-    // made by a call are opaque exactly when layer is 0.
-    TTilesBuffer* getTileBuffer(int32_t layer);
-    void initTileBuffers();
-    void resizeTileBuffers();
-    // After a change of the window: the view area anew, the tile buffers resized and a full
-    // redraw.
-    void resizeView();
-    void invalidateTileBuffers();
-    void freeTileBuffers();
-    // The complete repaint (nothing, redrawPending kept, without a current level).
-    void redrawTileBuffers();
-    // Follows the view origin in steps of 4 tiles, repainting the uncovered strips.
-    void scrollTileBuffers();
-    // Repaint a rectangle of level tiles (relative to the current level).
-    void drawTilesArea2D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
-    void drawTilesArea3D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
-    // Paints one cell (level tiles) of a layer's buffer. Virtual so that a test can see which
-    // cells a repaint reaches.
-    virtual void drawBufferTile(int32_t layer, int32_t x, int32_t y);
-    // After a tile change: clipped to the buffered area, nothing while tileRedrawSuspended.
-    // Virtual so that a test can see the rectangles asked for.
-    virtual void redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
-    // A rectangle a script changed (x, y in map tiles): repaint and, online, send it.
-    void updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
-    // Presents the buffers in the view.
-    void drawTileLayers();
-    void drawTerrainGrid();
-
-    // --- board changes (PlayerBoard.cpp) ------------------------------------------------------
-    // The board-modify message (chunks of offset characters).
-    void applyBoardChanges(TServerLevel* level, const TString& message);
-    // 8192 bytes: the 4096 tiles of layer 0, little-endian.
-    void applyFullBoard(TServerLevel* level, const TString& data, bool redraw);
-    // Packet 107's blocks of raw chunks.
-    void applyBoardLayerData(TServerLevel* level, const TString& data, bool redraw);
-    // tiles: width x height values column by column (column c, row r at c x height + r).
+    // --- tiles the player puts on its levels (PlayerActions.cpp) --------------------------------
+    // tiles: width x height values column by column (column c, row r at c x height + r), onto
+    // the level (null: the player's); what changed is repainted and, online, sent.
     void setBoardTiles(TServerLevel* level, int32_t layer, int32_t x, int32_t y, int32_t width,
-                       int32_t height, const int32_t* tiles, bool send);
-    // The level's record of board changes is void once the server replaced its layer 0; virtual
-    // so that a test sees when it is due.
-    virtual void clearBoardChanges(TServerLevel* level);
+                       int32_t height, const int32_t* tiles);
 
     // --- transform stacks and the draw-object list (PlayerDrawList.cpp) ------------------------
     // Each pushes the top combined with the argument (at most 100 entries; a full stack refuses:
@@ -410,9 +372,6 @@ private:
 
 public:
     // --- the world view frame (PlayerFrame.cpp) -------------------------------------------------
-    // One frame of this player's view, called by Game_Draw. Virtual so that the session's tests
-    // can watch the frame's order without drawing a world.
-    virtual void drawView();
     // The map page covers the whole view and shows nothing of the world, so the whole view is
     // marked dirty in the frame the page opens or closes and in every frame it stays open (its
     // scroll and markers change with no world change behind them): a screen that repaints only
@@ -428,13 +387,11 @@ public:
     // what changed draws the view once for each changed rectangle, and the later draws would
     // empty what the earlier ones marked.
     void markNextFrameRepaints();
-    // The sorted objects in bands with the texts, tint, grid, HUD and menus between them.
-    void drawWorld();
     // Fills the world view's hook entries and registers "showterraingrid".
     static void installFrameHooks();
     // The script variable "showterraingrid": the world pass draws the terrain grid markers.
     static bool showTerrainGrid;
-    // The local player whose drawView is running (the world-view hooks answer for it), or null.
+    // The local player whose view is being drawn (the world-view hooks answer for it), or null.
     static TPlayer* playerBeingDrawn();
     // Makes a player the one whose view is drawn for a scope; the previous one returns after it.
     // Drawing one object alone lends the drawing code only the view area (texts without a box of
@@ -529,7 +486,7 @@ public:
     void refreshWorldMapPositions();
     // The frame's step: this player's place on its map, or (minimap) on its minimap.
     void updateMapPosition(bool minimap);
-    // Where another viewer's maps show this player, as for any player.
+    // Where another local player's maps show this player, as for any player.
     using TServerPlayer::updateMapPosition;
     // The file-refresh step of minimap text files (installPlayer adds it to the maps step).
     static void installMinimapRefresher();
@@ -550,8 +507,8 @@ public:
     void setSignText(const TString& text, bool expandCodes, TServerPlayer* codeArgument);
     // Deletes the show-images of inlineImages and empties it.
     void deleteInlineImages();
-    // The pages and boxes of the menus, the map exploration and the weapon list page (the last
-    // in PlayerWeaponList.cpp).
+    // The pages and boxes of the menus and the weapon list page (the last in
+    // PlayerWeaponList.cpp).
     void drawMapScreen();
     void drawWeaponList();
     void drawDeathBox();
@@ -560,7 +517,6 @@ public:
     // A line of text in letters-image cells from view pixels (x, y), with the sign codes and the
     // inline images of inlineImages (PlayerLetterPages.cpp).
     void drawLetterText(const TString& text, int32_t x, int32_t y);
-    void updateMapExploration();
     // The world view's input steps (virtual so that the session's tests can see the calls): the
     // details flag while "R" is held; the emoticon of a lower-case letter; a trigger action at a
     // world position (tiles) with the player itself the sender; on the menu's weapons page the
@@ -714,7 +670,6 @@ public:
     TString levelEntryText;
     int32_t levelEntryA = 0;
     int32_t levelEntryB = 0;
-    TList tileBuffers;
     TList* clientSideActions = nullptr;
     // A PlayState value.
     int32_t playState = PlayState::playing;
@@ -742,7 +697,6 @@ public:
     int32_t bufferHeight = 0;
     double viewOriginX = 0;
     double viewOriginY = 0;
-    bool redrawPending = true;
     // Set by the reset for a new world: clearing the world deletes every cached animation, the
     // player's own too, and the next frame selects it again (the idle animation) so that the
     // player does not stay invisible until it moves.
@@ -809,7 +763,6 @@ public:
     int32_t actionCountdown = -1;
     // The show-images a sign's text places (owned; index = position), made on first use.
     TList* inlineImages = nullptr;
-    bool tileRedrawSuspended = false;
     double hurtpower = 0;
     double hurtdx = 0;
     double hurtdy = 0;

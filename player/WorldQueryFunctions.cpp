@@ -18,6 +18,7 @@
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
@@ -134,12 +135,12 @@ TNativeValue findlevelFunction(Args args) {
 TNativeValue updateboardFunction(Args args) {
     TPlayer* player = localTPlayer();
     if (!player || args.size() < 4) return {};
-    player->updateBoard(0, args[0].asInt(), args[1].asInt(), args[2].asInt(), args[3].asInt());
+    playerViews().updateBoard(*player, 0, args[0].asInt(), args[1].asInt(), args[2].asInt(), args[3].asInt());
     return {};
 }
 
 TNativeValue updateterrainFunction(Args) {
-    if (TPlayer* player = localTPlayer()) player->invalidateTileBuffers();
+    if (TPlayer* player = localTPlayer()) playerViews().invalidateTileBuffers(*player);
     return {};
 }
 

@@ -3,13 +3,16 @@
 // only.
 //
 //   PlayerDisplay   display/ (installDisplay)
+//   PlayerViews     view/ (installView)
 //   PlayerGames     games/ (installGames)
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/Seam.h"
 
+struct BoardArea;
 class TKaniObject;
 class TKelnoVar;
 class TLevelObject;
@@ -44,6 +47,36 @@ public:
 };
 inline PlayerDisplay& playerDisplay() {
     return Seam<PlayerDisplay>::get();
+}
+
+// --- the local player's view: its tile buffers (installView) -----------------------------------
+// The tiles the player sees are painted into buffers its view keeps; what the player changes on
+// its levels, and its frame's moves, reach them here. Without views nothing is painted.
+class PlayerViews {
+public:
+    virtual ~PlayerViews() = default;
+    // Repaints a rectangle of a layer's tiles (level tiles relative to the player's level) in
+    // the player's view. Default: nothing.
+    virtual void redrawTilesArea(TPlayer& player, int32_t layer, int32_t x, int32_t y, int32_t width,
+                                 int32_t height) {}
+    // Repaints what a board change did to one of the player's levels (areas in that level's
+    // tiles). Default: nothing.
+    virtual void repaintBoardAreas(TPlayer& player, const TServerLevel& level,
+                                   const std::vector<BoardArea>& areas) {}
+    // The player's tiles are all painted anew before its view next shows them. Default: nothing.
+    virtual void invalidateTileBuffers(TPlayer& player) {}
+    // A rectangle a script changed (x, y in map tiles): repainted and, online, sent to the server.
+    // Default: nothing.
+    virtual void updateBoard(TPlayer& player, int32_t layer, int32_t x, int32_t y, int32_t width,
+                             int32_t height) {}
+    // The frame's last step: the pending complete repaint, then the buffers follow the view
+    // origin. Default: nothing.
+    virtual void updateTileBuffers(TPlayer& player) {}
+    // The player is being deleted: its view goes with it. Default: nothing.
+    virtual void playerGone(TPlayer& player) {}
+};
+inline PlayerViews& playerViews() {
+    return Seam<PlayerViews>::get();
 }
 
 // --- the bomb game: its filter of the server's client-side actions (installGames) ------------

@@ -13,6 +13,7 @@
 #include "session/Session.h"
 #include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
+#include "view/PlayerView.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ void onWindowResized(TWindow* window, int width, int height) {
     graphicsResetTime = getAbsoluteTime();
     const TList& players = localPlayers();
     for (int i = 0; i < players.count(); ++i) {
-        if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(players.get(i)))) player->resizeView();
+        if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(players.get(i))))
+            PlayerView::of(*player).resizeView();
     }
 }
 

@@ -37,6 +37,7 @@
 #include "session/Connection.h"
 #include "session/ServerChange.h"
 #include "session/Session.h"
+#include "view/PlayerView.h"
 
 namespace {
 
@@ -131,9 +132,9 @@ void removePlayersThatLeft() {
 
 TGame::TGame() {
     if (currentGame) rebuildPlayerViews(currentGame);
-    forEachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
+    forEachLocalPlayer([](TPlayer& player) { PlayerView::of(player).initTileBuffers(); });
     setPlayerListIcons("Online,Away,DND");
-    forEachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
+    forEachLocalPlayer([](TPlayer& player) { PlayerView::of(player).initTileBuffers(); });
     forEachLocalPlayer([](TPlayer& player) { player.respawn(true); });
     initGameDefaults();
     initStaffTags();
@@ -294,7 +295,7 @@ void Game_Draw(TGame*) {
     ++frameCounter;
     const TList& players = localPlayers();
     for (int i = 0; i < players.count(); ++i) {
-        if (TPlayer* player = localPlayerAt(players, i)) player->drawView();
+        if (TPlayer* player = localPlayerAt(players, i)) PlayerView::of(*player).drawView();
     }
 
     TString line;

@@ -7,6 +7,7 @@
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
 #include "session/Session.h"
+#include "view/PlayerView.h"
 #include "vm/OfflineScripts.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool startOfflineGame() {
     initFirstGui(false);
     TScriptUniverse::runAll();
     openGameGui();
-    eachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
+    eachLocalPlayer([](TPlayer& player) { PlayerView::of(player).initTileBuffers(); });
     // Where it stands: offline the start script places the player (setlevel2).
     eachLocalPlayer([](TPlayer& player) { player.respawn(true); });
     return startOfflineMode();

@@ -30,6 +30,7 @@
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
 #include "session/Session.h"
+#include "view/PlayerView.h"
 
 namespace server_change {
 
@@ -96,7 +97,7 @@ bool connectToServer(const TString& name, const TString& host, int port) {
         TList& players = localPlayers();
         for (int i = 0; i < players.count(); ++i) {
             if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(players.get(i)))) {
-                player->initTileBuffers();
+                PlayerView::of(*player).initTileBuffers();
                 player->respawn(true);
             }
         }

@@ -18,6 +18,7 @@
 #include "script/ScriptCpuTopList.h"
 #include "script/hooks.h"
 #include "session/Game.h"
+#include "view/PlayerView.h"
 #include "vm/hooks.h"
 
 void setupDataDirectories(const TString& dataFolder, const TString& userFolder) {
@@ -76,7 +77,10 @@ void createLocalPlayer() {
     levelsChanged();
     for (int i = 0; i < localPlayers().count(); ++i) {
         TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(localPlayers().get(i)));
-        if (player) player->updateViewArea();
+        if (!player) continue;
+        // Each local player is drawn by a view of its own, made with it.
+        PlayerView::of(*player);
+        player->updateViewArea();
     }
 }
 
@@ -96,14 +100,14 @@ void initGameDefaults() {
 void rebuildPlayerViews(TGame*) {
     for (int i = 0; i < localPlayers().count(); ++i) {
         if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(localPlayers().get(i))))
-            player->initTileBuffers();
+            PlayerView::of(*player).initTileBuffers();
     }
 }
 
 void freePlayerViews() {
     for (int i = 0; i < localPlayers().count(); ++i) {
         TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(localPlayers().get(i)));
-        if (player) player->freeTileBuffers();
+        if (PlayerView* view = PlayerView::find(player)) view->freeTileBuffers();
     }
 }
 

@@ -34,6 +34,7 @@
 #include "script/Install.h"
 #include "scriptlib/Install.h"
 #include "session/Install.h"
+#include "view/Install.h"
 #include "vm/Install.h"
 
 // One enumerator per folder, in the folders' order: the folder's path without its '/', in
@@ -55,6 +56,7 @@ enum class EngineFolder {
     actors,
     player,
     display,
+    view,
     guicontrols,
     guishell,
     richtext,
@@ -83,6 +85,7 @@ void installEngineThrough() {
     if constexpr (Last >= EngineFolder::actors) installActors();
     if constexpr (Last >= EngineFolder::player) installPlayer();
     if constexpr (Last >= EngineFolder::display) installDisplay();
+    if constexpr (Last >= EngineFolder::view) installView();
     if constexpr (Last >= EngineFolder::guicontrols) installGuiControls();
     if constexpr (Last >= EngineFolder::guishell) installGuiShell();
     if constexpr (Last >= EngineFolder::richtext) installRichText();

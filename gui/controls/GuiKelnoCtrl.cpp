@@ -17,6 +17,7 @@
 #include "player/TPlayer.h"
 #include "scriptlib/TRegion.h"
 #include "scriptlib/TTransform2D.h"
+#include "view/PlayerView.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void resizeEveryLocalPlayersTileBuffers() {
     TList& players = localPlayers();
     for (int i = 0; i < players.count(); ++i) {
         if (TPlayer* player = cachedDowncast<TPlayer>(static_cast<TKelnoVar*>(players.get(i))))
-            player->resizeView();
+            PlayerView::of(*player).resizeView();
     }
 }
 

@@ -21,6 +21,7 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/SessionState.h"
+#include "level/LevelBoard.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
@@ -29,7 +30,9 @@
 #include "net/Wire.h"
 #include "net/tests/RecordingClient.h"
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 
 namespace level_packets_world {
@@ -55,18 +58,41 @@ inline std::string fiveCharacters(int64_t value) {
 // (layer, x, y, width, height) of a repaint.
 using Area = std::tuple<int, int, int, int, int>;
 
+// The repaints the player asks of its view, recorded and handed on to what answered before (the
+// views, where they are installed).
+class RecordedRepaints final : public PlayerViews {
+public:
+    RecordedRepaints() : seam_(*this) {}
+    void redrawTilesArea(TPlayer& player, int32_t layer, int32_t x, int32_t y, int32_t width,
+                         int32_t height) override {
+        areas.emplace_back(layer, x, y, width, height);
+        seam_.previous().redrawTilesArea(player, layer, x, y, width, height);
+    }
+    void repaintBoardAreas(TPlayer& player, const TServerLevel& level,
+                           const std::vector<BoardArea>& changed) override {
+        seam_.previous().repaintBoardAreas(player, level, changed);
+    }
+    void invalidateTileBuffers(TPlayer& player) override { seam_.previous().invalidateTileBuffers(player); }
+    void updateBoard(TPlayer& player, int32_t layer, int32_t x, int32_t y, int32_t width,
+                     int32_t height) override {
+        seam_.previous().updateBoard(player, layer, x, y, width, height);
+    }
+    void updateTileBuffers(TPlayer& player) override { seam_.previous().updateTileBuffers(player); }
+    void playerGone(TPlayer& player) override { seam_.previous().playerGone(player); }
+
+    std::vector<Area> areas;
+
+private:
+    ScopedSeam<PlayerViews> seam_;
+};
+
 class AreaPlayer : public TPlayer {
 public:
     AreaPlayer() : TPlayer(1) {}
-    void redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) override {
-        areas.emplace_back(layer, x, y, width, height);
-        TPlayer::redrawTilesArea(layer, x, y, width, height);
-    }
     // The looks sent: "to one" or "to the players near by".
     void sendLook(TServerPlayer* target) override {
         looks.push_back(target ? "to one" : "to the players near by");
     }
-    std::vector<Area> areas;
     std::vector<std::string> looks;
 };
 
@@ -185,6 +211,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::LogCapture log;
+    RecordedRepaints repaints;
     AreaPlayer player;
     std::unique_ptr<RecordingClient> client;
 

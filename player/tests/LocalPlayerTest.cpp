@@ -88,7 +88,6 @@ TEST_F(LocalPlayer, ANewLocalPlayerStartsWithTheLocalValuesAndTheirChangedFlags)
     EXPECT_EQ(p->playState, 0);
     EXPECT_EQ(p->menuPage, -1);
     EXPECT_EQ(p->drawFlags, 63);
-    EXPECT_TRUE(p->redrawPending);
     EXPECT_EQ(p->focusOverrideX, -1001.0);
     EXPECT_EQ(p->respawnX, 30.5);
     EXPECT_EQ(p->respawnY, 30.0);

@@ -23,6 +23,7 @@
 #include "net/tests/RecordingClient.h"
 #include "player/PlayerNpcPackets.h"
 #include "player/TPlayer.h"
+#include "player/hooks.h"
 #include "player/tests/OneStepAnimations.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
@@ -69,12 +70,18 @@ public:
                             std::string(params.text(), static_cast<size_t>(params.length()))});
     }
     void hitNPCInFront(double x, double y) override { strikes.push_back({x, y}); }
-    void redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) override {
-        redraws.push_back({layer, x, y, width, height});
-    }
 
     std::vector<TriggerCall> triggers;
     std::vector<std::pair<double, double>> strikes;
+};
+
+// The repaints the player asks of its view.
+class RecordedRepaints final : public PlayerViews {
+public:
+    void redrawTilesArea(TPlayer&, int32_t layer, int32_t x, int32_t y, int32_t width,
+                         int32_t height) override {
+        redraws.push_back({layer, x, y, width, height});
+    }
     std::vector<std::array<int32_t, 5>> redraws;
 };
 
@@ -170,6 +177,8 @@ protected:
     int32_t savedKind_;
     TKaniObject::AnimationLoader savedLoader_ = nullptr;
     TServerLevel level_{TString("hands.nw")};
+    RecordedRepaints repaints_;
+    ScopedSeam<PlayerViews> repaintSeam_{repaints_};
     // The session's local player: the fixture's player while it lives.
     testing_support::ScopedLocalPlayers locals_;
     std::unique_ptr<HandsPlayer> player_;
@@ -550,8 +559,8 @@ TEST_F(HandsPushing, ABlockMovesAwayTakingTheGroundFromTwoTilesOn) {
     EXPECT_EQ(player_->triggers[0].params, "3");
     EXPECT_DOUBLE_EQ(player_->triggers[0].x, 33);
     EXPECT_DOUBLE_EQ(player_->triggers[0].y, 32);
-    ASSERT_EQ(player_->redraws.size(), 1u);
-    EXPECT_EQ(player_->redraws[0], (std::array<int32_t, 5>{0, 31, 31, 4, 4}))
+    ASSERT_EQ(repaints_.redraws.size(), 1u);
+    EXPECT_EQ(repaints_.redraws[0], (std::array<int32_t, 5>{0, 31, 31, 4, 4}))
         << "the block's area from (-1, -1)";
 }
 
@@ -660,8 +669,8 @@ TEST_F(HandsPushing, ABlockAtTheBoardsCornerRedrawsOnlyTheBoard) {
     setBlock(0, 1, kBlock);
     ASSERT_TRUE(player_->push());
     EXPECT_EQ(block(1, 1), kBlock);
-    ASSERT_EQ(player_->redraws.size(), 1u);
-    EXPECT_EQ(player_->redraws[0], (std::array<int32_t, 5>{0, 0, 0, 3, 4}));
+    ASSERT_EQ(repaints_.redraws.size(), 1u);
+    EXPECT_EQ(repaints_.redraws[0], (std::array<int32_t, 5>{0, 0, 0, 3, 4}));
 }
 
 TEST_F(HandsPushing, OnlineThePushAndTheBoardInsideItGoOutAPushOffTheBoardSendsNothing) {

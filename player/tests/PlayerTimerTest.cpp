@@ -240,29 +240,6 @@ TEST_F(PlayerTimer, TheMinimapMarksItsBoxInTheFramesItChanges) {
     EXPECT_FALSE(marked());
 }
 
-// A label that changes while it is drawn is repainted whole in the next frame. A screen that
-// repaints only what changed draws the view once for each changed rectangle, and each draw ends
-// by emptying the dirty region: the next frame's rectangles reach it with the timer, after every
-// draw of the frame before.
-TEST_F(PlayerTimer, NextFrameRepaintsOutlastEveryDrawOfTheFrame) {
-    enterLevel();
-    player->bufferWidth = 36;
-    player->bufferHeight = 24;
-    TRegion& dirty = *player->worldDirtyRegion;
-    player->onFrame();
-    dirty.clear();
-    const RectD label{player->bufferOriginX + 4.0, player->bufferOriginY + 4.0, 3, 2};
-    player->addNextFrameDirtyRect(label);
-    player->drawView();
-    player->drawView();
-    EXPECT_TRUE(dirty.isEmpty());
-    player->onFrame();
-    ASSERT_FALSE(dirty.isEmpty());
-    const RectD marked = dirty.getBounds();
-    EXPECT_LE(marked.x, label.x);
-    EXPECT_GE(marked.x + marked.width, label.x + label.width);
-}
-
 TEST_F(PlayerTimer, WhileTheLevelLoadsNothingMovesButTheCountersBeforeIt) {
     player->levelLoading = true;
     player->freezetime = 10;

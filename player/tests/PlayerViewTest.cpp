@@ -714,10 +714,12 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     EXPECT_EQ(netLocalPlayer().neighbourLevel(player, 1), h0);
     EXPECT_TRUE(netLocalPlayer().neighbourLevelName(player, 9).isEmpty());
 
-    // A new layout: the area is read again and the whole buffer area repainted.
+    // A new layout: the area is read again and the whole buffer area repainted (the steps of the
+    // view's resize that are the player's).
     worldView2DControl = control(0, 0, 200, 100);
     if (player->worldDirtyRegion) player->worldDirtyRegion->clear();
-    player->resizeView();
+    player->updateViewArea();
+    player->invalidateView();
     EXPECT_EQ(player->viewWidth, 200);
     EXPECT_EQ(player->bufferWidth, 20);
     ASSERT_NE(player->worldDirtyRegion, nullptr);

@@ -152,7 +152,6 @@ protected:
         player->viewY = y;
         player->viewWidth = width;
         player->viewHeight = height;
-        player->redrawPending = false;
         return player;
     }
 

@@ -23,6 +23,7 @@
 #include "session/Game.h"
 #include "session/Session.h"
 #include "session/Shutdown.h"
+#include "view/PlayerView.h"
 
 namespace client_test {
 
@@ -95,7 +96,13 @@ public:
         nick = TString();
     }
     void onFrame() override { record("frameTimer " + nameOf(this)); }
-    void drawView() override { record("drawView " + nameOf(this)); }
+};
+
+// Its view records its frame in the same way.
+class RecordingLocalView : public PlayerView {
+public:
+    using PlayerView::PlayerView;
+    void drawView() override { record("drawView " + nameOf(&player())); }
 };
 
 }  // namespace
@@ -236,6 +243,7 @@ void ClientFixture::TearDown() {
 TPlayer* ClientFixture::addLocalPlayer() {
     const std::string name = "player" + std::to_string(localPlayers().count() + 1);
     auto* player = new RecordingLocalPlayer(name.c_str());
+    PlayerView::adopt(std::make_unique<RecordingLocalView>(*player));
     localPlayers().add(static_cast<TKelnoVar*>(player));
     return player;
 }

@@ -40,6 +40,7 @@
 #include "session/tests/PeerClient.h"
 #include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
+#include "view/PlayerView.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace connection_test {
@@ -844,10 +845,11 @@ TEST_F(ConnectionFixture, ShutdownWithoutAGameSavesTheCachesOnly) {
     static TPlayer* viewer = nullptr;
     viewer = addLocalPlayer();
     createGame();
-    viewer->initTileBuffers();
+    PlayerView::of(*viewer).initTileBuffers();
     struct ViewsAtSoundStop : AlertRecordingShell {
         void shutdownSound() override {
-            record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed" : "shutdownSound");
+            record(PlayerView::of(*viewer).tileBufferCount() == 0 ? "shutdownSound, views freed"
+                                                                  : "shutdownSound");
         }
     } sound;
     ScopedSeam<PlatformShell> soundSeam(sound);

@@ -39,6 +39,7 @@
 #include "session/tests/PeerClient.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "view/PlayerView.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace game_test {
@@ -78,17 +79,18 @@ protected:
 // redraw, its hearts, whether a standard animation name is replaced and the first ground height.
 std::string gameState() {
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
-    return "tile buffers " + std::to_string(player->tileBuffers.count()) + ", redraw " +
-           std::to_string(player->redrawPending) + ", hearts " + std::to_string(player->getHP()) +
-           ", standard replaced " + std::to_string(!(standardAniReplacement(0) == standardAniName(0))) +
-           ", heights " + std::to_string(static_cast<int>(tiledefs::groundHeights[0]));
+    return "tile buffers " + std::to_string(PlayerView::of(*player).tileBufferCount()) + ", redraw " +
+           std::to_string(PlayerView::of(*player).redrawPending) + ", hearts " +
+           std::to_string(player->getHP()) + ", standard replaced " +
+           std::to_string(!(standardAniReplacement(0) == standardAniName(0))) + ", heights " +
+           std::to_string(static_cast<int>(tiledefs::groundHeights[0]));
 }
 
 // The player's icon marks as the game is built: "player-list icon changed: " and the game state.
 struct IconMarks final : PlayerForNet {
     void markPlayerListIconChanged() override {
         client_test::record("player-list icon changed: " + gameState());
-        dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
+        PlayerView::of(*dynamic_cast<TPlayer*>(localPlayer())).redrawPending = false;
     }
 };
 
@@ -117,8 +119,8 @@ TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
     EXPECT_EQ(calls(), (std::vector<std::string>{
                            "player-list icon changed: tile buffers 1, redraw 1, hearts 1.500000, "
                            "standard replaced 1, heights -7"}));
-    EXPECT_EQ(player->tileBuffers.count(), 1);
-    EXPECT_TRUE(player->redrawPending);
+    EXPECT_EQ(PlayerView::of(*player).tileBufferCount(), 1);
+    EXPECT_TRUE(PlayerView::of(*player).redrawPending);
     EXPECT_EQ(chosenPlayerListIcon(), 2);
     EXPECT_EQ(bytes(playerListIconNames().joinTokens()), "Online,Away,DND");
     EXPECT_EQ(bytes(buddyAccounts().joinTokens()), "ann");
@@ -142,7 +144,7 @@ TEST_F(Game, AGameMadeWhileOneExistsRebuildsTheViewsFirst) {
     // The player's views go: the next game's first step builds them again, before the icons.
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
-    player->freeTileBuffers();
+    PlayerView::of(*player).freeTileBuffers();
     setPlayerListIcon(5);
     IconMarks icons;
     ScopedSeam<NetLocalPlayer> iconsSeam(icons);
@@ -152,8 +154,8 @@ TEST_F(Game, AGameMadeWhileOneExistsRebuildsTheViewsFirst) {
     EXPECT_EQ(calls().front().rfind("player-list icon changed: tile buffers 1, redraw 1,", 0), 0u)
         << calls().front();
     // And after the icons the tile buffers once more.
-    EXPECT_EQ(player->tileBuffers.count(), 1);
-    EXPECT_TRUE(player->redrawPending);
+    EXPECT_EQ(PlayerView::of(*player).tileBufferCount(), 1);
+    EXPECT_TRUE(PlayerView::of(*player).redrawPending);
 }
 
 TEST_F(Game, TheDestructorFreesViewsStopsSoundAndDropsTheMissionGroup) {
@@ -165,11 +167,11 @@ TEST_F(Game, TheDestructorFreesViewsStopsSoundAndDropsTheMissionGroup) {
     static TPlayer* viewer = nullptr;
     viewer = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(viewer, nullptr);
-    viewer->initTileBuffers();
+    PlayerView::of(*viewer).initTileBuffers();
     struct ViewsAtSoundStop : client_test::RecordingShell {
         void shutdownSound() override {
-            client_test::record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed"
-                                                                 : "shutdownSound");
+            client_test::record(PlayerView::of(*viewer).tileBufferCount() == 0 ? "shutdownSound, views freed"
+                                                                               : "shutdownSound");
         }
     } sound;
     ScopedSeam<PlatformShell> soundSeam(sound);

@@ -17,6 +17,7 @@
 #include "session/WorldViewInput.h"
 #include "session/tests/InputTestSupport.h"
 #include "testing/vm/VmTestWorld.h"
+#include "view/PlayerView.h"
 #include "vm/TQueuedEvent.h"
 #include "vm/TScriptStateImpl.h"
 
@@ -80,7 +81,7 @@ TEST_F(PointerRouting, ResizesOfTheMainWindowResizeThePlayersViewsAndTileBuffers
     TPlayer second(1);
     for (TPlayer* player : {&first, &second}) {
         localPlayers().add(static_cast<TKelnoVar*>(player));
-        player->redrawPending = false;
+        PlayerView::of(*player).redrawPending = false;
         player->viewWidth = player->viewHeight = 999;
     }
     clock.setAbsoluteTime(1234.5);
@@ -88,7 +89,7 @@ TEST_F(PointerRouting, ResizesOfTheMainWindowResizeThePlayersViewsAndTileBuffers
     for (TPlayer* player : {&first, &second}) localPlayers().remove(static_cast<TKelnoVar*>(player));
     EXPECT_EQ(graphicsResetTime, 1234.5);
     for (TPlayer* player : {&first, &second}) {
-        EXPECT_TRUE(player->redrawPending);
+        EXPECT_TRUE(PlayerView::of(*player).redrawPending);
         EXPECT_EQ(player->viewWidth, getScreenWidth() / 2);
         EXPECT_EQ(player->viewHeight, getScreenHeight());
     }

@@ -23,6 +23,7 @@
 #include "session/tests/ClientTestSupport.h"
 #include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "view/PlayerView.h"
 #include "vm/Install.h"
 
 namespace {
@@ -236,24 +237,24 @@ TEST_F(Session, PathTextsLiveUntilTheEndOfTheFrame) {
 TEST_F(Session, PlayerViewsOnlyWhileAGameExists) {
     TPlayer* player = addLocalPlayer();
     // A tile buffer for the views' freeing to take; a rebuild would ask for a redraw.
-    player->initTileBuffers();
-    player->redrawPending = false;
+    PlayerView::of(*player).initTileBuffers();
+    PlayerView::of(*player).redrawPending = false;
     calls().clear();
     rebuildPlayerViewsIfWorldView();
     freePlayerViewsIfWorldView();
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(player->tileBuffers.count(), 1);
-    EXPECT_FALSE(player->redrawPending);
+    EXPECT_EQ(PlayerView::of(*player).tileBufferCount(), 1);
+    EXPECT_FALSE(PlayerView::of(*player).redrawPending);
 
     createGame();
-    player->freeTileBuffers();
+    PlayerView::of(*player).freeTileBuffers();
     calls().clear();
     rebuildPlayerViewsIfWorldView();
-    EXPECT_EQ(player->tileBuffers.count(), 1);
-    EXPECT_TRUE(player->redrawPending);
+    EXPECT_EQ(PlayerView::of(*player).tileBufferCount(), 1);
+    EXPECT_TRUE(PlayerView::of(*player).redrawPending);
     freePlayerViewsIfWorldView();
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(player->tileBuffers.count(), 0);
+    EXPECT_EQ(PlayerView::of(*player).tileBufferCount(), 0);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 #include "testing/vm/VmTestWorld.h"
+#include "view/PlayerView.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace first_gui_steps_test {
@@ -340,7 +341,7 @@ TEST_F(FirstGuiSteps, OfflineStartBuildsTheGameGuiThenEveryPlayersBuffersAndResp
     EXPECT_EQ(control("KelnoControl")->getParent(), control("GUIContainer"));
     for (TPlayer* player : {&first, &second}) {
         SCOPED_TRACE(str(player->name));
-        EXPECT_GT(player->tileBuffers.count(), 0);
+        EXPECT_GT(PlayerView::of(*player).tileBufferCount(), 0);
         // Respawned where it stands.
         EXPECT_EQ(player->hurtpower, 0);
         EXPECT_EQ(player->getWorldX(), 30.5);

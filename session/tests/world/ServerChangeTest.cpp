@@ -50,6 +50,7 @@
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
+#include "view/PlayerView.h"
 #include "vm/EngineSetup.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -98,7 +99,7 @@ protected:
         dropServerList();
         dropCanvas();
         current = nullptr;
-        player.freeTileBuffers();
+        PlayerView::of(player).freeTileBuffers();
     }
 
     // A new "ServerListGui" of the game universe, pushed on the canvas (the test holds it).
@@ -198,7 +199,7 @@ TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
         if (TClient* before = currentClient()) before->storedNumber = 12345;
         worldCalls().clear();
         log.clear();
-        player.freeTileBuffers();
+        PlayerView::of(player).freeTileBuffers();
         player.setHP(kHeartsBefore);
         player.setlocalx(7);
         player.setlocaly(9);
@@ -216,7 +217,7 @@ TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
             // player: once an earlier test in the process loaded a GUI, more than the tile
             // buffers asks for the world view.
             EXPECT_FALSE(tilesLogged()) << c.given;
-            EXPECT_EQ(player.tileBuffers.count(), 0) << c.given;
+            EXPECT_EQ(PlayerView::of(player).tileBufferCount(), 0) << c.given;
             EXPECT_EQ(player.getHP(), kHeartsBefore) << c.given;
         } else {
             // The tile definitions, then the local player's tile buffers, then its respawn in place.
@@ -226,7 +227,7 @@ TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
             EXPECT_EQ(worldCallsStartingWith({"initTileBuffers", "host_connect"}),
                       std::vector<std::string>{"initTileBuffers localplayer tiles 1 hearts 1.500000"})
                 << c.given;
-            EXPECT_GT(player.tileBuffers.count(), 0) << c.given;
+            EXPECT_GT(PlayerView::of(player).tileBufferCount(), 0) << c.given;
             EXPECT_EQ(player.getHP(), 3.0) << c.given;
             EXPECT_EQ(player.getlocalx(), 7.0) << c.given;
             EXPECT_EQ(player.getlocaly(), 9.0) << c.given;

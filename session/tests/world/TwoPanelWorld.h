@@ -32,6 +32,7 @@
 #include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/GlesFixture.h"
+#include "view/PlayerView.h"
 
 namespace two_panel_world {
 
@@ -138,11 +139,11 @@ protected:
         player.setAni(TString("idle"));
         player.updateViewArea();
         player.centerView();
-        player.initTileBuffers();
+        PlayerView::of(player).initTileBuffers();
     }
     void TearDown() override {
         localPlayers().remove(&player);
-        player.freeTileBuffers();
+        PlayerView::of(player).freeTileBuffers();
         player.setLevel(nullptr);
         clearLevelLists();
         activeView() = nullptr;
@@ -159,7 +160,7 @@ protected:
     // Puts a tile into the level's first layer and repaints the buffers.
     void putTile(int x, int y, int16_t tile) {
         player.level->setTileAt(0, x, y, tile, false);
-        player.redrawPending = true;
+        PlayerView::of(player).redrawPending = true;
     }
 
     // One frame of every local player's view on the GLES screen, read back in game orientation.
@@ -185,7 +186,7 @@ protected:
         panel->setClipRect(0, 0, kGameWidth, kGameHeight);
         std::fill_n(panel->getPixels(), size_t(panel->getPitch()) * size_t(panel->height), uint8_t{0});
         // The buffers are painted again for this panel's kind.
-        player.redrawPending = true;
+        PlayerView::of(player).redrawPending = true;
         Game_Draw(currentGame);
         Frame565 frame(size_t(kGameWidth) * kGameHeight);
         for (int y = 0; y < kGameHeight; ++y) {
@@ -197,7 +198,7 @@ protected:
             }
         }
         setCurrentDrawingPanel(screen_);
-        player.redrawPending = true;
+        PlayerView::of(player).redrawPending = true;
         return frame;
     }
 

@@ -29,6 +29,7 @@
 #include "testing/ScopedValue.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "view/PlayerView.h"
 
 namespace map_exploration_test {
 namespace {
@@ -148,7 +149,7 @@ private:
 
 TEST_F(MapExploration, TheViewIsPaintedFromTheTilesItShows) {
     viewAt(0, 0);
-    player.updateMapExploration();
+    PlayerView::of(player).updateMapExploration();
     EXPECT_EQ(map->mapViewX, 0);
     EXPECT_EQ(map->mapViewY, 0);
     EXPECT_EQ(map->mapViewColumn, 0);
@@ -186,7 +187,7 @@ TEST_F(MapExploration, PaintingWaitsForTheSwitchTheMenuAndAListedLevel) {
         a->fileName = TString(c.levelFile);
         map->mapViewX = 3;
         map->mapViewY = -40;
-        player.updateMapExploration();
+        PlayerView::of(player).updateMapExploration();
         EXPECT_EQ(map->mapViewX, 3);
         EXPECT_EQ(map->mapViewY, -40);
         EXPECT_EQ(record(0)->panel, nullptr);
@@ -195,14 +196,14 @@ TEST_F(MapExploration, PaintingWaitsForTheSwitchTheMenuAndAListedLevel) {
     clientOptions().automapping = true;
     player.playState = PlayState::dead;
     a->fileName = TString("a.nw");
-    player.updateMapExploration();
+    PlayerView::of(player).updateMapExploration();
     EXPECT_EQ(map->mapViewX, 0);
     EXPECT_NE(record(0)->panel, nullptr);
 }
 
 TEST_F(MapExploration, TheViewMustMoveEightTilesBeforeItIsPaintedAgain) {
     viewAt(10, 10);
-    player.updateMapExploration();
+    PlayerView::of(player).updateMapExploration();
     ASSERT_EQ(map->mapViewX, 10);
     const struct {
         double x, y;
@@ -219,7 +220,7 @@ TEST_F(MapExploration, TheViewMustMoveEightTilesBeforeItIsPaintedAgain) {
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << "step " << index++);
         viewAt(s.x, s.y);
-        player.updateMapExploration();
+        PlayerView::of(player).updateMapExploration();
         EXPECT_EQ(map->mapViewX, s.expectX);
         EXPECT_EQ(map->mapViewY, s.expectY);
     }
@@ -230,7 +231,7 @@ TEST_F(MapExploration, EmptyNeighbourhoodCellsStayBlackAndTheRegionIsClippedToTh
     // part pixel 0 is region pixel 8 (tile -1, no level there) and part pixel 1 region pixel 9
     // (tile 0).
     viewAt(-10, 0);
-    player.updateMapExploration();
+    PlayerView::of(player).updateMapExploration();
     EXPECT_EQ(map->mapViewX, -10);
     EXPECT_EQ(partPixel(0, 0, 0, 0), 0u);
     EXPECT_EQ(partPixel(0, 0, 1, 0), squareColour(0, 0));
@@ -240,7 +241,7 @@ TEST_F(MapExploration, EmptyNeighbourhoodCellsStayBlackAndTheRegionIsClippedToTh
     // Far beyond the grid: no part is touched and nothing breaks.
     map->mapViewX = map->mapViewY = -1000;
     viewAt(-5000, -5000);
-    player.updateMapExploration();
+    PlayerView::of(player).updateMapExploration();
     EXPECT_EQ(map->mapViewX, -5000);
     EXPECT_EQ(record(1)->panel, nullptr);
     EXPECT_EQ(record(3)->panel, nullptr);
@@ -248,7 +249,7 @@ TEST_F(MapExploration, EmptyNeighbourhoodCellsStayBlackAndTheRegionIsClippedToTh
 
 TEST_F(MapExploration, LeavingAPartSavesItAndTheFileReadsBackPainted) {
     viewAt(0, 0);
-    player.updateMapExploration();
+    PlayerView::of(player).updateMapExploration();
     const uint32_t painted = partPixel(0, 0, 5, 5);
     ASSERT_NE(painted, 0u);
     EXPECT_FALSE(folder.exists("maps/parts/world_a.nw.png")) << "nothing is saved on the first painting";
@@ -257,7 +258,7 @@ TEST_F(MapExploration, LeavingAPartSavesItAndTheFileReadsBackPainted) {
     player.setLevel(b);
     player.levelGrid[4] = b;
     player.levelGrid[1] = a;
-    player.updateMapExploration();
+    PlayerView::of(player).updateMapExploration();
     EXPECT_EQ(map->mapViewColumn, 1);
     ASSERT_TRUE(folder.exists("maps/parts/world_a.nw.png"));
     EXPECT_FALSE(folder.exists("maps/parts/world_b.nw.png"));
@@ -275,13 +276,13 @@ TEST_F(MapExploration, LeavingAPartSavesItAndTheFileReadsBackPainted) {
     // A new board of the level resets the position: the next frame paints and saves nothing.
     map->mapViewX = map->mapViewY = -1000;
     map->mapViewColumn = map->mapViewRow = -1;
-    player.updateMapExploration();
+    PlayerView::of(player).updateMapExploration();
     EXPECT_FALSE(folder.exists("maps/parts/world_b.nw.png"));
 }
 
 TEST_F(MapExploration, ANewBoardOfTheLevelForgetsTheLastPaintingAndChunksDoNot) {
     viewAt(0, 0);
-    player.updateMapExploration();
+    PlayerView::of(player).updateMapExploration();
     ASSERT_EQ(map->mapViewColumn, 0);
     player.warpLevelName = TString("a.nw");
     player.enterLevel(TString(), false);
@@ -341,7 +342,7 @@ TEST_F(HeightExploration, WaterAndLandAreShaded) {
         // Region pixel (13, 8) samples tile (15, 49) lifted by the ground; the region starts at
         // picture y 35.
         viewAt(0, 40);
-        player.updateMapExploration();
+        PlayerView::of(player).updateMapExploration();
         EXPECT_EQ(partPixel(0, 0, 13, 35 + 8), c.expected);
         if (c.step != 0) {
             float gradients[4];

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "base/ColorF.h"
 #include "base/MathUtil.h"
@@ -28,6 +29,7 @@
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TColorTransform.h"
+#include "view/PlayerView.h"
 
 namespace {
 
@@ -93,104 +95,108 @@ void drawCross(float x, float y, const ColorF& colour) {
 
 }  // namespace
 
-TTilesBuffer* TPlayer::getTileBuffer(int32_t layer) {
+TTilesBuffer* PlayerView::getTileBuffer(int32_t layer) {
     layer = std::clamp(layer, 0, kMaxBufferLayer);
-    while (tileBuffers.count() <= layer) {
-        auto* buffer = new TTilesBuffer(layer == 0);
-        buffer->setSize(bufferWidth, bufferHeight);
-        tileBuffers.add(buffer);
+    while (tileBufferCount() <= layer) {
+        auto buffer = std::make_unique<TTilesBuffer>(layer == 0);
+        buffer->setSize(player_.bufferWidth, player_.bufferHeight);
+        tileBuffers.push_back(std::move(buffer));
     }
-    return static_cast<TTilesBuffer*>(tileBuffers.get(layer));
+    return tileBuffers[static_cast<size_t>(layer)].get();
 }
 
-void TPlayer::initTileBuffers() {
-    updateViewArea();
+void PlayerView::initTileBuffers() {
+    player_.updateViewArea();
     if (hostedMode()) return;
-    if (tileBuffers.count() == 0) tileBuffers.add(new TTilesBuffer(true));
-    for (int i = 0; i < tileBuffers.count(); ++i) {
-        static_cast<TTilesBuffer*>(tileBuffers.get(i))->setSize(bufferWidth, bufferHeight);
-    }
+    if (tileBuffers.empty()) tileBuffers.push_back(std::make_unique<TTilesBuffer>(true));
+    for (const auto& buffer : tileBuffers) buffer->setSize(player_.bufferWidth, player_.bufferHeight);
     redrawPending = true;
 }
 
-void TPlayer::resizeTileBuffers() {
-    updateViewArea();
+void PlayerView::resizeTileBuffers() {
+    player_.updateViewArea();
     if (hostedMode()) return;
-    for (int i = 0; i < tileBuffers.count(); ++i) {
-        static_cast<TTilesBuffer*>(tileBuffers.get(i))->setSize(bufferWidth, bufferHeight);
-    }
+    for (const auto& buffer : tileBuffers) buffer->setSize(player_.bufferWidth, player_.bufferHeight);
     redrawPending = true;
 }
 
-void TPlayer::resizeView() {
-    updateViewArea();
+void PlayerView::resizeView() {
+    player_.updateViewArea();
     resizeTileBuffers();
-    invalidateView();
+    player_.invalidateView();
 }
 
-void TPlayer::invalidateTileBuffers() {
+void PlayerView::invalidateTileBuffers() {
     redrawPending = true;
 }
 
-void TPlayer::freeTileBuffers() {
-    for (int i = 0; i < tileBuffers.count(); ++i) delete static_cast<TTilesBuffer*>(tileBuffers.get(i));
+void PlayerView::freeTileBuffers() {
     tileBuffers.clear();
 }
 
-void TPlayer::redrawTileBuffers() {
-    bufferOriginX = alignToBlock(viewOriginX);
-    bufferOriginY = alignToBlock(viewOriginY);
-    if (!level) return;
+void PlayerView::redrawTileBuffers() {
+    player_.bufferOriginX = alignToBlock(player_.viewOriginX);
+    player_.bufferOriginY = alignToBlock(player_.viewOriginY);
+    if (!player_.level) return;
     redrawPending = false;
-    for (int i = 0; i < tileBuffers.count(); ++i) {
-        drawTilesArea3D(i, bufferOriginX, bufferOriginY, bufferWidth, bufferHeight);
+    for (int i = 0; i < tileBufferCount(); ++i) {
+        drawTilesArea3D(i, player_.bufferOriginX, player_.bufferOriginY, player_.bufferWidth,
+                        player_.bufferHeight);
     }
-    invalidateView();
+    player_.invalidateView();
 }
 
-void TPlayer::scrollTileBuffers() {
-    if (!level || redrawPending) return;
-    if (bufferOriginX <= viewOriginX && viewOriginX <= bufferOriginX + kBlock &&
-        bufferOriginY <= viewOriginY && viewOriginY <= bufferOriginY + kBlock) {
+void PlayerView::scrollTileBuffers() {
+    if (!player_.level || redrawPending) return;
+    if (player_.bufferOriginX <= player_.viewOriginX &&
+        player_.viewOriginX <= player_.bufferOriginX + kBlock &&
+        player_.bufferOriginY <= player_.viewOriginY &&
+        player_.viewOriginY <= player_.bufferOriginY + kBlock) {
         return;
     }
-    const int32_t oldX = bufferOriginX;
-    const int32_t oldY = bufferOriginY;
-    const int32_t newX = alignToBlock(viewOriginX);
-    const int32_t newY = alignToBlock(viewOriginY);
+    const int32_t oldX = player_.bufferOriginX;
+    const int32_t oldY = player_.bufferOriginY;
+    const int32_t newX = alignToBlock(player_.viewOriginX);
+    const int32_t newY = alignToBlock(player_.viewOriginY);
     // Differences of aligned origins can exceed any buffer; the strips below are capped by the
     // buffer size, so saturating is harmless.
     const int32_t dx = saturateInt64ToInt32(int64_t{newX} - oldX);
     const int32_t dy = saturateInt64ToInt32(int64_t{newY} - oldY);
     if (dx != 0 || dy != 0) {
-        for (int i = 0; i < tileBuffers.count(); ++i)
-            static_cast<TTilesBuffer*>(tileBuffers.get(i))->scroll(dx, dy);
+        for (const auto& buffer : tileBuffers) buffer->scroll(dx, dy);
     }
-    bufferOriginX = newX;
-    bufferOriginY = newY;
+    player_.bufferOriginX = newX;
+    player_.bufferOriginY = newY;
 
     const int64_t absDx = std::llabs(int64_t{dx});
     if (dx != 0) {
-        const int64_t start = int64_t{newX} + (dx > 0 ? std::max<int64_t>(0, int64_t{bufferWidth} - dx) : 0);
-        const int32_t width = saturateInt64ToInt32(std::min<int64_t>(absDx, bufferWidth));
-        for (int i = 0; i < tileBuffers.count(); ++i) {
-            drawTilesArea3D(i, saturateInt64ToInt32(start), newY, width, bufferHeight);
+        const int64_t start =
+            int64_t{newX} + (dx > 0 ? std::max<int64_t>(0, int64_t{player_.bufferWidth} - dx) : 0);
+        const int32_t width = saturateInt64ToInt32(std::min<int64_t>(absDx, player_.bufferWidth));
+        for (int i = 0; i < tileBufferCount(); ++i) {
+            drawTilesArea3D(i, saturateInt64ToInt32(start), newY, width, player_.bufferHeight);
         }
     }
-    if (dy != 0 && absDx < bufferWidth) {
+    if (dy != 0 && absDx < player_.bufferWidth) {
         const int64_t startX = int64_t{newX} + (dx < 0 ? absDx : 0);
-        const int32_t width = saturateInt64ToInt32(int64_t{bufferWidth} - absDx);
+        const int32_t width = saturateInt64ToInt32(int64_t{player_.bufferWidth} - absDx);
         const int64_t startY =
-            int64_t{newY} + (dy > 0 ? std::max<int64_t>(0, int64_t{oldY} + bufferHeight - newY) : 0);
-        const int32_t height = saturateInt64ToInt32(std::min<int64_t>(std::llabs(int64_t{dy}), bufferHeight));
-        for (int i = 0; i < tileBuffers.count(); ++i) {
+            int64_t{newY} + (dy > 0 ? std::max<int64_t>(0, int64_t{oldY} + player_.bufferHeight - newY) : 0);
+        const int32_t height =
+            saturateInt64ToInt32(std::min<int64_t>(std::llabs(int64_t{dy}), player_.bufferHeight));
+        for (int i = 0; i < tileBufferCount(); ++i) {
             drawTilesArea3D(i, saturateInt64ToInt32(startX), saturateInt64ToInt32(startY), width, height);
         }
     }
-    invalidateView();
+    player_.invalidateView();
 }
 
-void TPlayer::drawTilesArea2D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
+void PlayerView::updateTileBuffers() {
+    if (redrawPending) redrawTileBuffers();
+    scrollTileBuffers();
+}
+
+void PlayerView::drawTilesArea2D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
     PROFILE_SECTION("TilesBuffer_Draw2DArea");
     if (width <= 0 || height <= 0) return;
     // Only buffer columns take tiles; rows outside the buffer matter only for raised tiles, which
@@ -199,22 +205,24 @@ void TPlayer::drawTilesArea2D(int32_t layer, int32_t x, int32_t y, int32_t width
     int64_t x1 = int64_t{x} + width;
     int64_t y0 = y;
     int64_t y1 = int64_t{y} + height;
-    if (!clipRange(x0, x1, bufferOriginX, int64_t{bufferOriginX} + bufferWidth)) return;
-    const int64_t rowLow = std::min<int64_t>(kFirstNeighbourRow, bufferOriginY);
-    const int64_t rowHigh = std::max<int64_t>(kLastNeighbourRow + 1, int64_t{bufferOriginY} + bufferHeight);
+    if (!clipRange(x0, x1, player_.bufferOriginX, int64_t{player_.bufferOriginX} + player_.bufferWidth))
+        return;
+    const int64_t rowLow = std::min<int64_t>(kFirstNeighbourRow, player_.bufferOriginY);
+    const int64_t rowHigh =
+        std::max<int64_t>(kLastNeighbourRow + 1, int64_t{player_.bufferOriginY} + player_.bufferHeight);
     if (!clipRange(y0, y1, rowLow, rowHigh)) return;
 
     // Block by block, so that the tiles of one block are painted together.
-    const int64_t firstColumn = floorDiv(x0 - bufferOriginX, kBlock);
-    const int64_t lastColumn = floorDiv(x1 - 1 - bufferOriginX, kBlock);
-    const int64_t firstRow = floorDiv(y0 - bufferOriginY, kBlock);
-    const int64_t lastRow = floorDiv(y1 - 1 - bufferOriginY, kBlock);
+    const int64_t firstColumn = floorDiv(x0 - player_.bufferOriginX, kBlock);
+    const int64_t lastColumn = floorDiv(x1 - 1 - player_.bufferOriginX, kBlock);
+    const int64_t firstRow = floorDiv(y0 - player_.bufferOriginY, kBlock);
+    const int64_t lastRow = floorDiv(y1 - 1 - player_.bufferOriginY, kBlock);
     for (int64_t row = firstRow; row <= lastRow; ++row) {
-        const int64_t blockY = int64_t{bufferOriginY} + row * kBlock;
+        const int64_t blockY = int64_t{player_.bufferOriginY} + row * kBlock;
         const int64_t ty0 = std::max(y0, blockY);
         const int64_t ty1 = std::min(y1, blockY + kBlock);
         for (int64_t column = firstColumn; column <= lastColumn; ++column) {
-            const int64_t blockX = int64_t{bufferOriginX} + column * kBlock;
+            const int64_t blockX = int64_t{player_.bufferOriginX} + column * kBlock;
             const int64_t tx0 = std::max(x0, blockX);
             const int64_t tx1 = std::min(x1, blockX + kBlock);
             for (int64_t ty = ty0; ty < ty1; ++ty) {
@@ -226,8 +234,8 @@ void TPlayer::drawTilesArea2D(int32_t layer, int32_t x, int32_t y, int32_t width
     }
 }
 
-void TPlayer::drawTilesArea3D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
-    const bool heightMapped = level && currentMap && currentMap->usesHeightMap();
+void PlayerView::drawTilesArea3D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const bool heightMapped = player_.level && player_.currentMap && player_.currentMap->usesHeightMap();
     if (!heightMapped) {
         drawTilesArea2D(layer, x, y, width, height);
         return;
@@ -238,15 +246,17 @@ void TPlayer::drawTilesArea3D(int32_t layer, int32_t x, int32_t y, int32_t width
     int64_t x1 = int64_t{x} + width;
     int64_t y0 = y;
     int64_t y1 = int64_t{y} + height;
-    if (!clipRange(x0, x1, bufferOriginX, int64_t{bufferOriginX} + bufferWidth)) return;
+    if (!clipRange(x0, x1, player_.bufferOriginX, int64_t{player_.bufferOriginX} + player_.bufferWidth))
+        return;
 
     TTilesBuffer* buffer = getTileBuffer(layer);
     int64_t cy0 = y0;
     int64_t cy1 = y1;
-    if (clipRange(cy0, cy1, bufferOriginY, int64_t{bufferOriginY} + bufferHeight)) {
+    if (clipRange(cy0, cy1, player_.bufferOriginY, int64_t{player_.bufferOriginY} + player_.bufferHeight)) {
         for (int64_t ty = cy0; ty < cy1; ++ty) {
             for (int64_t tx = x0; tx < x1; ++tx) {
-                buffer->clearTile(static_cast<int>(tx - bufferOriginX), static_cast<int>(ty - bufferOriginY));
+                buffer->clearTile(static_cast<int>(tx - player_.bufferOriginX),
+                                  static_cast<int>(ty - player_.bufferOriginY));
             }
         }
     }
@@ -256,10 +266,11 @@ void TPlayer::drawTilesArea3D(int32_t layer, int32_t x, int32_t y, int32_t width
     for (int64_t tx = x0; tx < x1; ++tx) {
         const int32_t column = static_cast<int32_t>(tx);
         for (int32_t row = kFirstNeighbourRow; row <= kLastNeighbourRow; ++row) {
-            if (!getLevelAtTile(column, row)) continue;
+            if (!player_.getLevelAtTile(column, row)) continue;
             float c[4];
-            getTileCornerHeights(saturateInt64ToInt32(int64_t{column} + int64_t{kBoardSide} * mapLevelX),
-                                 saturateInt64ToInt32(int64_t{row} + int64_t{kBoardSide} * mapLevelY), c);
+            getTileCornerHeights(
+                saturateInt64ToInt32(int64_t{column} + int64_t{kBoardSide} * player_.mapLevelX),
+                saturateInt64ToInt32(int64_t{row} + int64_t{kBoardSide} * player_.mapLevelY), c);
             if (row - c[0] > bottom && row - c[1] > bottom) continue;
             if ((row + 1) - c[2] < top && (row + 1) - c[3] < top) continue;
             drawBufferTile(layer, column, row);
@@ -267,12 +278,12 @@ void TPlayer::drawTilesArea3D(int32_t layer, int32_t x, int32_t y, int32_t width
     }
 }
 
-void TPlayer::drawBufferTile(int32_t layer, int32_t x, int32_t y) {
+void PlayerView::drawBufferTile(int32_t layer, int32_t x, int32_t y) {
     if (layer < 0 || layer > kMaxBufferLayer) return;
-    const int64_t bx = int64_t{x} - bufferOriginX;
-    if (bx < 0 || bx >= bufferWidth) return;
+    const int64_t bx = int64_t{x} - player_.bufferOriginX;
+    if (bx < 0 || bx >= player_.bufferWidth) return;
 
-    TServerLevel* tileLevel = getLevelAtTile(x, y);
+    TServerLevel* tileLevel = player_.getLevelAtTile(x, y);
     int32_t code = layer > 0 ? -1 : defaultTile();
     if (tileLevel && layer < tileLevel->getLayerCount()) {
         code = tileLevel->layerAt(layer)
@@ -281,8 +292,8 @@ void TPlayer::drawBufferTile(int32_t layer, int32_t x, int32_t y) {
 
     if (levelUsesHeights(tileLevel)) {
         if (code < 0) return;
-        const int32_t mapX = saturateInt64ToInt32(int64_t{x} + int64_t{kBoardSide} * mapLevelX);
-        const int32_t mapY = saturateInt64ToInt32(int64_t{y} + int64_t{kBoardSide} * mapLevelY);
+        const int32_t mapX = saturateInt64ToInt32(int64_t{x} + int64_t{kBoardSide} * player_.mapLevelX);
+        const int32_t mapY = saturateInt64ToInt32(int64_t{y} + int64_t{kBoardSide} * player_.mapLevelY);
         float heights[4];
         float gradients[4];
         getTileCornerHeights(mapX, mapY, heights);
@@ -297,19 +308,18 @@ void TPlayer::drawBufferTile(int32_t layer, int32_t x, int32_t y) {
         const TString& image = tiledefs::getTileDefImage(square.x, square.y);
         const TBitmap* bitmap = getImageBitmap(image.isEmpty() ? tiledefs::defaultTileset() : image, false);
         if (!bitmap) return;
-        const int64_t by = int64_t{y} - bufferOriginY;
+        const int64_t by = int64_t{y} - player_.bufferOriginY;
         getTileBuffer(layer)->drawTile3D(static_cast<int>(bx), saturateInt64ToInt32(by), square.x, square.y,
                                          bitmap, heights, gradients);
         return;
     }
 
-    const int64_t by = int64_t{y} - bufferOriginY;
-    if (by < 0 || by >= bufferHeight) return;
+    const int64_t by = int64_t{y} - player_.bufferOriginY;
+    if (by < 0 || by >= player_.bufferHeight) return;
     if (code < 0) {
         // An empty cell of an upper layer lets the layers below show through.
-        if (layer < tileBuffers.count()) {
-            static_cast<TTilesBuffer*>(tileBuffers.get(layer))
-                ->clearTile(static_cast<int>(bx), static_cast<int>(by));
+        if (layer < tileBufferCount()) {
+            tileBuffers[static_cast<size_t>(layer)]->clearTile(static_cast<int>(bx), static_cast<int>(by));
         }
         return;
     }
@@ -320,33 +330,36 @@ void TPlayer::drawBufferTile(int32_t layer, int32_t x, int32_t y) {
     getTileBuffer(layer)->drawTile(static_cast<int>(bx), static_cast<int>(by), square.x, square.y, bitmap);
 }
 
-void TPlayer::redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!level || tileRedrawSuspended) return;
-    if (currentMap && currentMap->usesHeightMap()) {
+void PlayerView::redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!player_.level || tileRedrawSuspended) return;
+    if (player_.currentMap && player_.currentMap->usesHeightMap()) {
         // Raised tiles may show far from their own rows: no clipping, and the whole view shows
         // them anew.
         drawTilesArea2D(layer, x, y, width, height);
-        invalidateView();
+        player_.invalidateView();
         return;
     }
     int64_t x0 = x;
     int64_t x1 = int64_t{x} + std::max(width, 0);
     int64_t y0 = y;
     int64_t y1 = int64_t{y} + std::max(height, 0);
-    if (!clipRange(x0, x1, bufferOriginX, int64_t{bufferOriginX} + bufferWidth)) return;
-    if (!clipRange(y0, y1, bufferOriginY, int64_t{bufferOriginY} + bufferHeight)) return;
+    if (!clipRange(x0, x1, player_.bufferOriginX, int64_t{player_.bufferOriginX} + player_.bufferWidth))
+        return;
+    if (!clipRange(y0, y1, player_.bufferOriginY, int64_t{player_.bufferOriginY} + player_.bufferHeight))
+        return;
     drawTilesArea2D(layer, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
                     static_cast<int32_t>(y1 - y0));
     // The buffers changed there: the screen shows it in the next frame, also where nothing moves.
-    addWorldDirtyRect(RectD{static_cast<double>(x0) + kBoardSide * static_cast<double>(mapLevelX),
-                            static_cast<double>(y0) + kBoardSide * static_cast<double>(mapLevelY),
-                            static_cast<double>(x1 - x0), static_cast<double>(y1 - y0)});
+    player_.addWorldDirtyRect(
+        RectD{static_cast<double>(x0) + kBoardSide * static_cast<double>(player_.mapLevelX),
+              static_cast<double>(y0) + kBoardSide * static_cast<double>(player_.mapLevelY),
+              static_cast<double>(x1 - x0), static_cast<double>(y1 - y0)});
 }
 
-void TPlayer::updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!level) return;
-    const int64_t lx = int64_t{x} - int64_t{kBoardSide} * mapLevelX;
-    const int64_t ly = int64_t{y} - int64_t{kBoardSide} * mapLevelY;
+void PlayerView::updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!player_.level) return;
+    const int64_t lx = int64_t{x} - int64_t{kBoardSide} * player_.mapLevelX;
+    const int64_t ly = int64_t{y} - int64_t{kBoardSide} * player_.mapLevelY;
     // redrawTilesArea checks tileRedrawSuspended itself.
     redrawTilesArea(layer, saturateInt64ToInt32(lx), saturateInt64ToInt32(ly), width, height);
 
@@ -356,7 +369,7 @@ void TPlayer::updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, in
     std::array<int32_t, TServerLevel::kTileCount> codes;
     for (int column = 0; column < 3; ++column) {
         for (int row = 0; row < 3; ++row) {
-            TServerLevel* cell = levelGrid[static_cast<size_t>(column * 3 + row)];
+            TServerLevel* cell = player_.levelGrid[static_cast<size_t>(column * 3 + row)];
             if (!cell) continue;
             const int64_t cellX = int64_t{column - 1} * kBoardSide;
             const int64_t cellY = int64_t{row - 1} * kBoardSide;
@@ -389,54 +402,55 @@ void TPlayer::updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, in
     }
 }
 
-void TPlayer::drawTileLayers() {
-    const bool dead = playState == PlayState::dead;
+void PlayerView::drawTileLayers() {
+    const bool dead = player_.playState == PlayState::dead;
     // Without the tiles' status bit the buffers draw nothing; the view is cleared instead, or
     // the last frame's pixels would stay under everything that moves.
-    const bool tilesShown = (showstats & kStatusTilesBit) != 0;
-    if (dead || levelUsesHeights(level) || !tilesShown) {
+    const bool tilesShown = (player_.showstats & TPlayer::kStatusTilesBit) != 0;
+    if (dead || levelUsesHeights(player_.level) || !tilesShown) {
         TColorTransform black;
         black.setColorEffect(ColorF{0, 0, 0, 1}, 1);
         if (::pushColorTransform(black)) {
-            Draw_Rectangle(viewX, viewY, viewWidth, viewHeight);
+            Draw_Rectangle(player_.viewX, player_.viewY, player_.viewWidth, player_.viewHeight);
             ::popColorTransform();
         }
     }
-    if (dead || !level) return;
+    if (dead || !player_.level) return;
 
-    const int32_t scrollX = floorToInt(16.0 * (viewOriginX - bufferOriginX));
-    const int32_t scrollY = floorToInt(16.0 * (viewOriginY - bufferOriginY));
-    for (int i = 0; i < tileBuffers.count(); ++i) {
-        TTilesLayer* layer = currentMap ? currentMap->layerAt(i) : nullptr;
-        if (!layer) layer = level->layerAt(i);
+    const int32_t scrollX = floorToInt(16.0 * (player_.viewOriginX - player_.bufferOriginX));
+    const int32_t scrollY = floorToInt(16.0 * (player_.viewOriginY - player_.bufferOriginY));
+    for (int i = 0; i < tileBufferCount(); ++i) {
+        TTilesLayer* layer = player_.currentMap ? player_.currentMap->layerAt(i) : nullptr;
+        if (!layer) layer = player_.level->layerAt(i);
         if (!layer) continue;
         const bool pushed = pushLayerEffect(layer);
-        const int64_t x = int64_t{viewX} + floorToInt(16.0 * layer->x) - scrollX;
-        const int64_t y = int64_t{viewY} + floorToInt(16.0 * (double{layer->y} - layer->z)) - scrollY;
-        static_cast<TTilesBuffer*>(tileBuffers.get(i))
-            ->draw(saturateInt64ToInt32(x), saturateInt64ToInt32(y));
+        const int64_t x = int64_t{player_.viewX} + floorToInt(16.0 * layer->x) - scrollX;
+        const int64_t y = int64_t{player_.viewY} + floorToInt(16.0 * (double{layer->y} - layer->z)) - scrollY;
+        tileBuffers[static_cast<size_t>(i)]->draw(saturateInt64ToInt32(x), saturateInt64ToInt32(y));
         if (pushed) ::popColorTransform();
     }
 }
 
-void TPlayer::drawTerrainGrid() {
-    if (!level || !candidateMap || !candidateMap->usesHeightMap()) return;
-    const int32_t firstColumn = 8 * floorToInt(viewOriginX / 8);
-    const int64_t lastColumn = int64_t{firstColumn} + (viewWidth + 15) / 16 + 8;
-    const double viewBottom = viewOriginY + (viewHeight + 15) / 16;
-    const int32_t scrollX = floorToInt(16.0 * viewOriginX);
-    const int32_t scrollY = floorToInt(16.0 * viewOriginY);
+void PlayerView::drawTerrainGrid() {
+    if (!player_.level || !player_.candidateMap || !player_.candidateMap->usesHeightMap()) return;
+    const int32_t firstColumn = 8 * floorToInt(player_.viewOriginX / 8);
+    const int64_t lastColumn = int64_t{firstColumn} + (player_.viewWidth + 15) / 16 + 8;
+    const double viewBottom = player_.viewOriginY + (player_.viewHeight + 15) / 16;
+    const int32_t scrollX = floorToInt(16.0 * player_.viewOriginX);
+    const int32_t scrollY = floorToInt(16.0 * player_.viewOriginY);
     for (int64_t gx = firstColumn; gx <= lastColumn; gx += 8) {
         const int32_t column = saturateInt64ToInt32(gx);
         for (int32_t r = -64; r <= 120; r += 8) {
-            if (!getLevelAtTile(column, r)) continue;
+            if (!player_.getLevelAtTile(column, r)) continue;
             float c[4];
-            getTileCornerHeights(saturateInt64ToInt32(gx + int64_t{kBoardSide} * mapLevelX),
-                                 saturateInt64ToInt32(int64_t{r} + int64_t{kBoardSide} * mapLevelY), c);
+            getTileCornerHeights(saturateInt64ToInt32(gx + int64_t{kBoardSide} * player_.mapLevelX),
+                                 saturateInt64ToInt32(int64_t{r} + int64_t{kBoardSide} * player_.mapLevelY),
+                                 c);
             if (r - c[0] > viewBottom && r - c[1] > viewBottom) continue;
-            if ((r + 1) - c[2] < viewOriginY && (r + 1) - c[3] < viewOriginY) continue;
-            const float x = static_cast<float>(int64_t{viewX} + 16 * gx - scrollX);
-            const float y = static_cast<float>(int64_t{viewY} + floorToInt(16.0 * (r - c[0])) - scrollY);
+            if ((r + 1) - c[2] < player_.viewOriginY && (r + 1) - c[3] < player_.viewOriginY) continue;
+            const float x = static_cast<float>(int64_t{player_.viewX} + 16 * gx - scrollX);
+            const float y =
+                static_cast<float>(int64_t{player_.viewY} + floorToInt(16.0 * (r - c[0])) - scrollY);
             // A black cross with an orange one over it, one pixel up and left.
             drawCross(x, y, ColorF{0, 0, 0, 1});
             drawCross(x - 1, y - 1, ColorF{1, 0.8f, 0, 1});

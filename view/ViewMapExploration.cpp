@@ -21,6 +21,7 @@
 #include "player/TPlayer.h"
 #include "scriptlib/MRandomLCG.h"
 #include "scriptlib/RandomGenerators.h"
+#include "view/PlayerView.h"
 
 namespace map_exploration {
 namespace {
@@ -114,19 +115,19 @@ uint8_t darken(uint8_t channel, int m) {
 }  // namespace
 }  // namespace map_exploration
 
-void TPlayer::updateMapExploration() {
+void PlayerView::updateMapExploration() {
     using namespace map_exploration;
-    TServerLevel* map = candidateMap;
-    if (!clientOptions().automapping || playState == PlayState::menuOpen || !level || !map ||
+    TServerLevel* map = player_.candidateMap;
+    if (!clientOptions().automapping || player_.playState == PlayState::menuOpen || !player_.level || !map ||
         !map->mapParts || !map->mapPartsEnabled || map->mapWidth <= 0 || map->mapHeight <= 0)
         return;
-    const int32_t index = indexOfLevelFileName(level->fileName, map->levelNames);
+    const int32_t index = indexOfLevelFileName(player_.level->fileName, map->levelNames);
     if (index < 0) return;
     const int32_t column = index % map->mapWidth;
     const int32_t row = index / map->mapWidth;
 
-    const int64_t mapViewX = int64_t{floorNudged(viewOriginX)} + int64_t{kLevelSide} * column;
-    const int64_t mapViewY = int64_t{floorNudged(viewOriginY)} + int64_t{kLevelSide} * row;
+    const int64_t mapViewX = int64_t{floorNudged(player_.viewOriginX)} + int64_t{kLevelSide} * column;
+    const int64_t mapViewY = int64_t{floorNudged(player_.viewOriginY)} + int64_t{kLevelSide} * row;
     if (std::llabs(mapViewX - map->mapViewX) < kRepaintDistance &&
         std::llabs(mapViewY - map->mapViewY) < kRepaintDistance)
         return;
@@ -140,8 +141,8 @@ void TPlayer::updateMapExploration() {
 
     const int64_t originX = mapViewX * kPartSide / kLevelSide;
     const int64_t originY = mapViewY * kPartSide / kLevelSide;
-    const int64_t width = tilesCovering(viewWidth) * kPartSide / kLevelSide;
-    const int64_t height = tilesCovering(viewHeight) * kPartSide / kLevelSide;
+    const int64_t width = tilesCovering(player_.viewWidth) * kPartSide / kLevelSide;
+    const int64_t height = tilesCovering(player_.viewHeight) * kPartSide / kLevelSide;
     // A view is at most a screen wide; anything larger is a broken view, not a region to paint.
     constexpr int64_t kMaxRegion = kMaxDrawingPanelSide;
     std::vector<uint8_t> pixels;
@@ -149,30 +150,30 @@ void TPlayer::updateMapExploration() {
         pixels.assign(static_cast<size_t>(width * height * 3), 0);
 
         const bool heightsAround = localGround() == LocalGround::shaped;
-        const int64_t levelColumn = level->mapX;
-        const int64_t levelRow = level->mapY;
+        const int64_t levelColumn = player_.level->mapX;
+        const int64_t levelRow = player_.level->mapY;
         TilesetSampler sampler;
-        // The tile column of each picture column, and the board of the level last sampled.
+        // The tile column of each picture column, and the board of the player_.level last sampled.
         std::vector<int32_t> columns(static_cast<size_t>(width));
         for (int64_t i = 0; i < width; ++i)
-            columns[size_t(i)] =
-                floorNudged(static_cast<double>(i * viewWidth / (kTilePixels * width)) + viewOriginX);
+            columns[size_t(i)] = floorNudged(
+                static_cast<double>(i * player_.viewWidth / (kTilePixels * width)) + player_.viewOriginX);
         TServerLevel* lastLevel = nullptr;
         const int16_t* tiles = nullptr;
         bool shaded = false;
         for (int64_t j = 0; j < height; ++j) {
-            const int32_t ty0 =
-                floorNudged(static_cast<double>(j * viewHeight / (kTilePixels * height)) + viewOriginY);
+            const int32_t ty0 = floorNudged(
+                static_cast<double>(j * player_.viewHeight / (kTilePixels * height)) + player_.viewOriginY);
             uint8_t* out = pixels.data() + j * width * 3;
             for (int64_t i = 0; i < width; ++i, out += 3) {
                 const int32_t tx = columns[size_t(i)];
                 int32_t ty = ty0;
                 if (heightsAround) {
-                    const double ground = getGroundHeight(tx + double{kLevelSide} * mapLevelX,
-                                                          ty0 + double{kLevelSide} * mapLevelY);
+                    const double ground = getGroundHeight(tx + double{kLevelSide} * player_.mapLevelX,
+                                                          ty0 + double{kLevelSide} * player_.mapLevelY);
                     ty = saturateInt64ToInt32(int64_t{ty0} + floorNudged(ground));
                 }
-                TServerLevel* tileLevel = getLevelAtTile(tx, ty);
+                TServerLevel* tileLevel = player_.getLevelAtTile(tx, ty);
                 if (!tileLevel) continue;
                 if (tileLevel != lastLevel) {
                     lastLevel = tileLevel;

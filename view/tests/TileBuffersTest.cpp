@@ -24,11 +24,11 @@
 #include "level/TileTypes.h"
 #include "net/hooks.h"
 #include "player/tests/HeightMapLevel.h"
-#include "player/tests/TileBoardWorld.h"
 #include "testing/ScopedSeam.h"
 #include "testing/ScopedValue.h"
 #include "testing/client/ScopedLocalPlayers.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "view/tests/TileBoardWorld.h"
 
 namespace tile_buffers_test {
 namespace {
@@ -38,49 +38,48 @@ using namespace tile_board_world;
 using TileBuffers = TileBoardWorld;
 
 TEST_F(TileBuffers, BuffersAreMadePerLayerUpToLayerHundred) {
-    TTilesBuffer* third = player.getTileBuffer(2);
-    ASSERT_EQ(player.tileBuffers.count(), 3);
-    EXPECT_EQ(third, player.tileBuffers.get(2));
+    TTilesBuffer* third = view.getTileBuffer(2);
+    ASSERT_EQ(view.tileBufferCount(), 3);
+    EXPECT_EQ(third, view.tileBuffers[2].get());
     // Made for an upper layer: none of them is opaque, not even the one of layer 0.
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(static_cast<TTilesBuffer*>(player.tileBuffers.get(i))->isOpaque());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(view.tileBuffers[static_cast<size_t>(i)].get()->isOpaque());
     EXPECT_EQ(third->blocksAcross(), 6);
     EXPECT_EQ(third->blocksDown(), 4);
 
-    TTilesBuffer* top = player.getTileBuffer(5000);
-    EXPECT_EQ(top, player.tileBuffers.get(100));
-    EXPECT_EQ(player.tileBuffers.count(), 101);
-    EXPECT_EQ(player.getTileBuffer(-3), player.tileBuffers.get(0));
+    TTilesBuffer* top = view.getTileBuffer(5000);
+    EXPECT_EQ(top, view.tileBuffers[100].get());
+    EXPECT_EQ(view.tileBufferCount(), 101);
+    EXPECT_EQ(view.getTileBuffer(-3), view.tileBuffers[0].get());
 
-    player.freeTileBuffers();
-    EXPECT_EQ(player.tileBuffers.count(), 0);
-    EXPECT_TRUE(player.getTileBuffer(0)->isOpaque());
+    view.freeTileBuffers();
+    EXPECT_EQ(view.tileBufferCount(), 0);
+    EXPECT_TRUE(view.getTileBuffer(0)->isOpaque());
 }
 
 TEST_F(TileBuffers, InitialisingMakesAnOpaqueGroundBufferAndAsksForARepaint) {
     ScopedValue<HostState> platform(hostState());
     hostState().hostedMode = false;
-    player.initTileBuffers();
-    ASSERT_EQ(player.tileBuffers.count(), 1);
-    EXPECT_TRUE(player.getTileBuffer(0)->isOpaque());
-    EXPECT_TRUE(player.redrawPending);
+    view.initTileBuffers();
+    ASSERT_EQ(view.tileBufferCount(), 1);
+    EXPECT_TRUE(view.getTileBuffer(0)->isOpaque());
+    EXPECT_TRUE(view.redrawPending);
 
     // Hosted, the buffers are someone else's business.
-    player.freeTileBuffers();
-    player.redrawPending = false;
+    view.freeTileBuffers();
+    view.redrawPending = false;
     hostState().hostedMode = true;
-    player.initTileBuffers();
-    player.resizeTileBuffers();
-    EXPECT_EQ(player.tileBuffers.count(), 0);
-    EXPECT_FALSE(player.redrawPending);
+    view.initTileBuffers();
+    view.resizeTileBuffers();
+    EXPECT_EQ(view.tileBufferCount(), 0);
+    EXPECT_FALSE(view.redrawPending);
 
     // The level's tile definitions ask for a repaint through the client's hook.
     localPlayerWorld().invalidateTileBuffers(&player);
-    EXPECT_TRUE(player.redrawPending);
+    EXPECT_TRUE(view.redrawPending);
 }
 
 TEST_F(TileBuffers, TheBufferOriginIsTheViewOriginAlignedDownToBlocks) {
-    player.getTileBuffer(0);
+    view.getTileBuffer(0);
     const struct {
         double view;
         int buffer;
@@ -89,28 +88,28 @@ TEST_F(TileBuffers, TheBufferOriginIsTheViewOriginAlignedDownToBlocks) {
         SCOPED_TRACE(c.view);
         player.viewOriginX = c.view;
         player.viewOriginY = c.view;
-        player.redrawPending = true;
-        player.painted.clear();
-        player.redrawTileBuffers();
+        view.redrawPending = true;
+        view.painted.clear();
+        view.redrawTileBuffers();
         EXPECT_EQ(player.bufferOriginX, c.buffer);
         EXPECT_EQ(player.bufferOriginY, c.buffer);
-        EXPECT_FALSE(player.redrawPending);
-        EXPECT_EQ(player.paintedSet(), cellsOf(0, c.buffer, c.buffer, 24, 16));
+        EXPECT_FALSE(view.redrawPending);
+        EXPECT_EQ(view.paintedSet(), cellsOf(0, c.buffer, c.buffer, 24, 16));
     }
 
     // Without a level the origin follows, but the repaint stays due.
     player.setLevel(nullptr);
-    player.redrawPending = true;
-    player.painted.clear();
+    view.redrawPending = true;
+    view.painted.clear();
     player.viewOriginX = 9;
-    player.redrawTileBuffers();
+    view.redrawTileBuffers();
     EXPECT_EQ(player.bufferOriginX, 8);
-    EXPECT_TRUE(player.redrawPending);
-    EXPECT_TRUE(player.painted.empty());
+    EXPECT_TRUE(view.redrawPending);
+    EXPECT_TRUE(view.painted.empty());
 }
 
 TEST_F(TileBuffers, ScrollingRepaintsOnlyTheUncoveredStrips) {
-    player.getTileBuffer(1);  // two layers: every strip is painted in both
+    view.getTileBuffer(1);  // two layers: every strip is painted in both
     const struct Case {
         const char* what;
         int fromX, fromY;
@@ -143,30 +142,30 @@ TEST_F(TileBuffers, ScrollingRepaintsOnlyTheUncoveredStrips) {
         player.bufferOriginY = c.fromY;
         player.viewOriginX = c.viewX;
         player.viewOriginY = c.viewY;
-        player.painted.clear();
-        player.scrollTileBuffers();
+        view.painted.clear();
+        view.scrollTileBuffers();
         EXPECT_EQ(player.bufferOriginX, c.originX);
         EXPECT_EQ(player.bufferOriginY, c.originY);
         std::set<Cell> expected;
         for (int layer = 0; layer < 2; ++layer) {
             for (const std::vector<int>& s : c.strips) expected.merge(cellsOf(layer, s[0], s[1], s[2], s[3]));
         }
-        EXPECT_EQ(player.paintedSet(), expected);
+        EXPECT_EQ(view.paintedSet(), expected);
         // No cell twice: the second strip leaves out the columns of the first.
-        EXPECT_EQ(player.painted.size(), expected.size());
+        EXPECT_EQ(view.painted.size(), expected.size());
     }
 
     // Nothing while a complete repaint is due, or without a level.
     player.bufferOriginX = player.bufferOriginY = 0;
     player.viewOriginX = 30;
-    player.painted.clear();
-    player.redrawPending = true;
-    player.scrollTileBuffers();
-    player.redrawPending = false;
+    view.painted.clear();
+    view.redrawPending = true;
+    view.scrollTileBuffers();
+    view.redrawPending = false;
     player.setLevel(nullptr);
-    player.scrollTileBuffers();
+    view.scrollTileBuffers();
     EXPECT_EQ(player.bufferOriginX, 0);
-    EXPECT_TRUE(player.painted.empty());
+    EXPECT_TRUE(view.painted.empty());
 }
 
 TEST_F(TileBuffers, AChangedRectangleIsRepaintedWhereTheBufferHoldsIt) {
@@ -183,47 +182,47 @@ TEST_F(TileBuffers, AChangedRectangleIsRepaintedWhereTheBufferHoldsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        player.painted.clear();
+        view.painted.clear();
         netLocalPlayer().redrawTilesArea(&player, 0, c.x, c.y, c.width, c.height);  // the level's seam
-        EXPECT_EQ(player.paintedSet(),
+        EXPECT_EQ(view.paintedSet(),
                   c.painted.empty() ? std::set<Cell>{}
                                     : cellsOf(0, c.painted[0], c.painted[1], c.painted[2], c.painted[3]));
     }
 
-    player.painted.clear();
-    player.tileRedrawSuspended = true;
-    player.redrawTilesArea(0, 0, 0, 4, 4);
-    player.tileRedrawSuspended = false;
+    view.painted.clear();
+    view.tileRedrawSuspended = true;
+    view.redrawTilesArea(0, 0, 0, 4, 4);
+    view.tileRedrawSuspended = false;
     player.setLevel(nullptr);
-    player.redrawTilesArea(0, 0, 0, 4, 4);
-    EXPECT_TRUE(player.painted.empty());
+    view.redrawTilesArea(0, 0, 0, 4, 4);
+    EXPECT_TRUE(view.painted.empty());
 }
 
 TEST_F(TileBuffers, ScriptBoardUpdatesRepaintAndGoToTheServerOnline) {
     // Offline: repainted, nothing to send.
     localPlayerWorld().updateBoard(&player, 0, 1, 1, 2, 2);
-    EXPECT_EQ(player.paintedSet(), cellsOf(0, 1, 1, 2, 2));
+    EXPECT_EQ(view.paintedSet(), cellsOf(0, 1, 1, 2, 2));
 
     goOnline();
     // Layer 2 of a one-layer level: the layer is made, then its (empty) tiles are sent.
-    player.painted.clear();
+    view.painted.clear();
     level->setLayerCount(1);
-    player.updateBoard(2, 3, 4, 2, 1);
+    view.updateBoard(2, 3, 4, 2, 1);
     EXPECT_EQ(level->getLayerCount(), 3);
     TString expected;
     expected += static_cast<char>(98);
     for (int v : {3, 4, 2, 1}) expected += static_cast<char>(v + 32);
     ASSERT_EQ(client->sent(kBoardModifyPacket).size(), 1u);
     EXPECT_EQ(client->sent(kBoardModifyPacket)[0].substr(0, 5), boardBytes(expected));
-    EXPECT_EQ(player.paintedSet(), cellsOf(2, 3, 4, 2, 1));
+    EXPECT_EQ(view.paintedSet(), cellsOf(2, 3, 4, 2, 1));
 
     // Suspended repaints: still sent, not painted.
     client->packets.clear();
-    player.painted.clear();
+    view.painted.clear();
     level->layerAt(0)->tiles[10 + 64 * 10] = 513;
-    player.tileRedrawSuspended = true;
-    player.updateBoard(0, 10, 10, 1, 1);
-    EXPECT_TRUE(player.painted.empty());
+    view.tileRedrawSuspended = true;
+    view.updateBoard(0, 10, 10, 1, 1);
+    EXPECT_TRUE(view.painted.empty());
     EXPECT_EQ(client->sent(kBoardModifyPacket), std::vector<std::string>{"**!!" + std::string{"$!"}});
 
     // A rectangle over the right edge: the player's part and the neighbour's part, each in its
@@ -231,7 +230,7 @@ TEST_F(TileBuffers, ScriptBoardUpdatesRepaintAndGoToTheServerOnline) {
     client->packets.clear();
     TServerLevel* right = otherLevel("right.nw");
     player.levelGrid[7] = right;
-    player.updateBoard(0, 63, 0, 2, 1);
+    view.updateBoard(0, 63, 0, 2, 1);
     EXPECT_EQ(client->sent(kBoardModifyPacket), std::vector<std::string>{std::string("_ !!  ")});
     ASSERT_EQ(client->sent(kLevelBoardModifyPacket).size(), 1u);
     const std::string toRight = client->sent(kLevelBoardModifyPacket)[0];
@@ -256,10 +255,10 @@ protected:
         images.add("painttiles.png", testing_support::MemoryBitmaps::rgba(512, 128, [](int x, int y) {
                        return uint32_t(x / 16 + 1) << 24 | uint32_t(y / 16 + 1) << 16 | 200u << 8 | 255u;
                    }));
-        player.paint = true;
+        view.paint = true;
     }
     ~TilePainting() override {
-        player.freeTileBuffers();
+        view.freeTileBuffers();
         removeTexture("painttiles.png");
         tiledefs::mainTileset = savedTileset_;
         tiledefs::tileOverlays = savedOverlays_;
@@ -270,7 +269,7 @@ protected:
 
     // The red, green and alpha of the top-left pixel of a buffer cell; 0 without pixels.
     uint32_t cellColour(int layer, int cellX, int cellY) {
-        TTilesBuffer* buffer = player.getTileBuffer(layer);
+        TTilesBuffer* buffer = view.getTileBuffer(layer);
         const TTilesBuffer::Block* block =
             buffer->blocks()[static_cast<size_t>((cellY / 4) * buffer->blocksAcross() + cellX / 4)];
         if (!block->pixels || !block->pixels->pixels) return 0;
@@ -293,7 +292,7 @@ private:
 };
 
 TEST_F(TilePainting, CodesPaintTheirTilesetSquareAndMissingLevelsTheDefaultTile) {
-    player.getTileBuffer(0);
+    view.getTileBuffer(0);
     player.bufferOriginX = -4;  // cells 0..3 lie left of the level, where there is none
     level->layerAt(0)->tiles[0] = 513;
     level->layerAt(0)->tiles[1 + 64 * 2] = 17;
@@ -312,26 +311,26 @@ TEST_F(TilePainting, CodesPaintTheirTilesetSquareAndMissingLevelsTheDefaultTile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tilesetType = c.tilesetKind;
-        player.drawBufferTile(0, c.x, c.y);
+        view.drawBufferTile(0, c.x, c.y);
         EXPECT_EQ(cellColour(0, c.x + 4, c.y), c.colour);
     }
 }
 
 TEST_F(TilePainting, AnEmptyUpperCellIsClearedSoTheLayersBelowShow) {
-    player.getTileBuffer(1);
+    view.getTileBuffer(1);
     level->setLayerCount(2);
     level->layerAt(1)->tiles[2 + 64 * 1] = 513;
-    player.redrawTilesArea(1, 2, 1, 1, 1);
+    view.redrawTilesArea(1, 2, 1, 1, 1);
     ASSERT_EQ(cellColour(1, 2, 1), squareColour(272, 0));
 
     // Layer 1 taken off the board: the cell becomes transparent.
     level->layerAt(1)->tiles[2 + 64 * 1] = -1;
-    player.redrawTilesArea(1, 2, 1, 1, 1);
+    view.redrawTilesArea(1, 2, 1, 1, 1);
     EXPECT_EQ(cellColour(1, 2, 1) & 0xff, 0u);
 
     // A layer the level does not have reads empty too; no buffer is made for a clear.
-    player.drawBufferTile(3, 0, 0);
-    EXPECT_EQ(player.tileBuffers.count(), 2);
+    view.drawBufferTile(3, 0, 0);
+    EXPECT_EQ(view.tileBufferCount(), 2);
 }
 
 // The panel's pixel as 0xRRGGBBAA.
@@ -365,18 +364,18 @@ TEST_F(TilePainting, LayersAreShownAtTheirOffsetsLessTheScrollInsideTheBuffer) {
     upper->x = 2;
     upper->y = 1;
     upper->z = 0.5f;
-    player.getTileBuffer(1);
+    view.getTileBuffer(1);
     player.viewX = 10;
     player.viewY = 20;
     player.viewWidth = 200;
     player.viewHeight = 100;
     player.viewOriginX = 1.5;
     player.viewOriginY = 0.25;
-    player.redrawTileBuffers();
+    view.redrawTileBuffers();
     ASSERT_EQ(player.bufferOriginX, 0);
 
     fillGrey();
-    player.drawTileLayers();
+    view.drawTileLayers();
     // Layer 0 at (10 - 24, 20 - 4): its cell (1, 1) at (2, 32).
     EXPECT_EQ(screenPixel(screen, 2, 32), 0x1201c8ffu);
     // Layer 1 moved by (2, 1 - 0.5) tiles: its cell (3, 0) at (10 + 32 - 24 + 48, 20 + 8 - 4). (The
@@ -387,14 +386,14 @@ TEST_F(TilePainting, LayersAreShownAtTheirOffsetsLessTheScrollInsideTheBuffer) {
     // A layer made invisible by its colour is left out; layer 0's cell (5, 0) shows there.
     upper->alpha = 0;
     fillGrey();
-    player.drawTileLayers();
+    view.drawTileLayers();
     EXPECT_EQ(screenPixel(screen, 66, 24), 0x0101c8ffu);
     EXPECT_EQ(getCurrentColorTransform(), nullptr);
 
     // Dead: the view is black and no layer is shown.
     fillGrey();
     player.playState = 2;
-    player.drawTileLayers();
+    view.drawTileLayers();
     EXPECT_EQ(screenPixel(screen, 66, 24), 0x000000ffu);
     EXPECT_EQ(screenPixel(screen, 2, 32), kGrey);  // outside the view
     player.playState = 0;
@@ -410,7 +409,7 @@ protected:
         map = player_test::addHeightMapHolding(level);
         player.currentMap = map;
         player.levelGridSet = true;
-        player.paint = false;
+        view.paint = false;
     }
     ~HeightMapTiles() override { player.currentMap = nullptr; }
 
@@ -418,7 +417,7 @@ protected:
     float& corner(int x, int y) { return level->heights[x + TServerLevel::kHeightSide * y]; }
     // Whether any block of the layer's buffer holds pixels.
     bool anyPixels(int layer) {
-        for (const TTilesBuffer::Block* block : player.getTileBuffer(layer)->blocks()) {
+        for (const TTilesBuffer::Block* block : view.getTileBuffer(layer)->blocks()) {
             if (block->pixels) return true;
         }
         return false;
@@ -434,41 +433,41 @@ TEST_F(HeightMapTiles, RaisedTilesAreFoundFarFromTheirRows) {
     // Tile (2, 20) has its top corners 12 tiles up, so it shows in rows 8 and above.
     corner(2, 20) = 12;
     corner(3, 20) = 12;
-    player.drawTilesArea3D(0, 2, 5, 1, 3);
+    view.drawTilesArea3D(0, 2, 5, 1, 3);
     std::set<Cell> expected = cellsOf(0, 2, 4, 1, 5);  // flat tiles: one row above to one below
     expected.emplace(0, 2, 20);
-    EXPECT_EQ(player.paintedSet(), expected);
+    EXPECT_EQ(view.paintedSet(), expected);
 
     // A changed rectangle on such a map is not clipped to the buffer.
-    player.painted.clear();
-    player.redrawTilesArea(0, 2, 30, 1, 1);
-    EXPECT_EQ(player.paintedSet(), cellsOf(0, 2, 30, 1, 1));
+    view.painted.clear();
+    view.redrawTilesArea(0, 2, 30, 1, 1);
+    EXPECT_EQ(view.paintedSet(), cellsOf(0, 2, 30, 1, 1));
 }
 
 TEST_F(HeightMapTiles, TilesFacingAwayAndEmptyCellsAreNotPainted) {
-    player.paint = true;
+    view.paint = true;
     level->layerAt(0)->tiles[5 + 64 * 5] = 513;
     // Bottom corners more than a tile above the top ones: the tile faces away.
     corner(5, 6) = 3;
     corner(6, 6) = 3;
-    player.drawBufferTile(0, 5, 5);
+    view.drawBufferTile(0, 5, 5);
     EXPECT_FALSE(anyPixels(0));
     // Skipped before its image is even looked up.
     EXPECT_EQ(images.loads("painttiles.png"), 0);
 
     // Only one bottom corner more than a tile up: not facing away, so it is painted.
     corner(5, 6) = 0;
-    player.drawBufferTile(0, 5, 5);
+    view.drawBufferTile(0, 5, 5);
     EXPECT_TRUE(anyPixels(0));
 
     // An empty upper cell leaves what the buffer shows there.
     level->setLayerCount(2);
     level->layerAt(1)->tiles[13 + 64 * 1] = 513;
-    player.drawBufferTile(1, 13, 1);
+    view.drawBufferTile(1, 13, 1);
     const uint32_t before = cellColour(1, 13, 1);
     ASSERT_NE(before & 0xff, 0u);
     level->layerAt(1)->tiles[13 + 64 * 1] = -1;
-    player.drawBufferTile(1, 13, 1);
+    view.drawBufferTile(1, 13, 1);
     EXPECT_EQ(cellColour(1, 13, 1), before);
 }
 
@@ -494,7 +493,7 @@ TEST_F(HeightMapTiles, TheTerrainGridMarksEveryEighthCornerAtItsHeight) {
     player.viewHeight = 160;
     corner(8, 8) = 2;  // two tiles up: its marker 32 pixels higher
 
-    player.drawTerrainGrid();
+    view.drawTerrainGrid();
     EXPECT_TRUE(orangeNear(40, 40));
     EXPECT_TRUE(orangeNear(40 + 128, 40 + 128 - 32));
     EXPECT_FALSE(orangeNear(40 + 128, 40 + 128));
@@ -506,7 +505,7 @@ TEST_F(HeightMapTiles, TheTerrainGridMarksEveryEighthCornerAtItsHeight) {
     pushColorEffect(ColorF{0, 0, 0, 1}, 1);
     screen.drawRectangle(0, 0, 480, 320, true);
     popColorTransform();
-    player.drawTerrainGrid();
+    view.drawTerrainGrid();
     EXPECT_FALSE(orangeNear(40, 40));
 
     setCurrentDrawingPanel(saved);

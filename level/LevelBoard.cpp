@@ -1,17 +1,11 @@
-// Board changes: the server's whole boards, layer blocks and board-modify messages, and the
-// rectangles of tiles the packet layer, the sword and lifting put on a level. Each repaints what
-// changed of the player's tile buffers.
-//
-// All of it comes from packets: a chunk whose rectangle does not fit the 64 x 64 board, or whose
-// data is short, is malformed and ends the message or block with one "levels" line; the chunks
-// before it stay applied and nothing is written outside the layer.
+#include "level/LevelBoard.h"
+
 #include <cstdint>
 
 #include "base/Log.h"
+#include "base/TString.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
-#include "net/TClient.h"
-#include "player/TPlayer.h"
 
 namespace {
 
@@ -48,33 +42,13 @@ int16_t littleEndianTile(const unsigned char* p) {
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
-// The level's cell in this player's 3 x 3 neighbourhood: level tiles of (x, y) relative to the
-// current level are x + 64 x (column - 1). A level outside the neighbourhood gets -1, -1, which
-// puts its rectangles beyond anything the buffers hold.
-void gridCellOf(const TPlayer& player, const TServerLevel* level, int& column, int& row) {
-    for (int i = 0; i < 9; ++i) {
-        if (player.levelGrid[static_cast<size_t>(i)] == level) {
-            column = i / 3;
-            row = i % 3;
-            return;
-        }
-    }
-    if (level == player.level) {
-        column = row = 1;
-        return;
-    }
-    column = row = -1;
-}
-
 }  // namespace
 
-void TPlayer::applyBoardChanges(TServerLevel* target, const TString& message) {
-    if (!target || message.isEmpty()) return;
+void applyBoardChanges(TServerLevel& level, const TString& message, std::vector<BoardArea>& changed) {
+    TServerLevel* target = &level;
+    if (message.isEmpty()) return;
     const auto* data = reinterpret_cast<const unsigned char*>(message.text());
     const int length = message.length();
-    int column = 0;
-    int row = 0;
-    gridCellOf(*this, target, column, row);
 
     int pos = 0;
     while (length - pos > 3) {
@@ -105,32 +79,25 @@ void TPlayer::applyBoardChanges(TServerLevel* target, const TString& message) {
                     tiles->tiles[(x + c) + kSize * (y + r)] = static_cast<int16_t>(tile);
                 }
             }
-            redrawTilesArea(layer, x + kSize * column - kSize, y + kSize * row - kSize, width, height);
+            changed.push_back(BoardArea{layer, x, y, width, height});
         }
         pos += 2 * width * height;
     }
 }
 
-void TPlayer::applyFullBoard(TServerLevel* target, const TString& data, bool redraw) {
-    if (!target || data.length() < kFullBoardBytes) return;
+bool applyFullBoard(TServerLevel& level, const TString& data) {
+    if (data.length() < kFullBoardBytes) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(data.text());
-    int16_t* tiles = target->layerAt(0)->tiles;
+    int16_t* tiles = level.layerAt(0)->tiles;
     for (int i = 0; i < TServerLevel::kTileCount; ++i) tiles[i] = littleEndianTile(p + 2 * i);
-    clearBoardChanges(target);
-    if (!redraw) return;
-    int column = 0;
-    int row = 0;
-    gridCellOf(*this, target, column, row);
-    redrawTilesArea(0, kSize * column - kSize, kSize * row - kSize, kSize, kSize);
+    clearBoardChanges(level);
+    return true;
 }
 
-void TPlayer::applyBoardLayerData(TServerLevel* target, const TString& block, bool redraw) {
-    if (!target) return;
+void applyBoardLayerData(TServerLevel& level, const TString& block, std::vector<BoardArea>& changed) {
+    TServerLevel* target = &level;
     const auto* data = reinterpret_cast<const unsigned char*>(block.text());
     const int length = block.length();
-    int column = 0;
-    int row = 0;
-    gridCellOf(*this, target, column, row);
 
     int pos = 0;
     while (length - pos >= 5) {
@@ -149,32 +116,18 @@ void TPlayer::applyBoardLayerData(TServerLevel* target, const TString& block, bo
                 for (int c = 0; c < width; ++c, p += 2)
                     tiles->tiles[(x + c) + kSize * (y + r)] = littleEndianTile(p);
             }
-            if (layer == 0) clearBoardChanges(target);
-            if (redraw)
-                redrawTilesArea(layer, x + kSize * column - kSize, y + kSize * row - kSize, width, height);
+            if (layer == 0) clearBoardChanges(level);
+            changed.push_back(BoardArea{layer, x, y, width, height});
         }
         pos += 5 + 2 * width * height;
     }
 }
 
-void TPlayer::setBoardTiles(TServerLevel* target, int32_t layer, int32_t x, int32_t y, int32_t width,
-                            int32_t height, const int32_t* tiles, bool send) {
-    if (!tiles || !fitsBoard(x, y, width, height)) return;
-    bool redrawable = true;
-    if (!target) {
-        const TClient* client = currentClient();
-        TServerLevel* packetLevel = client ? client->packetLevel : nullptr;
-        if (send || !packetLevel || packetLevel == level) {
-            target = level;
-        } else {
-            // A change for the level the packets speak of, which this player does not show.
-            target = packetLevel;
-            redrawable = false;
-        }
-    }
-    if (!target) return;
-    TTilesLayer* board = growToLayer(target, layer);
-    if (!board) return;
+bool setBoardTiles(TServerLevel& level, int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height,
+                   const int32_t* tiles) {
+    if (!tiles || !fitsBoard(x, y, width, height)) return false;
+    TTilesLayer* board = growToLayer(&level, layer);
+    if (!board) return false;
 
     bool changed = false;
     for (int c = 0; c < width; ++c) {
@@ -187,17 +140,10 @@ void TPlayer::setBoardTiles(TServerLevel* target, int32_t layer, int32_t x, int3
             }
         }
     }
-    if (!changed || !redrawable) return;
-
-    redrawTilesArea(layer, x + kSize * (target->mapX - mapLevelX), y + kSize * (target->mapY - mapLevelY),
-                    width, height);
-    if (!send) return;
-    if (TClient* client = currentClient())
-        client->sendBoardModify(layer, x, y, width, height, tiles, width * height);
+    return changed;
 }
 
-void TPlayer::clearBoardChanges(TServerLevel* level) {
-    if (!level) return;
-    level->boardChanges.clear();
-    level->boardChangesPending = false;
+void clearBoardChanges(TServerLevel& level) {
+    level.boardChanges.clear();
+    level.boardChangesPending = false;
 }

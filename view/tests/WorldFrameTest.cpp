@@ -13,6 +13,7 @@
 #include "player/tests/WorldDrawingWorld.h"
 #include "scriptlib/TRegion.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "view/PlayerView.h"
 
 namespace world_frame_test {
 namespace {
@@ -22,7 +23,15 @@ using world_drawing_world::indexOf;
 using world_drawing_world::Probe;
 using world_drawing_world::WorldDrawing;
 
-class WorldFrame : public WorldDrawing {};
+class WorldFrame : public WorldDrawing {
+protected:
+    // A player whose view shows the tiles it has, without painting them anew first.
+    TPlayer* newPlayer(int x, int y, int width, int height) {
+        TPlayer* player = WorldDrawing::newPlayer(x, y, width, height);
+        PlayerView::of(*player).redrawPending = false;
+        return player;
+    }
+};
 
 TEST_F(WorldFrame, APlayerWithoutALevelIsBlackBesideAnotherPlayersWorld) {
     TPlayer* lost = newPlayer(0, 0, 240, 320);
@@ -36,10 +45,10 @@ TEST_F(WorldFrame, APlayerWithoutALevelIsBlackBesideAnotherPlayersWorld) {
     ASSERT_FALSE(region->isEmpty());
 
     // Game_Draw's order: every local player in list order.
-    lost->drawView();
+    PlayerView::of(*lost).drawView();
     const std::vector<std::string> lostFrame = eventLog();
     eventLog().clear();
-    playing->drawView();
+    PlayerView::of(*playing).drawView();
 
     EXPECT_EQ(lostFrame, (std::vector<std::string>{"rect 0,0,240,320 0,0,0,1 1"}));
     EXPECT_GE(indexOf("npc"), 0);
@@ -60,7 +69,7 @@ TEST_F(WorldFrame, TheMapPageDrawsNoTilesObjectsStatusBarOrTexts) {
     p->menuPage = 1;
     p->lastDrawTime = -1;
 
-    p->drawView();
+    PlayerView::of(*p).drawView();
     // The map page alone: its black view and its title (the player is on no map), nothing of
     // the world behind it.
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"rect 0,0,480,320 0,0,0,1 1", "text Map"}));
@@ -68,7 +77,7 @@ TEST_F(WorldFrame, TheMapPageDrawsNoTilesObjectsStatusBarOrTexts) {
 
     // Closed again, the same world is drawn.
     p->playState = 0;
-    p->drawView();
+    PlayerView::of(*p).drawView();
     EXPECT_GE(indexOf("npc"), 0);
 }
 
@@ -91,7 +100,7 @@ TEST_F(WorldFrame, WithoutStatusBit400OnlyNPCsAndTheTintRemain) {
         eventLog().clear();
         p->showstats = c.showstats;
         p->lastDrawTime = -1;
-        p->drawView();
+        PlayerView::of(*p).drawView();
         EXPECT_EQ(p->drawFlags, c.drawFlags);
         EXPECT_GE(indexOf("npc"), 0) << c.showstats;
         EXPECT_GE(indexOf("polygon"), 0) << "the tint, " << c.showstats;
@@ -114,7 +123,7 @@ TEST_F(WorldFrame, BandsDrawLayersInOrderWithTheTintAfterLayerSeven) {
         level->npcs.add(static_cast<TKelnoVar*>(probe("layer" + std::to_string(layer), layer, 1, 1)));
     }
     screenEffectColour = ColorF{0, 0, 0.5f, 0.5f};
-    p->drawView();
+    PlayerView::of(*p).drawView();
 
     std::vector<std::string> objects;
     for (const std::string& event : eventLog()) {
@@ -134,7 +143,7 @@ TEST_F(WorldFrame, ADeferredNameLandsBetweenLayerTwoAndLayerThree) {
     level->npcs.add(static_cast<TKelnoVar*>(named));
     level->npcs.add(static_cast<TKelnoVar*>(probe("layer2b", 2, 4, 9)));
     level->npcs.add(static_cast<TKelnoVar*>(probe("layer3", 3, 4, 0)));
-    p->drawView();
+    PlayerView::of(*p).drawView();
 
     const int text = indexOf("text Bob");
     ASSERT_GE(text, 0) << "the deferred name was not drawn";
@@ -162,7 +171,7 @@ TEST_F(WorldFrame, TheLocalPlayerViewAnswersOnlyWhileAViewIsDrawn) {
     EXPECT_FALSE(localPlayerView().statisticsMask(outsideMask));
     EXPECT_FALSE(localPlayerView().viewArea(outsideArea));
 
-    p->drawView();
+    PlayerView::of(*p).drawView();
     EXPECT_TRUE(maskAnswered);
     EXPECT_EQ(mask, 0x7f3u);
     ASSERT_TRUE(areaAnswered);
@@ -195,14 +204,14 @@ TEST_F(WorldFrame, ADrawnFrameEmptiesTheWorldDirtyRegionAHostedOneDoesNot) {
 
     hostState().hostedMode = true;
     region->addRect(RectD{0, 0, 2, 2});
-    p->drawView();
+    PlayerView::of(*p).drawView();
     // Hosted: only the viewer's own objects of the top band.
     EXPECT_EQ(indexOf("npc"), -1);
     EXPECT_GE(indexOf("top"), 0);
     EXPECT_FALSE(region->isEmpty());
 
     hostState().hostedMode = false;
-    p->drawView();
+    PlayerView::of(*p).drawView();
     EXPECT_TRUE(region->isEmpty());
     p->emoticon = nullptr;
 }
@@ -255,7 +264,7 @@ TEST_F(WorldFrame, LetterBoxesShowOnlyWithDefaultMovementAndDeadBeforePaused) {
         p->playState = row.playState;
         p->menuPage = row.menuPage;
         eventLog().clear();
-        p->drawView();
+        PlayerView::of(*p).drawView();
         int letterImages = 0;
         for (const std::string& event : eventLog()) letterImages += event == "image letters.png";
         EXPECT_EQ(letterImages, row.letterImages) << row.name;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "player/PlayerLevelPackets.h"
-#include "player/tests/TileBoardWorld.h"
+#include "view/BoardPackets.h"
+#include "view/tests/TileBoardWorld.h"
 
 namespace board_changes_test {
 namespace {
@@ -134,7 +134,7 @@ TEST_F(BoardChanges, MessagesWriteTheirChunksAndAddLayers) {
         for (int16_t& t : level->layerAt(0)->tiles) t = 0;
         log.clear();
 
-        player.applyBoardChanges(level, boardText(c.message));
+        applyBoardChanges(level, boardText(c.message));
 
         EXPECT_EQ(level->getLayerCount(), c.layers);
         for (const auto& [layer, x, y, value] : c.tiles) {
@@ -146,27 +146,27 @@ TEST_F(BoardChanges, MessagesWriteTheirChunksAndAddLayers) {
 
 TEST_F(BoardChanges, AChangedRectangleIsRepaintedWhereTheBufferHoldsIt) {
     // Inside the 24 x 16 buffer, partly outside, and wholly outside.
-    player.applyBoardChanges(level, boardText(modifyChunk(22, 14, 3, 3, std::vector<int>(9, 1))));
-    EXPECT_EQ(player.paintedSet(), cellsOf(0, 22, 14, 2, 2));
+    applyBoardChanges(level, boardText(modifyChunk(22, 14, 3, 3, std::vector<int>(9, 1))));
+    EXPECT_EQ(view.paintedSet(), cellsOf(0, 22, 14, 2, 2));
 
-    player.painted.clear();
-    player.applyBoardChanges(level, boardText(modifyChunk(30, 30, 2, 2, std::vector<int>(4, 1))));
-    EXPECT_TRUE(player.painted.empty());
+    view.painted.clear();
+    applyBoardChanges(level, boardText(modifyChunk(30, 30, 2, 2, std::vector<int>(4, 1))));
+    EXPECT_TRUE(view.painted.empty());
 
     // Tiles change while repaints are suspended, but nothing is painted.
-    player.tileRedrawSuspended = true;
-    player.applyBoardChanges(level, boardText(modifyChunk(1, 1, 1, 1, {77})));
+    view.tileRedrawSuspended = true;
+    applyBoardChanges(level, boardText(modifyChunk(1, 1, 1, 1, {77})));
     EXPECT_EQ(tile(0, 1, 1), 77);
-    EXPECT_TRUE(player.painted.empty());
-    player.tileRedrawSuspended = false;
+    EXPECT_TRUE(view.painted.empty());
+    view.tileRedrawSuspended = false;
 
     // A level to the right of the player's: its column 0 is the player's column 64.
     TServerLevel* right = otherLevel("right.nw");
     player.levelGrid[7] = right;
     player.bufferOriginX = 48;
-    player.applyBoardChanges(right, boardText(modifyChunk(0, 2, 2, 1, {3, 3})));
+    applyBoardChanges(right, boardText(modifyChunk(0, 2, 2, 1, {3, 3})));
     EXPECT_EQ(right->layerAt(0)->tiles[2 * 64], 3);
-    EXPECT_EQ(player.paintedSet(), cellsOf(0, 64, 2, 2, 1));
+    EXPECT_EQ(view.paintedSet(), cellsOf(0, 64, 2, 2, 1));
 }
 
 TEST_F(BoardChanges, AFullBoardReplacesLayerZeroAndVoidsTheChangeRecord) {
@@ -177,19 +177,21 @@ TEST_F(BoardChanges, AFullBoardReplacesLayerZeroAndVoidsTheChangeRecord) {
         board += static_cast<char>(t >> 8);
     }
     writeSeed("full_board", 2, board);
+    level->boardChanges.add(TString("change"));
+    level->boardChangesPending = true;
 
-    player.applyFullBoard(level, boardText(board.substr(0, 8191)), true);
+    applyFullBoard(level, boardText(board.substr(0, 8191)), true);
     EXPECT_EQ(tile(0, 1, 0), 0);
-    EXPECT_TRUE(player.voided.empty());
+    EXPECT_TRUE(voided.empty());
 
-    player.applyFullBoard(level, boardText(board), false);
+    applyFullBoard(level, boardText(board), false);
     EXPECT_EQ(tile(0, 1, 0), 7);
     EXPECT_EQ(tile(0, 63, 63), -1);
-    EXPECT_EQ(player.voided, std::vector<TServerLevel*>{level});
-    EXPECT_TRUE(player.painted.empty());
+    EXPECT_EQ(voided, std::vector<TServerLevel*>{level});
+    EXPECT_TRUE(view.painted.empty());
 
-    player.applyFullBoard(level, boardText(board + "extra"), true);
-    EXPECT_EQ(player.paintedSet(), cellsOf(0, 0, 0, 24, 16));
+    applyFullBoard(level, boardText(board + "extra"), true);
+    EXPECT_EQ(view.paintedSet(), cellsOf(0, 0, 0, 24, 16));
 }
 
 TEST_F(BoardChanges, LayerBlocksWriteRawChunksAndOnlyLayerZeroVoidsTheRecord) {
@@ -236,54 +238,54 @@ TEST_F(BoardChanges, LayerBlocksWriteRawChunksAndOnlyLayerZeroVoidsTheRecord) {
         writeSeed("block_" + seedName(c.what), 1, c.block);
         level->setLayerCount(1);
         for (int16_t& t : level->layerAt(0)->tiles) t = 0;
-        player.voided.clear();
-        player.painted.clear();
+        voided.clear();
+        view.painted.clear();
         log.clear();
         level->boardChanges.add(TString("change"));
         level->boardChangesPending = true;
 
-        player.applyBoardLayerData(level, boardText(c.block), false);
+        applyBoardLayerData(level, boardText(c.block), false);
 
         EXPECT_EQ(level->getLayerCount(), c.layers);
         for (const auto& [layer, x, y, value] : c.tiles) {
             EXPECT_EQ(tile(layer, x, y), value) << "layer " << layer << " at " << x << "," << y;
         }
-        EXPECT_EQ(player.voided.size(), c.voided);
+        EXPECT_EQ(voided.size(), c.voided);
         EXPECT_EQ(level->boardChanges.isEmpty(), c.voided > 0);
         EXPECT_EQ(level->boardChangesPending, c.voided == 0);
         level->boardChanges.clear();
-        EXPECT_TRUE(player.painted.empty());
+        EXPECT_TRUE(view.painted.empty());
         EXPECT_EQ(log.texts("levels").size(), c.logLines);
     }
 
-    player.applyBoardLayerData(level, boardText(blockChunk(0, 20, 10, 8, 8, std::vector<int>(64, 1))), true);
-    EXPECT_EQ(player.paintedSet(), cellsOf(0, 20, 10, 4, 6));
+    applyBoardLayerData(level, boardText(blockChunk(0, 20, 10, 8, 8, std::vector<int>(64, 1))), true);
+    EXPECT_EQ(view.paintedSet(), cellsOf(0, 20, 10, 4, 6));
 }
 
 TEST_F(BoardChanges, SetBoardTilesWritesColumnByColumnAndSendsOnlyChanges) {
     goOnline();
     // Column 0 holds tiles 1, 2, column 1 holds 3, 4.
     const int tiles[] = {1, 2, 3, 4};
-    player.setBoardTiles(nullptr, 0, 5, 6, 2, 2, tiles, true);
+    setBoardTiles(nullptr, 0, 5, 6, 2, 2, tiles, true);
     EXPECT_EQ(tile(0, 5, 6), 1);
     EXPECT_EQ(tile(0, 5, 7), 2);
     EXPECT_EQ(tile(0, 6, 6), 3);
     EXPECT_EQ(tile(0, 6, 7), 4);
-    EXPECT_EQ(player.paintedSet(), cellsOf(0, 5, 6, 2, 2));
+    EXPECT_EQ(view.paintedSet(), cellsOf(0, 5, 6, 2, 2));
     // Rows on the wire: 1, 3 then 2, 4.
     EXPECT_EQ(client->sent(kBoardModifyPacket),
               std::vector<std::string>{modifyChunk(5, 6, 2, 2, {1, 3, 2, 4})});
 
     // The same tiles again: nothing changes, nothing is painted or sent.
-    player.painted.clear();
+    view.painted.clear();
     client->packets.clear();
-    player.setBoardTiles(nullptr, 0, 5, 6, 2, 2, tiles, true);
-    EXPECT_TRUE(player.painted.empty());
+    setBoardTiles(nullptr, 0, 5, 6, 2, 2, tiles, true);
+    EXPECT_TRUE(view.painted.empty());
     EXPECT_TRUE(client->packets.empty());
 
     // A tile too large for two characters goes out capped; a new layer is added first.
     const int large[] = {28700};
-    player.setBoardTiles(level, 2, 0, 0, 1, 1, large, true);
+    setBoardTiles(level, 2, 0, 0, 1, 1, large, true);
     EXPECT_EQ(level->getLayerCount(), 3);
     EXPECT_EQ(tile(2, 0, 0), 28700);
     EXPECT_EQ(client->sent(kBoardModifyPacket),
@@ -292,7 +294,7 @@ TEST_F(BoardChanges, SetBoardTilesWritesColumnByColumnAndSendsOnlyChanges) {
     // Without the send flag nothing goes out.
     client->packets.clear();
     const int other[] = {9};
-    player.setBoardTiles(nullptr, 0, 0, 0, 1, 1, other, false);
+    setBoardTiles(nullptr, 0, 0, 0, 1, 1, other, false);
     EXPECT_EQ(tile(0, 0, 0), 9);
     EXPECT_TRUE(client->packets.empty());
 }
@@ -303,27 +305,27 @@ TEST_F(BoardChanges, SetBoardTilesRefusesRectanglesOffTheBoardAndKeepsToThePacke
         int x, y, width, height;
     } refused[] = {{63, 0, 2, 1}, {0, 63, 1, 2}, {-1, 0, 1, 1}, {0, -1, 1, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}};
     for (const auto& r : refused) {
-        player.setBoardTiles(nullptr, 0, r.x, r.y, r.width, r.height, tiles, false);
+        setBoardTiles(nullptr, 0, r.x, r.y, r.width, r.height, tiles, false);
     }
     for (int16_t t : level->layerAt(0)->tiles) ASSERT_EQ(t, 0);
-    player.setBoardTiles(nullptr, 0, 0, 0, 1, 1, nullptr, false);
-    EXPECT_TRUE(player.painted.empty());
+    setBoardTiles(nullptr, 0, 0, 0, 1, 1, nullptr, false);
+    EXPECT_TRUE(view.painted.empty());
 
     // A change for the level the packets speak of, while the player shows another: written there,
     // not painted.
     TServerLevel* packetLevel = otherLevel("packet.nw");
     goOnline();
     client->packetLevel = packetLevel;
-    player.setBoardTiles(nullptr, 1, 3, 3, 1, 1, tiles, false);
+    setBoardTiles(nullptr, 1, 3, 3, 1, 1, tiles, false);
     EXPECT_EQ(packetLevel->getLayerCount(), 2);
     EXPECT_EQ(packetLevel->layerAt(1)->tiles[3 + 64 * 3], 5);
     EXPECT_EQ(level->getLayerCount(), 1);
-    EXPECT_TRUE(player.painted.empty());
+    EXPECT_TRUE(view.painted.empty());
 
     // The player's own sends always go to its level.
-    player.setBoardTiles(nullptr, 0, 3, 3, 1, 1, tiles, true);
+    setBoardTiles(nullptr, 0, 3, 3, 1, 1, tiles, true);
     EXPECT_EQ(tile(0, 3, 3), 5);
-    EXPECT_EQ(player.paintedSet(), cellsOf(0, 3, 3, 1, 1));
+    EXPECT_EQ(view.paintedSet(), cellsOf(0, 3, 3, 1, 1));
 }
 
 TEST_F(BoardChanges, ThePacketHandlersReachThePlayer) {

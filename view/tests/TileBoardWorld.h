@@ -1,6 +1,6 @@
 // A small world for the tile-buffer and board-change tests: a local player standing in one level
-// (the centre of its neighbourhood) with a 24 x 16 tile buffer at the level's corner, which
-// records the cells it is asked to paint and the levels whose board changes it voids, and a
+// (the centre of its neighbourhood) with a 24 x 16 tile buffer at the level's corner, whose view
+// records the cells it is asked to paint, the levels whose board changes were voided, and a
 // client without a connection that keeps what it would send.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "level/LevelBoard.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "net/ServerChange.h"
@@ -20,28 +21,25 @@
 #include "net/tests/RecordingClient.h"
 #include "player/TPlayer.h"
 #include "testing/LogCapture.h"
+#include "view/PlayerView.h"
 
 namespace tile_board_world {
 
 // (layer, x, y) of a painted cell, in level tiles.
 using Cell = std::tuple<int, int, int>;
 
-class RecordingPlayer : public TPlayer {
+// A view that records the cells it is asked to paint.
+class RecordingView : public PlayerView {
 public:
-    RecordingPlayer() : TPlayer(1) {}
+    using PlayerView::PlayerView;
     void drawBufferTile(int32_t layer, int32_t x, int32_t y) override {
         painted.emplace_back(layer, x, y);
-        if (paint) TPlayer::drawBufferTile(layer, x, y);
-    }
-    void clearBoardChanges(TServerLevel* level) override {
-        voided.push_back(level);
-        TPlayer::clearBoardChanges(level);
+        if (paint) PlayerView::drawBufferTile(layer, x, y);
     }
 
     std::set<Cell> paintedSet() const { return {painted.begin(), painted.end()}; }
 
     std::vector<Cell> painted;
-    std::vector<TServerLevel*> voided;
     // Also paint for real (the tests that read pixels).
     bool paint = false;
 };
@@ -80,7 +78,7 @@ protected:
         player.bufferHeight = 16;
         player.bufferOriginX = 0;
         player.bufferOriginY = 0;
-        player.redrawPending = false;
+        view.redrawPending = false;
     }
     ~TileBoardWorld() override {
         client.reset();
@@ -107,12 +105,54 @@ protected:
 
     int16_t tile(int layer, int x, int y) const { return level->layerAt(layer)->tiles[x + 64 * y]; }
 
+    // What the board packets do: the level takes the change, the view repaints it (redraw) and
+    // a level whose record of changes was there and is gone after it lands in `voided`.
+    void applyBoardChanges(TServerLevel* target, const TString& message) {
+        std::vector<BoardArea> changed;
+        const bool recorded = hasRecord(target);
+        ::applyBoardChanges(*target, message, changed);
+        noteVoided(target, recorded);
+        view.repaintBoardAreas(*target, changed);
+    }
+    void applyFullBoard(TServerLevel* target, const TString& data, bool redraw) {
+        const bool recorded = hasRecord(target);
+        const bool applied = ::applyFullBoard(*target, data);
+        noteVoided(target, recorded);
+        if (applied && redraw) view.repaintBoardAreas(*target, {BoardArea{0, 0, 0, 64, 64}});
+    }
+    void applyBoardLayerData(TServerLevel* target, const TString& data, bool redraw) {
+        std::vector<BoardArea> changed;
+        const bool recorded = hasRecord(target);
+        ::applyBoardLayerData(*target, data, changed);
+        noteVoided(target, recorded);
+        if (redraw) view.repaintBoardAreas(*target, changed);
+    }
+    // The player's own change (send) or the server's.
+    void setBoardTiles(TServerLevel* target, int32_t layer, int32_t x, int32_t y, int32_t width,
+                       int32_t height, const int32_t* tiles, bool send) {
+        if (send) {
+            player.setBoardTiles(target, layer, x, y, width, height, tiles);
+        } else {
+            view.applyServerTiles(target, layer, x, y, width, height, tiles);
+        }
+    }
+
     testing_support::LogCapture log;
-    RecordingPlayer player;
+    TPlayer player{1};
+    RecordingView& view =
+        static_cast<RecordingView&>(PlayerView::adopt(std::make_unique<RecordingView>(player)));
+    std::vector<TServerLevel*> voided;
     TServerLevel* level = nullptr;
     std::unique_ptr<RecordingClient> client;
 
 private:
+    static bool hasRecord(const TServerLevel* target) {
+        return target->boardChangesPending || !target->boardChanges.isEmpty();
+    }
+    void noteVoided(TServerLevel* target, bool recorded) {
+        if (recorded && !hasRecord(target)) voided.push_back(target);
+    }
+
     TString savedHost_;
 };
 
