@@ -55,6 +55,8 @@ Point2I TParticleEmitter::particlePixelSize(const TParticle* particle) const {
 
 void TParticleEmitter::Particles_Move() {
     if (isFrozen || !hostProgram().allowParticleMove()) return;
+    // The drop emitters step inside their root's step and share its emissions.
+    if (depth == 0) startStepEmissions();
     {
         PROFILE_SECTION("Particles_Move");
         const uint32_t now = getTickCount();

@@ -23,6 +23,10 @@ int32_t liveParticles = 0;
 // Set once the live cap was reported; cleared when the population falls below it again, so a
 // busy scene logs one line per time it runs into the cap rather than one per refused particle.
 bool liveCapReported = false;
+// What the step under way may still emit updated at once (kMaxEmittedPerStep), and whether its
+// running out was reported in this step.
+int32_t stepEmissionsLeft = TParticleEmitter::kMaxEmittedPerStep;
+bool stepCapReported = false;
 
 // Where a screen-layer owner's pixel lies on the world map, through the local player's view, so
 // that a sound is placed as a world sound would be.
@@ -97,6 +101,19 @@ void TParticleEmitter::Particles_Emit(const Point3F& position, uint32_t now, boo
         }
         if (n == 0) return;
     }
+    if (updateAtOnce) {
+        if (stepEmissionsLeft < n) {
+            n = stepEmissionsLeft;
+            if (!stepCapReported) {
+                stepCapReported = true;
+                logFailure(TString("Particles: ") + TString(kMaxEmittedPerStep) +
+                               " particles emitted in one step; the drop emitters emit no more in it.",
+                           "display");
+            }
+            if (n <= 0) return;
+        }
+        stepEmissionsLeft -= n;
+    }
     const bool world = owner->isWorldLayer();
     TPlayer* viewer = dynamic_cast<TPlayer*>(localPlayer());
     const int32_t templateCount = templates.count();
@@ -147,6 +164,11 @@ void TParticleEmitter::Particles_Emit(const Point3F& position, uint32_t now, boo
         ++emittedCount;
         if (updateAtOnce) updateParticle(p, now, 0);
     }
+}
+
+void TParticleEmitter::startStepEmissions() {
+    stepEmissionsLeft = kMaxEmittedPerStep;
+    stepCapReported = false;
 }
 
 void TParticleEmitter::setParticleTypes(int32_t count) {

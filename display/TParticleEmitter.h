@@ -42,6 +42,10 @@ public:
     static constexpr int32_t kMaxDropDepth = 8;
     // Live particles of all emitters together; beyond it emission creates none.
     static constexpr int32_t kMaxLiveParticles = 200000;
+    // Particles a root emitter's step may emit updated at once (its own batch and the drops of
+    // ending particles, which end at once with a lifetime of 0 and drop again): without it a chain
+    // of drop emitters multiplies by its batch size at every level within one step.
+    static constexpr int32_t kMaxEmittedPerStep = kMaxLiveParticles;
     // What moveParticle answers.
     enum MoveResult : int32_t { kKeep = 0, kEnded = 1, kDiscarded = 2 };
 
@@ -54,6 +58,8 @@ public:
 
     // --- emission, templates, modifiers (TParticleEmitter.cpp) -------------------------------
     void Particles_Emit(const Point3F& position, uint32_t now, bool updateAtOnce);
+    // A root emitter's step starts with the whole of kMaxEmittedPerStep.
+    static void startStepEmissions();
     void setParticleTypes(int32_t count);
     int32_t templateCount() const { return templates.count(); }
     TParticleTemplate* templateAt(int32_t index) const;

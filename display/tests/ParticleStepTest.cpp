@@ -115,6 +115,36 @@ TEST_F(ParticleStep, ParticlesEndWhenTheirLifetimeIsOver) {
     EXPECT_EQ(emitter.emittedCount, 1 + 6);
 }
 
+// A particle of lifetime 0 ends in the update its emission makes, and its drop emitter emits a
+// batch that ends and drops in turn: a chain as deep as it goes would multiply by its batch at
+// every level within one step. A step emits at most its bound, and the next step as much again.
+TEST_F(ParticleStep, DropsThatEndAtOnceEmitABoundedNumberInAStep) {
+    std::vector<TParticleEmitter*> chain;
+    for (TParticleEmitter* at = &emitter; at; at = at->getDropEmitter()) chain.push_back(at);
+    ASSERT_EQ(chain.size(), size_t(TParticleEmitter::kMaxDropDepth + 1));
+    for (TParticleEmitter* at : chain) {
+        write(*at, "nrofparticles", TParticleEmitter::kMaxPerEmission);
+        write(*at->templateAt(0), "lifetime", 0);
+    }
+    write(emitter, "emitautomatically", true);
+    write(emitter, "delaymax", 0);
+    auto emitted = [&] {
+        int64_t total = 0;
+        for (const TParticleEmitter* at : chain) total += at->emittedCount;
+        return total;
+    };
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        const int64_t before = emitted();
+        stepThenWait(50);
+        // The first step only starts the emission clock.
+        if (step > 1) {
+            EXPECT_EQ(emitted() - before, TParticleEmitter::kMaxEmittedPerStep);
+        }
+    }
+    EXPECT_EQ(liveParticleCount(), 0);
+}
+
 TEST_F(ParticleStep, ALoweredLimitDiscardsTheNewest) {
     stepThenWait(10);
     write(emitter, "nrofparticles", 1);
