@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/RecordingClient.h"
+#include "player/PlayerLevelPackets.h"
 #include "player/TPlayer.h"
 #include "player/hooks.h"
 #include "testing/LogCapture.h"
@@ -219,6 +221,65 @@ private:
     TString savedBase_;
     TString savedUser_;
     TString savedHost_;
+};
+
+// What the entries of net/hooks.h that no folder provides yet were asked (the warp record, the
+// minimap, a level's height grid and ground heights).
+inline std::vector<std::string>& calls() {
+    static std::vector<std::string> recorded;
+    return recorded;
+}
+
+inline std::string number(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// The packet tests' world: the calls recorded afresh, the net log and the warp record.
+class LevelPacketsChecks : public LevelPacketsWorld {
+protected:
+    void SetUp() override {
+        LevelPacketsWorld::SetUp();
+        calls().clear();
+    }
+    std::vector<std::string> netLines() { return log.texts("net"); }
+    // The local player's warp record: "<name> <x> <y>".
+    std::string warpRecord() const {
+        return str(player.warpRecordName) + " " + number(player.warpRecordX) + " " +
+               number(player.warpRecordY);
+    }
+};
+
+// Packet ids of the two warp requests.
+constexpr int levelWarpPacket = 0;
+constexpr int levelWarpWithTimePacket = 30;
+
+// The level warp of the local player: warps, levels cached in the web-level cache, and the warp
+// requests the client sent.
+class LevelWarpWorld : public LevelPacketsWorld {
+protected:
+    void SetUp() override { LevelPacketsWorld::SetUp(); }
+    void warp(const std::string& name, double x, double y) {
+        TString given = text(name);
+        warpToLevel(*client, given, x, y);
+    }
+    // A level with a copy in the web-level cache of that time, not in memory.
+    static void cacheLevel(const std::string& name, int32_t time) {
+        TServerLevel level(text(name));
+        level.saveToWebLevelCache(text(fiveCharacters(time)));
+    }
+    // The warp requests sent since the last call (entering a level sends requests of its own).
+    std::vector<std::pair<int, std::string>> sent() {
+        std::vector<std::pair<int, std::string>> packets;
+        for (const auto& packet : client->packets) {
+            if (packet.first == levelWarpPacket || packet.first == levelWarpWithTimePacket)
+                packets.push_back(packet);
+        }
+        client->packets.clear();
+        return packets;
+    }
+    using Packets = std::vector<std::pair<int, std::string>>;
 };
 
 }  // namespace level_packets_world

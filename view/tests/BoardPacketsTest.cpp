@@ -22,32 +22,7 @@ using namespace level_packets_world;
 
 namespace {
 
-// What the entries of net/hooks.h that no folder provides yet were asked (the warp record, the
-// minimap, a level's height grid and ground heights).
-std::vector<std::string>& calls() {
-    static std::vector<std::string> recorded;
-    return recorded;
-}
-
-std::string number(double value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-class LevelPackets : public LevelPacketsWorld {
-protected:
-    void SetUp() override {
-        LevelPacketsWorld::SetUp();
-        calls().clear();
-    }
-    std::vector<std::string> netLines() { return log.texts("net"); }
-    // The local player's warp record: "<name> <x> <y>".
-    std::string warpRecord() const {
-        return str(player.warpRecordName) + " " + number(player.warpRecordX) + " " +
-               number(player.warpRecordY);
-    }
-};
+using LevelPackets = LevelPacketsChecks;
 
 // A board-change chunk of packet 0 (and of packet 7's rectangle): x, y, width, height, then the
 // tiles row by row as two characters.

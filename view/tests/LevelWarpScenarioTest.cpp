@@ -19,34 +19,7 @@ using namespace level_packets_world;
 
 namespace {
 
-// Packet ids of the two warp requests.
-constexpr int levelWarpPacket = 0;
-constexpr int levelWarpWithTimePacket = 30;
-
-class LevelWarp : public LevelPacketsWorld {
-protected:
-    void SetUp() override { LevelPacketsWorld::SetUp(); }
-    void warp(const std::string& name, double x, double y) {
-        TString given = text(name);
-        warpToLevel(*client, given, x, y);
-    }
-    // A level with a copy in the web-level cache of that time, not in memory.
-    static void cacheLevel(const std::string& name, int32_t time) {
-        TServerLevel level(text(name));
-        level.saveToWebLevelCache(text(fiveCharacters(time)));
-    }
-    // The warp requests sent since the last call (entering a level sends requests of its own).
-    std::vector<std::pair<int, std::string>> sent() {
-        std::vector<std::pair<int, std::string>> packets;
-        for (const auto& packet : client->packets) {
-            if (packet.first == levelWarpPacket || packet.first == levelWarpWithTimePacket)
-                packets.push_back(packet);
-        }
-        client->packets.clear();
-        return packets;
-    }
-    using Packets = std::vector<std::pair<int, std::string>>;
-};
+using LevelWarp = LevelWarpWorld;
 
 TEST_F(LevelWarp, OnlineScenarioEntersCachesAndComesBackWithTheTime) {
     std::string board;
