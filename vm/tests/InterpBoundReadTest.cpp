@@ -145,34 +145,7 @@ TEST_F(InterpBoundRead, PathsThatDisagreeLeaveTheReadUnmarked) {
 // A recursion as a server's compiler writes it (every read "name n; num"): the record serves every
 // depth, and the result is the full search's.
 TEST_F(InterpBoundRead, ARecursionReadsItsParameterFromTheRecordAtEveryDepth) {
-    load(R"(.func "fib" fib
-            mark
-            pushn 15
-            callf "fib"
-            ret
-      fib:  .proc n
-            name "n"
-            num
-            pushn 2
-            lt
-            jf deeper
-            name "n"
-            num
-            ret
-    deeper: mark
-            name "n"
-            num
-            pushn 1
-            sub
-            callf "fib"
-            mark
-            name "n"
-            num
-            pushn 2
-            sub
-            callf "fib"
-            add
-            ret)");
+    load(vm_test::fibProgram(15, true));
     for (const bool caches : {true, false}) {
         SCOPED_TRACE(caches ? "caches on" : "caches off");
         vm::setResolutionCaches(caches);

@@ -113,13 +113,16 @@ protected:
 
 // fib(n) by recursion with a sound base case: fib(10) enters 177 functions, the first call
 // included; fib(40) would enter over 300 million.
-inline std::string fibProgram(int n) {
+// everyReadAsNumber: the base case's test reads n as "name n; num", as a server's compiler writes
+// every read, rather than as a bare name.
+inline std::string fibProgram(int n, bool everyReadAsNumber = false) {
     return ".func \"fib\" fib\nmark\npushn " + std::to_string(n) + R"(
             callf "fib"
             ret
       fib:  .proc n
             name "n"
-            pushn 2
+)" + (everyReadAsNumber ? "num\n" : "") +
+           R"(            pushn 2
             lt
             jf deeper
             name "n"
