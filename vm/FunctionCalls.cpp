@@ -906,7 +906,7 @@ void TScriptMachineImpl::bindNames(TCallStackEntry* frame, const TScriptCom* nam
     frame->bindingParameters = 0;
     // base
     frame->savedStackHeight = topIndex;
-    frame->noteBindingClean();
+    frame->noteBindingClean(count);
 }
 
 void TScriptMachineImpl::bindNamesFrom(TCallStackEntry* frame, const TScriptCom* names, int count,

@@ -53,6 +53,8 @@ TScriptFunction* TCallStackEntry::callerSlow() {
 void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoVar* variable) {
     bindingClean = false;
     boundOneNumberAt = 0;
+    // The positions from here on are recorded anew: the entry's stay only below.
+    if (entryParameters > position) entryParameters = position;
     if (position == 0) recordedParameterCount = 0;
     if (position != recordedParameterCount || position >= recordedParameterLimit || !variables) return;
     if (variables->find(name) != variable) return;
@@ -63,11 +65,15 @@ void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoV
     parametersStamp = variables->stamp();
 }
 
-void TCallStackEntry::noteBindingClean() {
+void TCallStackEntry::noteBindingClean(int count) {
     bindingClean = false;
     boundOneNumberAt = 0;
+    // The entry's names are the record when it recorded them all (within the limit).
+    const bool recorded =
+        variables && variables->stamp() == parametersStamp && count > 0 && count <= recordedParameterCount;
+    entryParameters = recorded ? count : 0;
     if (localCells.count() != 0 || !variables || variables->count() != recordedParameterCount ||
-        variables->stamp() != parametersStamp)
+        variables->stamp() != parametersStamp || count != recordedParameterCount)
         return;
     for (int i = 0; i < recordedParameterCount; ++i) {
         if (!parameterPlain[i]) return;
@@ -85,25 +91,32 @@ TScriptStackCell* TCallStackEntry::localSlot(int n) {
     return static_cast<TScriptStackCell*>(localCells.get(n));
 }
 
-void TCallStackEntry::resetParametersFrom(int position) {
-    for (int i = position; i < recordedParameterCount; ++i)
-        vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
-}
-
 void TCallStackEntry::resetVariablesSlow() {
     for (int i = 0; i < localCells.count(); ++i) {
         auto* cell = static_cast<TScriptStackCell*>(localCells.get(i));
         if (cell->kind != TScriptStackCell::kindNumber || cell->number != 0) vm::clearCell(cell);
     }
-    if (!variables) return;
-    if (recordedParameterCount > 0 && variables->stamp() == parametersStamp &&
-        variables->count() == recordedParameterCount) {
-        for (int i = 0; i < recordedParameterCount; ++i)
-            vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
-    } else {
-        variables->forEachObject(
-            [](THashListObject* object) { vm::resetFrameVariable(static_cast<TKelnoVar*>(object), false); });
+    THashList* table = ownVariablesIfMade();
+    if (!table) return;
+    // Only the entry's parameters stay: a variable the last call bound or made later is not this
+    // call's, and must not hide the name's global from a read that comes before its bind.
+    // (A variable made since the record moved the table's stamp, not the entry's variables.)
+    int kept = entryParameters <= recordedParameterCount ? entryParameters : 0;
+    for (int i = 0; i < kept; ++i) {
+        if (table->find(parameterNames[i]) != parameterVars[i]) kept = 0;
     }
+    if (table->count() != kept) {
+        for (int i = 0; i < kept; ++i) table->remove(parameterVars[i]);
+        clearVars();
+        // Back in the order the entry made them, as a new frame's table would have them.
+        for (int i = 0; i < kept; ++i) table->add(parameterVars[i]);
+        recordedParameterCount = kept;
+        parametersStamp = table->stamp();
+        entryParameters = kept;
+        bindingClean = false;
+        boundOneNumberAt = 0;
+    }
+    for (int i = 0; i < kept; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
 }
 
 TCallStackEntry* vm::newFrame(TScriptFunction* function) {

@@ -48,10 +48,13 @@ public:
     // Deletes the local slots.
     ~TCallStackEntry() override;
 
-    // Ready for another call of the same function: every local slot and every variable back to
-    // nothing (slots to the number 0), the timers restarted (the start time only while function
-    // profiling is on). A frame without slots whose table holds just its recorded parameters
-    // (the frame of a plain function, called again) resets those inline.
+    // Ready for another call of the same function: every local slot back to the number 0, the
+    // table as a new frame's would be for the function's entry, the timers restarted (the start
+    // time only while function profiling is on). Only the variables the entry binds stay (back
+    // to nothing), since the entry binds them again before anything reads them; every other
+    // variable goes, so that a name the next call reads before binding it finds what it would
+    // find without this frame. A frame without slots whose table holds just its entry's
+    // parameters (the frame of a plain function, called again) resets those inline.
     inline void resetForReuse();
     // resetForReuse followed by the binding of a function entry whose count names (the first
     // on top at names[count - 1]) each take a number: the argument for position i lies at
@@ -212,16 +215,15 @@ public:
     // Records the frame's variable of that name (exactly as its table finds it) at position;
     // positions past the limit are not recorded. Position 0 starts a new record.
     void recordParameter(int position, const TString& name, TKelnoVar* variable);
-    // Called when a binding is done: notes whether the frame is bound clean, that is it has no
-    // local slots and its table holds just its recorded parameters, each of the plain variable
-    // class. The note holds while the table keeps the record's stamp (an added or removed
+    // Called when the function's entry has bound its count names: notes how many of the recorded
+    // parameters are the entry's (see entryParameters), and whether the frame is bound clean, that
+    // is it has no local slots and its table holds just the entry's parameters, each of the plain
+    // variable class. The note holds while the table keeps the record's stamp (an added or removed
     // variable moves it); a slot made or a new record takes it back.
-    void noteBindingClean();
+    void noteBindingClean(int count);
     bool boundClean() const { return bindingClean; }
 
 private:
-    // The recorded parameters from position on back to nothing (resetBindingNumbers' rest).
-    void resetParametersFrom(int position);
     // resetForReuse for a frame with slots, or with variables besides its recorded parameters.
     void resetVariablesSlow();
     // True when the reference's link still reaches the function it was set to: a link never
@@ -236,6 +238,9 @@ private:
 
     // See noteBindingClean.
     bool bindingClean = false;
+    // How many recorded positions, from 0, the function's entry bound last (a record made again
+    // from a lower position cuts it there): the variables a reuse keeps. 0 when none are known.
+    int entryParameters = 0;
     // THashList::lastStamp() when bindOneNumber last bound the frame (bindsOneNumber had found it
     // bound clean, a first parameter recorded for the entry's name, the table as the record left
     // it, and nothing below that parameter's variable); 0 before. A new record, a local slot made
@@ -365,9 +370,10 @@ inline void releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
 }  // namespace vm
 
 void TCallStackEntry::resetForReuse() {
-    if (localCells.count() == 0 && variables && recordedParameterCount == variables->count() &&
-        recordedParameterCount > 0 && variables->stamp() == parametersStamp) {
-        // The table holds just the recorded parameters (each recorded as the table finds its
+    if (localCells.count() == 0 && variables && entryParameters == variables->count() &&
+        recordedParameterCount == entryParameters && entryParameters > 0 &&
+        variables->stamp() == parametersStamp) {
+        // The table holds just the entry's parameters (each recorded as the table finds its
         // name, and as many as it has): no walk over the buckets.
         for (int i = 0; i < recordedParameterCount; ++i)
             vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
@@ -385,8 +391,9 @@ bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TS
     // recorded parameters, each of the plain class.
     const THashList* table = variables;
     const int recorded = recordedParameterCount;
-    if (!bindingClean || static_cast<unsigned>(count) > static_cast<unsigned>(recorded) ||
-        top - count < lower || !table || table->stamp() != parametersStamp) {
+    // Every recorded name is one this entry binds: nothing the last call bound is left over.
+    if (!bindingClean || count != recorded || top - count < lower || !table ||
+        table->stamp() != parametersStamp) {
         return false;
     }
     // The names from the first on top down, the arguments from the top down.
@@ -407,7 +414,6 @@ bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TS
         var->textValid = 1;
         var->arrayMarker = 0;
     }
-    if (count < recorded) resetParametersFrom(count);
     if (functionProfilingEnabled) startTime = getAbsoluteTime();
     accumulatedTime = 0;
     return true;
@@ -418,7 +424,7 @@ bool TCallStackEntry::bindsOneNumber(const TString& name, uint64_t stamp) const 
     // boundOneNumberAt).
     if (boundOneNumberAt == stamp) return vm::holdsPlainNumberValue(parameterVars[0]);
     const THashList* table = variables;
-    return bindingClean && recordedParameterCount > 0 && table && table->stamp() == parametersStamp &&
+    return bindingClean && recordedParameterCount == 1 && table && table->stamp() == parametersStamp &&
            parameterNames[0].sharesBufferWith(name) && vm::holdsPlainNumberOrNothing(parameterVars[0]);
 }
 
@@ -430,7 +436,6 @@ void TCallStackEntry::bindOneNumber(double value, uint64_t stamp) {
     var->number = value;
     var->textValid = 1;
     var->arrayMarker = 0;
-    if (recordedParameterCount > 1) resetParametersFrom(1);
     if (functionProfilingEnabled) startTime = getAbsoluteTime();
     accumulatedTime = 0;
 }

@@ -525,7 +525,8 @@ ret
 // f(n) = 10 f(n - 1) + x, f(0) = 0, the calls passing the parameter less 1; while the global add is
 // 1, each f from 1 up then gives its frame its own x (7), after its call and its reading of x. Main
 // calls f(2) four times, add being 1 for the third call only: the frames that the fourth call
-// enters again by the call with a parameter argument gained x after they were bound that way.
+// enters again by the call with a parameter argument gained x after they were bound that way, and
+// must read the global x again, as a new frame would.
 const char* const frameGainsVariableProgram = kept(std::string(R"(.func "f" f
 mark
 pushn 2
@@ -1552,8 +1553,8 @@ std::vector<Case> cases() {
              s.global("add", 0);
          },
          none,
-         {"status 3", "11", "11", "11", "0"},
-         {"status 3", "0", "0", "0", "0"}},
+         {"status 3", "11", "11", "11", "11"},
+         {"status 3", "11", "11", "11", "11"}},
         {"a frame's parameter variable is deleted and another of its name made between two reads",
          pokedParameterProgram,
          none,
@@ -3411,17 +3412,17 @@ TEST(CacheInvalidation, PastTheRefusalsLimitACachedCallEndsTheRunAsTheCallDoes) 
     EXPECT_EQ(results[1].second.size(), static_cast<size_t>(vm::maxRefusedCalls + 1));
 }
 
-// A pooled frame keeps the variables the last call made in it, emptied to the number 0 (that is
-// how a reused frame is reset, and scripts may rely on it): the next call's bare "x" finds the
-// frame's 0 before the global's 1, with the caches on as off.
-TEST(CacheInvalidation, AReusedFrameKeepsTheLastCallsVariablesEmptied) {
+// A pooled frame holds none of the variables the last call made in it: the next call's first
+// bare "x" finds the global's 1 again, as on a new frame, and its second the frame's 7, with the
+// caches on as off.
+TEST(CacheInvalidation, AReusedFrameHoldsNoneOfTheLastCallsVariables) {
     for (const bool caches : {true, false}) {
         SCOPED_TRACE(caches ? "caches on" : "caches off");
         vm::setResolutionCaches(caches);
         Scene scene(frameProgram);
         scene.global("x", 1);
         EXPECT_EQ(scene.run(), (Stack{"status 3", "17"}));
-        EXPECT_EQ(scene.run(), (Stack{"status 3", "7"}));
+        EXPECT_EQ(scene.run(), (Stack{"status 3", "17"}));
         vm::setResolutionCaches(true);
     }
 }

@@ -109,10 +109,9 @@ TEST_F(CodeCells, AReusedFrameStartsClean) {
         EXPECT_EQ(frame->localSlot(i)->number, 0) << i;
     }
     EXPECT_EQ(frame->localSlot(2)->object(), nullptr);
-    EXPECT_EQ(number->valueKind, TKelnoVar::valueNone);
-    EXPECT_EQ(number->readFloat(), 0);
-    EXPECT_EQ(ref->readObject(), ref);
-    EXPECT_EQ(holder->variables->count(), 0);
+    // No entry bound them: the last call's variables are gone, none hides a global of its name.
+    EXPECT_EQ(frame->variables->count(), 0);
+    for (const char* name : {"n", "r", "h"}) EXPECT_EQ(frame->findVar(name), nullptr) << name;
     EXPECT_EQ(frame->accumulatedTime, 0);
     delete frame;
 }

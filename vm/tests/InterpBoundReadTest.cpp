@@ -80,20 +80,69 @@ TEST_F(InterpBoundRead, SpellingsTakeTheRecordOnlyWhereABindComesFirst) {
         SCOPED_TRACE(row.name);
         for (const bool caches : {true, false}) {
             SCOPED_TRACE(caches ? "caches on" : "caches off");
-            // Loaded anew: f's first call starts with a frame of its own.
+            // Loaded anew: f's first call starts with a frame of its own, the second run's call
+            // takes that frame back from the pool.
             load(program(row.body));
             vm::setResolutionCaches(caches);
-            const uint64_t before = machine.boundReads;
-            EXPECT_EQ(runMain(), 3);
-            EXPECT_EQ(top(), row.result);
-            // The global keeps its value: no bind of the function reached it.
-            TScriptProperty* property = nullptr;
-            TKelnoVar* global = nullptr;
-            vm::resolveNameHashed(nullptr, nullptr, TString("x"), getNameHash(TString("x")), false, property,
-                                  global);
-            ASSERT_NE(global, nullptr);
-            EXPECT_EQ(global->readFloat(), 7);
-            EXPECT_EQ(machine.boundReads > before, caches && row.fast);
+            for (const char* run : {"a new frame", "a reused frame"}) {
+                SCOPED_TRACE(run);
+                const uint64_t before = machine.boundReads;
+                EXPECT_EQ(runMain(), 3);
+                EXPECT_EQ(top(), row.result);
+                // The global keeps its value: no bind of the function reached it.
+                TScriptProperty* property = nullptr;
+                TKelnoVar* global = nullptr;
+                vm::resolveNameHashed(nullptr, nullptr, TString("x"), getNameHash(TString("x")), false,
+                                      property, global);
+                ASSERT_NE(global, nullptr);
+                EXPECT_EQ(global->readFloat(), 7);
+                // Counted only on the first: the reused run may answer from the frame's kept
+                // read, which counts nothing.
+                if (run == std::string("a new frame")) {
+                    EXPECT_EQ(machine.boundReads > before, caches && row.fast);
+                }
+            }
+        }
+    }
+}
+
+// A frame taken back from its function's pool holds none of its last call's names: a read that
+// comes before this call's bind finds the global, as on the first call, at every depth of a
+// recursion (whose deeper frames are new on the first run and reused on the next).
+TEST_F(InterpBoundRead, AReusedFrameReadsANameBeforeItsBindAsANewOneDoes) {
+    struct Row {
+        const char* name;
+        std::string body;
+        double result;
+    };
+    const std::string readX = "name \"x\"\nnum\n";
+    const std::string bindX5 = "mark\npushn 5\nmark\nname \"x\"\nbind\n";
+    const std::vector<Row> rows = {
+        {"no entry", readX + bindX5 + readX + "add\nret\n", 12},
+        {"an entry, then a local", ".proc n\n" + readX + bindX5 + readX + "add\nname \"n\"\nnum\nadd\nret\n",
+         16},
+        {"a local bound under the entry's name list",
+         ".proc n\n" + readX + "mark\npushn 5\npushn 6\nmark\nname \"x\"\nname \"n\"\nbind\n" + readX +
+             "add\nname \"n\"\nnum\nadd\nret\n",
+         18},
+        // f(n) = 7 + 5 + f(n - 1) down to f(0): five frames.
+        {"a recursion",
+         ".proc n\n" + readX + bindX5 + readX +
+             "add\npushn 0\nname \"n\"\nnum\nlt\njf done\nmark\nname \"n\"\nnum\npushn 1\nsub\n"
+             "callf \"f\"\nadd\ndone: ret\n",
+         60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        load(program(row.body));
+        for (const bool caches : {true, false}) {
+            SCOPED_TRACE(caches ? "caches on" : "caches off");
+            vm::setResolutionCaches(caches);
+            for (int run = 1; run <= 3; ++run) {
+                SCOPED_TRACE(run);
+                EXPECT_EQ(runMain(), 3);
+                EXPECT_EQ(top(), row.result);
+            }
         }
     }
 }

@@ -230,7 +230,8 @@ TEST_F(CoreMachine, StartingAFunctionPushesAMarkerAndTakesAPooledFrame) {
     EXPECT_EQ(pooled->returnIndex, -1);
     EXPECT_EQ(pooled->machine, machine);
     EXPECT_EQ(s.function->framePool.count(), 0);
-    EXPECT_EQ(pooled->findVar("old")->readFloat(), 0);
+    // The old temporary was the last call's, not this one's.
+    EXPECT_EQ(pooled->findVar("old"), nullptr);
     // The loop counters start from 0 and are marked as used.
     EXPECT_EQ(s.script->code[1].number, 0);
     EXPECT_EQ(s.script->countersClean, 0);
