@@ -60,7 +60,7 @@ struct KmapLine {
     std::string_view value;
 };
 
-bool isBlank(char c) {
+bool isSpaceOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
@@ -68,14 +68,14 @@ KmapLine splitLine(std::string_view line) {
     KmapLine out;
     const size_t length = line.size();
     size_t start = 0;
-    while (start < length && isBlank(line[start])) ++start;
+    while (start < length && isSpaceOrTab(line[start])) ++start;
     size_t end = start;
-    while (end < length && !isBlank(line[end])) ++end;
+    while (end < length && !isSpaceOrTab(line[end])) ++end;
     out.keyword = line.substr(start, end - start);
     start = end;
-    while (start < length && isBlank(line[start])) ++start;
+    while (start < length && isSpaceOrTab(line[start])) ++start;
     end = start;
-    while (end < length && !isBlank(line[end])) ++end;
+    while (end < length && !isSpaceOrTab(line[end])) ++end;
     out.value = line.substr(start, end - start);
     return out;
 }

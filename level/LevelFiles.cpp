@@ -50,13 +50,9 @@ bool nextLine(TByteBuffer* data, std::string_view& line) {
     return true;
 }
 
-bool isBlank(char c) {
-    return (static_cast<unsigned char>(c) & 0x7F) == 0x20;
-}
-
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlankByte(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlankByte(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -75,7 +71,7 @@ public:
         while (space < end_ && *space != ' ') ++space;
         word = std::string_view(pos_, size_t(space - pos_));
         pos_ = space < end_ ? space + 1 : end_;
-        while (pos_ < end_ && isBlank(*pos_)) ++pos_;
+        while (pos_ < end_ && isBlankByte(*pos_)) ++pos_;
         return true;
     }
 
