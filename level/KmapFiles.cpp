@@ -13,6 +13,7 @@
 #include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "level/FileValues.h"
 #include "level/TServerLevel.h"
 #include "level/TokenPrefix.h"
 #include "net/CachedStreams.h"
@@ -49,10 +50,6 @@ private:
     int end_;
     int pos_ = 0;
 };
-
-TString textOf(std::string_view bytes) {
-    return TString(bytes.data(), int(bytes.size()));
-}
 
 // A keyword line: the first word and the one after it (empty when missing).
 struct KmapLine {
@@ -121,13 +118,6 @@ bool sizesAllowed(KmapLines& lines) {
         }
     }
     return true;
-}
-
-float heightValue(double value) {
-    if (std::isnan(value)) return 0;
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
 }
 
 // The map's level-corner heights and seeds were made for its current size: rows go nowhere else.

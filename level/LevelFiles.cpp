@@ -19,6 +19,7 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "level/BoardCodec.h"
+#include "level/FileValues.h"
 #include "level/LevelFileNotice.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
@@ -102,10 +103,6 @@ private:
     TStringList list_;
     std::vector<TString> texts_;
 };
-
-TString textOf(std::string_view bytes) {
-    return TString(bytes.data(), int(bytes.size()));
-}
 
 // The engine's text-to-number rules on a view, through one reused text.
 class NumberReader {
@@ -311,13 +308,6 @@ bool skipSignSection(TByteBuffer* data) {
 }
 
 // --- heights --------------------------------------------------------------------------------
-
-float heightValue(double value) {
-    if (std::isnan(value)) return 0;
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
-}
 
 // Row r (0 to 8) of the record from a comma-separated token line; later rows are only counted.
 // Only the row's first nine tokens are split off: a row of millions of values costs no more.
