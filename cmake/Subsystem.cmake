@@ -82,6 +82,9 @@ function(kelno_unity_tests target)
     # fine in a file compiled alone; in a batch the file is an included one, where GCC warns
     # (clang has no such warning and would warn about the unknown option).
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  else()
+    # Test files one by one even where the libraries build in batches.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   endif()
 endfunction()
 
