@@ -17,6 +17,15 @@ namespace interp_bound_read_test {
 
 namespace {
 
+// The main code sets the global x to 7 and gives f(4)'s value; g binds its own n and gives 1.
+std::string program(const std::string& body) {
+    return ".func \"f\" f\n.func \"g\" g\n"
+           "name \"x\"\npushn 7\nassign\nmark\npushn 4\ncallf \"f\"\nret\n"
+           "g: .proc n\npushn 1\nret\n"
+           "f: " +
+           body;
+}
+
 class InterpBoundRead : public vm_test::InterpFixture {
 protected:
     void TearDown() override {
@@ -24,6 +33,29 @@ protected:
         InterpFixture::TearDown();
     }
     double top() const { return machine.topIndex >= 0 ? machine.cellAt(machine.topIndex)->number : -1; }
+    // A function body and what main gives after calling it.
+    struct Row {
+        const char* name;
+        std::string body;
+        double result;
+    };
+    // Each row's program run three times on one load (a new frame, then reused ones), with the
+    // caches on and off: the same result every time.
+    void expectOnNewAndReusedFrames(const std::vector<Row>& rows) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            load(program(row.body));
+            for (const bool caches : {true, false}) {
+                SCOPED_TRACE(caches ? "caches on" : "caches off");
+                vm::setResolutionCaches(caches);
+                for (int run = 1; run <= 3; ++run) {
+                    SCOPED_TRACE(run);
+                    EXPECT_EQ(runMain(), 3);
+                    EXPECT_EQ(top(), row.result);
+                }
+            }
+        }
+    }
     // The marks the loader gave the commands naming text: each one's boundPosition.
     std::vector<int> marksOf(const char* text) const {
         std::vector<int> marks;
@@ -34,15 +66,6 @@ protected:
         return marks;
     }
 };
-
-// The main code sets the global x to 7 and gives f(4)'s value; g binds its own n and gives 1.
-std::string program(const std::string& body) {
-    return ".func \"f\" f\n.func \"g\" g\n"
-           "name \"x\"\npushn 7\nassign\nmark\npushn 4\ncallf \"f\"\nret\n"
-           "g: .proc n\npushn 1\nret\n"
-           "f: " +
-           body;
-}
 
 TEST_F(InterpBoundRead, SpellingsTakeTheRecordOnlyWhereABindComesFirst) {
     struct Row {
@@ -110,11 +133,6 @@ TEST_F(InterpBoundRead, SpellingsTakeTheRecordOnlyWhereABindComesFirst) {
 // comes before this call's bind finds the global, as on the first call, at every depth of a
 // recursion (whose deeper frames are new on the first run and reused on the next).
 TEST_F(InterpBoundRead, AReusedFrameReadsANameBeforeItsBindAsANewOneDoes) {
-    struct Row {
-        const char* name;
-        std::string body;
-        double result;
-    };
     const std::string readX = "name \"x\"\nnum\n";
     const std::string bindX5 = "mark\npushn 5\nmark\nname \"x\"\nbind\n";
     const std::vector<Row> rows = {
@@ -132,29 +150,12 @@ TEST_F(InterpBoundRead, AReusedFrameReadsANameBeforeItsBindAsANewOneDoes) {
              "callf \"f\"\nadd\ndone: ret\n",
          60},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        load(program(row.body));
-        for (const bool caches : {true, false}) {
-            SCOPED_TRACE(caches ? "caches on" : "caches off");
-            vm::setResolutionCaches(caches);
-            for (int run = 1; run <= 3; ++run) {
-                SCOPED_TRACE(run);
-                EXPECT_EQ(runMain(), 3);
-                EXPECT_EQ(top(), row.result);
-            }
-        }
-    }
+    expectOnNewAndReusedFrames(rows);
 }
 
 // A local that a reused frame binds again starts as a new variable would: nothing of what the
 // last call left in it (a member) shows, and the frames of a recursion keep their locals apart.
 TEST_F(InterpBoundRead, ALocalBoundAgainOnAReusedFrameStartsAsANewOne) {
-    struct Row {
-        const char* name;
-        std::string body;
-        double result;
-    };
     const std::string bindX5 = "mark\npushn 5\nmark\nname \"x\"\nbind\n";
     const std::string xy = "name \"x\"\nobj\nname \"y\"\nmember\n";
     const std::vector<Row> rows = {
@@ -168,19 +169,7 @@ TEST_F(InterpBoundRead, ALocalBoundAgainOnAReusedFrameStartsAsANewOne) {
          "done: name \"x\"\nnum\nret\n",
          10},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        load(program(row.body));
-        for (const bool caches : {true, false}) {
-            SCOPED_TRACE(caches ? "caches on" : "caches off");
-            vm::setResolutionCaches(caches);
-            for (int run = 1; run <= 3; ++run) {
-                SCOPED_TRACE(run);
-                EXPECT_EQ(runMain(), 3);
-                EXPECT_EQ(top(), row.result);
-            }
-        }
-    }
+    expectOnNewAndReusedFrames(rows);
 }
 
 // What the loader decides, command by command: the reads after the bind are marked with the
