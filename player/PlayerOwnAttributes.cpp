@@ -58,8 +58,6 @@ constexpr int kMaxFullHearts = 20;
 constexpr int kMaxKelnats = 9999999;
 constexpr int kMaxCount = 99;
 constexpr int kMaxPoints = 100;
-// Frames the alignment and the chat text stay on show after the server changed them.
-constexpr int kShowFrames = 60;
 // Body colours of attribute 13.
 constexpr int kColourCount = 5;
 // Attribute 8 and 9 carry an image name from this power on; attribute 11 from this value on,

@@ -8,6 +8,7 @@
 
 #include "games/tests/ShooterSupport.h"
 #include "gui/controls/GuiTextCtrl.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "testing/TempDir.h"
 #include "tools/kasm/Kasm.h"

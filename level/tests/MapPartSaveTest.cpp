@@ -19,8 +19,6 @@
 namespace map_part_save_test {
 namespace {
 
-constexpr int kSide = 56;
-
 class MapPartSave : public ::testing::Test {
 protected:
     MapPartSave() : savedOptions_(clientOptions()), base_(getBaseFolder()), user_(getUserFolder()) {

@@ -32,8 +32,6 @@ using hud_test_support::HudScene;
 using hud_test_support::kViewX;
 using hud_test_support::kViewY;
 
-constexpr int kMarkerSprite = 32;
-
 // A 3 x 2 map whose parts are software panels of their own colour; remote players in the
 // universe's lists.
 class MapPage : public HudScene {

@@ -283,7 +283,7 @@ TEST(PoolRenderer, TheBreakPlaysBackFrameByFrame) {
     setCurrentDrawingPanel(saved);
     // One move frame per engine frame: the playback ends with the last frame of the list.
     EXPECT_EQ(frame, table.shootCycles - 1);
-    EXPECT_EQ(str(control.ballPositions()).size() > 0, true);
+    EXPECT_EQ(pool_test::str(control.ballPositions()).size() > 0, true);
     EXPECT_EQ(control.pocketBalls.count(), int(table.pocketBalls.size()));
     // Where the playback leaves the balls is where the physics put them, before its grid.
     for (int i = 0; i < control.tableBalls.count(); ++i) {

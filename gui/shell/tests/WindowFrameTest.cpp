@@ -490,7 +490,6 @@ MemoryBitmaps::Factory buttonImage(int button, int frames) {
 }
 
 constexpr uint32_t kFace = 0xC8B4A0;
-constexpr uint32_t kCaption = 0x101010;
 
 // Top 40 x (2 x 10), caps 6 and 5; Left (2 x 4) x 30, caps 7 and 6; Bottom 40 x (2 x 8), caps
 // 3 and 4; Right (2 x 5) x 30, caps 2 and 3. The client box of a window at (10, 10), 100 x 80 is
