@@ -85,16 +85,26 @@ function(kelno_unity_tests target)
   endif()
 endfunction()
 
-# kelno_gtest_suites(<target> PREFIX <prefix> LABELS <labels>): one ctest test per GoogleTest
-# suite of the test executable, found when ctest runs (cmake/GTestSuites.cmake); each runs with
-# KELNO_TEST_ENVIRONMENT (OpenAL's null output; ThreadSanitizer's suppressions under it).
+# kelno_gtest_suites(<target> PREFIX <prefix> LABELS <labels> [CASES <n>] [WEIGHT <w>]): the
+# GoogleTest suites of the test executable as ctest tests, found when ctest runs
+# (cmake/GTestSuites.cmake), each gathering consecutive suites up to about <n> cases
+# (KELNO_CASES_PER_TEST by default; 1: a test per suite); each runs with KELNO_TEST_ENVIRONMENT
+# (OpenAL's null output; ThreadSanitizer's suppressions under it). A program whose cases are long
+# gives a WEIGHT (1 by default), so that a run without earlier timings starts them first.
+set(KELNO_CASES_PER_TEST 40 CACHE STRING "GoogleTest cases a ctest test gathers (1: one test per suite)")
 function(kelno_gtest_suites target)
-  cmake_parse_arguments(ARG "" "PREFIX;LABELS" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;LABELS;CASES;WEIGHT" "" ${ARGN})
+  if(NOT ARG_CASES)
+    set(ARG_CASES ${KELNO_CASES_PER_TEST})
+  endif()
+  if(NOT ARG_WEIGHT)
+    set(ARG_WEIGHT 1)
+  endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   file(GENERATE OUTPUT "${include_file}"
        CONTENT "include(\"${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake\")
 kelno_add_gtest_suites(\"$<TARGET_FILE:${target}>\" \"${ARG_PREFIX}\" \"${ARG_LABELS}\" \"${CMAKE_CURRENT_BINARY_DIR}\"
-                       \"${KELNO_TEST_ENVIRONMENT}\")
+                       \"${KELNO_TEST_ENVIRONMENT}\" ${ARG_CASES} ${ARG_WEIGHT})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache
-  # the second compiler: the optimised tree of the test command is built with clang
-  clang
+  # the second compiler: the optimised tree of the test command is built with clang; lld, the
+  # faster linker both trees use
+  clang lld
   # the formatting and seam checks of the test command
   clang-format python3
   # tests and benchmarks
