@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "actors/TServerNPC.h"
+#include "actors/TileMeasures.h"
 #include "anim/ColorNames.h"
 #include "anim/NameTables.h"
 #include "anim/StandardAnimations.h"
@@ -28,15 +29,10 @@ const int TServerNPC::kItemSprites[kItemSpriteCount] = {136, 137, 138, 67,  143,
 
 namespace {
 
-constexpr double kLevelTiles = TLevelObject::kLevelSize;
-constexpr double kPixelsPerTile = 16.0;
 constexpr int kWhite = 0xFFFFFF;
-constexpr double kTolerance = 0.0001;
 // The viewer's feature bit that shows NPCs' chat, and its view flag that shows players.
 constexpr int32_t kFeatureChat = 0x80;
 constexpr uint32_t kViewShowsPlayers = 2;
-// Past this the image zoom no longer grows the painted area.
-constexpr double kMaxAreaZoom = 5.0;
 constexpr int kShadowColor = 18;
 
 // While an inner level lists its objects, every object it lists is moved to the layer above the

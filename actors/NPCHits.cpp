@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "actors/TServerNPC.h"
+#include "actors/TileMeasures.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/Log.h"
@@ -22,13 +23,6 @@
 #include "net/hooks.h"
 
 namespace {
-
-constexpr double kPixelsPerTile = 16.0;
-constexpr double kLevelTiles = TLevelObject::kLevelSize;
-// Cell and tile-number lookups forgive this much rounding error.
-constexpr double kTolerance = 0.0001;
-// Past this the image zoom no longer grows the area.
-constexpr double kMaxAreaZoom = 5.0;
 
 bool hasPartSize(const int32_t part[4]) {
     return part[2] > 0 && part[3] > 0;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kShowFrames = 60;
 // A position on a tile border stays on its tile after rounding.
 constexpr double kBorderSlack = 0.0001;
 constexpr int kNeighbourhoodSide = 3;
@@ -27,10 +26,6 @@ void joinOnce(TList& players, TServerPlayer* player) {
 bool isMapName(const TString& name) {
     static const TString& mapExtension = *new TString(".kmap");
     return getFileExtension(name) == mapExtension;
-}
-
-TPlayer* localTPlayer() {
-    return localPlayerWorld().asLocalPlayer(localPlayer());
 }
 
 // Whether the level is one of the 3 x 3 around the local player (its own in the middle).
@@ -56,7 +51,7 @@ int32_t clampCell(int32_t value, int32_t size) {
 void TServerPlayer::updateLevel() {
     if (level) level->players.remove(this);
     if (mapLevel) mapLevel->players.remove(this);
-    TPlayer* local = localTPlayer();
+    TPlayer* local = ownLocalPlayer();
     auto* own = dynamic_cast<TServerPlayer*>(localPlayerWorld().playerObject(local));
 
     if (!isMapName(levelName)) {
@@ -115,7 +110,7 @@ bool TServerPlayer::getMapPlace(RemotePlayerMapPlace& place) {
     place.hiddenOnMap = channel;
     place.bigMap = {worldMapX, worldMapY};
     place.minimap = {minimapX, minimapY};
-    TServerLevel* map = localPlayerWorld().currentMap(localTPlayer());
+    TServerLevel* map = localPlayerWorld().currentMap(ownLocalPlayer());
     place.onBigMap = map && (mapLevel == map || (level && level->map == map));
     place.worldX = getWorldX();
     place.worldY = getWorldY();

@@ -9,6 +9,7 @@
 #include <array>
 #include <iterator>
 
+#include "actors/LocalPlayerRules.h"
 #include "actors/PlayerSocialLists.h"
 #include "actors/RecordReader.h"
 #include "actors/SpriteSteps.h"
@@ -107,7 +108,6 @@ int guardedLength(int id) {
 }
 
 constexpr int kColourCount = 5;
-constexpr int kShowFrames = 60;
 constexpr int kChatFrames = 61;
 constexpr int kHeadNameOffset = 100;
 // Heights are z + 50; outside -50..170 the player has no height of its own.
@@ -152,18 +152,6 @@ constexpr int kExternalBit = 1;
 constexpr int kChannelBit = 2;
 constexpr int kChannelUserBit = 4;
 constexpr int kChannelOpenBit = 8;
-
-bool builtInRulesOff() {
-    return serverControlsMovement();
-}
-
-TServerPlayer* localServerPlayer() {
-    return dynamic_cast<TServerPlayer*>(localPlayer());
-}
-
-TPlayer* localTPlayer() {
-    return localPlayerWorld().asLocalPlayer(localPlayer());
-}
 
 // The idle animation by its current name: a script's replaceani may have renamed it.
 const TString& currentIdleName() {
@@ -496,14 +484,14 @@ void TServerPlayer::applyAttributes(const char* data, int length) {
         // A sword reaches only within the same inner level (or neither stands in one).
         if (local && local != this && local->level && local->level->players.indexOf(this) >= 0 &&
             layer == local->layer && innerLevelOf(this) == innerLevelOf(local))
-            localPlayerWorld().testSwordHitBy(localTPlayer(), this);
+            localPlayerWorld().testSwordHitBy(ownLocalPlayer(), this);
     }
     attributesReceived = true;
 }
 
 void TServerPlayer::onServerMove() {
     setDead(false);
-    TPlayer* mapOwner = localTPlayer();
+    TPlayer* mapOwner = ownLocalPlayer();
     updateMapPosition(mapOwner, true);
     updateMapPosition(mapOwner, false);
     stepParity = (stepParity + 1) % 2;
@@ -540,7 +528,7 @@ void TServerPlayer::carryNpcOfRecord(int32_t npcId) {
         each->npcs.remove(npc);
         each->npcsById.removeHashed(npc, static_cast<uint32_t>(npc->id));
     }
-    TPlayer* local = localTPlayer();
+    TPlayer* local = ownLocalPlayer();
     if (currentClient()) localPlayerWorld().removeNPCFromLevel(local, npc);
     // Nobody else holds what this player now carries.
     if (local && localPlayerWorld().carriedNPC(local) == npc) {
@@ -592,7 +580,7 @@ void TServerPlayer::attachOfRecord(int kind, int32_t npcId) {
 void TServerPlayer::presenceOfRecord(int value) {
     TClient* client = currentClient();
     if (!client) return;
-    TPlayer* local = localTPlayer();
+    TPlayer* local = ownLocalPlayer();
     TServerLevel* localMap = localPlayerWorld().currentMap(local);
     TList* mapPlayers = netLocalPlayer().mapPlayers(local);
     if (value < 1) {
@@ -625,7 +613,7 @@ void TServerPlayer::leaveByRecord() {
             npc->setlocaly(npc->getlocaly() + kDroppedNpcOffset);
             TServerPlayer* local = localServerPlayer();
             if (currentClient() && local && local->level && local->level->players.indexOf(this) >= 0) {
-                localPlayerWorld().putNPCInLevel(localTPlayer(), npc);
+                localPlayerWorld().putNPCInLevel(ownLocalPlayer(), npc);
             } else {
                 npc->setActive(false);
             }
@@ -636,7 +624,7 @@ void TServerPlayer::leaveByRecord() {
     if (mapLevel) mapLevel->players.remove(this);
     level = nullptr;
     mapLevel = nullptr;
-    if (TList* mapPlayers = netLocalPlayer().mapPlayers(localTPlayer())) mapPlayers->remove(this);
+    if (TList* mapPlayers = netLocalPlayer().mapPlayers(ownLocalPlayer())) mapPlayers->remove(this);
     if (TScriptUniverse* universe = currentUniverse; universe && universe->allPlayers)
         universe->allPlayers->remove(this);
     setActive(false);

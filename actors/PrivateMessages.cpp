@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "actors/LocalPlayerRules.h"
 #include "actors/TServerPlayer.h"
 #include "base/Clock.h"
 #include "base/FileSystem.h"
@@ -54,10 +55,6 @@ const TString& npcServerAccount() {
 const TString& guestName() {
     static const TString& kGuest = *new TString("guest");
     return kGuest;
-}
-
-TServerPlayer* localServerPlayer() {
-    return dynamic_cast<TServerPlayer*>(localPlayer());
 }
 
 // Every byte XORed with the key, in place.

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <span>
 
+#include "actors/LocalPlayerRules.h"
 #include "actors/TServerNPC.h"
 #include "anim/NameTables.h"
 #include "anim/StandardAnimations.h"
@@ -38,11 +39,6 @@ TServerNPC* npcOf(TKelnoVar* o) {
 
 TServerNPC* npcOf(std::span<const TNativeValue> args) {
     return args.empty() ? nullptr : npcOf(args[0].asObject());
-}
-
-// While the server runs the game rules (packet 176) the built-in ones stay off.
-bool builtInRulesOff() {
-    return serverControlsMovement();
 }
 
 // --- properties ---------------------------------------------------------------------------------
@@ -410,7 +406,7 @@ TNativeValue setZoomEffect(std::span<const TNativeValue> args) {
     return {};
 }
 
-void addFunctions(TProperties* t) {
+void addNpcFunctions(TProperties* t) {
     const TString none;
     t->addMethod("blockagain", 'v', none, onNpc<blockAgain>);
     t->addMethod("blockagainlocal", 'v', none, onNpc<blockAgainLocal>);
@@ -447,10 +443,10 @@ void addFunctions(TProperties* t) {
     t->addMethod("timereverywhere", 'v', none, onNpc<nothing>);
 }
 
-TProperties* makeTable() {
+TProperties* makeTServerNPCTable() {
     auto* t = new TProperties("TServerNPC", "TServerPlayer");
     addProperties(t);
-    addFunctions(t);
+    addNpcFunctions(t);
     return t;
 }
 
@@ -458,7 +454,7 @@ TProperties* makeTable() {
 
 TProperties* TServerNPC::table() {
     // Never destroyed: NPCs may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTServerNPCTable();
     return instance;
 }
 

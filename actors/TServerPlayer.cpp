@@ -28,7 +28,7 @@ uint64_t moveCount = 0;
 // How deep the running move has followed attachments (0: no move runs).
 int moveDepth = 0;
 
-TServerPlayer* asPlayer(TLevelObject* object) {
+TServerPlayer* asServerPlayer(TLevelObject* object) {
     return dynamic_cast<TServerPlayer*>(object);
 }
 
@@ -299,7 +299,7 @@ void TServerPlayer::detach() {
 void TServerPlayer::leaveCarrier() {
     TLevelObject* carrier = getAttachedTo();
     if (!carrier) return;
-    if (TServerPlayer* host = asPlayer(carrier)) host->attachedPlayers.remove(this);
+    if (TServerPlayer* host = asServerPlayer(carrier)) host->attachedPlayers.remove(this);
     auto* npc = dynamic_cast<TServerNPC*>(carrier);
     if (npc && npc->innerLevel) npc->innerLevel->players.remove(this);
     setAttachedTo(nullptr);

@@ -321,6 +321,8 @@ public:
     bool airborne = false;
     double groundY = 30.0;
     double idleTime = 0;
+    // How many frames a changed hit-point count, rating or chat stays shown.
+    static constexpr int kShowFrames = 60;
     int32_t hpShowFrames = 0;
     bool isStaff = false;
     int32_t rating = 1500;

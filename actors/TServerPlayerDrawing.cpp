@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "actors/LocalPlayerRules.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
+#include "actors/TileMeasures.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/Log.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr double kLevelTiles = TLevelObject::kLevelSize;
 constexpr int kWhite = 0xFFFFFF;
 
 // The viewer's feature bits that allow each label, and its display option for show-images.
@@ -71,12 +72,6 @@ constexpr double kHopFrontDrop = 7.0;
 constexpr int kMaxCarryDepth = 8;
 int carryDepth = 0;
 bool carryDepthLogged = false;
-
-// While the server runs the game rules itself (packet 176), the built-in ones stay off.
-bool builtInRulesOff() {
-    const TClient* client = currentClient();
-    return client && client->freezeIgnored;
-}
 
 // The mode of the connection (packet 170); 0 offline.
 int serverMode() {

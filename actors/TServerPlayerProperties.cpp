@@ -178,7 +178,7 @@ void addLookEntries(TProperties* t) {
     t->addProperty("swordimg", 's', PLAYER_TEXT(p->sword), PLAYER_SET(const TString&, p->sword = value));
 }
 
-void addFunctions(TProperties* t) {
+void addPlayerFunctions(TProperties* t) {
     t->addMethod("isguildpm", 'b', TString(), isguildpmMethod);
     t->addMethod("ismasspm", 'b', TString(), ismasspmMethod);
     t->addMethod("pmswaiting", 'b', TString(), pmswaitingMethod);
@@ -195,12 +195,12 @@ void addFunctions(TProperties* t) {
 #undef PLAYER_SET
 #undef PLAYER_GET
 
-TProperties* makeTable() {
+TProperties* makeTServerPlayerTable() {
     auto* t = new TProperties("TServerPlayer", "TKaniObject");
     addCounterEntries(t);
     addIdentityEntries(t);
     addLookEntries(t);
-    addFunctions(t);
+    addPlayerFunctions(t);
     t->addProperty(
         "headset", 'i',
         [](TKelnoVar* o) -> int32_t {
@@ -271,7 +271,7 @@ int attributeIdToAttrIndex(int attributeId) {
 
 TProperties* TServerPlayer::table() {
     // Never destroyed: players may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTServerPlayerTable();
     return instance;
 }
 

@@ -117,7 +117,7 @@ const TString& weaponKind() {
     return kind;
 }
 
-TProperties* makeTable() {
+TProperties* makeTServerWeaponTable() {
     // The parent is whatever table NPCs carry, so the weapon inherits every NPC entry.
     auto* t = new TProperties("TServerWeapon", TServerNPC::table()->name);
     // A weapon is the script's own object: its scripts keep values and array cells in it, which
@@ -143,7 +143,7 @@ TServerWeapon::~TServerWeapon() = default;
 
 TProperties* TServerWeapon::table() {
     // Never destroyed: weapons may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTServerWeaponTable();
     return instance;
 }
 

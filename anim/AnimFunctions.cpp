@@ -7,11 +7,6 @@
 
 namespace {
 
-const TNativeValue& argument(std::span<const TNativeValue> args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 // replaceani(standardName, newName): a name outside the 31 standard names ("def" and "bomy_walk"
 // among them) changes nothing.
 TNativeValue replaceAniFunction(std::span<const TNativeValue> args) {

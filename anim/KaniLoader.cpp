@@ -86,11 +86,6 @@ TKelnoAni* loadNewAnimation(const TString& name) {
     return animation;
 }
 
-const TNativeValue& argument(std::span<const TNativeValue> args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 // findani(name): the cached animation of exactly that name.
 TNativeValue findaniFunction(std::span<const TNativeValue> args) {
     return TNativeValue::ofObject(findCachedAnimation(argument(args, 0).asText()));

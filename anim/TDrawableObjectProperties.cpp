@@ -4,7 +4,7 @@
 
 namespace {
 
-TProperties* makeTable() {
+TProperties* makeTDrawableObjectTable() {
     auto* t = new TProperties("TDrawableObject", "TKelnoVar");
     t->addProperty(
         "layer", 'i',
@@ -20,6 +20,6 @@ TProperties* makeTable() {
 
 TProperties* TDrawableObject::table() {
     // Never destroyed: drawables may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTDrawableObjectTable();
     return instance;
 }

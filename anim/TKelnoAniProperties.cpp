@@ -57,7 +57,7 @@ TNativeValue deletestepMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeTKelnoAniTable() {
     auto* t = new TProperties("TKelnoAni", "TKelnoVar");
     t->addProperty("continuous", 'b', ANI_FLAG(continuous));
     t->addProperty("loop", 'b', ANI_FLAG(loop));
@@ -100,7 +100,7 @@ TProperties* makeTable() {
 
 TProperties* TKelnoAni::table() {
     // Never destroyed: animations may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTKelnoAniTable();
     return instance;
 }
 

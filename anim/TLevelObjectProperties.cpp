@@ -10,7 +10,7 @@ TLevelObject* levelObjectOf(TKelnoVar* o) {
     return dynamic_cast<TLevelObject*>(o);
 }
 
-TProperties* makeTable() {
+TProperties* makeTLevelObjectTable() {
     auto* t = new TProperties("TLevelObject", "TDrawableObject");
     t->addProperty(
         "level", 'o',
@@ -53,7 +53,7 @@ TProperties* makeTable() {
 
 TProperties* TLevelObject::table() {
     // Never destroyed: level objects may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTLevelObjectTable();
     return instance;
 }
 

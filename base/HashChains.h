@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// 2^29 buckets is the last size reachable by steps of three that a signed count can hold.
+inline constexpr int kMaxHashSizeExponent = 29;
+
 // Moves every node of the chains that start at heads[0..headCount) to the head of its chain in
 // newBuckets (chosen by hash & mask), taking the chains in order and each from head to tail, as a
 // walk sees them; returns how many nodes moved.

@@ -9,9 +9,6 @@
 
 namespace {
 
-// 2^29 buckets is the last size reachable by steps of three that a signed count can hold.
-constexpr int maxSizeExponent = 29;
-
 constexpr std::array<unsigned char, 256> makeFoldTable() {
     std::array<unsigned char, 256> table{};
     for (int i = 0; i < 256; ++i) {
@@ -151,7 +148,7 @@ bool THashList::makeChained() {
 }
 
 bool THashList::grow() {
-    if (resizing_ || sizeExponent_ >= maxSizeExponent) return false;
+    if (resizing_ || sizeExponent_ >= kMaxHashSizeExponent) return false;
     if (bucketCount_ == 0) {
         // The first buckets: a small table needs no memory for them, as its entries stay inside.
         sizeExponent_ = firstSizeExponent;

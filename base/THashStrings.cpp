@@ -8,13 +8,6 @@
 #include "base/THashList.h"
 #include "base/TStringList.h"
 
-namespace {
-
-// The largest size reachable by steps of three that a signed count can hold.
-constexpr int maxSizeExponent = 29;
-
-}  // namespace
-
 THashStrings::THashStrings(const TString& tokenText) {
     loadFromText(tokenText);
 }
@@ -25,7 +18,7 @@ THashStrings::~THashStrings() {
 }
 
 bool THashStrings::grow() {
-    if (sizeExponent_ >= maxSizeExponent) return false;
+    if (sizeExponent_ >= kMaxHashSizeExponent) return false;
     int newExponent = sizeExponent_ == 0 ? 5 : sizeExponent_ + 3;
     int newCount = 1 << newExponent;
     auto** newBuckets = static_cast<THashStringsEntry**>(

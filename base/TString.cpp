@@ -38,6 +38,12 @@ int32_t grownCapacity(int32_t current, int32_t needed) {
     return static_cast<int32_t>(cap);
 }
 
+inline char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+}  // namespace
+
 // Decimal digits of `value` written backwards ending at `end`; returns the first digit.
 char* writeDecimal(char* end, unsigned long long value) {
     char* p = end;
@@ -47,12 +53,6 @@ char* writeDecimal(char* end, unsigned long long value) {
     } while (value != 0);
     return p;
 }
-
-inline char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-}  // namespace
 
 // --- construction ------------------------------------------------------------------------
 

@@ -265,6 +265,14 @@ int compareTextNoCaseN(const char* a, const char* b, int n);
 // 1-based position of the last byte of `text` that occurs in `delimiters`; 0 when none.
 int lastDelimiter(const TString& delimiters, const TString& text);
 
+// Decimal digits of `value` written backwards ending at `end`; returns the first digit.
+char* writeDecimal(char* end, unsigned long long value);
+
+// A blank is a byte whose low seven bits are a space: the space and the no-break space 0xA0.
+inline bool isBlankByte(char c) {
+    return (static_cast<unsigned char>(c) & 0x7F) == 0x20;
+}
+
 // Character sets shared by the text operations.
 const TString& wordDelimiters();   // space, punctuation, 0xA7 and 0xB4 (35 bytes)
 const TString& escapeChars();      // backslash, double quote, apostrophe

@@ -21,16 +21,6 @@ int capFieldValue(int value) {
     return value > kFieldCap ? kFieldCap : value;
 }
 
-// Decimal digits of `value` written backwards ending at `end`; returns the first digit.
-char* writeDecimal(char* end, uint64_t value) {
-    char* p = end;
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return p;
-}
-
 // Assembles prefix (sign or 0x), zeros up to `precision` digits, the digits and the padding
 // to `width` in one local area and appends it in one piece.
 void appendField(TString& out, const char* prefix, int prefixLength, const char* digits, int digitCount,

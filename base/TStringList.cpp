@@ -6,12 +6,6 @@
 
 namespace {
 
-// The byte 0xA0 (no-break space) counts as a blank like the space: both have 0x20 in their
-// low seven bits.
-bool isBlank(char c) {
-    return (static_cast<unsigned char>(c) & 0x7F) == 0x20;
-}
-
 // Separators that make empty tokens in tokenize(); any other separator (typically blanks) may
 // repeat without producing empty items.
 bool isSignificantSeparator(char c) {
@@ -338,14 +332,14 @@ TStringList* splitWords(const TString& source) {
     const char* text = source.text();
     int pos = 0;
     int end = source.length();
-    while (pos < end && isBlank(text[pos])) ++pos;
-    while (end > pos && isBlank(text[end - 1])) --end;
+    while (pos < end && isBlankByte(text[pos])) ++pos;
+    while (end > pos && isBlankByte(text[end - 1])) --end;
     while (pos < end) {
         int space = pos;
         while (space < end && text[space] != ' ') ++space;
         list->add(source.subString(pos, space));
         pos = space + 1;
-        while (pos < end && isBlank(text[pos])) ++pos;
+        while (pos < end && isBlankByte(text[pos])) ++pos;
     }
     return list;
 }

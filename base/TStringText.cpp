@@ -19,11 +19,6 @@ namespace {
 
 constexpr char kSectionSign = static_cast<char>(0xA7);
 
-// A blank is a byte whose low seven bits are a space: the space and the no-break space 0xA0.
-inline bool isBlank(char c) {
-    return (static_cast<unsigned char>(c) & 0x7F) == 0x20;
-}
-
 inline bool isEscapeChar(char c) {
     return c == '\\' || c == '"' || c == '\'';
 }
@@ -472,8 +467,8 @@ TString TString::trim() const {
     const char* p = text();
     int start = 0;
     int end = length();
-    while (start < end && isBlank(p[start])) ++start;
-    while (end > start && isBlank(p[end - 1])) --end;
+    while (start < end && isBlankByte(p[start])) ++start;
+    while (end > start && isBlankByte(p[end - 1])) --end;
     return subString(start, end);
 }
 
@@ -481,14 +476,14 @@ TString TString::trimLeft() const {
     const char* p = text();
     int start = 0;
     int n = length();
-    while (start < n && isBlank(p[start])) ++start;
+    while (start < n && isBlankByte(p[start])) ++start;
     return subString(start);
 }
 
 TString TString::trimRight() const {
     const char* p = text();
     int end = length();
-    while (end > 0 && isBlank(p[end - 1])) --end;
+    while (end > 0 && isBlankByte(p[end - 1])) --end;
     return subString(0, end);
 }
 
@@ -712,7 +707,7 @@ TString TString::lineFeedsToSectionSigns() const {
             if (p[i] != '\n') continue;
             int end = i;
             if (end > start && p[end - 1] == '\r') --end;
-            while (end > start && isBlank(p[end - 1])) --end;
+            while (end > start && isBlankByte(p[end - 1])) --end;
             for (int k = start; k < end; ++k) sink.put(p[k]);
             sink.put(kSectionSign);
             start = i + 1;

@@ -106,6 +106,19 @@
 # step and its guards (about 56 a call), the frame taken from its pool and bound (about 50), the
 # frame and cell stacks and the scope generation moved twice (about 36), and the steps and their
 # dispatch (about 140); no one part holds the difference.
+# Then fib with a local bound in its body ("m = n - 1" as mark; ...; mark; name "m"; bind). A frame
+# taken back from its function's pool must not let a read before this call's bind find the last
+# call's local, so its reset keeps only the entry's variables; the others were deleted and made
+# again at every call. They now wait out of the table, emptied, for their name's next bind, and
+# the entry's variables are found by its names when the body's bind took the frame's record.
+# Callgrind, whole process, fib(25) (lua5.4: 69 M):
+#     reused frame keeping its last call's locals (the fault)   780 M
+#     locals deleted and made again                             1258 M
+#     locals kept out of the table, entry found by its names    1002 M
+# The row stays far above lua5.4 (fib(30): 11.1 G against 755 M): a bind in the body takes the
+# command's own way (about 800 instructions), the entry's parameter reads after it lose the
+# record to the body's bind and resolve in full, and the local leaves and rejoins the table at
+# every call (about 900 instructions of the reset).
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -142,6 +155,7 @@ rows=(
     "fib(30)|fib|30|1"
     "fib(30), event-name guard|fibguard|30|1"
     "fib(30), bound parameter read by name|fibbound|30|1|fib"
+    "fib(30), a local bound in the body|fiblocal|30|1"
     "object-array update 1000x500|objects|1000|500"
     "NPC bounce 1000x500|bounce|1000|500"
     "NPC bounce 1000x500, elem; obj|bounceobj|1000|500|bounce"

@@ -9,11 +9,6 @@
 
 namespace {
 
-const TNativeValue& argument(std::span<const TNativeValue> args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 TNativeValue setSpritesImageFunction(std::span<const TNativeValue> args) {
     spritesimage = argument(args, 0).asText();
     return {};

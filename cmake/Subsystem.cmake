@@ -59,7 +59,7 @@ function(kelno_subsystem_tests folder)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE kelno_${name} kelno_testing ${ARG_LIBS}
                         GTest::gtest GTest::gmock GTest::gtest_main)
-  kelno_unity_tests(${name}_tests)
+  kelno_test_program(${name}_tests)
   target_compile_definitions(${name}_tests PRIVATE
                              KELNO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/${folder}/tests")
   # Test names carry the folder, so `ctest -R vm.Code` picks one subsystem's suites.
@@ -73,8 +73,12 @@ endfunction()
 # -DKELNO_TEST_UNITY_BATCH=0 builds every test file on its own (handy when editing one file).
 set(KELNO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: no unity build)")
 
-# kelno_unity_tests(<target>): builds the test program <target> in unity batches.
-function(kelno_unity_tests target)
+# kelno_test_program(<target>): what every test program's own files get: unity batches, and in an
+# optimised tree no optimisation. The code under test comes optimised from the libraries; the cases,
+# fakes and fixtures only call it, and optimising them took more than half the optimised tree's
+# compile time.
+function(kelno_test_program target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   if(KELNO_TEST_UNITY_BATCH GREATER 0)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${KELNO_TEST_UNITY_BATCH})
@@ -82,6 +86,9 @@ function(kelno_unity_tests target)
     # fine in a file compiled alone; in a batch the file is an included one, where GCC warns
     # (clang has no such warning and would warn about the unknown option).
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  else()
+    # Test files one by one even where the libraries build in batches.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   endif()
 endfunction()
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float kPixelsPerTile = 16.0f;
+constexpr float kParticlePixelsPerTile = 16.0f;
 constexpr float kMsPerSecond = static_cast<float>(kParticleMsPerSecond);
 // A particle exactly on the far edge wraps to the near one, not a box further.
 constexpr float kWrapSlack = 0.0001f;
@@ -211,8 +211,8 @@ int32_t TParticleEmitter::moveParticle(TParticle* particle, uint32_t now, float 
             }
             const bool zInside = within(pz, clippingBox.min.z, clippingBox.max.z);
             inside = zInside && ((within(px, minX, maxX) && within(py, minY, maxY)) ||
-                                 (within(px + size.x / kPixelsPerTile, minX, maxX) &&
-                                  within(py + size.y / kPixelsPerTile, minY, maxY)));
+                                 (within(px + size.x / kParticlePixelsPerTile, minX, maxX) &&
+                                  within(py + size.y / kParticlePixelsPerTile, minY, maxY)));
             // Wrapping works across x and y; above or below the box a particle is gone.
             if (!inside && wrapToClippingBox && (pz < clippingBox.min.z || pz > clippingBox.max.z))
                 return kDiscarded;

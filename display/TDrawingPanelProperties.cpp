@@ -30,7 +30,7 @@ TDrawingPanel* panelArg(std::span<const TNativeValue> args, size_t count) {
     },                                       \
         TPropertySetter {}
 
-TProperties* makeTable() {
+TProperties* makeTDrawingPanelTable() {
     auto* t = new TProperties("TDrawingPanel", "TKelnoVar");
     t->writesAllowed = 1;
     t->addProperty("height", 'i', PANEL_INT(height));
@@ -87,7 +87,7 @@ TProperties* makeTable() {
 
 TProperties* TDrawingPanel::table() {
     // Never destroyed: panels may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTDrawingPanelTable();
     return instance;
 }
 

@@ -20,7 +20,7 @@ uint32_t drawDelayMs(float minTime, float maxTime) {
 }
 
 // Colour factors stay within 0..1; NaN reads as 0.
-float clampUnit(float value) {
+float clampParticleUnit(float value) {
     if (!(value > 0)) return 0;
     return value > 1 ? 1 : value;
 }
@@ -190,13 +190,13 @@ void TParticle::applyValue(int32_t variable, int32_t operation, float value) {
             stretchY = value;
             break;
         case kRed:
-            red = clampUnit(value);
+            red = clampParticleUnit(value);
             break;
         case kGreen:
-            green = clampUnit(value);
+            green = clampParticleUnit(value);
             break;
         case kBlue:
-            blue = clampUnit(value);
+            blue = clampParticleUnit(value);
             break;
         case kAlpha:
             alpha = value > 0 ? value : 0;

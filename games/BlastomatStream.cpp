@@ -66,10 +66,6 @@ float coordinateOf(const TString& text) {
                                                    : v);
 }
 
-float panOf(float column) {
-    return (column - 6.0f) / 5.0f;
-}
-
 void play(const TString& name, float pan, float volume) {
     if (!name.isEmpty()) platformShell().playSoundPanned(name, pan, volume);
 }

@@ -56,11 +56,6 @@ int32_t drawRandom() {
     return static_cast<int32_t>((randomNextSeed() >> 16) & 0x7FFF);
 }
 
-// Pan across the board: column 6 is the middle, five columns make a side.
-float panOf(float column) {
-    return (column - 6.0f) / 5.0f;
-}
-
 TScriptUniverse* universe() {
     return currentUniverse.get();
 }

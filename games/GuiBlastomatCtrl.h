@@ -27,6 +27,11 @@
 #include "gui/GuiControl.h"
 #include "vm/TVarHandle.h"
 
+// A sound's pan across the board: column 6 is the middle, five columns make a side.
+inline float panOf(float column) {
+    return (column - 6.0f) / 5.0f;
+}
+
 class GuiShowImgCtrl;
 class TBlastomatPlayer;
 class TProperties;

@@ -6,7 +6,7 @@
 
 namespace {
 
-TProperties* makeTable() {
+TProperties* makeGuiSpriteCtrlTable() {
     auto* t = new TProperties("GuiSpriteCtrl", "GuiControl");
     t->addMethod("startGame", 'v', "", [](std::span<const TNativeValue> args) -> TNativeValue {
         if (auto* c = dynamic_cast<GuiSpriteCtrl*>(global_args::object(args, 0))) c->startGame();
@@ -23,7 +23,7 @@ TKelnoVar* createGuiSpriteCtrl(const TString& name) {
 
 TProperties* GuiSpriteCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiSpriteCtrlTable();
     return instance;
 }
 

@@ -9,20 +9,20 @@ namespace {
 
 using namespace global_args;
 
-GuiTennisCtrl* controlOf(TKelnoVar* o) {
+GuiTennisCtrl* tennisOf(TKelnoVar* o) {
     return dynamic_cast<GuiTennisCtrl*>(o);
 }
 
 template <float GuiTennisCtrl::*Field>
 float readFloat(TKelnoVar* o) {
-    GuiTennisCtrl* c = controlOf(o);
+    GuiTennisCtrl* c = tennisOf(o);
     return c ? c->*Field : 0.0f;
 }
 
 template <float GuiTennisCtrl::*Field>
 void addFloat(TProperties* t, const char* name) {
     t->addProperty(name, 'f', readFloat<Field>, [](TKelnoVar* o, float v) {
-        if (GuiTennisCtrl* c = controlOf(o)) c->*Field = v;
+        if (GuiTennisCtrl* c = tennisOf(o)) c->*Field = v;
     });
 }
 
@@ -30,7 +30,7 @@ void addFloat(TProperties* t, const char* name) {
 template <float GuiTennisCtrl::*Field>
 void addBallFloat(TProperties* t, const char* name) {
     t->addProperty(name, 'f', readFloat<Field>, [](TKelnoVar* o, float v) {
-        if (GuiTennisCtrl* c = controlOf(o)) {
+        if (GuiTennisCtrl* c = tennisOf(o)) {
             c->*Field = v;
             c->project();
         }
@@ -42,11 +42,11 @@ void addInt(TProperties* t, const char* name) {
     t->addProperty(
         name, 'i',
         [](TKelnoVar* o) -> int {
-            GuiTennisCtrl* c = controlOf(o);
+            GuiTennisCtrl* c = tennisOf(o);
             return c ? c->*Field : 0;
         },
         [](TKelnoVar* o, int v) {
-            if (GuiTennisCtrl* c = controlOf(o)) c->*Field = v;
+            if (GuiTennisCtrl* c = tennisOf(o)) c->*Field = v;
         });
 }
 
@@ -55,15 +55,15 @@ void addText(TProperties* t, const char* name) {
     t->addProperty(
         name, 's',
         [](TKelnoVar* o) -> TString {
-            GuiTennisCtrl* c = controlOf(o);
+            GuiTennisCtrl* c = tennisOf(o);
             return c ? c->*Field : TString();
         },
         [](TKelnoVar* o, const TString& v) {
-            if (GuiTennisCtrl* c = controlOf(o)) c->*Field = v;
+            if (GuiTennisCtrl* c = tennisOf(o)) c->*Field = v;
         });
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiTennisCtrlTable() {
     auto* t = new TProperties("GuiTennisCtrl", "GuiControl");
     addBallFloat<&GuiTennisCtrl::ballX>(t, "ballx");
     addBallFloat<&GuiTennisCtrl::ballY>(t, "bally");
@@ -75,11 +75,11 @@ TProperties* makeTable() {
     t->addProperty(
         "slowdownball", 'b',
         [](TKelnoVar* o) -> bool {
-            GuiTennisCtrl* c = controlOf(o);
+            GuiTennisCtrl* c = tennisOf(o);
             return c && c->slowDown;
         },
         [](TKelnoVar* o, bool v) {
-            if (GuiTennisCtrl* c = controlOf(o)) c->slowDown = v;
+            if (GuiTennisCtrl* c = tennisOf(o)) c->slowDown = v;
         });
     addText<&GuiTennisCtrl::shadowImage>(t, "shadowimage");
     addFloat<&GuiTennisCtrl::shadowAlpha>(t, "shadowalpha");
@@ -105,12 +105,12 @@ TProperties* makeTable() {
     addFloat<&GuiTennisCtrl::perspectiveShadowFactor1>(t, "perspectiveshadowfactor1");
 
     t->addMethod("shoot", 'v', "issd", [](std::span<const TNativeValue> args) -> TNativeValue {
-        if (GuiTennisCtrl* c = controlOf(object(args, 0)))
+        if (GuiTennisCtrl* c = tennisOf(object(args, 0)))
             c->shoot(integer(args, 1), text(args, 2), text(args, 3), number(args, 4));
         return {};
     });
     t->addMethod("stop", 'v', "", [](std::span<const TNativeValue> args) -> TNativeValue {
-        if (GuiTennisCtrl* c = controlOf(object(args, 0))) c->stop();
+        if (GuiTennisCtrl* c = tennisOf(object(args, 0))) c->stop();
         return {};
     });
     return t;
@@ -120,7 +120,7 @@ TProperties* makeTable() {
 
 TProperties* GuiTennisCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiTennisCtrlTable();
     return instance;
 }
 

@@ -21,7 +21,7 @@ TBlastomatPlayer* playerOf(TKelnoVar* o) {
             if (TBlastomatPlayer* p = playerOf(o)) p->name = value; \
         })
 
-TProperties* makeTable() {
+TProperties* makeTBlastomatPlayerTable() {
     auto* t = new TProperties("TBlastomatPlayer", "TKelnoVar");
     BLASTOMAT_PLAYER_FIELD(playerindex, 'i', int);
     BLASTOMAT_PLAYER_FIELD(x, 'f', float);
@@ -43,6 +43,6 @@ TProperties* makeTable() {
 
 TProperties* TBlastomatPlayer::table() {
     // Never destroyed: players may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTBlastomatPlayerTable();
     return instance;
 }

@@ -48,7 +48,7 @@ TNativeValue getPathMethod(std::span<const TNativeValue> args) {
                                     : nullptr);
 }
 
-TProperties* makeTable() {
+TProperties* makeTBomberComputerTable() {
     auto* t = new TProperties("TBomberComputer", "TStaticVar");
     t->addMethod("initDangerFields", 'v', "oii", initDangerFieldsMethod);
     t->addMethod("setTile", 'v', "iii", setTileMethod);
@@ -63,7 +63,7 @@ TProperties* makeTable() {
 
 TProperties* TBomberComputer::table() {
     // Never destroyed: objects may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTBomberComputerTable();
     return instance;
 }
 

@@ -10,6 +10,12 @@
 
 namespace panel_arithmetic {
 
+// floor(v + 0.0001), plus 1 when v - 0.0001 lies above that: the pixel edge at or after v.
+inline int ceilEdge(double v) {
+    const double f = std::floor(v + 0.0001);
+    return static_cast<int>(v - 0.0001 > f ? f + 1 : f);
+}
+
 // First whole pixel of a span starting at a (the panel's coverage rule).
 inline int64_t coverStart(double a) {
     return saturateToInt32(std::ceil(a - 0.0001));

@@ -2,18 +2,9 @@
 
 #include <cmath>
 
+#include "graphics/PanelArithmetic.h"
 #include "graphics/TPixelBuffer.h"
 #include "graphics/TWindow.h"
-
-namespace {
-
-// floor(v + 0.0001), plus 1 when v - 0.0001 lies above that: the pixel edge at or after v.
-int ceilEdge(double v) {
-    const double f = std::floor(v + 0.0001);
-    return static_cast<int>(v - 0.0001 > f ? f + 1 : f);
-}
-
-}  // namespace
 
 TDrawingPanelTexture::TDrawingPanelTexture(TWindow* window, int width, int height, int pixelType, int flags)
     : TDrawingPanelPort(window, width, height, pixelType, flags) {}
@@ -61,8 +52,8 @@ void TDrawingPanelTexture::uploadModifications() {
     if (!modifications->isEmpty() && pixelBuffer && pixelBuffer->pixels) {
         const RectD bounds = modifications->getBounds();
         const int x0 = static_cast<int>(bounds.x), y0 = static_cast<int>(bounds.y);
-        pixelBuffer->updateTexture(x0, y0, ceilEdge(bounds.x + bounds.width) - x0,
-                                   ceilEdge(bounds.y + bounds.height) - y0);
+        pixelBuffer->updateTexture(x0, y0, panel_arithmetic::ceilEdge(bounds.x + bounds.width) - x0,
+                                   panel_arithmetic::ceilEdge(bounds.y + bounds.height) - y0);
     }
     modifications->clear();
 }

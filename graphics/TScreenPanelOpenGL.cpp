@@ -11,6 +11,7 @@
 #include "graphics/GLCalls.h"
 #include "graphics/ImageCache.h"
 #include "graphics/LitMesh.h"
+#include "graphics/PanelArithmetic.h"
 #include "graphics/TDrawingPanelTexture.h"
 #include "graphics/TFont.h"
 #include "graphics/TPixelBuffer.h"
@@ -28,12 +29,6 @@ RectD screenClip;
 // The tiles one tiled image may put into its vertex arrays under a transform (where the clip
 // cannot bound them): script rectangles can be any size.
 constexpr int64_t kMaxTransformedTiles = 1 << 16;
-
-// floor(v + 0.0001), plus 1 when v - 0.0001 lies above that.
-int ceilEdge(double v) {
-    const double f = std::floor(v + 0.0001);
-    return static_cast<int>(v - 0.0001 > f ? f + 1 : f);
-}
 
 // Scratch arrays reused from draw to draw (game thread only), so drawing allocates only when a
 // draw is larger than every one before.
@@ -514,7 +509,7 @@ void TScreenPanelOpenGL::drawGLGlyphs(TFont* font, double x, double y, const uin
             data.insert(data.end(), {s0, t0, a, b, s1, t0, c, b, s1, t1, c, d,  //
                                      s0, t1, a, d, s0, t0, a, b, s1, t1, c, d});
         }
-        pen += ceilEdge(scale * glyph.advance);
+        pen += panel_arithmetic::ceilEdge(scale * glyph.advance);
     }
     if (!data.empty()) {
         // An underline or strike-through of an earlier run turned texturing off.

@@ -10,6 +10,7 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "graphics/DrawingStacks.h"
+#include "graphics/PanelArithmetic.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPixelBuffer.h"
 #include "graphics/TScreenPanelOpenGL.h"
@@ -26,12 +27,6 @@ TWindow* mainWindowPointer = nullptr;
 // The window as pointer events and the resize notice name it: null for the main window.
 TWindow* eventWindow(TWindow* window) {
     return window == mainWindowPointer ? nullptr : window;
-}
-
-// floor(v + 0.0001), plus 1 when v - 0.0001 lies above that: the pixel edge at or after v.
-int ceilEdge(double v) {
-    const double f = std::floor(v + 0.0001);
-    return static_cast<int>(v - 0.0001 > f ? f + 1 : f);
 }
 
 // Deletes a panel the window owns, clearing the current-panel pointer first when it is that one.
@@ -200,7 +195,8 @@ void TWindow::presentDirtyRegion() {
     for (int i = 0; i < region.getCount(); ++i) {
         const RectD r = region.getRect(i);
         const int x = static_cast<int>(r.x), y = static_cast<int>(r.y);
-        presentRect(x, y, ceilEdge(r.x + r.width) - x, ceilEdge(r.y + r.height) - y);
+        presentRect(x, y, panel_arithmetic::ceilEdge(r.x + r.width) - x,
+                    panel_arithmetic::ceilEdge(r.y + r.height) - y);
     }
     region.clear();
 }

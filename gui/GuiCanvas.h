@@ -17,6 +17,7 @@
 #include "vm/TVarHandle.h"
 
 class GuiCursor;
+class TScriptUniverse;
 class TStringList;
 class TWindow;
 
@@ -159,6 +160,8 @@ GuiCanvas* mainCanvas();
 GuiCanvas* lastInputCanvas();
 // Set by pointer input; null when that canvas goes.
 void setLastInputCanvas(GuiCanvas* canvas);
+// The first script universe, which hears the canvas events; null before there is one.
+TScriptUniverse* defaultUniverse();
 
 // Registers "pushDialog", "popDialog", "isCursorOn", "cursorOn", "cursorOff" and
 // "setContentControl"; installGuiCore() calls it once.

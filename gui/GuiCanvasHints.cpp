@@ -15,11 +15,6 @@
 
 namespace {
 
-TScriptUniverse* defaultUniverse() {
-    TList& universes = TScriptUniverse::universes();
-    return universes.count() > 0 ? static_cast<TScriptUniverse*>(universes.get(0)) : nullptr;
-}
-
 // A hint control: made invisible, out of the scripts' reach, with its profile by name.
 void prepareHintControl(GuiControl* control, const char* profileName) {
     control->setVisible(false);

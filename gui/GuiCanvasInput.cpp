@@ -8,12 +8,12 @@
 #include "gui/GuiControlProfile.h"
 #include "script/TScriptUniverse.h"
 
-namespace {
-
 TScriptUniverse* defaultUniverse() {
     TList& universes = TScriptUniverse::universes();
     return universes.count() > 0 ? static_cast<TScriptUniverse*>(universes.get(0)) : nullptr;
 }
+
+namespace {
 
 // old + delta truncated, within 0..limit-1 (0 for an empty canvas).
 float movedCoordinate(float old, double delta, int limit) {

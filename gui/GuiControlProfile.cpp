@@ -215,7 +215,7 @@ TNativeValue textHeightMethod(std::span<const TNativeValue> args) {
     return TNativeValue::ofInt(p ? p->getTextHeight() : 0);
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiControlProfileTable() {
     auto* t = new TProperties("GuiControlProfile", "TKelnoVar");
     t->writesAllowed = 1;
     t->addProperty("align", 's', justifyName, setJustifyName);
@@ -293,7 +293,7 @@ TProperties* makeTable() {
 
 TProperties* GuiControlProfile::table() {
     // Never destroyed: profiles may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiControlProfileTable();
     return instance;
 }
 

@@ -234,7 +234,7 @@ TNativeValue tabfirstMethod(std::span<const TNativeValue> args) {
     return TNativeValue::ofObject(found);
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiControlTable() {
     auto* t = new TProperties("GuiControl", "TKelnoVar");
     t->writesAllowed = 1;
     t->addProperty("acceptdropfiles", 'b', CONTROL_BOOL_STORE(acceptdropfiles));
@@ -624,7 +624,7 @@ TProperties* makeTable() {
 
 TProperties* GuiControl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiControlTable();
     return instance;
 }
 

@@ -13,6 +13,7 @@
 #include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "level/FileValues.h"
 #include "level/TServerLevel.h"
 #include "level/TokenPrefix.h"
 #include "net/CachedStreams.h"
@@ -50,17 +51,13 @@ private:
     int pos_ = 0;
 };
 
-TString textOf(std::string_view bytes) {
-    return TString(bytes.data(), int(bytes.size()));
-}
-
 // A keyword line: the first word and the one after it (empty when missing).
 struct KmapLine {
     std::string_view keyword;
     std::string_view value;
 };
 
-bool isBlank(char c) {
+bool isSpaceOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
@@ -68,14 +65,14 @@ KmapLine splitLine(std::string_view line) {
     KmapLine out;
     const size_t length = line.size();
     size_t start = 0;
-    while (start < length && isBlank(line[start])) ++start;
+    while (start < length && isSpaceOrTab(line[start])) ++start;
     size_t end = start;
-    while (end < length && !isBlank(line[end])) ++end;
+    while (end < length && !isSpaceOrTab(line[end])) ++end;
     out.keyword = line.substr(start, end - start);
     start = end;
-    while (start < length && isBlank(line[start])) ++start;
+    while (start < length && isSpaceOrTab(line[start])) ++start;
     end = start;
-    while (end < length && !isBlank(line[end])) ++end;
+    while (end < length && !isSpaceOrTab(line[end])) ++end;
     out.value = line.substr(start, end - start);
     return out;
 }
@@ -121,13 +118,6 @@ bool sizesAllowed(KmapLines& lines) {
         }
     }
     return true;
-}
-
-float heightValue(double value) {
-    if (std::isnan(value)) return 0;
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
 }
 
 // The map's level-corner heights and seeds were made for its current size: rows go nowhere else.

@@ -19,6 +19,7 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "level/BoardCodec.h"
+#include "level/FileValues.h"
 #include "level/LevelFileNotice.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
@@ -50,13 +51,9 @@ bool nextLine(TByteBuffer* data, std::string_view& line) {
     return true;
 }
 
-bool isBlank(char c) {
-    return (static_cast<unsigned char>(c) & 0x7F) == 0x20;
-}
-
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlankByte(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlankByte(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -75,7 +72,7 @@ public:
         while (space < end_ && *space != ' ') ++space;
         word = std::string_view(pos_, size_t(space - pos_));
         pos_ = space < end_ ? space + 1 : end_;
-        while (pos_ < end_ && isBlank(*pos_)) ++pos_;
+        while (pos_ < end_ && isBlankByte(*pos_)) ++pos_;
         return true;
     }
 
@@ -106,10 +103,6 @@ private:
     TStringList list_;
     std::vector<TString> texts_;
 };
-
-TString textOf(std::string_view bytes) {
-    return TString(bytes.data(), int(bytes.size()));
-}
 
 // The engine's text-to-number rules on a view, through one reused text.
 class NumberReader {
@@ -315,13 +308,6 @@ bool skipSignSection(TByteBuffer* data) {
 }
 
 // --- heights --------------------------------------------------------------------------------
-
-float heightValue(double value) {
-    if (std::isnan(value)) return 0;
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
-}
 
 // Row r (0 to 8) of the record from a comma-separated token line; later rows are only counted.
 // Only the row's first nine tokens are split off: a row of millions of values costs no more.

@@ -243,7 +243,7 @@ void addFunctions(TProperties* t) {
     });
 }
 
-TProperties* makeTable() {
+TProperties* makeTServerLevelTable() {
     auto* t = new TProperties("TServerLevel", "TKelnoVar");
     addProperties(t);
     addFunctions(t);
@@ -254,7 +254,7 @@ TProperties* makeTable() {
 
 TProperties* TServerLevel::table() {
     // Never destroyed: levels may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTServerLevelTable();
     return instance;
 }
 

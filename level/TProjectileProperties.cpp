@@ -21,7 +21,7 @@ TProjectile* projectileOf(TKelnoVar* o) {
     },                                    \
         nullptr
 
-TProperties* makeTable() {
+TProperties* makeTProjectileTable() {
     auto* t = new TProperties("TProjectile", "TKaniObject");
     t->addProperty("x", 'd',
                    PROJECTILE_NUMBER(p->getlocalx() + TServerLevel::kSize * static_cast<double>(p->mapX)));
@@ -68,7 +68,7 @@ TProperties* TProjectile::table() {
     // Made after the parent, as a projectile's constructors need both; never destroyed, since
     // projectiles may point at it while other statics are torn down.
     TKaniObject::table();
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTProjectileTable();
     return instance;
 }
 

@@ -29,7 +29,7 @@ double scriptDestination(const TString& text) {
     },                                      \
         nullptr
 
-TProperties* makeTable() {
+TProperties* makeTServerLevelLinkTable() {
     auto* t = new TProperties("TServerLevelLink", "TKelnoVar");
     t->addProperty(
         "destlevel", 's',
@@ -63,7 +63,7 @@ TProperties* makeTable() {
 
 TProperties* TServerLevelLink::table() {
     // Never destroyed: links may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTServerLevelLinkTable();
     return instance;
 }
 

@@ -37,7 +37,7 @@ TNativeValue updateboardMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeTTilesLayerTable() {
     auto* t = new TProperties("TTilesLayer", "TKelnoVar");
     t->addProperty("alpha", 'f', LAYER_FLOAT(alpha));
     t->addProperty("blue", 'f', LAYER_FLOAT(blue));
@@ -76,7 +76,7 @@ TProperties* makeTable() {
 
 TProperties* TTilesLayer::table() {
     // Never destroyed: layers may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTTilesLayerTable();
     return instance;
 }
 

@@ -41,7 +41,6 @@ THashStrings& handledURLs() {
 
 namespace {
 
-const char* const kCategory = "files";
 // Requests in flight per queue.
 constexpr int kWindow = 10;
 constexpr int kHandledLimit = 10000000;
@@ -80,7 +79,7 @@ void raise(const char* event, const char* format, const TString& name, int a, in
 void logDone(const TString& name, int size) {
     TString line;
     line.format(false, "File download: %s (size: %d) done", name.text(), size);
-    logProgress(line, kCategory);
+    logProgress(line, kFilesLogCategory);
 }
 
 // Inserts a name into a queue: behind the waiting names, except that a manifest goes directly
@@ -264,7 +263,7 @@ void TClient::checkFileRequestTimeout() {
     TString line;
     line.format(false, "File download: the server did not answer; %d requests given up",
                 files.count() + updates.count() + (largeFileName.isEmpty() ? 0 : 1));
-    logFailure(line, kCategory);
+    logFailure(line, kFilesLogCategory);
     if (!largeFileName.isEmpty()) {
         const TString large = largeFileName;
         deleteCachedStream(large);
@@ -320,7 +319,7 @@ void TClient::onFileChunk(const TString& data) {
 
     const bool large = !largeFileName.isEmpty() && name == largeFileName;
     if (!isSafeRelativePath(name) || !isSafeFileName(getLowerFileName(name))) {
-        logFailure("File download: a file name from the server was refused", kCategory);
+        logFailure("File download: a file name from the server was refused", kFilesLogCategory);
         if (large) dropLargeFile();
         currentDownloadFile = "";
         if (!name.isEmpty()) finishFileRequest(name);
@@ -365,7 +364,7 @@ void TClient::onFileChunk(const TString& data) {
         TString line;
         line.format(false, "File download: %s is larger than %d bytes and was dropped", name.text(),
                     maxStreamSize);
-        logFailure(line, kCategory);
+        logFailure(line, kFilesLogCategory);
         delete stream;
         if (large) dropLargeFile();
         currentDownloadFile = "";
@@ -395,7 +394,7 @@ void TClient::onFileChunk(const TString& data) {
         if (!server_change::server3D) {
             TString line;
             line.format(false, "File download: %s (size: %d)...", name.text(), received);
-            logProgress(line, kCategory);
+            logProgress(line, kFilesLogCategory);
         }
         if (server_change::largeFileSize > 0) total = server_change::largeFileSize;
         raise("onFileChunkReceived", "sii", name, received, total);
@@ -424,7 +423,7 @@ void TClient::completeFile(const TString& name, TCachedStream* stream, int size)
         logDone(name, size);
         raise("onFileDownloaded", "si", name, size);
     } else {
-        logFailure("File download: " + name + " could not be stored", kCategory);
+        logFailure("File download: " + name + " could not be stored", kFilesLogCategory);
     }
     finishFileRequest(name);
     if (isManifest(name)) onUpdatePackageManifest(name);
@@ -442,7 +441,7 @@ void TClient::onFileNotFound(const TString& name) {
         stream = new TCachedStream(name);
         downloadList().add(stream);
     }
-    if (!isQuietMissingName(name)) logFailure("File download: " + name + " not found", kCategory);
+    if (!isQuietMissingName(name)) logFailure("File download: " + name + " not found", kFilesLogCategory);
     finishFileTransfer(stream);
     finishFileRequest(name);
     if (isManifest(name)) onUpdatePackageManifestMissing(name);

@@ -13,6 +13,9 @@
 
 #include "base/TString.h"
 
+// The log category of everything about files the server sends.
+inline constexpr const char* kFilesLogCategory = "files";
+
 class TCachedStream;
 class THashStrings;
 

@@ -124,11 +124,6 @@ private:
 
 // --- the script functions ---------------------------------------------------------------------
 
-const TNativeValue& argument(std::span<const TNativeValue> args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 TNativeValue getHTTPRequestFunction(std::span<const TNativeValue> args) {
     return TNativeValue::ofObject(
         getHTTPRequest(argument(args, 0).asText(), argument(args, 1).asInt(), argument(args, 2).asText()));

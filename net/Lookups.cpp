@@ -10,7 +10,7 @@
 namespace {
 
 // The universe's players and the known players, as the script layer gets them.
-TKelnoVar* playerAt(const TList* list, int index) {
+TKelnoVar* scriptPlayerAt(const TList* list, int index) {
     return static_cast<TKelnoVar*>(list->get(index));
 }
 
@@ -37,14 +37,14 @@ TServerPlayer* firstLevelPlayerWithId(const TList* list, int32_t id) {
 TKelnoVar* firstWithId(const TList* list, int32_t id) {
     if (!list) return nullptr;
     for (int i = 0; i < list->count(); ++i) {
-        TKelnoVar* player = playerAt(list, i);
+        TKelnoVar* player = scriptPlayerAt(list, i);
         if (player && scriptActors().playerId(player) == id) return player;
     }
     return nullptr;
 }
 
 // The main universe's "allplayers"; null without a universe.
-const TList* onlinePlayers() {
+const TList* universePlayers() {
     TScriptUniverse* universe = currentUniverse;
     return universe ? universe->allPlayers : nullptr;
 }
@@ -60,17 +60,17 @@ TServerPlayer* findLevelPlayerById(TPlayer* localPlayer, TServerPlayer* localAsP
 }
 
 TKelnoVar* findAnyPlayerByIdInWorld(int32_t id) {
-    if (TKelnoVar* online = firstWithId(onlinePlayers(), id)) return online;
+    if (TKelnoVar* online = firstWithId(universePlayers(), id)) return online;
     return firstWithId(&knownPlayers(), id);
 }
 
 TKelnoVar* findPlayerByAccountInWorld(const TString& account, bool presentOnly) {
-    const TList* players = onlinePlayers();
+    const TList* players = universePlayers();
     if (!players) return nullptr;
     // The array is in arrival order: without a present one, the newest object of the account.
     TKelnoVar* last = nullptr;
     for (int i = 0; i < players->count(); ++i) {
-        TKelnoVar* player = playerAt(players, i);
+        TKelnoVar* player = scriptPlayerAt(players, i);
         if (!player || scriptActors().playerAccount(player) != account) continue;
         if (isPresent(player)) return player;
         last = player;
@@ -82,7 +82,7 @@ TKelnoVar* findAnyPlayerByAccountInWorld(const TString& account, bool presentOnl
     if (TKelnoVar* online = findPlayerByAccountInWorld(account, presentOnly)) return online;
     const TList& known = knownPlayers();
     for (int i = 0; i < known.count(); ++i) {
-        TKelnoVar* player = playerAt(&known, i);
+        TKelnoVar* player = scriptPlayerAt(&known, i);
         if (player && scriptActors().playerAccount(player) == account && (!presentOnly || isPresent(player)))
             return player;
     }

@@ -8,11 +8,6 @@
 
 namespace {
 
-const TNativeValue& argument(std::span<const TNativeValue> args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 TNativeValue enablePingConnectionFunction(std::span<const TNativeValue> args) {
     enablePingConnection(argument(args, 0).asText(), argument(args, 1).asText(), argument(args, 2).asInt(),
                          argument(args, 3).asNumber(), argument(args, 4).asInt(), argument(args, 5).asBool());

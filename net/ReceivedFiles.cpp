@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* const kCategory = "files";
-
 bool hasExtension(const TString& extension, const char* list) {
     if (extension.isEmpty()) return false;
     TString key = "," + extension + ",";
@@ -172,11 +170,11 @@ bool saveReceivedFile(TCachedStream& stream) {
         if (aimsAtProgram) path = placeReceivedFile(getFileName(path));
         logMessage("File download: " + getLowerFileName(stream.path) +
                        " is stored as a data file; received files never replace the program",
-                   0.5, 0, 0, kCategory);
+                   0.5, 0, 0, kFilesLogCategory);
     }
     if (path.isEmpty()) {
         logMessage("File download: " + stream.name + " refused: its destination lies outside the user folder",
-                   0.5, 0, 0, kCategory);
+                   0.5, 0, 0, kFilesLogCategory);
         return false;
     }
 

@@ -26,11 +26,6 @@ constexpr int maxClasses = 10000;
 // The local player's feature bit that lets its scripts write to the console.
 constexpr uint32_t featureScriptEcho = 0x8000;
 
-const TNativeValue& argument(Args args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 const TString& text(Args args, size_t index) {
     return argument(args, index).asText();
 }

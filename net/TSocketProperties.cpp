@@ -16,11 +16,6 @@ TSocket* socketOf(TKelnoVar* obj) {
     return dynamic_cast<TSocket*>(obj);
 }
 
-const TNativeValue& argument(Args args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 // The object of a method call; null for anything that is not a socket.
 TSocket* self(Args args) {
     return socketOf(argument(args, 0).asObject());
@@ -60,7 +55,7 @@ bool isConnectedOf(TKelnoVar* obj) {
     return socket && socket->isConnected();
 }
 
-TKelnoVar* parentOf(TKelnoVar* obj) {
+TKelnoVar* socketParentOf(TKelnoVar* obj) {
     TSocket* socket = socketOf(obj);
     return socket ? socket->parentSocket() : nullptr;
 }
@@ -103,7 +98,7 @@ private:
         addProperty("ipaddress", 's', ipAddressOf, nullptr);
         addProperty("isconnected", 'b', isConnectedOf, nullptr);
         addProperty("packagedelimiter", 's', textOf<&TSocket::packagedelimiter>, setDelimiter);
-        addProperty("parent", 'o', parentOf, nullptr);
+        addProperty("parent", 'o', socketParentOf, nullptr);
         addProperty("port", 'i', portOf, nullptr);
         addMethod("bind", 'v', "ib", bindMethod);
         addMethod("close", 'v', "", closeMethod);

@@ -19,8 +19,6 @@
 
 namespace {
 
-const char* const kCategory = "files";
-
 TList& registry() {
     static TList& list = *new TList;
     return list;
@@ -56,10 +54,6 @@ const TString& optionalMode() {
 const TString& localVersionsFileName() {
     static const TString& text = *new TString("localversions.txt");
     return text;
-}
-
-TUpdatePackage* packageAt(const TList& list, int index) {
-    return static_cast<TUpdatePackage*>(static_cast<TKelnoVar*>(list.get(index)));
 }
 
 void* itemOf(TUpdatePackage* package) {
@@ -101,7 +95,7 @@ TStringList manifestLines(const TString& filename) {
         TString line;
         line.format(false, "Update package %s: only its first %d bytes and %d lines are read",
                     filename.text(), TUpdatePackage::maxManifestBytes, TUpdatePackage::maxManifestLines);
-        logFailure(line, kCategory);
+        logFailure(line, kFilesLogCategory);
     }
     return lines;
 }
@@ -354,7 +348,7 @@ TUpdatePackage* findOrCreateUpdatePackage(TUpdatePackage* parent, const TString&
             TString line;
             line.format(false, "Update packages: more than %d packages; the others are ignored",
                         TUpdatePackage::maxPackages);
-            logFailure(line, kCategory);
+            logFailure(line, kFilesLogCategory);
         }
         return nullptr;
     }

@@ -123,3 +123,9 @@ const TString& basePackageFileName();
 void registerUpdatePackageFunctions();
 // Gives a new package its class table (TUpdatePackageProperties.cpp).
 void setUpdatePackageClassTable(TUpdatePackage* package);
+
+// Entry `index` of a list of packages (the registry and the child lists hold them as script
+// values).
+inline TUpdatePackage* packageAt(const TList& list, int index) {
+    return static_cast<TUpdatePackage*>(static_cast<TKelnoVar*>(list.get(index)));
+}

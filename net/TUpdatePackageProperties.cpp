@@ -20,10 +20,6 @@ TUpdatePackage* packageOf(TKelnoVar* object) {
     return dynamic_cast<TUpdatePackage*>(object);
 }
 
-TUpdatePackage* packageAt(const TList& list, int index) {
-    return static_cast<TUpdatePackage*>(static_cast<TKelnoVar*>(list.get(index)));
-}
-
 template <TString TUpdatePackage::*field>
 TString textOf(TKelnoVar* object) {
     TUpdatePackage* package = packageOf(object);
@@ -53,7 +49,7 @@ TString filenameOf(TKelnoVar* object) {
     return package ? package->filename : TString();
 }
 
-TKelnoVar* parentOf(TKelnoVar* object) {
+TKelnoVar* packageParentOf(TKelnoVar* object) {
     TUpdatePackage* package = packageOf(object);
     return package ? package->parentPackage : nullptr;
 }
@@ -111,7 +107,7 @@ private:
         addProperty("localversion", 'd', decimalOf<&TUpdatePackage::localversion>, nullptr);
         addProperty("mode", 's', textOf<&TUpdatePackage::mode>, nullptr);
         addProperty("name", 's', textOf<&TUpdatePackage::packageName>, nullptr);
-        addProperty("parent", 'o', parentOf, nullptr);
+        addProperty("parent", 'o', packageParentOf, nullptr);
         addProperty("platform", 's', textOf<&TUpdatePackage::platform>, nullptr);
         addProperty("protectoverwrite", 'b', flagOf<&TUpdatePackage::protectoverwrite>, nullptr);
         addProperty("totalsize", 'i', numberOf<&TUpdatePackage::totalsize>, nullptr);

@@ -23,7 +23,6 @@
 
 namespace {
 
-const char* const kCategory = "files";
 constexpr int kRequestPacket = 159;
 constexpr int kNumberCharacters = 5;
 // The longest package name packet 159 carries (its length byte is the name's length + 32).
@@ -134,7 +133,7 @@ bool TUpdatePackage::uninstall() {
         // folder or in a folder the user chose, which an uninstall never touches.
         const bool stored = liesBelow(path, user) && (base == user || !liesBelow(path, base));
         if (stored && removeFile(path) != 0)
-            logFailure("Update package: " + path + " could not be deleted", kCategory);
+            logFailure("Update package: " + path + " could not be deleted", kFilesLogCategory);
     }
     localversion = 0;
     writeLocalVersion();
@@ -215,7 +214,7 @@ void TClient::onUpdatePackageDownloaded(const TString& data) {
     if (package->mainExecutable)
         logProgress(
             "Update package " + package->filename + " is complete; received files never replace the program",
-            kCategory);
+            kFilesLogCategory);
     if (TScriptUniverse* universe = currentUniverse)
         universe->triggerEvent("onUpdatePackageDownloaded", "o", static_cast<TKelnoVar*>(package));
     if (!allUpdatePackagesComplete()) return;

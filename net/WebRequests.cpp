@@ -46,7 +46,7 @@ bool writeBody(const TString& path, const std::string& body) {
     return saveBytesToFile(path, body.data(), static_cast<int>(body.size()), 0);
 }
 
-void logDone(const TString& url, size_t size) {
+void logRequestDone(const TString& url, size_t size) {
     TString line = "File download: " + url + " (size: ";
     line += static_cast<unsigned long long>(size);
     line += ") done";
@@ -63,7 +63,7 @@ void storeBody(THTTPRequest& request) {
             return;
         }
         if (!writeBody(path, body)) return;
-        logDone(url, body.size());
+        logRequestDone(url, body.size());
         // Only a copy on disk may be asked for conditionally next time.
         TURLCache::setLastModified(url, request.lastmodified);
         notifyFileUpdated(url, false);
@@ -80,7 +80,7 @@ void storeBody(THTTPRequest& request) {
         return;
     }
     if (!writeBody(destination, body)) return;
-    logDone(url, body.size());
+    logRequestDone(url, body.size());
     if (request.targetModTime != 0) {
         setFileModificationTime(destination, request.targetModTime);
     } else {
@@ -145,7 +145,7 @@ void finishWebFile(THTTPRequest& request) {
         } else if (isServerError(status)) {
             logFailure("File download: error when downloading " + url, "files");
         } else if (status != 304 && request.data.empty()) {
-            logDone(url, 0);
+            logRequestDone(url, 0);
         }
         // 304: the copy on disk is current, nothing to say.
         if (!request.data.empty() && !isServerError(status)) storeBody(request);

@@ -11,6 +11,7 @@
 #include "client/SessionState.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "player/LocalTPlayer.h"
 #include "player/PlayerScriptFunctions.h"
 #include "player/TPlayer.h"
 #include "script/ScriptConversions.h"
@@ -30,15 +31,6 @@ constexpr double kBodyCentreX = 1.5;
 constexpr double kBodyCentreY = 2.0;
 // Tiles per level side: a world position is the level's plus 64 per map column and row.
 constexpr double kLevelTiles = TServerLevel::kSize;
-
-const TNativeValue& argument(Args args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
-TPlayer* scriptLocalPlayer() {
-    return dynamic_cast<TPlayer*>(localPlayer());
-}
 
 TServerNPC* currentServerNPC() {
     return dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(currentNPC));

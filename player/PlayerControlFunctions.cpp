@@ -12,6 +12,7 @@
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "net/TClient.h"
+#include "player/LocalTPlayer.h"
 #include "player/PlayerRules.h"
 #include "player/PlayerScriptFunctions.h"
 #include "player/TPlayer.h"
@@ -42,17 +43,8 @@ constexpr int32_t blackStone = 239;
 // The kind of object attachplayertoobj stands the player on: only NPCs.
 constexpr int kAttachToNPC = 0;
 
-const TNativeValue& argument(Args args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 TServerPlayer* currentServerPlayer() {
     return dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(currentPlayer));
-}
-
-TPlayer* scriptLocalPlayer() {
-    return dynamic_cast<TPlayer*>(localPlayer());
 }
 
 bool serverControlsPlayer() {

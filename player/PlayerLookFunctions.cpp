@@ -9,6 +9,7 @@
 #include "anim/NameTables.h"
 #include "anim/TKelnoAni.h"
 #include "client/SessionState.h"
+#include "player/LocalTPlayer.h"
 #include "player/PlayerScriptFunctions.h"
 #include "player/TPlayer.h"
 #include "script/ScriptNative.h"
@@ -24,11 +25,6 @@ constexpr int kAnimationAttribute = 10;
 
 // The body colour slots of a player's "colors" array.
 enum BodyColour : int { skin = 0, coat = 1, sleeves = 2, shoes = 3, belt = 4 };
-
-const TNativeValue& argument(Args args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
 
 TServerPlayer* currentServerPlayer() {
     return dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(currentPlayer));
@@ -77,10 +73,6 @@ TNativeValue setPlayerDirFunction(Args args) {
     if (TServerPlayer* player = currentServerPlayer())
         player->setdir(directionOfText(argument(args, 0).asText()));
     return {};
-}
-
-TPlayer* scriptLocalPlayer() {
-    return dynamic_cast<TPlayer*>(localPlayer());
 }
 
 // The power first: an image named after a power ("shield2.png") then sets its own.

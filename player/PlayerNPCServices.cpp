@@ -12,7 +12,7 @@
 #include "player/TPlayer.h"
 
 namespace {
-constexpr double kSide = TServerLevel::kSize;
+constexpr double kLevelSide = TServerLevel::kSize;
 
 }  // namespace
 
@@ -25,8 +25,8 @@ bool TPlayer::testBodyRect(double x, double y, double width, double height) {
         return false;
     // A sleeping player is not touched.
     if (TKelnoAni* ani = getAni(); ani && ani->standardType == standard_type::sleep) return false;
-    const double left = getlocalx() + kSide * mapLevelX + 0.5;
-    const double top = getlocaly() + kSide * mapLevelY + 1.0;
+    const double left = getlocalx() + kLevelSide * mapLevelX + 0.5;
+    const double top = getlocaly() + kLevelSide * mapLevelY + 1.0;
     const double right = left + 2.0;
     const double bottom = top + 2.0;
     if (width <= 0 && height <= 0) return left <= x && x < right && top <= y && y < bottom;

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "client/SessionState.h"
+#include "player/LocalTPlayer.h"
 #include "player/PlayerScriptFunctions.h"
 #include "player/TPlayer.h"
 #include "script/ScriptNative.h"
@@ -13,15 +14,6 @@
 namespace {
 
 using Args = std::span<const TNativeValue>;
-
-const TNativeValue& argument(Args args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
-TPlayer* scriptLocalPlayer() {
-    return dynamic_cast<TPlayer*>(localPlayer());
-}
 
 int weaponCount(TPlayer& player) {
     return player.weapons ? player.weapons->getArraySize() : 0;

@@ -175,7 +175,7 @@ bool readHurt(TKelnoVar* o) {
     return p && p->actionState == ActionState::hurt && p->actionCounter >= 30;
 }
 
-TProperties* makeTable() {
+TProperties* makeTPlayerTable() {
     auto* t = new TProperties("TPlayer", "TServerPlayer");
     t->addProperty("ap", 'i', PLAYER_INT(p->getAlignment()), PLAYER_SET_INT({
                        p->setAlignment(value < 0 ? 0 : value > 100 ? 100 : value);
@@ -287,7 +287,7 @@ TProperties* makeTable() {
 
 TProperties* TPlayer::table() {
     // Never destroyed: players may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeTPlayerTable();
     return instance;
 }
 

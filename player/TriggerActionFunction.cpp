@@ -23,11 +23,6 @@ using Args = std::span<const TNativeValue>;
 // Tiles per level side: a world position is the level's plus 64 per map column and row.
 constexpr double kLevelTiles = TServerLevel::kSize;
 
-const TNativeValue& argument(Args args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 // The host hears a weapon's server-side action: the weapon's name is taken from the front of the
 // parameters, which go on without it.
 void sendToHost(const TString& action, TKelnoVar* parameters) {

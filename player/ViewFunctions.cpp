@@ -18,6 +18,7 @@
 #include "client/settings/hooks.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
+#include "player/LocalTPlayer.h"
 #include "player/TPlayer.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
@@ -29,11 +30,7 @@ using Args = std::span<const TNativeValue>;
 // screenx and screeny without a local player.
 constexpr int32_t kNoScreenPosition = -1;
 // Tiles per level side on a map.
-constexpr double kLevelTiles = 64.0;
-
-TPlayer* localTPlayer() {
-    return cachedDowncast<TPlayer>(localPlayer());
-}
+constexpr double kMapLevelTiles = 64.0;
 
 double finiteOrZero(double value) {
     return std::isfinite(value) ? value : 0.0;
@@ -125,14 +122,14 @@ double focusX(TKelnoVar*) {
     TPlayer* player = localTPlayer();
     if (!player) return 0;
     if (player->hasFocusPoint()) return player->focusOverrideX;
-    return player->getlocalx() + kLevelTiles * player->mapLevelX;
+    return player->getlocalx() + kMapLevelTiles * player->mapLevelX;
 }
 
 double focusY(TKelnoVar*) {
     TPlayer* player = localTPlayer();
     if (!player) return 0;
     if (player->hasFocusPoint()) return player->focusOverrideY;
-    return player->getlocaly() + kLevelTiles * player->mapLevelY;
+    return player->getlocaly() + kMapLevelTiles * player->mapLevelY;
 }
 
 bool isFocused(TKelnoVar*) {

@@ -17,6 +17,7 @@
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "player/LocalTPlayer.h"
 #include "player/TPlayer.h"
 #include "player/hooks.h"
 #include "script/ScriptNative.h"
@@ -36,10 +37,6 @@ constexpr int32_t kNobody = -1;
 // cost more than the wall test itself).
 TServerNPC* runningNpc() {
     return cachedDowncast<TServerNPC>(static_cast<TKelnoVar*>(currentNPC));
-}
-
-TPlayer* localTPlayer() {
-    return cachedDowncast<TPlayer>(localPlayer());
 }
 
 // The level the running NPC's script acts in: a weapon's is the local player's, any other NPC's

@@ -156,7 +156,7 @@ TNativeValue setTextMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiMLTextCtrlTable() {
     auto* t = new TProperties("GuiMLTextCtrl", "GuiControl");
     t->writesAllowed = 1;
     t->addProperty(
@@ -303,6 +303,6 @@ TProperties* makeTable() {
 
 TProperties* GuiMLTextCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiMLTextCtrlTable();
     return instance;
 }

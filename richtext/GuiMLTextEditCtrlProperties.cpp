@@ -12,7 +12,7 @@ GuiMLTextEditCtrl* editorOf(TKelnoVar* obj) {
     return dynamic_cast<GuiMLTextEditCtrl*>(obj);
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiMLTextEditCtrlTable() {
     auto* t = new TProperties("GuiMLTextEditCtrl", "GuiMLTextCtrl");
     t->writesAllowed = 1;
     t->addProperty(
@@ -50,7 +50,7 @@ TProperties* makeTable() {
 
 TProperties* GuiMLTextEditCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiMLTextEditCtrlTable();
     return instance;
 }
 

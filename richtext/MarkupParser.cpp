@@ -29,13 +29,6 @@ namespace {
 constexpr int32_t kListIndent = 50;
 constexpr double kHeadingFactors[6] = {2.5, 2.0, 1.5, 1.2, 1.1, 1.05};
 
-// An alignment given by a value: "right" or "center" exactly, else "left".
-const char* alignmentOf(const TString& value) {
-    if (value == "right") return "right";
-    if (value == "center") return "center";
-    return "left";
-}
-
 uint8_t shiftChannel(uint8_t channel, int delta) {
     const int shifted = channel + delta;
     return static_cast<uint8_t>(shifted < 0 ? 0 : shifted > 255 ? 255 : shifted);

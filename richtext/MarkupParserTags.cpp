@@ -155,13 +155,6 @@ bool skipsContent(int32_t id) {
            id == TagSelect;
 }
 
-// An alignment given by a value: "right" or "center" exactly, else "left".
-const char* alignmentOf(const TString& value) {
-    if (value == "right") return "right";
-    if (value == "center") return "center";
-    return "left";
-}
-
 // "#" and hexadecimal digits, else a colour name, else opaque black.
 ColorI colorOf(const TString& value) {
     if (value.length() > 0 && value.text()[0] == '#')

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/THashListObject.h"
+#include "base/TString.h"
 
 class THashList;
 class TStringList;
@@ -58,3 +59,10 @@ const THashList& tagTable();
 const TStringList& tagNameList();
 
 }  // namespace richtext
+
+// An alignment given by a value: "right" or "center" exactly, else "left".
+inline const char* alignmentOf(const TString& value) {
+    if (value == "right") return "right";
+    if (value == "center") return "center";
+    return "left";
+}

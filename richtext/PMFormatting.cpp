@@ -66,15 +66,11 @@ int32_t findFrom(const TString& text, int32_t from, const TString& searched) {
     return searched.isEmpty() ? -1 : text.indexOf(searched, from);
 }
 
-bool blankByte(char c) {
-    return c == ' ' || static_cast<uint8_t>(c) == 0xA0;
-}
-
 TString trimBlanks(const TString& text) {
     int32_t start = 0;
     int32_t end = text.length();
-    while (start < end && blankByte(text.charAt(start))) ++start;
-    while (end > start && blankByte(text.charAt(end - 1))) --end;
+    while (start < end && isBlankByte(text.charAt(start))) ++start;
+    while (end > start && isBlankByte(text.charAt(end - 1))) --end;
     return text.subString(start, end);
 }
 

@@ -20,11 +20,6 @@
 
 namespace {
 
-const TNativeValue& argument(std::span<const TNativeValue> args, size_t index) {
-    static const TNativeValue* const none = new TNativeValue;
-    return index < args.size() ? args[index] : *none;
-}
-
 const TString& textArgument(std::span<const TNativeValue> args, size_t index) {
     return argument(args, index).asText();
 }

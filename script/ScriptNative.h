@@ -75,6 +75,12 @@ private:
 // The native function of a method or global function.
 using TNativeFunction = TNativeValue (*)(std::span<const TNativeValue> args);
 
+// Argument `index` of a native call; an empty value where the call passed fewer.
+inline const TNativeValue& argument(std::span<const TNativeValue> args, size_t index) {
+    static const TNativeValue* const none = new TNativeValue;
+    return index < args.size() ? args[index] : *none;
+}
+
 namespace native_detail {
 
 // What getters and setters share: a function pointer of one of eight types, given in the order of

@@ -187,10 +187,6 @@ bool isList(uint8_t state) {
 
 }  // namespace TextScan
 
-inline TKelnoVar* elementAt(const TList* list, int index) {
-    return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
-}
-
 // Scripts can nest arrays and variables far deeper than the native stack allows one frame per
 // level. Deleting recurses directly up to this depth; deeper objects wait in a queue that the
 // outermost deletion empties, so every object is still freed.

@@ -667,3 +667,8 @@ static_assert(sizeof(void*) != 8 || sizeof(TKelnoVar) <= 104, "a plain object fi
 
 // Set while a deep copy copies class properties: a property refusing a value then stays quiet.
 extern bool copyInProgress;
+
+// The element at `index` of a script array's list, or null for no list.
+inline TKelnoVar* elementAt(const TList* list, int index) {
+    return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
+}

@@ -18,10 +18,6 @@
 
 namespace {
 
-inline TKelnoVar* elementAt(const TList* list, int index) {
-    return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
-}
-
 // The mode of the sort in progress, read by the compare function (TList::sort passes no
 // context). Sorts are never nested: a compare only reads the keys made before the sort.
 uint8_t sortByNumber = 0;

@@ -19,10 +19,6 @@
 
 namespace {
 
-inline TKelnoVar* elementAt(const TList* list, int index) {
-    return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
-}
-
 // A deep copy stops descending past this depth. Scripts can nest values far deeper than the
 // native stack allows one copy frame per level, and a source that contains the destination (a
 // variable assigned from the object holding it) would otherwise copy itself without end.

@@ -726,7 +726,7 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
             // step reports it.
             instructionIndex = start + count + 2;
             frame->savedStackHeight = markerIndex - 1;
-            if (reused) frame->resetForReuse();
+            if (reused) frame->resetForEntry(names, count);
             bindNames(frame, names, count, markerIndex);
         }
         instructionIndex = start + count + 3;
@@ -787,7 +787,7 @@ TKelnoVar* parameterVariable(TCallStackEntry* frame, int position, const TString
     plainClass = variable && frame->recordedPlain(position);
     if (!variable) {
         variable = frame->findVar(name);
-        if (!variable) variable = frame->createVar(name);
+        if (!variable) variable = frame->takeVariable(name);
         if (variable) frame->recordParameter(position, name, variable);
     }
     return variable && variable->objectKind == TKelnoVar::objectNative ? nullptr : variable;

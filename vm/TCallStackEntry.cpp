@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "script/ScriptSwitches.h"
+#include "script/TKelnoVarProperties.h"
 #include "script/TScriptFunction.h"
 #include "vm/TCallStackEntryProperties.h"
 #include "vm/TScriptStackCell.h"
@@ -17,6 +18,9 @@ TCallStackEntry::TCallStackEntry(const TString& functionName) : TKelnoVar(functi
 TCallStackEntry::~TCallStackEntry() {
     for (int i = 0; i < localCells.count(); ++i) delete static_cast<TScriptStackCell*>(localCells.get(i));
     localCells.clear();
+    // Plain variables with nothing below them: deleted at once.
+    for (TKelnoVar* variable : unboundVariables) delete variable;
+    unboundVariables.clear();
 }
 
 void TCallStackEntry::setFunction(TScriptFunction* owner) {
@@ -91,7 +95,30 @@ TScriptStackCell* TCallStackEntry::localSlot(int n) {
     return static_cast<TScriptStackCell*>(localCells.get(n));
 }
 
-void TCallStackEntry::resetVariablesSlow() {
+int TCallStackEntry::recordEntryNames(const THashList* table, const TScriptCom* names, int count) {
+    if (!names) return 0;
+    const int recordable = count < recordedParameterLimit ? count : recordedParameterLimit;
+    int position = 0;
+    for (; position < recordable; ++position) {
+        const TString& name = names[count - 1 - position].text;
+        auto* variable = static_cast<TKelnoVar*>(table->find(name));
+        if (!variable || !variable->isPlainClass()) break;
+        bool twice = false;
+        for (int i = 0; i < position; ++i) twice = twice || parameterVars[i] == variable;
+        if (twice) break;
+        if (!parameterNames[position].sharesBufferWith(name)) parameterNames[position] = name;
+        parameterVars[position] = variable;
+        parameterPlain[position] = true;
+    }
+    recordedParameterCount = position;
+    entryParameters = position;
+    parametersStamp = table->stamp();
+    bindingClean = false;
+    boundOneNumberAt = 0;
+    return position;
+}
+
+void TCallStackEntry::resetVariablesSlow(const TScriptCom* names, int count) {
     for (int i = 0; i < localCells.count(); ++i) {
         auto* cell = static_cast<TScriptStackCell*>(localCells.get(i));
         if (cell->kind != TScriptStackCell::kindNumber || cell->number != 0) vm::clearCell(cell);
@@ -105,8 +132,11 @@ void TCallStackEntry::resetVariablesSlow() {
     for (int i = 0; i < kept; ++i) {
         if (table->find(parameterNames[i]) != parameterVars[i]) kept = 0;
     }
+    // A bind after the entry's took the record: the entry's names find its variables.
+    if (kept == 0 && count > 0) kept = recordEntryNames(table, names, count);
     if (table->count() != kept) {
         for (int i = 0; i < kept; ++i) table->remove(parameterVars[i]);
+        unbindVariables(table);
         clearVars();
         // Back in the order the entry made them, as a new frame's table would have them.
         for (int i = 0; i < kept; ++i) table->add(parameterVars[i]);
@@ -117,6 +147,53 @@ void TCallStackEntry::resetVariablesSlow() {
         boundOneNumberAt = 0;
     }
     for (int i = 0; i < kept; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+}
+
+namespace {
+
+// True for a variable that can wait out of its frame's table and come back as a new one: of the
+// plain class as a bind makes it, no array, no variables, nothing that refers to it or that it
+// refers to, no state or flag of its own.
+bool waitsUnbound(const TKelnoVar* variable) {
+    return variable->isPlainClass() && variable->objectKind == TKelnoVar::objectPlain &&
+           variable->valueKind != TKelnoVar::valueObject && !variable->reference && !variable->extras &&
+           !variable->scriptState && !variable->parent && !variable->hasElementList() &&
+           !variable->hasOwnVariables() && variable->classTable.get() == TKelnoVarProperties::get() &&
+           !variable->eventVariables && variable->protectionLevel == 0 && !variable->paused &&
+           !variable->destroyed && !variable->inActiveList && !variable->transient;
+}
+
+}  // namespace
+
+void TCallStackEntry::unbindVariables(THashList* table) {
+    const size_t before = unboundVariables.size();
+    table->forEachObject([this](THashListObject* object) {
+        auto* variable = static_cast<TKelnoVar*>(object);
+        if (unboundVariables.size() < maxUnboundVariables && waitsUnbound(variable))
+            unboundVariables.push_back(variable);
+    });
+    for (size_t i = before; i < unboundVariables.size(); ++i) {
+        TKelnoVar* variable = unboundVariables[i];
+        table->remove(variable);
+        variable->clear();
+    }
+}
+
+TKelnoVar* TCallStackEntry::takeVariable(const TString& name) {
+    THashList* table = ownVariables();
+    if (!table) return nullptr;
+    for (size_t i = unboundVariables.size(); i-- > 0;) {
+        TKelnoVar* variable = unboundVariables[i];
+        if (!variable->name.sharesBufferWith(name) && variable->name != name) continue;
+        unboundVariables[i] = unboundVariables.back();
+        unboundVariables.pop_back();
+        // As a new variable: no text (clear left an empty one, read as valid) and its own serial.
+        variable->textValid = 0;
+        variable->creationSerial = TKelnoVar::nextCreationSerial();
+        table->add(variable);
+        return variable;
+    }
+    return createVar(name);
 }
 
 TCallStackEntry* vm::newFrame(TScriptFunction* function) {

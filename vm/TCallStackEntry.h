@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/Clock.h"
 #include "base/THashList.h"
@@ -45,17 +46,27 @@ public:
     // A frame named like the function, reading as that name, with the "TCallStackEntry" class
     // table, no machine and no local slots; start time now.
     explicit TCallStackEntry(const TString& functionName);
-    // Deletes the local slots.
+    // Deletes the local slots and the variables kept unbound.
     ~TCallStackEntry() override;
 
     // Ready for another call of the same function: every local slot back to the number 0, the
     // table as a new frame's would be for the function's entry, the timers restarted (the start
     // time only while function profiling is on). Only the variables the entry binds stay (back
     // to nothing), since the entry binds them again before anything reads them; every other
-    // variable goes, so that a name the next call reads before binding it finds what it would
-    // find without this frame. A frame without slots whose table holds just its entry's
-    // parameters (the frame of a plain function, called again) resets those inline.
-    inline void resetForReuse();
+    // variable leaves the table, so that a name the next call reads before binding it finds what
+    // it would find without this frame. A variable of the plain class that nothing refers to
+    // waits out of the table, unbound, for the next bind of its name (takeVariable); any other is
+    // deleted. A frame without slots whose table holds just its entry's parameters (the frame of
+    // a plain function, called again) resets those inline.
+    inline void resetForReuse() { resetForEntry(nullptr, 0); }
+    // resetForReuse for a call whose entry binds count names at once (the first on top at
+    // names[count - 1]; none when names is null): when a later bind of the last call took the
+    // record, the variables of those names are the ones that stay.
+    inline void resetForEntry(const TScriptCom* names, int count);
+    // The variable a bind makes for name in this frame: one that a last call bound under that
+    // very name, kept unbound since, back in the table as a new variable would be (nothing, with
+    // a new creation serial); else a new variable (createVar).
+    TKelnoVar* takeVariable(const TString& name);
     // resetForReuse followed by the binding of a function entry whose count names (the first
     // on top at names[count - 1]) each take a number: the argument for position i lies at
     // cells[top - i], above the caller's marker at lower. Done only when the frame has no slots,
@@ -224,8 +235,12 @@ public:
     bool boundClean() const { return bindingClean; }
 
 private:
-    // resetForReuse for a frame with slots, or with variables besides its recorded parameters.
-    void resetVariablesSlow();
+    // resetForEntry for a frame with slots, or with variables besides its recorded parameters.
+    void resetVariablesSlow(const TScriptCom* names, int count);
+    // Records, from position 0, the variables of the table that the entry's names (as
+    // resetForEntry takes them) find, up to the first name that finds none of the plain class or
+    // one already recorded (at most recordedParameterLimit); gives how many.
+    int recordEntryNames(const THashList* table, const TScriptCom* names, int count);
     // True when the reference's link still reaches the function it was set to: a link never
     // changes its target, so this is the common case of every return, read without a cast.
     static bool liveTyped(const TKelnoVar& reference, const TScriptFunction* typed) {
@@ -236,8 +251,15 @@ private:
     TScriptFunction* callerSlow();
     void setCallerSlow(TScriptFunction* caller);
 
+    // Moves the variables of the table that can wait unbound (see resetForReuse) out of it.
+    void unbindVariables(THashList* table);
+
     // See noteBindingClean.
     bool bindingClean = false;
+    // Variables of past calls out of the table, each back to nothing, for takeVariable; owned.
+    // At most maxUnboundVariables: a call that makes more has the rest deleted.
+    static constexpr size_t maxUnboundVariables = 16;
+    std::vector<TKelnoVar*> unboundVariables;
     // How many recorded positions, from 0, the function's entry bound last (a record made again
     // from a lower position cuts it there): the variables a reuse keeps. 0 when none are known.
     int entryParameters = 0;
@@ -369,7 +391,7 @@ inline void releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
 
 }  // namespace vm
 
-void TCallStackEntry::resetForReuse() {
+void TCallStackEntry::resetForEntry(const TScriptCom* names, int count) {
     if (localCells.count() == 0 && variables && entryParameters == variables->count() &&
         recordedParameterCount == entryParameters && entryParameters > 0 &&
         variables->stamp() == parametersStamp) {
@@ -378,7 +400,7 @@ void TCallStackEntry::resetForReuse() {
         for (int i = 0; i < recordedParameterCount; ++i)
             vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
     } else {
-        resetVariablesSlow();
+        resetVariablesSlow(names, count);
     }
     // The timers are read only by the profiler; the clock costs as much as a short call.
     if (functionProfilingEnabled) startTime = getAbsoluteTime();

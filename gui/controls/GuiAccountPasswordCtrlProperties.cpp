@@ -34,7 +34,7 @@ TNativeValue setPasswordOfAccountMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiAccountPasswordCtrlTable() {
     auto* t = new TProperties("GuiAccountPasswordCtrl", "GuiTextEditCtrl");
     // Scripts set the inherited control values on the engine's own controls of this class too,
     // as on any other control (a class table's flag is not inherited).
@@ -54,7 +54,7 @@ TProperties* makeTable() {
 
 TProperties* GuiAccountPasswordCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiAccountPasswordCtrlTable();
     return instance;
 }
 

@@ -9,37 +9,40 @@
 
 namespace {
 
-GuiBitmapButtonCtrl* buttonOf(TKelnoVar* obj) {
+GuiBitmapButtonCtrl* bitmapButtonOf(TKelnoVar* obj) {
     return dynamic_cast<GuiBitmapButtonCtrl*>(obj);
 }
 
 template <int Index>
-TString getBitmapProperty(TKelnoVar* o) {
-    GuiBitmapButtonCtrl* c = buttonOf(o);
+TString getButtonBitmapProperty(TKelnoVar* o) {
+    GuiBitmapButtonCtrl* c = bitmapButtonOf(o);
     return c ? c->getBitmap(Index) : TString();
 }
 
 template <int Index>
-void setBitmapProperty(TKelnoVar* o, const TString& v) {
-    if (GuiBitmapButtonCtrl* c = buttonOf(o)) c->setBitmap(v, Index);
+void setButtonBitmapProperty(TKelnoVar* o, const TString& v) {
+    if (GuiBitmapButtonCtrl* c = bitmapButtonOf(o)) c->setBitmap(v, Index);
 }
 
-TNativeValue setBitmapMethod(std::span<const TNativeValue> args) {
-    GuiBitmapButtonCtrl* c = args.empty() ? nullptr : buttonOf(args[0].asObject());
+TNativeValue setButtonBitmapMethod(std::span<const TNativeValue> args) {
+    GuiBitmapButtonCtrl* c = args.empty() ? nullptr : bitmapButtonOf(args[0].asObject());
     if (c && args.size() >= 3) c->setBitmap(args[1].asText(), args[2].asInt());
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiBitmapButtonCtrlTable() {
     auto* t = new TProperties("GuiBitmapButtonCtrl", "GuiButtonBaseCtrl");
     // Scripts set the inherited control values on bitmap buttons the engine made, as on any
     // other control.
     t->writesAllowed = 1;
     using B = GuiBitmapButtonCtrl;
-    t->addProperty("mouseoverbitmap", 's', getBitmapProperty<B::MouseOver>, setBitmapProperty<B::MouseOver>);
-    t->addProperty("normalbitmap", 's', getBitmapProperty<B::Normal>, setBitmapProperty<B::Normal>);
-    t->addProperty("pressedbitmap", 's', getBitmapProperty<B::Pressed>, setBitmapProperty<B::Pressed>);
-    t->addMethod("setBitmap", 'v', "si", setBitmapMethod);
+    t->addProperty("mouseoverbitmap", 's', getButtonBitmapProperty<B::MouseOver>,
+                   setButtonBitmapProperty<B::MouseOver>);
+    t->addProperty("normalbitmap", 's', getButtonBitmapProperty<B::Normal>,
+                   setButtonBitmapProperty<B::Normal>);
+    t->addProperty("pressedbitmap", 's', getButtonBitmapProperty<B::Pressed>,
+                   setButtonBitmapProperty<B::Pressed>);
+    t->addMethod("setBitmap", 'v', "si", setButtonBitmapMethod);
     return t;
 }
 
@@ -47,7 +50,7 @@ TProperties* makeTable() {
 
 TProperties* GuiBitmapButtonCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiBitmapButtonCtrlTable();
     return instance;
 }
 

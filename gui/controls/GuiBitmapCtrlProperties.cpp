@@ -47,7 +47,7 @@ TNativeValue setValueMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiBitmapCtrlTable() {
     auto* t = new TProperties("GuiBitmapCtrl", "GuiControl");
     // Scripts set the inherited control values on bitmap controls the engine made, as on any
     // other control.
@@ -64,7 +64,7 @@ TProperties* makeTable() {
 
 TProperties* GuiBitmapCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiBitmapCtrlTable();
     return instance;
 }
 

@@ -19,12 +19,12 @@ constexpr std::array<ButtonTypeName, 3> kButtonTypeNames{{
     {GuiButtonBaseCtrl::RadioButton, "RadioButton"},
 }};
 
-GuiButtonBaseCtrl* buttonOf(TKelnoVar* obj) {
+GuiButtonBaseCtrl* buttonBaseOf(TKelnoVar* obj) {
     return dynamic_cast<GuiButtonBaseCtrl*>(obj);
 }
 
 GuiButtonBaseCtrl* buttonArg(std::span<const TNativeValue> args, size_t index) {
-    return index < args.size() ? buttonOf(args[index].asObject()) : nullptr;
+    return index < args.size() ? buttonBaseOf(args[index].asObject()) : nullptr;
 }
 
 TNativeValue getTextMethod(std::span<const TNativeValue> args) {
@@ -38,7 +38,7 @@ TNativeValue setTextMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiButtonBaseCtrlTable() {
     auto* t = new TProperties("GuiButtonBaseCtrl", "GuiControl");
     // Scripts set the inherited control values on the engine's own controls of this class too,
     // as on any other control (a class table's flag is not inherited).
@@ -46,23 +46,23 @@ TProperties* makeTable() {
     t->addProperty(
         "buttonType", 's',
         [](TKelnoVar* o) -> TString {
-            GuiButtonBaseCtrl* c = buttonOf(o);
+            GuiButtonBaseCtrl* c = buttonBaseOf(o);
             return c ? GuiButtonBaseCtrl::buttonTypeName(c->buttonType) : TString();
         },
         [](TKelnoVar* o, const TString& v) {
-            GuiButtonBaseCtrl* c = buttonOf(o);
+            GuiButtonBaseCtrl* c = buttonBaseOf(o);
             const int32_t type = GuiButtonBaseCtrl::buttonTypeOf(v);
             if (c && type >= 0) c->buttonType = type;
         });
     t->addProperty(
         "checked", 'b',
         [](TKelnoVar* o) -> bool {
-            GuiButtonBaseCtrl* c = buttonOf(o);
+            GuiButtonBaseCtrl* c = buttonBaseOf(o);
             return c && c->checked;
         },
         [](TKelnoVar* o, bool v) {
             // Only this button: a script may set up a group with several checked.
-            if (GuiButtonBaseCtrl* c = buttonOf(o)) {
+            if (GuiButtonBaseCtrl* c = buttonBaseOf(o)) {
                 c->checked = v;
                 c->repaint(false);
             }
@@ -70,20 +70,20 @@ TProperties* makeTable() {
     t->addProperty(
         "groupNum", 'i',
         [](TKelnoVar* o) -> int {
-            GuiButtonBaseCtrl* c = buttonOf(o);
+            GuiButtonBaseCtrl* c = buttonBaseOf(o);
             return c ? c->groupNum : -1;
         },
         [](TKelnoVar* o, int v) {
-            if (GuiButtonBaseCtrl* c = buttonOf(o)) c->groupNum = v;
+            if (GuiButtonBaseCtrl* c = buttonBaseOf(o)) c->groupNum = v;
         });
     t->addProperty(
         "text", 's',
         [](TKelnoVar* o) -> TString {
-            GuiButtonBaseCtrl* c = buttonOf(o);
+            GuiButtonBaseCtrl* c = buttonBaseOf(o);
             return c ? c->getText() : TString();
         },
         [](TKelnoVar* o, const TString& v) {
-            if (GuiButtonBaseCtrl* c = buttonOf(o)) c->setText(v);
+            if (GuiButtonBaseCtrl* c = buttonBaseOf(o)) c->setText(v);
         });
     t->addMethod("getText", 's', "", getTextMethod);
     t->addMethod("setText", 'v', "s", setTextMethod);
@@ -108,7 +108,7 @@ int32_t GuiButtonBaseCtrl::buttonTypeOf(const TString& name) {
 
 TProperties* GuiButtonBaseCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiButtonBaseCtrlTable();
     return instance;
 }
 

@@ -29,7 +29,7 @@ TNativeValue setIconSizeMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiButtonCtrlTable() {
     auto* t = new TProperties("GuiButtonCtrl", "GuiButtonBaseCtrl");
     // Scripts set the inherited control values on the engine's own controls of this class too,
     // as on any other control (a class table's flag is not inherited).
@@ -43,7 +43,7 @@ TProperties* makeTable() {
 
 TProperties* GuiButtonCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiButtonCtrlTable();
     return instance;
 }
 

@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t kMagenta = 0xFF00FF;
 
 // The caption starts this far right of the box.
-constexpr int kCaptionGap = 2;
+constexpr int kCheckBoxCaptionGap = 2;
 
 // The frame of a skin image for the state. Images of more than 7 frames hold the normal, held,
 // (unused) and inactive boxes, then the same four checked; smaller ones only unchecked and
@@ -62,7 +62,7 @@ void GuiCheckBoxCtrl::renderSkinned(TGUIStyle* skin, Point2I offset) {
         getColorKeyedTexture(image, kMagenta);
         const Point2I size = getImageSize(image);
         const int cellWidth = size.x / frames;
-        indent = cellWidth + kCaptionGap;
+        indent = cellWidth + kCheckBoxCaptionGap;
         const int frame = skinFrame(frames, active, pressed, checked);
         // The box keeps its size whatever the control's: neither scaled nor clipped to it.
         Draw_Image(image, offset.x, boxTop(offset, size.y), cellWidth, size.y, cellWidth * frame, 0,
@@ -78,7 +78,7 @@ void GuiCheckBoxCtrl::renderWithProfile(GuiControlProfile* profile, Point2I offs
     int indent = 0;
     if (profile->getBitmapArrayCount() > 3) {
         const RectI piece = profile->getBitmapArrayRect(profilePiece(active, pressed, checked));
-        indent = piece.width + kCaptionGap;
+        indent = piece.width + kCheckBoxCaptionGap;
         Draw_Image(profile->bitmap, offset.x, boxTop(offset, piece.height), piece.width, piece.height,
                    piece.x, piece.y, piece.width, piece.height);
     }

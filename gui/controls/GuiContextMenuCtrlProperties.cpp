@@ -82,7 +82,7 @@ TNativeValue openAtMouseMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiContextMenuCtrlTable() {
     auto* t = new ContextMenuTable("GuiContextMenuCtrl", "GuiControl");
     t->addProperty(
         "maxPopupHeight", 'i',
@@ -137,7 +137,7 @@ TProperties* makeTable() {
 
 TProperties* GuiContextMenuCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiContextMenuCtrlTable();
     return instance;
 }
 

@@ -14,18 +14,18 @@
 
 namespace {
 
-GuiDrawingPanel* controlOf(TKelnoVar* o) {
+GuiDrawingPanel* drawingPanelOf(TKelnoVar* o) {
     return dynamic_cast<GuiDrawingPanel*>(o);
 }
 
 // The control a method was called on, null when it is none or too few arguments came.
 GuiDrawingPanel* controlArg(std::span<const TNativeValue> args, size_t count) {
-    return args.size() > count ? controlOf(args[0].asObject()) : nullptr;
+    return args.size() > count ? drawingPanelOf(args[0].asObject()) : nullptr;
 }
 
 #define PANEL_INT(expression)                                 \
     [](TKelnoVar* o) -> int {                                 \
-        const GuiDrawingPanel* c = controlOf(o);              \
+        const GuiDrawingPanel* c = drawingPanelOf(o);         \
         const TDrawingPanel* p = c ? c->getPanel() : nullptr; \
         return p ? p->expression : 0;                         \
     },                                                        \

@@ -60,7 +60,7 @@ void setBarMode(TKelnoVar* o, const TString& v, bool vertical) {
     c->computeSizes();
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiScrollCtrlTable() {
     auto* t = new TProperties("GuiScrollCtrl", "GuiControl");
     t->writesAllowed = 1;
     t->addProperty(
@@ -163,7 +163,7 @@ int32_t GuiScrollCtrl::barModeOfName(const TString& name) {
 
 TProperties* GuiScrollCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiScrollCtrlTable();
     return instance;
 }
 

@@ -23,12 +23,12 @@ public:
     }
 };
 
-GuiShowImgCtrl* controlOf(TKelnoVar* o) {
+GuiShowImgCtrl* showImgCtrlOf(TKelnoVar* o) {
     return dynamic_cast<GuiShowImgCtrl*>(o);
 }
 
 TShowImg* showImgOf(TKelnoVar* o) {
-    GuiShowImgCtrl* c = controlOf(o);
+    GuiShowImgCtrl* c = showImgCtrlOf(o);
     return c ? c->getShowImg() : nullptr;
 }
 
@@ -37,7 +37,7 @@ constexpr int kScreenLayerCode = 4;
 // What "dir" reads without a kani actor.
 constexpr int kDefaultDir = 2;
 
-TProperties* makeTable() {
+TProperties* makeGuiShowImgCtrlTable() {
     auto* t = new ShowImgCtrlTable("GuiShowImgCtrl", "GuiControl");
     // Scripts set the inherited control values on the engine's own controls of this class too.
     t->writesAllowed = 1;
@@ -48,7 +48,7 @@ TProperties* makeTable() {
             return s ? s->getKaniAni() : TString();
         },
         [](TKelnoVar* o, const TString& value) {
-            if (GuiShowImgCtrl* c = controlOf(o)) c->setAni(value);
+            if (GuiShowImgCtrl* c = showImgCtrlOf(o)) c->setAni(value);
         });
     t->addProperty(
         "dir", 'i',
@@ -57,7 +57,7 @@ TProperties* makeTable() {
             return s ? s->getKaniDir() : kDefaultDir;
         },
         [](TKelnoVar* o, int value) {
-            if (GuiShowImgCtrl* c = controlOf(o)) c->setDir(value);
+            if (GuiShowImgCtrl* c = showImgCtrlOf(o)) c->setDir(value);
         });
     t->addProperty(
         "layer", 'i',
@@ -71,20 +71,20 @@ TProperties* makeTable() {
     t->addProperty(
         "offsetx", 'i',
         [](TKelnoVar* o) -> int {
-            GuiShowImgCtrl* c = controlOf(o);
+            GuiShowImgCtrl* c = showImgCtrlOf(o);
             return c ? c->offsetx : 0;
         },
         [](TKelnoVar* o, int value) {
-            if (GuiShowImgCtrl* c = controlOf(o)) c->setOffset(value, c->offsety);
+            if (GuiShowImgCtrl* c = showImgCtrlOf(o)) c->setOffset(value, c->offsety);
         });
     t->addProperty(
         "offsety", 'i',
         [](TKelnoVar* o) -> int {
-            GuiShowImgCtrl* c = controlOf(o);
+            GuiShowImgCtrl* c = showImgCtrlOf(o);
             return c ? c->offsety : 0;
         },
         [](TKelnoVar* o, int value) {
-            if (GuiShowImgCtrl* c = controlOf(o)) c->setOffset(c->offsetx, value);
+            if (GuiShowImgCtrl* c = showImgCtrlOf(o)) c->setOffset(c->offsetx, value);
         });
     // On this control these names are the show-image's: its colour, alpha and colour-effect mode,
     // and a text's style.
@@ -96,7 +96,7 @@ TProperties* makeTable() {
 
 TProperties* GuiShowImgCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiShowImgCtrlTable();
     return instance;
 }
 

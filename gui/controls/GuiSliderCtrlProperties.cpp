@@ -11,7 +11,7 @@ GuiSliderCtrl* sliderOf(TKelnoVar* obj) {
     return dynamic_cast<GuiSliderCtrl*>(obj);
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiSliderCtrlTable() {
     auto* t = new TProperties("GuiSliderCtrl", "GuiControl");
     t->writesAllowed = 1;
     t->addProperty(
@@ -54,7 +54,7 @@ TProperties* makeTable() {
 
 TProperties* GuiSliderCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiSliderCtrlTable();
     return instance;
 }
 

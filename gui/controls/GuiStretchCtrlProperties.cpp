@@ -11,7 +11,7 @@ GuiStretchCtrl* stretchOf(TKelnoVar* o) {
     return dynamic_cast<GuiStretchCtrl*>(o);
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiStretchCtrlTable() {
     auto* t = new TProperties("GuiStretchCtrl", "GuiControl");
     // Scripts set the inherited control values on containers the engine made, as on any other
     // control.
@@ -64,7 +64,7 @@ TProperties* makeTable() {
 
 TProperties* GuiStretchCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiStretchCtrlTable();
     return instance;
 }
 

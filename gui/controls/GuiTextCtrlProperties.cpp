@@ -26,7 +26,7 @@ TNativeValue setTextMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiTextCtrlTable() {
     auto* t = new TProperties("GuiTextCtrl", "GuiControl");
     // Scripts set the inherited control values on the engine's own controls of this class too,
     // as on any other control (a class table's flag is not inherited).
@@ -49,7 +49,7 @@ TProperties* makeTable() {
 
 TProperties* GuiTextCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiTextCtrlTable();
     return instance;
 }
 

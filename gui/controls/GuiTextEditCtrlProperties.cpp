@@ -8,12 +8,12 @@
 
 namespace {
 
-GuiTextEditCtrl* entryOf(TKelnoVar* obj) {
+GuiTextEditCtrl* textEditOf(TKelnoVar* obj) {
     return dynamic_cast<GuiTextEditCtrl*>(obj);
 }
 
 GuiTextEditCtrl* entryArg(std::span<const TNativeValue> args, size_t index) {
-    return index < args.size() ? entryOf(args[index].asObject()) : nullptr;
+    return index < args.size() ? textEditOf(args[index].asObject()) : nullptr;
 }
 
 TNativeValue setSelectionMethod(std::span<const TNativeValue> args) {
@@ -27,7 +27,7 @@ TNativeValue undoMethod(std::span<const TNativeValue> args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiTextEditCtrlTable() {
     auto* t = new TProperties("GuiTextEditCtrl", "GuiTextCtrl");
     // Scripts set the inherited control values on the engine's own controls of this class too,
     // as on any other control (a class table's flag is not inherited).
@@ -35,56 +35,56 @@ TProperties* makeTable() {
     t->addProperty(
         "deniedSound", 's',
         [](TKelnoVar* o) -> TString {
-            GuiTextEditCtrl* c = entryOf(o);
+            GuiTextEditCtrl* c = textEditOf(o);
             return c ? c->deniedSound : TString();
         },
         [](TKelnoVar* o, const TString& v) {
-            if (GuiTextEditCtrl* c = entryOf(o)) c->deniedSound = v;
+            if (GuiTextEditCtrl* c = textEditOf(o)) c->deniedSound = v;
         });
     t->addProperty(
         "historySize", 'i',
         [](TKelnoVar* o) -> int {
-            GuiTextEditCtrl* c = entryOf(o);
+            GuiTextEditCtrl* c = textEditOf(o);
             return c ? c->historySize : 0;
         },
         [](TKelnoVar* o, int v) {
-            if (GuiTextEditCtrl* c = entryOf(o)) c->setHistorySize(v);
+            if (GuiTextEditCtrl* c = textEditOf(o)) c->setHistorySize(v);
         });
     t->addProperty(
         "inputtype", 's',
         [](TKelnoVar* o) -> TString {
-            GuiTextEditCtrl* c = entryOf(o);
+            GuiTextEditCtrl* c = textEditOf(o);
             return c ? c->inputType : TString();
         },
         [](TKelnoVar* o, const TString& v) {
-            if (GuiTextEditCtrl* c = entryOf(o)) c->setInputType(v);
+            if (GuiTextEditCtrl* c = textEditOf(o)) c->setInputType(v);
         });
     t->addProperty(
         "password", 'b',
         [](TKelnoVar* o) -> bool {
-            GuiTextEditCtrl* c = entryOf(o);
+            GuiTextEditCtrl* c = textEditOf(o);
             return c && c->isPassword();
         },
         [](TKelnoVar* o, bool v) {
-            if (GuiTextEditCtrl* c = entryOf(o)) c->setPassword(v);
+            if (GuiTextEditCtrl* c = textEditOf(o)) c->setPassword(v);
         });
     t->addProperty(
         "showcursor", 'b',
         [](TKelnoVar* o) -> bool {
-            GuiTextEditCtrl* c = entryOf(o);
+            GuiTextEditCtrl* c = textEditOf(o);
             return c && c->showCursor;
         },
         [](TKelnoVar* o, bool v) {
-            if (GuiTextEditCtrl* c = entryOf(o)) c->showCursor = v;
+            if (GuiTextEditCtrl* c = textEditOf(o)) c->showCursor = v;
         });
     t->addProperty(
         "tabComplete", 'b',
         [](TKelnoVar* o) -> bool {
-            GuiTextEditCtrl* c = entryOf(o);
+            GuiTextEditCtrl* c = textEditOf(o);
             return c && c->tabComplete;
         },
         [](TKelnoVar* o, bool v) {
-            if (GuiTextEditCtrl* c = entryOf(o)) c->tabComplete = v;
+            if (GuiTextEditCtrl* c = textEditOf(o)) c->tabComplete = v;
         });
     t->addMethod("setSelection", 'v', "ii", setSelectionMethod);
     t->addMethod("undo", 'v', "", undoMethod);
@@ -95,7 +95,7 @@ TProperties* makeTable() {
 
 TProperties* GuiTextEditCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiTextEditCtrlTable();
     return instance;
 }
 

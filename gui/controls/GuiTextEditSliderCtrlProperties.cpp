@@ -8,11 +8,11 @@
 
 namespace {
 
-GuiTextEditSliderCtrl* sliderOf(TKelnoVar* obj) {
+GuiTextEditSliderCtrl* textEditSliderOf(TKelnoVar* obj) {
     return dynamic_cast<GuiTextEditSliderCtrl*>(obj);
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiTextEditSliderCtrlTable() {
     auto* t = new TProperties("GuiTextEditSliderCtrl", "GuiTextEditCtrl");
     // Scripts set the inherited control values on the engine's own controls of this class too,
     // as on any other control (a class table's flag is not inherited).
@@ -20,49 +20,49 @@ TProperties* makeTable() {
     t->addProperty(
         "allowedit", 'b',
         [](TKelnoVar* o) -> bool {
-            GuiTextEditSliderCtrl* c = sliderOf(o);
+            GuiTextEditSliderCtrl* c = textEditSliderOf(o);
             return c && c->allowEdit;
         },
         [](TKelnoVar* o, bool v) {
-            if (GuiTextEditSliderCtrl* c = sliderOf(o)) c->allowEdit = v;
+            if (GuiTextEditSliderCtrl* c = textEditSliderOf(o)) c->allowEdit = v;
         });
     t->addProperty(
         "format", 's',
         [](TKelnoVar* o) -> TString {
-            GuiTextEditSliderCtrl* c = sliderOf(o);
+            GuiTextEditSliderCtrl* c = textEditSliderOf(o);
             return c ? c->format : TString();
         },
         [](TKelnoVar* o, const TString& v) {
-            if (GuiTextEditSliderCtrl* c = sliderOf(o)) c->setFormat(v);
+            if (GuiTextEditSliderCtrl* c = textEditSliderOf(o)) c->setFormat(v);
         });
     t->addProperty(
         "increment", 'f',
         [](TKelnoVar* o) -> float {
-            GuiTextEditSliderCtrl* c = sliderOf(o);
+            GuiTextEditSliderCtrl* c = textEditSliderOf(o);
             return c ? c->increment : 0.0f;
         },
         // Any number, 0 and negative ones too: a negative increment turns the arrows round.
         [](TKelnoVar* o, float v) {
-            if (GuiTextEditSliderCtrl* c = sliderOf(o)) c->increment = v;
+            if (GuiTextEditSliderCtrl* c = textEditSliderOf(o)) c->increment = v;
         });
     t->addProperty(
         "range", 's',
         [](TKelnoVar* o) -> TString {
-            GuiTextEditSliderCtrl* c = sliderOf(o);
+            GuiTextEditSliderCtrl* c = textEditSliderOf(o);
             return c ? formatPoint2F(c->range) : TString();
         },
         // The value is left as it is until it next changes.
         [](TKelnoVar* o, const TString& v) {
-            if (GuiTextEditSliderCtrl* c = sliderOf(o)) parsePoint2F(v, c->range);
+            if (GuiTextEditSliderCtrl* c = textEditSliderOf(o)) parsePoint2F(v, c->range);
         });
     t->addProperty(
         "value", 'd',
         [](TKelnoVar* o) -> double {
-            GuiTextEditSliderCtrl* c = sliderOf(o);
+            GuiTextEditSliderCtrl* c = textEditSliderOf(o);
             return c ? c->value : 0.0;
         },
         [](TKelnoVar* o, double v) {
-            if (GuiTextEditSliderCtrl* c = sliderOf(o)) c->setValue(v);
+            if (GuiTextEditSliderCtrl* c = textEditSliderOf(o)) c->setValue(v);
         });
     return t;
 }
@@ -71,7 +71,7 @@ TProperties* makeTable() {
 
 TProperties* GuiTextEditSliderCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiTextEditSliderCtrlTable();
     return instance;
 }
 

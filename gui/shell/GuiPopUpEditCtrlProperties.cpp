@@ -13,7 +13,7 @@ GuiPopUpEditCtrl* editOf(TKelnoVar* o) {
     return dynamic_cast<GuiPopUpEditCtrl*>(o);
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiPopUpEditCtrlTable() {
     auto* t = newDropListOwnerTable("GuiPopUpEditCtrl", "GuiTextCtrl");
     t->addProperty(
         "maxPopupHeight", 'i',
@@ -32,7 +32,7 @@ TProperties* makeTable() {
 
 TProperties* GuiPopUpEditCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiPopUpEditCtrlTable();
     return instance;
 }
 

@@ -13,7 +13,7 @@ GuiPopUpMenuCtrl* boxOf(TKelnoVar* o) {
     return dynamic_cast<GuiPopUpMenuCtrl*>(o);
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiPopUpMenuCtrlTable() {
     auto* t = newDropListOwnerTable("GuiPopUpMenuCtrl", "GuiTextCtrl");
     t->addProperty(
         "rows", 'o',
@@ -31,7 +31,7 @@ TProperties* makeTable() {
 
 TProperties* GuiPopUpMenuCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiPopUpMenuCtrlTable();
     return instance;
 }
 

@@ -44,7 +44,7 @@ TNativeValue openAtMouseMethod(Args args) {
     return {};
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiStartMenuCtrlTable() {
     auto* t = new TProperties("GuiStartMenuCtrl", "GuiContextMenuCtrl");
     t->addProperty(
         "text", 's',
@@ -77,7 +77,7 @@ TProperties* makeTable() {
 
 TProperties* GuiStartMenuCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiStartMenuCtrlTable();
     return instance;
 }
 

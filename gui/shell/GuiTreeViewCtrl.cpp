@@ -21,7 +21,7 @@ const char* const treeSortOrderNames[2] = {"ascending", "descending"};
 namespace {
 
 // Measured cells are this much wider than their widest row.
-constexpr int kCellPadding = 8;
+constexpr int kTreeCellPadding = 8;
 
 bool sameCell(Point2I a, Point2I b) {
     return a.x == b.x && a.y == b.y;
@@ -223,7 +223,7 @@ void GuiTreeViewCtrl::setGridSize(Point2I size) {
             cellSize.x = saturateInt32(int64_t(container->getInnerWidth()) - bounds.x);
         }
     } else {
-        cellSize.x = saturateInt32(int64_t(widestRowWidth(profile)) + kCellPadding);
+        cellSize.x = saturateInt32(int64_t(widestRowWidth(profile)) + kTreeCellPadding);
     }
     cellSize.y = saturateInt32(int64_t(std::max(iconHeight, textHeight.of(profile))) + profile->lineSpacing);
     resize(getPosition(), {saturateInt32(int64_t(headerSize.x) + int64_t(cellSize.x) * gridSize.x),

@@ -133,7 +133,7 @@ TNativeValue selectMethod(Args args) {
 
 // --- tree ----------------------------------------------------------------------------------------
 
-TNativeValue clearRowsMethod(Args args) {
+TNativeValue treeClearRowsMethod(Args args) {
     if (GuiTreeViewCtrl* t = treeArg(args, 1)) t->getRootNode()->clearNodes();
     return {};
 }
@@ -148,12 +148,12 @@ TNativeValue getSelectedNodeMethod(Args args) {
     return TNativeValue::ofObject(t ? t->getSelectedNode() : nullptr);
 }
 
-TNativeValue setIconSizeMethod(Args args) {
+TNativeValue treeSetIconSizeMethod(Args args) {
     if (GuiTreeViewCtrl* t = treeArg(args, 3)) t->setIconSize(args[1].asInt(), args[2].asInt());
     return {};
 }
 
-TNativeValue sortMethod(Args args) {
+TNativeValue treeSortMethod(Args args) {
     if (GuiTreeViewCtrl* t = treeArg(args, 1)) t->sortNodes();
     return {};
 }
@@ -317,11 +317,11 @@ TProperties* GuiTreeViewCtrl::table() {
                 if (GuiTreeViewCtrl* c = treeOf(o)) c->setStatusWidth(v);
             });
 
-        t->addMethod("clearRows", 'v', "", clearRowsMethod);
+        t->addMethod("clearRows", 'v', "", treeClearRowsMethod);
         t->addMethod("getNodeAt", 'o', "ii", getNodeAtMethod);
         t->addMethod("getSelectedNode", 'o', "", getSelectedNodeMethod);
-        t->addMethod("setIconSize", 'v', "ii", setIconSizeMethod);
-        t->addMethod("sort", 'v', "", sortMethod);
+        t->addMethod("setIconSize", 'v', "ii", treeSetIconSizeMethod);
+        t->addMethod("sort", 'v', "", treeSortMethod);
         return t;
     }();
     return instance;

@@ -48,7 +48,7 @@ void addButtonFlag(TProperties* t, const char* name) {
         });
 }
 
-TProperties* makeTable() {
+TProperties* makeGuiWindowCtrlTable() {
     auto* t = new TProperties("GuiWindowCtrl", "GuiTextCtrl");
     addButtonFlag<&GuiWindowCtrl::canClose>(t, "canClose");
     addButtonFlag<&GuiWindowCtrl::canMinimize>(t, "canMinimize");
@@ -130,7 +130,7 @@ TProperties* makeTable() {
 
 TProperties* GuiWindowCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = makeTable();
+    static TProperties* const instance = makeGuiWindowCtrlTable();
     return instance;
 }
 

@@ -25,7 +25,7 @@ namespace net_test {
 
 namespace {
 
-RecordingWorld* g_world = nullptr;
+RecordingWorld* g_playersWorld = nullptr;
 
 using Values = std::map<std::string, std::string>;
 
@@ -64,7 +64,7 @@ double number(TKelnoVar* object, const std::string& key, double fallback = 0) {
     return text.empty() ? fallback : toDouble(text);
 }
 
-std::string nameOf(TKelnoVar* object) {
+std::string playerNameOf(TKelnoVar* object) {
     return object ? str(object->name) : "null";
 }
 
@@ -76,7 +76,7 @@ std::string num(double value) {
     return text;
 }
 
-void record(const std::string& line) {
+void recordPlayerCall(const std::string& line) {
     worldCalls().push_back(line);
 }
 
@@ -121,7 +121,8 @@ void setFakeFields(TKelnoVar* object, const std::string& text) {
 void recordShowImgAttributes(TServerPlayer* typed, const char* data, int length) {
     TKelnoVar* player = objectOf(typed);
     if (!player) return;
-    record("applyShowImgAttributes " + nameOf(player) + " " + std::string(data, static_cast<size_t>(length)));
+    recordPlayerCall("applyShowImgAttributes " + playerNameOf(player) + " " +
+                     std::string(data, static_cast<size_t>(length)));
 }
 
 void WorldActors::npcTileSize(TLevelObject* typed, double& width, double& height) {
@@ -144,7 +145,7 @@ bool WorldLocalPlayer::canBeHurt(TServerPlayer* player) {
 void WorldLocalPlayer::hurt(TServerPlayer* typed, double power, double pushX, double pushY) {
     TKelnoVar* player = objectOf(typed);
     if (!player) return;
-    record("hurt " + nameOf(player) + " " + num(power) + " " + num(pushX) + " " + num(pushY));
+    recordPlayerCall("hurt " + playerNameOf(player) + " " + num(power) + " " + num(pushX) + " " + num(pushY));
     takeHitPoints(player, power);
 }
 
@@ -160,13 +161,13 @@ void forgetPlayerFakes(const void* object) {
 }
 
 void fillPlayerFakes(RecordingWorld& world) {
-    g_world = &world;
+    g_playersWorld = &world;
     states().clear();
 }
 
 void resetPlayerFakes() {
     states().clear();
-    g_world = nullptr;
+    g_playersWorld = nullptr;
 }
 
 }  // namespace net_test

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 namespace kdemo {
@@ -9,7 +10,6 @@ namespace kdemo {
 namespace {
 
 constexpr int kRate = 22050;
-constexpr double kPi = 3.14159265358979323846;
 
 void put16(std::string& out, uint16_t v) {
     out.push_back(static_cast<char>(v & 0xff));
@@ -56,7 +56,7 @@ std::string stepsSound() {
         const double t = static_cast<double>(i) / kRate;
         noise = noise * 1103515245u + 12345u;
         const double grain = (static_cast<double>((noise >> 16) & 0x7fff) / 16384.0 - 1.0) * 0.15;
-        phase += 2 * kPi * (140.0 - 600.0 * t) / kRate;
+        phase += 2 * std::numbers::pi * (140.0 - 600.0 * t) / kRate;
         samples[static_cast<size_t>(i)] = sample((0.5 * std::sin(phase) + grain) * std::exp(-t * 45.0));
     }
     return wavOf(samples);
@@ -73,8 +73,8 @@ std::string signSound() {
         auto note = [&](double start, double frequency) {
             if (t < start) return;
             const double u = t - start;
-            v += (0.35 * std::sin(2 * kPi * frequency * u) +
-                  0.1 * std::sin(4 * kPi * frequency * u) * std::exp(-u * 20)) *
+            v += (0.35 * std::sin(2 * std::numbers::pi * frequency * u) +
+                  0.1 * std::sin(4 * std::numbers::pi * frequency * u) * std::exp(-u * 20)) *
                  std::exp(-u * 9.0);
         };
         note(0.0, 1318.5);
@@ -91,7 +91,7 @@ std::string bombLaySound() {
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        phase += 2 * kPi * (900.0 - 9000.0 * t) / kRate;
+        phase += 2 * std::numbers::pi * (900.0 - 9000.0 * t) / kRate;
         samples[static_cast<size_t>(i)] = sample(0.45 * std::sin(phase) * std::exp(-t * 70.0));
     }
     return wavOf(samples);
@@ -111,7 +111,7 @@ std::string bombBurstSound() {
         const double white = static_cast<double>((noise >> 16) & 0x7fff) / 16384.0 - 1.0;
         const double keep = std::fmin(0.97, 0.3 + t * 1.5);
         smooth = keep * smooth + (1 - keep) * white;
-        phase += 2 * kPi * (90.0 - 70.0 * t) / kRate;
+        phase += 2 * std::numbers::pi * (90.0 - 70.0 * t) / kRate;
         const double attack = std::fmin(1.0, t / 0.004);
         samples[static_cast<size_t>(i)] =
             sample(attack * (1.6 * smooth + 0.5 * std::sin(phase)) * std::exp(-t * 5.0));
@@ -126,7 +126,7 @@ std::string bombDeathSound() {
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        phase += 2 * kPi * 660.0 * std::pow(2.0, -3.0 * t) / kRate;
+        phase += 2 * std::numbers::pi * 660.0 * std::pow(2.0, -3.0 * t) / kRate;
         const double wave = std::sin(phase) + 0.3 * std::sin(3 * phase);
         samples[static_cast<size_t>(i)] = sample(0.3 * wave * std::exp(-t * 4.0));
     }
@@ -147,9 +147,9 @@ std::string poolTone(double pitch, int ms, double decay, double level, double wo
     for (int i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double attack = std::fmin(1.0, t / 0.003);
-        const double rattle = wobble > 0 ? 0.75 + 0.25 * std::sin(2 * kPi * wobble * t) : 1.0;
-        samples[static_cast<size_t>(i)] =
-            sample(level * attack * rattle * std::exp(-t * decay) * std::sin(2 * kPi * pitch * t));
+        const double rattle = wobble > 0 ? 0.75 + 0.25 * std::sin(2 * std::numbers::pi * wobble * t) : 1.0;
+        samples[static_cast<size_t>(i)] = sample(level * attack * rattle * std::exp(-t * decay) *
+                                                 std::sin(2 * std::numbers::pi * pitch * t));
     }
     return wavOf(samples);
 }

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <utility>
 
 namespace kdemo {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // The shooter turns an alien's picture in steps of 15 degrees.
 constexpr int kAlienTurns = 24;
 constexpr int kSmallExplosionFrames = 14;
@@ -30,7 +30,7 @@ int hashed(int x, int y, int salt) {
 }
 
 // Draws the colour over what is there (source-over), for pixels inside the image.
-void blend(Image& image, int x, int y, Colour c) {
+void blendOver(Image& image, int x, int y, Colour c) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height || c.alpha == 0) return;
     const Colour under = image.get(x, y);
     const double a = c.alpha / 255.0, b = under.alpha / 255.0 * (1 - a);
@@ -47,7 +47,7 @@ void blend(Image& image, int x, int y, Colour c) {
 void fill(Image& image, const std::function<bool(double, double)>& inside, Colour c) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (inside(x + 0.5, y + 0.5)) blend(image, x, y, c);
+            if (inside(x + 0.5, y + 0.5)) blendOver(image, x, y, c);
 }
 
 void disc(Image& image, double cx, double cy, double r, Colour c) {
@@ -97,7 +97,7 @@ void polygon(Image& image, const std::vector<P>& points, Colour c) {
 
 void rect(Image& image, int left, int top, int width, int height, Colour c) {
     for (int y = top; y < top + height; ++y)
-        for (int x = left; x < left + width; ++x) blend(image, x, y, c);
+        for (int x = left; x < left + width; ++x) blendOver(image, x, y, c);
 }
 
 // --- the shooter ------------------------------------------------------------------------------
@@ -120,7 +120,7 @@ Image background() {
         if (i % 9 == 0) {
             // A few larger stars with a small glow.
             for (const P& d : {P{1, 0}, P{-1, 0}, P{0, 1}, P{0, -1}})
-                blend(image, x + int(d.x), y + int(d.y), {star.red, star.green, star.blue, 110});
+                blendOver(image, x + int(d.x), y + int(d.y), {star.red, star.green, star.blue, 110});
         }
     }
     return image;
@@ -153,7 +153,7 @@ Image shield() {
 // facing right, on a screen whose y grows downwards.
 Image alien(int kind, int turn) {
     Image image(24, 24);
-    const double a = turn * 2 * kPi / kAlienTurns;
+    const double a = turn * 2 * std::numbers::pi / kAlienTurns;
     const double fx = std::cos(a), fy = -std::sin(a);  // forward
     const double sx = -fy, sy = fx;                    // to its side
     auto at = [&](double forward, double side) {
@@ -188,7 +188,7 @@ Image explosion(int size, int frame, int frames) {
     disc(image, c, c, r * (1 - t) * 0.8, {255, 250, 210, fade});
     // Sparks thrown outwards.
     for (int i = 0; i < 8; ++i) {
-        const double a = i * kPi / 4 + hashed(i, size, 3) / 255.0;
+        const double a = i * std::numbers::pi / 4 + hashed(i, size, 3) / 255.0;
         disc(image, c + std::cos(a) * r * 1.05, c + std::sin(a) * r * 1.05, side / 24.0 + 0.6,
              {255, 160, 60, fade});
     }
@@ -286,9 +286,9 @@ Image court(const TennisView& v) {
         for (int px = int(v.centreX - half); px <= int(v.centreX + half); ++px) {
             const bool mesh = (px + py) % 4 == 0 || (px - py) % 4 == 0;
             if (py == int(netRow) - 14 || py == int(netRow) - 13)
-                blend(image, px, py, {250, 250, 250, 255});
+                blendOver(image, px, py, {250, 250, 250, 255});
             else if (mesh)
-                blend(image, px, py, {20, 20, 20, 150});
+                blendOver(image, px, py, {20, 20, 20, 150});
         }
     for (int dx : {-1, 1})
         rect(image, int(v.centreX + dx * half) - 1, int(netRow) - 16, 3, 17, {60, 60, 60, 255});
@@ -492,7 +492,7 @@ std::vector<double> render(double seconds, const std::vector<Glide>& glides) {
         const auto count = static_cast<size_t>(g.seconds * kSoundRate);
         for (size_t i = 0; i < count && first + i < wave.size(); ++i) {
             const double t = static_cast<double>(i) / kSoundRate;
-            phase += 2 * kPi * (g.from + (g.to - g.from) * t / g.seconds) / kSoundRate;
+            phase += 2 * std::numbers::pi * (g.from + (g.to - g.from) * t / g.seconds) / kSoundRate;
             const double attack = std::min(1.0, t / 0.003);
             const double release = std::min(1.0, (g.seconds - t) / 0.005);
             wave[first + i] += g.level * std::sin(phase) * attack * release * std::exp(-t * g.decay);
@@ -506,7 +506,7 @@ std::vector<double> rumble(double seconds, double level) {
     std::vector<double> wave(static_cast<size_t>(seconds * kSoundRate));
     uint32_t seed = 20261218u;
     double low = 0, lower = 0;
-    const double k = 1 - std::exp(-2 * kPi * 250.0 / kSoundRate);
+    const double k = 1 - std::exp(-2 * std::numbers::pi * 250.0 / kSoundRate);
     for (size_t i = 0; i < wave.size(); ++i) {
         const double t = static_cast<double>(i) / kSoundRate;
         seed = seed * 1103515245u + 12345u;

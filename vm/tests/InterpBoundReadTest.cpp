@@ -147,6 +147,42 @@ TEST_F(InterpBoundRead, AReusedFrameReadsANameBeforeItsBindAsANewOneDoes) {
     }
 }
 
+// A local that a reused frame binds again starts as a new variable would: nothing of what the
+// last call left in it (a member) shows, and the frames of a recursion keep their locals apart.
+TEST_F(InterpBoundRead, ALocalBoundAgainOnAReusedFrameStartsAsANewOne) {
+    struct Row {
+        const char* name;
+        std::string body;
+        double result;
+    };
+    const std::string bindX5 = "mark\npushn 5\nmark\nname \"x\"\nbind\n";
+    const std::string xy = "name \"x\"\nobj\nname \"y\"\nmember\n";
+    const std::vector<Row> rows = {
+        // x.y, then n, before this call sets x.y to 3.
+        {"a member the last call gave the local",
+         ".proc n\n" + bindX5 + xy + "num\nname \"n\"\nnum\nadd\n" + xy + "pushn 3\nassign\nret\n", 4},
+        // f(n) binds x = n and gives x + f(n - 1): 4 + 3 + 2 + 1 + 0.
+        {"a local at every depth of a recursion",
+         ".proc n\nmark\nname \"n\"\nnum\nmark\nname \"x\"\nbind\npushn 0\nname \"n\"\nnum\nlt\n"
+         "jf done\nmark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nname \"x\"\nnum\nadd\nret\n"
+         "done: name \"x\"\nnum\nret\n",
+         10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        load(program(row.body));
+        for (const bool caches : {true, false}) {
+            SCOPED_TRACE(caches ? "caches on" : "caches off");
+            vm::setResolutionCaches(caches);
+            for (int run = 1; run <= 3; ++run) {
+                SCOPED_TRACE(run);
+                EXPECT_EQ(runMain(), 3);
+                EXPECT_EQ(top(), row.result);
+            }
+        }
+    }
+}
+
 // What the loader decides, command by command: the reads after the bind are marked with the
 // name's position in it (plus 1), the names the bind takes and the reads before it are not.
 TEST_F(InterpBoundRead, TheLoaderMarksReadsAfterTheBindWithTheNamesPosition) {

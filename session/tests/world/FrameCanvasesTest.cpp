@@ -43,7 +43,7 @@ std::vector<std::string> callsStartingWith(const std::string& prefix) {
     return out;
 }
 
-std::string nameOf(const GuiControl* control) {
+std::string controlNameOf(const GuiControl* control) {
     return std::string(control->name.text(), static_cast<size_t>(control->name.length()));
 }
 
@@ -51,15 +51,15 @@ std::string nameOf(const GuiControl* control) {
 class NamedCanvas : public GuiCanvas {
 public:
     explicit NamedCanvas(const char* canvasName) : GuiCanvas(nullptr) { name = TString(canvasName); }
-    ~NamedCanvas() override { record("deleteCanvas " + nameOf(this)); }
+    ~NamedCanvas() override { record("deleteCanvas " + controlNameOf(this)); }
     void onPreRender() override {
-        record("processTimer " + nameOf(this));
+        record("processTimer " + controlNameOf(this));
         GuiCanvas::onPreRender();
     }
 };
 
 std::string parentName(const GuiControl* control) {
-    return control->getParent() ? nameOf(control->getParent()) : std::string("none");
+    return control->getParent() ? controlNameOf(control->getParent()) : std::string("none");
 }
 
 // A child that says, under its canvas's name, when it is drawn and when it is asked to release
@@ -134,7 +134,7 @@ protected:
     static std::vector<std::string> canvasNames() {
         std::vector<std::string> names;
         for (int i = 0; i < canvasList().count(); ++i)
-            names.push_back(nameOf(static_cast<GuiCanvas*>(canvasList().get(i))));
+            names.push_back(controlNameOf(static_cast<GuiCanvas*>(canvasList().get(i))));
         return names;
     }
 
