@@ -27,7 +27,8 @@ TString spriteSheetOverride;
 
 namespace {
 
-constexpr int32_t kWhite = 0xffffff;
+// The labels over the player are white.
+constexpr int32_t kLabelWhite = 0xffffff;
 
 // x (map tiles, on the row y) moved as little as it takes for its view pixel to lie inside the
 // view, where a text anchored there is drawn.
@@ -196,7 +197,7 @@ void TPlayer::draw(DrawContext* viewer) {
             ratingLabelRating = rating;
             ratingLabelDeviation = ratingDeviation;
         }
-        label(ratingLabel, textX, mapY - 1, kWhite, true);
+        label(ratingLabel, textX, mapY - 1, kLabelWhite, true);
         if (ratingShowFrames >= 0) {
             --ratingShowFrames;
             // The next frame shows the rating gone, also where nothing else moves (this frame
@@ -215,9 +216,9 @@ void TPlayer::draw(DrawContext* viewer) {
             }
         }
     } else if (chat == showApText()) {
-        label(numberText(getAlignment()), textX, mapY - 1, kWhite, true);
+        label(numberText(getAlignment()), textX, mapY - 1, kLabelWhite, true);
     } else if (!chat.isEmpty() && (features & 0x80)) {
-        label(chat, textX, mapY - 1, kWhite, true);
+        label(chat, textX, mapY - 1, kLabelWhite, true);
     }
 
     if (covered) {
