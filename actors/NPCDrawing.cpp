@@ -37,7 +37,7 @@ constexpr int kShadowColor = 18;
 
 // While an inner level lists its objects, every object it lists is moved to the layer above the
 // NPC; a nested inner level moves its own objects above its own NPC.
-void listInnerLevel(TServerLevel* inner, TPlayer* viewer, int32_t layer) {
+void listInnerLevel(TServerLevel* inner, DrawContext* viewer, int32_t layer) {
     const int32_t* const outerLayer = TKaniObject::innerListingLayer;
     TKaniObject::innerListingLayer = &layer;
     inner->addDrawObjects(viewer);
@@ -66,7 +66,7 @@ const TString& shieldImage() {
 
 // --- the draw list -------------------------------------------------------------------------------
 
-void TServerNPC::addDrawObjects(TPlayer* viewer) {
+void TServerNPC::addDrawObjects(DrawContext* viewer) {
     if (!viewer) return;
     // Show-images are the script's own drawings: hiding the NPC leaves them on screen.
     for (int i = 0; i < showImgs.count(); ++i) {
@@ -88,9 +88,9 @@ void TServerNPC::addDrawObjects(TPlayer* viewer) {
     }
     const int32_t aboveLayer = layer + 1;
     if (innerLevel) listInnerLevel(innerLevel, viewer, aboveLayer);
-    const bool showsPlayers = (localPlayerWorld().viewFlags(viewer) & kViewShowsPlayers) != 0;
+    const bool showsPlayers = (viewer->viewFlags() & kViewShowsPlayers) != 0;
     // The viewer lists itself.
-    const TKaniObject* const viewerObject = localPlayerWorld().playerObject(viewer);
+    const TKaniObject* const viewerObject = viewer->viewerObject();
     for (int i = 0; i < attachedPlayers.count(); ++i) {
         auto* passenger = dynamic_cast<TLevelObject*>(static_cast<TKelnoVar*>(attachedPlayers.get(i)));
         if (!passenger) continue;
@@ -99,13 +99,13 @@ void TServerNPC::addDrawObjects(TPlayer* viewer) {
         passenger->mapY = mapY;
         if (passenger != viewerObject && showsPlayers) passenger->addDrawObjects(viewer);
     }
-    if (pushedColor) localPlayerWorld().popObjectColorTransform(viewer);
-    if (pushedTransform) localPlayerWorld().popObjectTransform(viewer);
+    if (pushedColor) viewer->popObjectColorTransform();
+    if (pushedTransform) viewer->popObjectTransform();
 }
 
 // --- painting ------------------------------------------------------------------------------------
 
-void TServerNPC::draw(TPlayer* viewer) {
+void TServerNPC::draw(DrawContext* viewer) {
     // An animation's script object is drawn by the animation.
     if (aniOwner || !viewer) return;
     PROFILE_SECTION("Game_Draw_NPC");
@@ -137,8 +137,7 @@ void TServerNPC::draw(TPlayer* viewer) {
                 width = texture->getWidth();
                 height = texture->getHeight();
             }
-            localPlayerWorld().drawWorldImage(viewer, image, worldX, top, isWorldLayer(), sx, sy, width,
-                                              height, zoom);
+            viewer->drawWorldImage(image, worldX, top, isWorldLayer(), sx, sy, width, height, zoom);
         }
     }
 
@@ -147,19 +146,19 @@ void TServerNPC::draw(TPlayer* viewer) {
         drawLabel(viewer, top, timeoutShown);
 }
 
-void TServerNPC::drawLabel(TPlayer* viewer, double top, bool timeoutShown) {
+void TServerNPC::drawLabel(DrawContext* viewer, double top, bool timeoutShown) {
     const double labelX = getOrderPoint().x;
     if (counterFrames > 0) {
         if (counterKind >= 0 && counterKind <= CounterKind::hearts) {
-            localPlayerWorld().drawSpriteCentered(viewer, kItemSprites[counterKind], labelX, top - 1.5);
+            viewer->drawSpriteCentered(kItemSprites[counterKind], labelX, top - 1.5);
             if (!counterLabelMade || counterLabelValue != counterValue) {
                 counterLabel = counterText(counterValue);
                 counterLabelValue = counterValue;
                 counterLabelMade = true;
             }
-            localPlayerWorld().drawWorldText(viewer, counterLabel, labelX, top - 1, kWhite, true);
+            viewer->drawWorldText(counterLabel, labelX, top - 1, kWhite, true);
         } else if (counterKind > CounterKind::hearts && counterKind < kItemSpriteCount) {
-            localPlayerWorld().drawSpriteCentered(viewer, kItemSprites[counterKind], labelX, top);
+            viewer->drawSpriteCentered(kItemSprites[counterKind], labelX, top);
         }
     } else if (timeoutShown) {
         const int32_t seconds = saturateToInt32(std::floor(getTimeout() + kTolerance));
@@ -167,10 +166,10 @@ void TServerNPC::drawLabel(TPlayer* viewer, double top, bool timeoutShown) {
             timeoutLabel = TString(seconds);
             timeoutLabelSeconds = seconds;
         }
-        localPlayerWorld().drawWorldText(viewer, timeoutLabel, labelX, top - 1, kWhite, true);
+        viewer->drawWorldText(timeoutLabel, labelX, top - 1, kWhite, true);
     } else if (!isCharacter && !chat.isEmpty() &&
-               (enabledFeaturesOf(localPlayerWorld().playerObject(viewer)) & kFeatureChat)) {
-        localPlayerWorld().drawWorldText(viewer, chat, labelX, top - 1, kWhite, true);
+               (enabledFeaturesOf(viewer->viewerObject()) & kFeatureChat)) {
+        viewer->drawWorldText(chat, labelX, top - 1, kWhite, true);
     }
 }
 

@@ -334,7 +334,7 @@ Point2F TServerNPC::getOrderPoint() {
             static_cast<float>(getlocaly() + mapY * kLevelSize + size.y)};
 }
 
-Point2I TServerNPC::getScreenCenter(TPlayer* viewer) {
+Point2I TServerNPC::getScreenCenter(DrawContext* viewer) {
     const Point2I pos = getScreenPos(viewer);
     const Point2I size = getPixelSize();
     return {pos.x + size.x / 2, pos.y + size.y / 2};

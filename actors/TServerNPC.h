@@ -17,6 +17,7 @@
 #include "base/TList.h"
 #include "base/TString.h"
 
+class DrawContext;
 class THashList;
 class TKelnoAni;
 class TPlayer;
@@ -88,7 +89,7 @@ public:
     void receiveEvent(const TString& event) override;
     void receiveEvent(script_event event) override;
     Point2F getOrderPoint() override;
-    Point2I getScreenCenter(TPlayer* viewer) override;
+    Point2I getScreenCenter(DrawContext* viewer) override;
     void playAnimation() override;
     void setActive(bool on) override;
     bool isActive() override;
@@ -157,10 +158,10 @@ public:
     // --- drawing (NPCDrawing.cpp) -----------------------------------------------------------------
     // Show-images always; the NPC and its animation's objects when visible; then what stands on
     // it (inner level, attached players) one layer above it under its transform.
-    void addDrawObjects(TPlayer* viewer) override;
+    void addDrawObjects(DrawContext* viewer) override;
     // Advances the animation, draws the body (player figure, animation or image) and one label
     // above it: the counter pop-up, the script timeout or the chat.
-    void draw(TPlayer* viewer) override;
+    void draw(DrawContext* viewer) override;
     RectF getVisibleRectangle() override;
     // The look an NPC takes when it becomes a character: swimming or idle, the default images
     // and colours.
@@ -169,7 +170,7 @@ public:
     static constexpr int kItemSpriteCount = 24;
     static const int kItemSprites[kItemSpriteCount];
     // The one label above the NPC at the top y of its body (draw's step after the body).
-    void drawLabel(TPlayer* viewer, double top, bool timeoutShown);
+    void drawLabel(DrawContext* viewer, double top, bool timeoutShown);
 
     // --- attribute records (NPCRecords.cpp) ---------------------------------------------------
     // Applies one attribute record from the server and consumes it (the caller's text is emptied;

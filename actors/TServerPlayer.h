@@ -19,6 +19,7 @@
 #include "scriptlib/Geometry.h"
 #include "vm/TVarHandle.h"
 
+class DrawContext;
 class TPlayer;
 class TStringList;
 struct RemotePlayerMapPlace;
@@ -144,14 +145,14 @@ public:
 
     // The body with its attachments, then the show-images while their pixels stay few (when the
     // viewer shows other players' show-images).
-    void addDrawObjects(TPlayer* viewer) override;
+    void addDrawObjects(DrawContext* viewer) override;
     // Ground effect, hop shadow, body, carried object and labels, for one viewing local player.
     // The player is drawn at (drawX, drawY) and its position is back afterwards.
-    void draw(TPlayer* viewer) override;
+    void draw(DrawContext* viewer) override;
     // The carried NPC or built-in object above the head (or lifted in the lifting pose). Carried
     // bombs come from the client's bomb images: sprites 65, 66 and 321 from bombImage1, 347 and
     // 348 from bombImage2 (client/SessionState.h).
-    void drawCarriedObject(TPlayer* viewer);
+    void drawCarriedObject(DrawContext* viewer);
     // One footstep sound at the player's feet: "water" on every other step in water, "steps" on
     // land (not while riding).
     void playStepSound();

@@ -84,8 +84,8 @@ int normalDirection(int dir) {
     return d < 0 ? d + 4 : d;
 }
 
-int32_t viewerFeatures(TPlayer* viewer) {
-    TKaniObject* object = localPlayerWorld().playerObject(viewer);
+int32_t viewerFeatures(DrawContext* viewer) {
+    TKaniObject* object = viewer->viewerObject();
     return static_cast<int32_t>(enabledFeaturesOf(object));
 }
 
@@ -103,10 +103,10 @@ const TString& textUnknown() {
 
 // --- the draw list -------------------------------------------------------------------------------
 
-void TServerPlayer::addDrawObjects(TPlayer* viewer) {
+void TServerPlayer::addDrawObjects(DrawContext* viewer) {
     if (!viewer) return;
     TKaniObject::addDrawObjects(viewer);
-    if (!(localPlayerWorld().displayOptions(viewer) & kDisplayShowImages)) return;
+    if (!(viewer->displayOptions() & kDisplayShowImages)) return;
     // Huge show-images would make every viewer draw a lot for one player: the ones that fit
     // under the budget are listed, in list order, the others skipped.
     int64_t pixels = 0;
@@ -125,7 +125,7 @@ void TServerPlayer::addDrawObjects(TPlayer* viewer) {
 
 // --- painting ------------------------------------------------------------------------------------
 
-void TServerPlayer::draw(TPlayer* viewer) {
+void TServerPlayer::draw(DrawContext* viewer) {
     if (!viewer) return;
     // Drawn at the draw position. The fields are set directly, not through setlocalx/setlocaly:
     // a move would carry the passengers along, mark a local player's position for sending and
@@ -144,7 +144,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
     const double rowY = mapY * kLevelTiles;
     const double z = getz();
 
-    localPlayerWorld().setSpriteSheetOverride(TString());
+    viewer->setSpriteSheetOverride(TString());
 
     if (!isCharacterNPC()) {
         if (isLocalPlayer && getHidden() && !carriedNPC && getCarrySprite() < 0 && getHideCountdown() < 0 &&
@@ -176,7 +176,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
                 groundProbeY = ry;
             }
             // Every other pair of frames, also for a negative counter.
-            const int32_t blink = (localPlayerWorld().frameCounter(viewer) >> 1) & 1;
+            const int32_t blink = (viewer->frameCounter() >> 1) & 1;
             switch (groundKind) {
                 case 3:
                     effect = kSpriteGroundFlowing + blink;
@@ -208,14 +208,13 @@ void TServerPlayer::draw(TPlayer* viewer) {
                 } else if (animatedDir == kLeft || animatedDir == kRight) {
                     drop = kHopSideDrop[static_cast<size_t>(kLastHopPhase - hopPhase)];
                 }
-                localPlayerWorld().drawSpriteAt(viewer, kSpriteHopShadow, localx + columnX + 1.0,
-                                                groundY + rowY - z + 2.0 + drop);
+                viewer->drawSpriteAt(kSpriteHopShadow, localx + columnX + 1.0,
+                                     groundY + rowY - z + 2.0 + drop);
             }
-            if (this != localPlayerWorld().playerObject(viewer)) classicSprite39 = sprite == kSprite39;
+            if (this != viewer->viewerObject()) classicSprite39 = sprite == kSprite39;
             drawFrame(viewer);
         }
-        if (effect >= 0)
-            localPlayerWorld().drawSpriteAt(viewer, effect, rx + 0.5 + columnX, ry - z + 2.0 + rowY);
+        if (effect >= 0) viewer->drawSpriteAt(effect, rx + 0.5 + columnX, ry - z + 2.0 + rowY);
         if (!carriedDrawn) drawCarriedObject(viewer);
     }
 
@@ -226,8 +225,8 @@ void TServerPlayer::draw(TPlayer* viewer) {
         // neither cuts a new text at their edge nor keeps an old one.
         RectD labels;
         auto label = [&](const TString& text, double x, double y, int colour, bool deferred) {
-            localPlayerWorld().drawWorldText(viewer, text, x, y, colour, deferred);
-            const RectD area = localPlayerWorld().worldTextArea(viewer, text, x, y);
+            viewer->drawWorldText(text, x, y, colour, deferred);
+            const RectD area = viewer->worldTextArea(text, x, y);
             if (!(area.width > 0) || !(area.height > 0)) return;
             if (!(labels.width > 0) || !(labels.height > 0)) {
                 labels = area;
@@ -245,8 +244,8 @@ void TServerPlayer::draw(TPlayer* viewer) {
         const double ly = ry - z - 1.0;
         // At most one of rating, hit points and chat, in that order.
         bool labelShown = false;
-        if (!isNPC && (localPlayerWorld().ratingDisplayOn(viewer) || ratingShowFrames >= 0) && id > 0 &&
-            !rulesOff && (features & kFeatureRatings) && !hiddenNow) {
+        if (!isNPC && (viewer->ratingDisplayOn() || ratingShowFrames >= 0) && id > 0 && !rulesOff &&
+            (features & kFeatureRatings) && !hiddenNow) {
             TString text(rating);
             text += "/";
             text += ratingDeviation;
@@ -255,7 +254,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
             labelShown = true;
         }
         if (!labelShown && hpShowFrames > 0 && !hiddenNow && (features & kFeatureHitPoints)) {
-            localPlayerWorld().drawSpriteCentered(viewer, kSpriteHitPoints, lx, ly - 0.5 + rowY);
+            viewer->drawSpriteCentered(kSpriteHitPoints, lx, ly - 0.5 + rowY);
             const double hitPoints = getHP();
             TString text;
             if (std::fabs(hitPoints) < 0.0001) {
@@ -299,14 +298,14 @@ void TServerPlayer::draw(TPlayer* viewer) {
         if (talkFrames > 0) {
             --talkFrames;
             if (!statusimage.isEmpty() && !hiddenNow) {
-                localPlayerWorld().drawWorldImage(viewer, statusimage, rx + columnX, ly + 1.5 + rowY, true,
-                                                  204, 60, 14, 14, 1.0);
+                viewer->drawWorldImage(statusimage, rx + columnX, ly + 1.5 + rowY, true, 204, 60, 14, 14,
+                                       1.0);
             }
         }
         if (labels.x != shownLabels.x || labels.y != shownLabels.y || labels.width != shownLabels.width ||
             labels.height != shownLabels.height) {
-            localPlayerWorld().repaintLevelRectNextFrame(viewer, shownLabels);
-            localPlayerWorld().repaintLevelRectNextFrame(viewer, labels);
+            viewer->repaintLevelRectNextFrame(shownLabels);
+            viewer->repaintLevelRectNextFrame(labels);
             shownLabels = labels;
         }
     }
@@ -315,7 +314,7 @@ void TServerPlayer::draw(TPlayer* viewer) {
     localy = y0;
 }
 
-void TServerPlayer::drawCarriedObject(TPlayer* viewer) {
+void TServerPlayer::drawCarriedObject(DrawContext* viewer) {
     if (!viewer || builtInRulesOff()) return;
     const int sprite = getSpriteNumber();
     const bool carrying = sprite >= kFirstCarryPose && sprite <= kLastCarryPose;
@@ -366,15 +365,15 @@ void TServerPlayer::drawCarriedObject(TPlayer* viewer) {
     // Hidden under what it carries: the object bobs with the steps.
     if (hiddenNow) cy = y + 1.0 - 0.05 * stepParity;
     if (liftPose && !hiddenNow)
-        localPlayerWorld().drawSpriteAt(viewer, kSpriteCarryShadow, cx + 0.25 + columnX, sy + 1.25 + rowY);
+        viewer->drawSpriteAt(kSpriteCarryShadow, cx + 0.25 + columnX, sy + 1.25 + rowY);
 
     if (!npc) {
         if (carried == 65 || carried == 66 || carried == 321) {
-            localPlayerWorld().setSpriteSheetOverride(bombImage1);
+            viewer->setSpriteSheetOverride(bombImage1);
         } else if (carried == 347 || carried == 348) {
-            localPlayerWorld().setSpriteSheetOverride(bombImage2);
+            viewer->setSpriteSheetOverride(bombImage2);
         }
-        localPlayerWorld().drawSpriteAt(viewer, carried, cx + columnX, cy + rowY);
+        viewer->drawSpriteAt(carried, cx + columnX, cy + rowY);
         return;
     }
 

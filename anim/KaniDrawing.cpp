@@ -164,7 +164,7 @@ bool colorStackHasRoom() {
 
 // The viewer's pixel of a position on a layer: through the view transform on world layers,
 // floored after the small bias, without the view origin.
-Point2I viewPixel(TPlayer* viewer, double x, double y, bool worldLayer) {
+Point2I viewPixel(DrawContext* viewer, double x, double y, bool worldLayer) {
     if (worldLayer) viewContextOf(viewer).viewTransform.transformPoint(x, y);
     return {scriptNumberToInt(x), scriptNumberToInt(y)};
 }
@@ -252,7 +252,7 @@ bool opaqueAt(const HitSprite& hit, int64_t x, int64_t y, int& imageX, int& imag
 
 // --- listing ------------------------------------------------------------------------------------
 
-void TKaniObject::addDrawObjects(TPlayer* viewer) {
+void TKaniObject::addDrawObjects(DrawContext* viewer) {
     if (!viewer) return;
     Nested nested(this);
     if (!nested.ok()) return;
@@ -263,7 +263,7 @@ void TKaniObject::addDrawObjects(TPlayer* viewer) {
         pushedColor = applyColorEffect(viewer);
     }
     if (innerListingLayer) layer = *innerListingLayer;
-    localPlayerWorld().addDrawObject(viewer, this);
+    viewer->addDrawObject(this);
     if (auto* npc = dynamic_cast<TKaniObject*>(scriptNPC); npc && npc->isActive())
         npc->addDrawObjects(viewer);
 
@@ -287,13 +287,14 @@ void TKaniObject::addDrawObjects(TPlayer* viewer) {
             object->addDrawObjects(viewer);
         }
     }
-    if (pushedColor) localPlayerWorld().popObjectColorTransform(viewer);
-    if (pushedTransform) localPlayerWorld().popObjectTransform(viewer);
+    if (pushedColor) viewer->popObjectColorTransform();
+    if (pushedTransform) viewer->popObjectTransform();
 }
 
 // --- drawing ------------------------------------------------------------------------------------
 
-void TKaniObject::draw(TPlayer* viewer) {
+void TKaniObject::draw(DrawContext* viewer) {
+    if (!viewer) return;
     if (!actorRecord) {
         drawFrame(viewer);
         return;
@@ -306,9 +307,8 @@ void TKaniObject::draw(TPlayer* viewer) {
             drawFrame(viewer);
             TKelnoAni* animation = getAni();
             if ((!animation || !animation->movie) && !nickname.isEmpty() &&
-                (scriptActors().enabledFeatures(localPlayerWorld().playerObject(viewer)) &
-                 kEnabledFeatureNicknames)) {
-                localPlayerWorld().drawWorldText(viewer, nickname, x + 1.5, y - 1 - getz(), kWhite, true);
+                (scriptActors().enabledFeatures(viewer->viewerObject()) & kEnabledFeatureNicknames)) {
+                viewer->drawWorldText(nickname, x + 1.5, y - 1 - getz(), kWhite, true);
             }
             break;
         }
@@ -328,7 +328,7 @@ void TKaniObject::draw(TPlayer* viewer) {
             style[letters] = 0;
             const Point2I pixel =
                 isWorldLayer() ? viewPixel(viewer, x, y - getz(), true) : viewPixel(viewer, x, y, false);
-            const Point2I view = localPlayerWorld().viewSize(viewer);
+            const Point2I view = viewer->viewSize();
             if (pixel.x < 1 || pixel.x > view.x - 1 || pixel.y < 1 || pixel.y > view.y - 1) break;
             // No box of its own: the text wraps and clips in the viewer's view.
             drawWrappedText(actorText, actorFont, TString(style), pixel.x, pixel.y, 0, 0, 0, 0,
@@ -341,7 +341,8 @@ void TKaniObject::draw(TPlayer* viewer) {
     }
 }
 
-void TKaniObject::drawFrame(TPlayer* viewer) {
+void TKaniObject::drawFrame(DrawContext* viewer) {
+    if (!viewer) return;
     TKelnoAni* animation = getAni();
     const CurrentPlacements placements = currentPlacements(this, animation);
     if (!placements.step) return;
@@ -354,7 +355,7 @@ void TKaniObject::drawFrame(TPlayer* viewer) {
         // The height and the shadows stand on the same ground: read once.
         const HeldGround held(*this, HeldGround::onFirstUse);
         baseY -= getz();
-        if (localPlayerWorld().hasLevel(viewer)) ground = groundUnder();
+        if (viewer->hasLevel()) ground = groundUnder();
     }
     const uint8_t savedSmoothing = antialiasSwitch;
     if (animation->antialias) antialiasSwitch = 1;
@@ -387,10 +388,10 @@ void TKaniObject::drawFrame(TPlayer* viewer) {
     antialiasSwitch = savedSmoothing;
 }
 
-void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TPlayer* viewer) {
-    if (!sprite) return;
+void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, DrawContext* viewer) {
+    if (!sprite || !viewer) return;
     // Hurt objects blink every other frame, all but their shadow.
-    if (hurtBlink && sprite->spriteindex != 0 && (localPlayerWorld().frameCounter(viewer) & 1)) return;
+    if (hurtBlink && sprite->spriteindex != 0 && (viewer->frameCounter() & 1)) return;
     Nested nested(this);
     if (!nested.ok()) return;
     const bool world = layer <= kLastWorldLayer;
@@ -427,8 +428,8 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
                sprite->green >= 1 && sprite->blue >= 1 && sprite->alpha >= 1 && sprite->mode < 2) {
         // Most sprites: no script to restyle them, no effect of their own, the cut as the file
         // gives it.
-        localPlayerWorld().drawWorldImage(viewer, image, x, y, world, sprite->x, sprite->y, sprite->width,
-                                          sprite->height, sprite->zoom);
+        viewer->drawWorldImage(image, x, y, world, sprite->x, sprite->y, sprite->width, sprite->height,
+                               sprite->zoom);
     } else {
         drawSpriteImage(sprite, image, x, y, world, viewer);
     }
@@ -444,7 +445,7 @@ void TKaniObject::drawSprite(TKelnoAniSprite* sprite, double x, double y, int la
 }
 
 void TKaniObject::drawSpriteImage(TKelnoAniSprite* sprite, const TString& image, double x, double y,
-                                  bool world, TPlayer* viewer) {
+                                  bool world, DrawContext* viewer) {
     const double unit = world ? 1.0 / 16.0 : 1.0;
     int sx = sprite->x, sy = sprite->y, width = sprite->width, height = sprite->height;
     double drawX = x, drawY = y;
@@ -466,8 +467,7 @@ void TKaniObject::drawSpriteImage(TKelnoAniSprite* sprite, const TString& image,
     }
     if (bodyColorOwner) {
         const Point2I pixel = viewPixel(viewer, drawX, drawY, world);
-        localPlayerWorld().drawImagePart(viewer, image, pixel.x, pixel.y, sx, sy, width, height,
-                                         bodyColorOwner);
+        viewer->drawImagePart(image, pixel.x, pixel.y, sx, sy, width, height, bodyColorOwner);
         return;
     }
     ShowImages::SpriteLook look;
@@ -487,7 +487,7 @@ void TKaniObject::drawSpriteImage(TKelnoAniSprite* sprite, const TString& image,
     if ((look.rotation != 0 || look.stretchx != 1 || look.stretchy != 1) && transformStackHasRoom()) {
         // The sprite's centre on screen (the sprite's layer decides on the view transform).
         const Point2I pixel = viewPixel(viewer, drawX, drawY, world);
-        const Point2I origin = localPlayerWorld().viewOrigin(viewer);
+        const Point2I origin = viewer->viewOrigin();
         pushRotateScaleTransform(static_cast<double>(pixel.x) + origin.x + width / 2,
                                  static_cast<double>(pixel.y) + origin.y + height / 2, look.rotation,
                                  look.stretchx, look.stretchy);
@@ -501,7 +501,7 @@ void TKaniObject::drawSpriteImage(TKelnoAniSprite* sprite, const TString& image,
         pushColorEffect(ColorF{look.red, look.green, look.blue, look.alpha}, look.mode);
         pushedColor = true;
     }
-    localPlayerWorld().drawWorldImage(viewer, image, drawX, drawY, world, sx, sy, width, height, look.zoom);
+    viewer->drawWorldImage(image, drawX, drawY, world, sx, sy, width, height, look.zoom);
     if (pushedColor) popColorTransform();
     if (pushedTransform) popTransform();
 }

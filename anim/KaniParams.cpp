@@ -217,16 +217,16 @@ int TKaniObject::getColorValue(int n) {
 
 // Both effects are pushed by the viewer onto its own stacks; what it refuses (no viewer, a full
 // stack) is reported as not pushed, so that the drawing code pops exactly what was pushed.
-bool TKaniObject::applyTransformEffect(TPlayer* viewer) {
-    if (rotation == 0 && zoom == 1 && stretchx == 1 && stretchy == 1) return false;
-    return localPlayerWorld().pushObjectTransform(viewer, this, static_cast<double>(zoom) * stretchx,
-                                                  static_cast<double>(zoom) * stretchy, rotation);
+bool TKaniObject::applyTransformEffect(DrawContext* viewer) {
+    if (!viewer || (rotation == 0 && zoom == 1 && stretchx == 1 && stretchy == 1)) return false;
+    return viewer->pushObjectTransform(this, static_cast<double>(zoom) * stretchx,
+                                       static_cast<double>(zoom) * stretchy, rotation);
 }
 
-bool TKaniObject::applyColorEffect(TPlayer* viewer) {
+bool TKaniObject::applyColorEffect(DrawContext* viewer) {
     const bool tinted = colorEffect.r != 1 || colorEffect.g != 1 || colorEffect.b != 1 || colorEffect.a != 1;
-    if (!tinted && mode != 2 && mode != 3) return false;
+    if (!viewer || (!tinted && mode != 2 && mode != 3)) return false;
     TColorTransform effect;
     effect.setColorEffect(colorEffect, mode);
-    return localPlayerWorld().pushObjectColorTransform(viewer, effect);
+    return viewer->pushObjectColorTransform(effect);
 }

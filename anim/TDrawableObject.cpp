@@ -2,16 +2,14 @@
 
 #include <cmath>
 
+#include "anim/hooks.h"
 #include "base/CachedDowncast.h"
 #include "base/MathUtil.h"
 #include "client/SessionState.h"
-#include "client/hooks.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
 #include "script/ScriptConversions.h"
 #include "scriptlib/TColorTransform.h"
-
-namespace {}  // namespace
 
 TDrawableObject::TDrawableObject() : TKelnoVar(TString()) {
     initDrawable();
@@ -35,9 +33,9 @@ Point2F TDrawableObject::getOrderPoint() {
     return {};
 }
 
-void TDrawableObject::addDrawObjects(TPlayer*) {}
+void TDrawableObject::addDrawObjects(DrawContext*) {}
 
-void TDrawableObject::draw(TPlayer*) {}
+void TDrawableObject::draw(DrawContext*) {}
 
 double TDrawableObject::getlocalx() {
     return localx;
@@ -72,11 +70,11 @@ void TDrawableObject::setz(double value) {
     repaint();
 }
 
-Point2I TDrawableObject::getScreenPos(TPlayer* viewer) {
+Point2I TDrawableObject::getScreenPos(DrawContext* viewer) {
     return viewerScreenPos(viewer, this, getlocalx(), getlocaly(), true);
 }
 
-Point2I TDrawableObject::getScreenCenter(TPlayer* viewer) {
+Point2I TDrawableObject::getScreenCenter(DrawContext* viewer) {
     return getScreenPos(viewer);
 }
 
@@ -92,8 +90,8 @@ void TDrawableObject::repaint() {
 }
 
 void TDrawableObject::repaintArea(const RectF& visible) {
-    TPlayer* local = ownLocalPlayer();
-    if (!local) return;
+    DrawContext* view = animViews().ownView();
+    if (!view) return;
     double x = visible.x;
     double y = visible.y;
     double width = visible.width;
@@ -113,9 +111,9 @@ void TDrawableObject::repaintArea(const RectF& visible) {
     if (!(width > 0) || !(height > 0)) return;
     const RectD rect{x, y, width, height};
     if (!isWorldLayer() || inScreenContext) {
-        localPlayerWorld().repaintScreenRect(local, rect);
+        view->repaintScreenRect(rect);
     } else {
-        localPlayerWorld().repaintLevelRect(local, rect);
+        view->repaintLevelRect(rect);
     }
 }
 
@@ -135,7 +133,7 @@ void TDrawableObject::updateSortKey() {
     sortKeyZ = getz();
 }
 
-void TDrawableObject::drawTransformed(TPlayer* viewer) {
+void TDrawableObject::drawTransformed(DrawContext* viewer) {
     // A full stack refuses a push; popping then would take the caller's entry instead.
     const bool pushedTransform = ownTransform && pushTransform(*ownTransform);
     const bool pushedColor = ownColorTransform && pushColorTransform(*ownColorTransform);
@@ -195,21 +193,21 @@ void TDrawableObject::setScriptLayer(int32_t scriptLayer) {
 
 // --- the viewer ------------------------------------------------------------------------------
 
-TViewContext viewContextOf(TPlayer* viewer) {
+TViewContext viewContextOf(DrawContext* viewer) {
+    if (viewer) return viewer->viewContext();
     TViewContext context;
     context.layerBase = 0;
-    localPlayerWorld().viewContext(viewer, context.layerBase, context.viewTransform);
     return context;
 }
 
-Point2I viewerScreenPos(TPlayer* viewer, TDrawableObject* object, double x, double y, bool subtractZ) {
+Point2I viewerScreenPos(DrawContext* viewer, TDrawableObject* object, double x, double y, bool subtractZ) {
     if (!viewer || !object) return {};
     if (object->isWorldLayer()) {
         if (subtractZ) y -= object->getz();
         viewContextOf(viewer).viewTransform.transformPoint(x, y);
     }
     // scriptNumberToInt floors after the 0.0001 bias and saturates (NaN reads as 0).
-    const Point2I origin = localPlayerWorld().viewOrigin(viewer);
+    const Point2I origin = viewer->viewOrigin();
     return {saturateInt64ToInt32(static_cast<int64_t>(scriptNumberToInt(x)) + origin.x),
             saturateInt64ToInt32(static_cast<int64_t>(scriptNumberToInt(y)) + origin.y)};
 }

@@ -11,19 +11,19 @@
 // the view transform); 10 and above are screen layers (positions in screen pixels). Scripts see
 // 0, 1, 2, 3 and n >= 4 for the codes -1, 0, 1, 8 and n + 6.
 //
-// The viewer (the local player, which lies above this folder) is reached through
-// LocalPlayerWorld: its view context, its view origin and its dirty region. Game thread only.
+// The view an object is drawn for comes with every draw call (anim/DrawContext.h); a moved
+// object repaints in the view of the user's own player (anim/hooks.h). Game thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "anim/DrawContext.h"
 #include "script/TKelnoVar.h"
 #include "scriptlib/Geometry.h"
 #include "scriptlib/TTransform2D.h"
 
 class TColorTransform;
-class TPlayer;
 class TProperties;
 
 // Float rectangle {x, y, width, height}: visible and shape rectangles of drawables.
@@ -32,15 +32,6 @@ struct RectF {
     float y = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
-};
-
-// The draw context a drawable copies from the viewer that listed it.
-struct TViewContext {
-    // Layer of the enclosing draw context: 0 for the world view, a show-image's layer while
-    // objects are drawn inside it; 10 until a viewer's context is copied in.
-    int32_t layerBase = 10;
-    // Level positions (tiles) to screen pixels for that context.
-    TTransform2D viewTransform;
 };
 
 class TDrawableObject : public TKelnoVar {
@@ -59,8 +50,8 @@ public:
     // The point whose y orders the object within its layer (also where the ground is sampled).
     virtual Point2F getOrderPoint();
     // Puts the object (and what it draws with it) on the viewer's draw list.
-    virtual void addDrawObjects(TPlayer* viewer);
-    virtual void draw(TPlayer* viewer);
+    virtual void addDrawObjects(DrawContext* viewer);
+    virtual void draw(DrawContext* viewer);
     virtual double getlocalx();
     // A changed value repaints the old and the new area; the same value costs nothing.
     virtual void setlocalx(double value);
@@ -69,8 +60,8 @@ public:
     virtual double getz();
     virtual void setz(double value);
     // The viewer's pixel of (getlocalx(), getlocaly()), lifted by the height.
-    virtual Point2I getScreenPos(TPlayer* viewer);
-    virtual Point2I getScreenCenter(TPlayer* viewer);
+    virtual Point2I getScreenPos(DrawContext* viewer);
+    virtual Point2I getScreenCenter(DrawContext* viewer);
     virtual void checkFreeResources();
     virtual RectF getVisibleRectangle();
     // Marks the visible rectangle dirty in the local player's view (screen or level region).
@@ -83,7 +74,7 @@ public:
     void updateSortKey();
     // Draws under the own transforms, stamping lastDrawTime with frameTime; pops exactly what it
     // pushed (a push refused by a full stack is not popped).
-    void drawTransformed(TPlayer* viewer);
+    void drawTransformed(DrawContext* viewer);
     // Copies the transform into the own record (made on first use); null changes nothing.
     void setOwnTransform(const TTransform2D* transform);
     void setOwnColorTransform(const TColorTransform* transform);
@@ -131,17 +122,16 @@ private:
     std::unique_ptr<TColorTransform> ownColorTransform;
 };
 
-// The viewer's pixel at which position (x, y) of the object lies (TPlayer::getScreenPos): on a
+// The viewer's pixel at which position (x, y) of the object lies (getScreenPos): on a
 // world layer the height is subtracted from y when asked and the viewer's view transform
 // applies; the result is floored after adding 0.0001 and offset by the viewer's view origin.
 // (0, 0) for a null viewer or object.
-Point2I viewerScreenPos(TPlayer* viewer, TDrawableObject* object, double x, double y, bool subtractZ);
+Point2I viewerScreenPos(DrawContext* viewer, TDrawableObject* object, double x, double y, bool subtractZ);
 
 // The object as a drawable, or null (also for null). Frames ask this for every object they list:
 // the few most derived types already found to be drawables are matched by identity before the
 // class tree is walked.
 TDrawableObject* asDrawableObject(TKelnoVar* object);
 
-// The viewer's view context (LocalPlayerWorld::viewContext); the identity with layer base 0 when
-// the viewer gives none.
-TViewContext viewContextOf(TPlayer* viewer);
+// The viewer's view context; the identity with layer base 0 without a viewer.
+TViewContext viewContextOf(DrawContext* viewer);

@@ -370,11 +370,11 @@ void TKaniObject::setlocaly(double value) {
     bspPending = true;
 }
 
-Point2I TKaniObject::getScreenPos(TPlayer* viewer) {
+Point2I TKaniObject::getScreenPos(DrawContext* viewer) {
     return viewerScreenPos(viewer, this, getWorldX(), getWorldY(), true);
 }
 
-Point2I TKaniObject::getScreenCenter(TPlayer* viewer) {
+Point2I TKaniObject::getScreenCenter(DrawContext* viewer) {
     const Point2I pos = getScreenPos(viewer);
     return {pos.x + 24, pos.y + 32};
 }

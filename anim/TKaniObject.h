@@ -27,7 +27,6 @@ class TKaniParam;
 class TKelnoAniActor;
 class TKelnoAniPart;
 class TKelnoAniSprite;
-class TPlayer;
 
 // The text style switches of a TEXT actor.
 struct KaniTextStyle {
@@ -67,12 +66,12 @@ public:
     void receiveEvent(script_event event) override;
     using TKelnoVar::receiveEvent;
     Point2F getOrderPoint() override;
-    void addDrawObjects(TPlayer* viewer) override;
-    void draw(TPlayer* viewer) override;
+    void addDrawObjects(DrawContext* viewer) override;
+    void draw(DrawContext* viewer) override;
     void setlocalx(double value) override;
     void setlocaly(double value) override;
-    Point2I getScreenPos(TPlayer* viewer) override;
-    Point2I getScreenCenter(TPlayer* viewer) override;
+    Point2I getScreenPos(DrawContext* viewer) override;
+    Point2I getScreenCenter(DrawContext* viewer) override;
     RectF getVisibleRectangle() override;
     // The per-frame advance (KaniPlayback.cpp).
     void playAnimation() override;
@@ -132,8 +131,8 @@ public:
     void setColorValue(int n, int value);
     int getColorValue(int n);
     // Push the object's transform and colour effects for drawing; true when pushed.
-    bool applyTransformEffect(TPlayer* viewer);
-    bool applyColorEffect(TPlayer* viewer);
+    bool applyTransformEffect(DrawContext* viewer);
+    bool applyColorEffect(DrawContext* viewer);
 
     // --- animation selection (AniSelection.cpp) -------------------------------------------------
     // Objects made for an animation (attribute sub-objects, movie actors) hang below the object
@@ -173,8 +172,8 @@ public:
     // While an NPC's inner level lists its objects: the layer every object listed takes (the one
     // above the NPC), else null. The NPC drawing sets it for that listing only.
     static inline const int32_t* innerListingLayer = nullptr;
-    void drawFrame(TPlayer* viewer);
-    void drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TPlayer* viewer);
+    void drawFrame(DrawContext* viewer);
+    void drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, DrawContext* viewer);
     // The image file a sprite takes for this object (sets bodyColorOwner for a BODY image of an
     // owner whose body colours apply).
     TString getImageForSprite(TKelnoAniSprite* sprite);
@@ -185,7 +184,7 @@ public:
     // A sprite's image with what may change its cut or look: a shield's size, body colours, a
     // script's restyling, the sprite's own rotation, stretch and colour.
     void drawSpriteImage(TKelnoAniSprite* sprite, const TString& image, double x, double y, bool world,
-                         TPlayer* viewer);
+                         DrawContext* viewer);
     TKelnoAniSprite* getSpriteByName(const TString& name);
     TKelnoAniSprite* getActorSprite();
     TKaniObject* getAttrAnimationObject(TKelnoAniSprite* sprite);

@@ -73,6 +73,7 @@
 #include "PairedTiming.h"
 #include "actors/NpcPackets.h"
 #include "actors/TServerNPC.h"
+#include "anim/DrawContext.h"
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/ImageCache.h"
@@ -82,8 +83,6 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "script/hooks.h"
-#include "testing/PlayerTokens.h"
-#include "testing/ScopedSeam.h"
 #include "testing/client/ScopedLocalPlayers.h"
 
 namespace {
@@ -116,21 +115,21 @@ CountingPanel* panel = nullptr;
 TKelnoVar* localViewer = nullptr;
 std::vector<TDrawableObject*>* drawList = nullptr;
 
-void listObject(TPlayer*, TDrawableObject* object) {
-    drawList->push_back(object);
-}
-
-void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool world, int sx, int sy, int width,
-                    int height, double zoom) {
-    const double px = world ? x * 16 : x, py = world ? y * 16 : y;
-    Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom, height * zoom,
-               sx, sy, width, height);
-}
-
-void drawWorldText(TPlayer*, const TString& text, double x, double y, int, bool) {
-    ++panel->texts;
-    panel->sum += x + y + text.length();
-}
+// The viewer's view: it lists into drawList, blits images on the current panel (world positions
+// are tiles of 16 pixels) and counts texts; everything else answers with the defaults.
+struct BenchView final : DrawContext {
+    void addDrawObject(TDrawableObject* object) override { drawList->push_back(object); }
+    void drawWorldImage(const TString& image, double x, double y, bool world, int sx, int sy, int width,
+                        int height, double zoom) override {
+        const double px = world ? x * 16 : x, py = world ? y * 16 : y;
+        Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom,
+                   height * zoom, sx, sy, width, height);
+    }
+    void drawWorldText(const TString& text, double x, double y, int, bool) override {
+        ++panel->texts;
+        panel->sum += x + y + text.length();
+    }
+};
 
 // A game-server client whose connect could not start: the NPC packets take it as the engine does
 // (what it would send is dropped).
@@ -201,8 +200,9 @@ struct Scene {
     std::vector<TServerNPC*> npcs;
     std::vector<TDrawableObject*> list;
     TLevelObject viewer;
-    // The viewer as the drawing takes it; never looked into: the hooks below answer for it.
-    TPlayer* viewerToken = testing_support::playerToken(0);
+    // The viewer's view as the drawing takes it.
+    BenchView view;
+    DrawContext* const viewerView = &view;
     int found = 0;
     // Heap bytes in use after the NPC packets less before them, per NPC.
     double bytesPerNpc = 0;
@@ -220,10 +220,10 @@ void runFrame(Scene& scene, int phases = kWholeFrame) {
     }
     if (phases & kPhaseListing) {
         scene.list.clear();
-        for (auto& npc : scene.npcs) npc->addDrawObjects(scene.viewerToken);
+        for (auto& npc : scene.npcs) npc->addDrawObjects(scene.viewerView);
     }
     if (phases & kPhaseDrawing) {
-        for (TDrawableObject* object : scene.list) object->draw(scene.viewerToken);
+        for (TDrawableObject* object : scene.list) object->draw(scene.viewerView);
     }
     if (phases & kPhaseQueries) {
         for (int q = 0; q < kQueries; ++q) {
@@ -248,20 +248,6 @@ public:
     CountingPanel counting;
 
 private:
-    // Everything else answers as the installed provider does for a viewer that is none of its
-    // players: with the defaults.
-    struct Viewer final : LocalPlayerWorld {
-        void addDrawObject(TPlayer* player, TDrawableObject* object) override { listObject(player, object); }
-        void drawWorldImage(TPlayer* player, const TString& image, double x, double y, bool world, int sx,
-                            int sy, int width, int height, double zoom) override {
-            ::drawWorldImage(player, image, x, y, world, sx, sy, width, height, zoom);
-        }
-        void drawWorldText(TPlayer* player, const TString& text, double x, double y, int colour,
-                           bool deferred) override {
-            ::drawWorldText(player, text, x, y, colour, deferred);
-        }
-    } viewer_;
-    ScopedSeam<LocalPlayerWorld> seam_{viewer_};
     // The viewer is the local player.
     testing_support::ScopedLocalPlayers viewerIsLocal_;
 };

@@ -65,6 +65,7 @@
 #include "scriptlib/TRegion.h"
 #include "session/Session.h"
 #include "startup/Startup.h"
+#include "view/PlayerView.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ struct World {
         npc->setLevel(level);
         // Drawn in an earlier frame: it holds the world view's context, so its repaints are in
         // level tiles.
-        npc->viewContext = viewContextOf(&player);
+        npc->viewContext = viewContextOf(&PlayerView::of(player));
     }
     ~World() {
         if (ownsNpc) delete npc;

@@ -56,16 +56,13 @@
 #include "AllocationCounting.h"
 #include "CountingPanel.h"
 #include "PairedTiming.h"
+#include "anim/DrawContext.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
-#include "client/hooks.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/TPanelInterface.h"
 #include "scriptlib/TTransform2D.h"
-#include "testing/PlayerTokens.h"
-#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -74,24 +71,25 @@ constexpr int kSpritesPerObject = 6;
 // The world view's part: the frame's draw list and the image hook.
 std::vector<TDrawableObject*>* drawList = nullptr;
 
-void listObject(TPlayer*, TDrawableObject* object) {
-    drawList->push_back(object);
-}
-
-bool worldView(TPlayer*, int32_t& layerBase, TTransform2D& transform) {
-    layerBase = 0;
-    transform.setIdentity();
-    transform.scale(16);
-    transform.identity = false;
-    return true;
-}
-
-void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool world, int sx, int sy, int width,
-                    int height, double zoom) {
-    const double px = world ? x * 16 : x, py = world ? y * 16 : y;
-    Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom, height * zoom,
-               sx, sy, width, height);
-}
+// The viewer's view: it lists into drawList, maps tiles of 16 pixels from the panel's origin and
+// blits the images on the current panel; everything else answers with the defaults.
+struct BenchView final : DrawContext {
+    void addDrawObject(TDrawableObject* object) override { drawList->push_back(object); }
+    TViewContext viewContext() override {
+        TViewContext context;
+        context.layerBase = 0;
+        context.viewTransform.setIdentity();
+        context.viewTransform.scale(16);
+        context.viewTransform.identity = false;
+        return context;
+    }
+    void drawWorldImage(const TString& image, double x, double y, bool world, int sx, int sy, int width,
+                        int height, double zoom) override {
+        const double px = world ? x * 16 : x, py = world ? y * 16 : y;
+        Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom,
+                   height * zoom, sx, sy, width, height);
+    }
+};
 
 std::unique_ptr<TKelnoAni> walkerAnimation() {
     auto animation = std::make_unique<TKelnoAni>("benchwalker");
@@ -135,11 +133,11 @@ struct Scene {
     std::unique_ptr<TKelnoAni> animation;
     std::vector<std::unique_ptr<TKaniObject>> objects;
     std::vector<TDrawableObject*> list;
-    // Never looked into: the hooks below answer for it.
-    TPlayer* viewer = testing_support::playerToken(0);
+    BenchView view;
+    DrawContext* const viewer = &view;
 };
 
-// The world pass's sort (player/PlayerDrawList.cpp): each listed object keyed, its keys copied
+// The world pass's sort (view/ViewDrawList.cpp): each listed object keyed, its keys copied
 // beside it and the records sorted, so comparing never reaches into the scattered objects.
 struct Record {
     double y, z, x;
@@ -175,19 +173,6 @@ public:
     Hooks() { setCurrentDrawingPanel(&panel); }
     ~Hooks() { setCurrentDrawingPanel(nullptr); }
     CountingPanel panel;
-
-private:
-    struct Viewer final : ForwardingPlayerWorld {
-        void addDrawObject(TPlayer* player, TDrawableObject* object) override { listObject(player, object); }
-        bool viewContext(TPlayer* player, int32_t& layerBase, TTransform2D& transform) override {
-            return worldView(player, layerBase, transform);
-        }
-        void drawWorldImage(TPlayer* player, const TString& image, double x, double y, bool world, int sx,
-                            int sy, int width, int height, double zoom) override {
-            ::drawWorldImage(player, image, x, y, world, sx, sy, width, height, zoom);
-        }
-    } viewer_;
-    ScopedSeam<LocalPlayerWorld> seam_{viewer_};
 };
 
 void BM_KaniFrame(benchmark::State& state) {

@@ -5,7 +5,7 @@
 // polygons (untextured, tinted by their colour; convex, so each is drawn as its own fan); half
 // on a world layer, half on a screen layer, spread over a 480 x 320 view.
 //
-// BM_ShowImgFrame: the frame as the world pass makes it: TPlayer::collectFrameDrawObjects (each
+// BM_ShowImgFrame: the frame as the world pass makes it: PlayerView::collectFrameDrawObjects (each
 // NPC lists its show-images, each joins the viewer's list stamped with the view and keyed, the
 // list sorted), then drawFrameBand over every key, each show-image drawing its kind; glClear
 // before, glFinish after. BM_RecordedCalls is the reference: the same Draw_Image, drawWrappedText
@@ -52,6 +52,7 @@
 #include "player/TPlayer.h"
 #include "scriptlib/TTransform2D.h"
 #include "testing/headless/HeadlessGles.h"
+#include "view/PlayerView.h"
 
 namespace {
 
@@ -221,8 +222,9 @@ struct Scene {
     }
 
     void frame() {
-        viewer->collectFrameDrawObjects();
-        viewer->drawFrameBand(-1e300, 1e300);
+        PlayerView& view = PlayerView::of(*viewer);
+        view.collectFrameDrawObjects();
+        view.drawFrameBand(-1e300, 1e300);
     }
 
     // The calls of one frame in its order: draws a frame on a recorder, then reads what each
@@ -234,7 +236,7 @@ struct Scene {
         size_t nextImage = 0;
         calls.clear();
         // The same entries in the same order as the frame's list.
-        std::unique_ptr<TList> sorted(viewer->getDrawObjects());
+        std::unique_ptr<TList> sorted(PlayerView::of(*viewer).getDrawObjects());
         for (int i = 0; i < sorted->count(); ++i) {
             auto* s = dynamic_cast<TShowImg*>(static_cast<TKelnoVar*>(sorted->get(i)));
             if (!s) continue;
@@ -244,7 +246,7 @@ struct Scene {
                 // Where it drew: its position under the view it was listed with.
                 viewer->viewLayerBase = s->viewContext.layerBase;
                 viewer->viewTransform = s->viewContext.viewTransform;
-                const Point2I pos = s->getScreenPos(viewer.get());
+                const Point2I pos = s->getScreenPos(&PlayerView::of(*viewer));
                 Call c;
                 c.kind = Call::kText;
                 c.text = t->text, c.font = t->font, c.style = t->style;
@@ -346,10 +348,10 @@ void countAllocations(benchmark::State& state, Scene& s) {
     referenceOnScreen(s);
     const size_t reference = allocationCount - before;
 
-    TPlayer& viewer = *s.viewer;
-    for (TShowImg* p : s.polygons) p->draw(&viewer);
+    PlayerView& view = PlayerView::of(*s.viewer);
+    for (TShowImg* p : s.polygons) p->draw(&view);
     before = allocationCount;
-    for (TShowImg* p : s.polygons) p->draw(&viewer);
+    for (TShowImg* p : s.polygons) p->draw(&view);
     const size_t polygons = allocationCount - before;
     std::vector<Call> polygonCalls;
     for (const Call& c : s.calls) {

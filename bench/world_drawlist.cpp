@@ -2,13 +2,12 @@
 //
 // BM_DrawList/n: a viewing player (outside the session's local players) standing in a level of n kani objects
 // (NPCs spread over the level, a fifth of them on layer 1 or 3, heights 0 to 2): the frame's collection as
-// the world pass runs it (TPlayer::collectFrameDrawObjects: every object adds itself through the viewer hook,
-// is stamped with the view, keyed by updateSortKey and the list sorted with the order relation), then the
-// five bands found by binary search (each band's first entry, as the frame's band drawing looks it up).
-// BM_DrawListLocalViewer/n: the same scene with the viewer as the client has it, its local player:
-// every object's height then reads the ground of the viewer's level at its order point.
-// Reference, timed in the same loop: std::sort of the same keyed records (y key, z, x, address)
-// copied fresh into a reserved vector.
+// the world pass runs it (PlayerView::collectFrameDrawObjects: every object adds itself to the view it is
+// drawn for, is stamped with the view, keyed by updateSortKey and the list sorted with the order relation),
+// then the five bands found by binary search (each band's first entry, as the frame's band drawing looks it
+// up). BM_DrawListLocalViewer/n: the same scene with the viewer as the client has it, its local player: every
+// object's height then reads the ground of the viewer's level at its order point. Reference, timed in the
+// same loop: std::sort of the same keyed records (y key, z, x, address) copied fresh into a reserved vector.
 // Counters: ours_us and ref_us (median per frame, thread CPU time, eight frames of each side in
 // turn a round), ratio (the median of the rounds' ours / ref; goal <= 1.5), allocs (of warm
 // frames; goal 0).
@@ -68,6 +67,7 @@
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
+#include "view/PlayerView.h"
 
 namespace {
 
@@ -130,10 +130,10 @@ bool keyOrder(const Key& a, const Key& b) {
 
 void runDrawList(benchmark::State& state, bool localViewer) {
     Scene scene(static_cast<int>(state.range(0)), localViewer);
-    TPlayer& player = scene.player;
+    PlayerView& view = PlayerView::of(scene.player);
     std::vector<Key> keys, scratch;
     // The warm-up frame: the list and the stacks take their storage here.
-    player.collectFrameDrawObjects();
+    view.collectFrameDrawObjects();
     for (auto& object : scene.objects) {
         keys.push_back({object->sortKeyY, object->sortKeyZ, object->sortKeyX, object.get()});
     }
@@ -141,8 +141,8 @@ void runDrawList(benchmark::State& state, bool localViewer) {
     static const double bands[] = {-200000.0, 150000.0, 250000.0, 750000.0, 850000.0};
 
     auto ours = [&] {
-        player.collectFrameDrawObjects();
-        for (double from : bands) player.drawFrameBand(from, from);  // finds the band, draws nothing
+        view.collectFrameDrawObjects();
+        for (double from : bands) view.drawFrameBand(from, from);  // finds the band, draws nothing
     };
     auto reference = [&] {
         scratch.assign(keys.begin(), keys.end());

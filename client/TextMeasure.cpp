@@ -177,11 +177,9 @@ void wordWrapText(TStringList* lines, const TString& text, const TString& fontNa
     }
 }
 
-void drawScreenEffect(TPlayer* player) {
+void drawScreenEffect(const RectI& view) {
     const ColorF& c = screenEffectColour;
-    if (!player || (c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0)) return;
-    RectI view;
-    if (!localPlayerWorld().viewArea(player, view)) return;
+    if (c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0) return;
     const float x = static_cast<float>(view.x), y = static_cast<float>(view.y);
     const float right = x + static_cast<float>(view.width), bottom = y + static_cast<float>(view.height);
     const float corners[8] = {x, y, right, y, right, bottom, x, bottom};

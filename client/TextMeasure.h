@@ -6,7 +6,7 @@
 #include "base/ColorF.h"
 #include "base/TString.h"
 
-class TPlayer;
+struct RectI;
 class TStringList;
 
 // A font text: "name@style@text", "name@text" or the text alone. Takes the name and the style
@@ -30,9 +30,9 @@ void wordWrapText(TStringList* lines, const TString& text, const TString& fontNa
 // The colour of the full-view effect (seteffect); all zero at start and after the world is
 // cleared.
 extern ColorF screenEffectColour;
-// Offsets the colours of the player's whole view by the effect colour; nothing without a
-// player or while every component is 0.
-void drawScreenEffect(TPlayer* player);
+// Offsets the colours of a view (panel pixels) by the effect colour; nothing while every
+// component is 0.
+void drawScreenEffect(const RectI& view);
 
 // Registers the script functions gettextwidth, gettextheight (a zoom of 1 measures in the base
 // text size), wraptext (characters), wraptext2 (pixels) and seteffect (a NaN component is 0).

@@ -213,9 +213,9 @@ inline ClientActors& clientActors() {
     return Seam<ClientActors>::get();
 }
 
-// --- the local player and the world view (installPlayer) -------------------------------------
-// Until they land no local player is made. The player argument is the local player the caller
-// holds (the viewer of a drawing, the user's own player, an entry of the local players' list);
+// --- the local player (installPlayer) ---------------------------------------------------------
+// Until it lands no local player is made. The player argument is the local player the caller
+// holds (the user's own player, an entry of the local players' list);
 // a null player gets the default answer and changes nothing. The folders below see the local
 // players of script/hooks.h as script values: asLocalPlayer turns one into the player these
 // entries take, and playerObject gives a player's kani object back.
@@ -232,24 +232,6 @@ public:
     // The player (may be null) as the kani object it is: its layer and features, and its identity
     // among the objects of a level or of a carrier. Default: null.
     virtual TKaniObject* playerObject(TPlayer* player) { return nullptr; }
-
-    // The player's view area in panel pixels. Default: false (viewArea untouched).
-    virtual bool viewArea(TPlayer* player, RectI& viewArea) { return false; }
-
-    // --- drawable objects ---
-    // The viewer's view context: the layer of its draw context (0 for the world view) and the
-    // transform from level positions (tiles) to screen pixels. Default: false (both untouched;
-    // callers start from the identity).
-    virtual bool viewContext(TPlayer* player, int32_t& layerBase, TTransform2D& viewTransform) {
-        return false;
-    }
-    // The top-left screen pixel of the viewer's view (split-screen views differ). Default: (0, 0).
-    virtual Point2I viewOrigin(TPlayer* player) { return {}; }
-    // Adds a rectangle in screen pixels to the player's dirty region. Default: nothing.
-    virtual void repaintScreenRect(TPlayer* player, RectD rect) {}
-    // Adds a rectangle in level tiles, clipped to the player's view area, to its dirty region.
-    // Default: nothing.
-    virtual void repaintLevelRect(TPlayer* player, RectD rect) {}
 
     // --- levels ---
     // Sets level to the level in slot (column, row), 0 to 2 each, of the player's 3 x 3
@@ -273,17 +255,9 @@ public:
     }
     // The players the local player knows of while on a map (TKelnoVar*). Default: null.
     virtual TList* knownPlayers(TPlayer* player) { return nullptr; }
-    // Redraws a tile area of a layer of the neighbourhood (map tiles) and, online, sends the
-    // area's tiles of every level it touches to the server. Default: nothing.
-    virtual void updateBoard(TPlayer* player, int layer, int x, int y, int width, int height) {}
     // Whether the player's 3 x 3 neighbourhood of world-map levels is in use (level flight then
     // spans -64..128 around its level). Default: false.
     virtual bool neighbourhoodInUse(TPlayer* player) { return false; }
-    // The view flags of the player's draw list: 2 shows players, 4 shows NPCs. Default: 0.
-    virtual uint32_t viewFlags(TPlayer* player) { return 0; }
-    // Asks for a full redraw of the player's tile buffers (a single tile goes through
-    // net/hooks.h's redrawTilesArea). Default: nothing.
-    virtual void invalidateTileBuffers(TPlayer* player) {}
 
     // --- kani objects: model ---
     // Takes an NPC (a script value, the script NPC of a kani object; may be null: nothing) out of
@@ -292,63 +266,6 @@ public:
     // Raises the local player's new-animation mark (a script selected a new animation that is
     // not continuous). Default: nothing.
     virtual void markNewAnimation(TPlayer* player) {}
-
-    // --- kani objects: drawing ---
-    // Lists the object (may be null: nothing) on the player's draw list of the frame, copying the
-    // player's view context and the tops of its drawing stacks into it. Default: nothing (the
-    // object is not drawn).
-    virtual void addDrawObject(TPlayer* player, TDrawableObject* object) {}
-    // While objects are listed: pushes onto the player's own drawing-transform stack scale(sx, sy)
-    // and a rotation by -angle about the object's screen centre, and onto its colour-transform
-    // stack the given transform, each combined with the top; whether an entry was pushed (a full
-    // stack refuses). The pops remove the top entries. Defaults: false, false, nothing, nothing.
-    virtual bool pushObjectTransform(TPlayer* player, TDrawableObject* object, double sx, double sy,
-                                     double angle) {
-        return false;
-    }
-    virtual bool pushObjectColorTransform(TPlayer* player, const TColorTransform& transform) { return false; }
-    virtual void popObjectTransform(TPlayer* player) {}
-    virtual void popObjectColorTransform(TPlayer* player) {}
-    // The player's frame counter (odd frames hide the sprites of blinking objects). Default: 0.
-    virtual int frameCounter(TPlayer* player) { return 0; }
-    // The size of the player's view in pixels. Default: (0, 0).
-    virtual Point2I viewSize(TPlayer* player) { return {}; }
-    // Whether the player is in a level (the ground under objects then counts). Default: false.
-    virtual bool hasLevel(TPlayer* player) { return false; }
-    // Draws the part (sx, sy, width, height) of an image at a position (tiles through the view
-    // transform on world layers, view pixels on screen layers), zoomed about its centre, with
-    // Draw_Image under the current stacks. Default: nothing.
-    virtual void drawWorldImage(TPlayer* player, const TString& image, double x, double y, bool worldLayer,
-                                int sx, int sy, int width, int height, double zoom) {}
-    // Draws the part of an image at a pixel of the view, clipped to the view and to the image;
-    // with a body-colour owner (may be null) the image is coloured with its body colours.
-    // Default: nothing.
-    virtual void drawImagePart(TPlayer* player, const TString& image, int x, int y, int sx, int sy, int width,
-                               int height, TKaniObject* bodyColorOwner) {}
-    // Draws a text centred at a world position (tiles, through the view transform), or queues it
-    // to be drawn after the world when deferred is set; colour 0xBBGGRR (red in the low byte, the
-    // order the view's texts take; an alignment's name colour comes so from
-    // getAlignmentTextColor). Default: nothing.
-    virtual void drawWorldText(TPlayer* player, const TString& text, double x, double y, int colour,
-                               bool deferred) {}
-    // Where drawWorldText puts that text, in map tiles; empty when it draws none. Default: empty.
-    virtual RectD worldTextArea(TPlayer* player, const TString& text, double x, double y) { return {}; }
-    // Marks a rectangle of map tiles for repaint in the next frame: for what a drawing finds out
-    // of date while the frame's dirty region is drawn (and then emptied). Default: nothing.
-    virtual void repaintLevelRectNextFrame(TPlayer* player, RectD rect) {}
-
-    // --- players: drawing ---
-    // Draws built-in sprite number n of the sprite sheet with its top-left corner (drawSpriteAt)
-    // or its centre (drawSpriteCentered) at a map position (tiles). Default: nothing.
-    virtual void drawSpriteAt(TPlayer* player, int sprite, double x, double y) {}
-    virtual void drawSpriteCentered(TPlayer* player, int sprite, double x, double y) {}
-    // The sheet the next built-in sprite is taken from, once ("" for the sprite sheet).
-    // Default: nothing.
-    virtual void setSpriteSheetOverride(const TString& image) {}
-    // The viewer's display options (bit 0x10 shows other players' show-images) and its switch
-    // that shows every player's rating. Defaults: 0x10, false.
-    virtual uint32_t displayOptions(TPlayer* player) { return 0x10; }
-    virtual bool ratingDisplayOn(TPlayer* player) { return false; }
 
     // --- NPCs ---
     // Moves the NPC into the local player's level and activates it. Default: nothing.

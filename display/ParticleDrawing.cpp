@@ -57,7 +57,7 @@ double coveredPixels(const float (&corners)[4][2], const RectD& clip, const TTra
 
 }  // namespace
 
-void TParticleEmitter::Draw_Particles(TPlayer* viewer) {
+void TParticleEmitter::Draw_Particles(DrawContext* viewer) {
     if (!owner) return;
     if (dropEmitter) dropEmitter->Draw_Particles(viewer);
     if (dropWaterEmitter) dropWaterEmitter->Draw_Particles(viewer);
@@ -77,7 +77,7 @@ void TParticleEmitter::Draw_Particles(TPlayer* viewer) {
     if (viewer) {
         const RectI view = viewer->viewArea();
         placement.translate(view.x, view.y);
-        if (!isScreenLayer(owner->layer)) placement.multiply(viewer->viewTransform);
+        if (!isScreenLayer(owner->layer)) placement.multiply(viewer->viewContext().viewTransform);
     } else if (!isScreenLayer(owner->layer)) {
         placement.scale(kPixelsPerTile);
     }
@@ -194,7 +194,7 @@ RectF TParticleEmitter::getParticleBounds() {
     return bounds;
 }
 
-void TParticleEmitter::addDrawObjects(TPlayer* viewer) {
+void TParticleEmitter::addDrawObjects(DrawContext* viewer) {
     if (dropEmitter && dropEmitter->owner) dropEmitter->addDrawObjects(viewer);
     if (dropWaterEmitter && dropWaterEmitter->owner) dropWaterEmitter->addDrawObjects(viewer);
 }

@@ -30,9 +30,9 @@ bool stepCapReported = false;
 
 // Where a screen-layer owner's pixel lies on the world map, through the local player's view, so
 // that a sound is placed as a world sound would be.
-bool screenToWorldTiles(TPlayer* viewer, double x, double y, double& outX, double& outY) {
-    if (!viewer) return false;
-    const RectD tiles = viewer->screenToMapTiles(RectD{x, y, 1, 1});
+bool screenToWorldTiles(TPlayer* local, double x, double y, double& outX, double& outY) {
+    if (!local) return false;
+    const RectD tiles = local->screenToMapTiles(RectD{x, y, 1, 1});
     if (!(tiles.width > 0)) return false;
     outX = tiles.x;
     outY = tiles.y;
@@ -115,7 +115,7 @@ void TParticleEmitter::Particles_Emit(const Point3F& position, uint32_t now, boo
         stepEmissionsLeft -= n;
     }
     const bool world = owner->isWorldLayer();
-    TPlayer* viewer = dynamic_cast<TPlayer*>(localPlayer());
+    TPlayer* local = dynamic_cast<TPlayer*>(localPlayer());
     const int32_t templateCount = templates.count();
     for (int32_t i = 0; i < n; ++i) {
         const TParticleTemplate* source =
@@ -143,14 +143,14 @@ void TParticleEmitter::Particles_Emit(const Point3F& position, uint32_t now, boo
                 p->modifierUsers.emplace_back(static_cast<TParticleModifier*>(localModifiers->get(m)), now);
             }
         }
-        if (!p->sound.isEmpty() && viewer) {
+        if (!p->sound.isEmpty() && local) {
             TStringList names;
             names.loadCommaSeparated(p->sound);
             TString name = names.count() <= 1
                                ? p->sound
                                : names.get(static_cast<int>(randomNextSeed() % uint32_t(names.count())));
             double sx = position.x, sy = position.y;
-            const bool placed = world || screenToWorldTiles(viewer, position.x, position.y, sx, sy);
+            const bool placed = world || screenToWorldTiles(local, position.x, position.y, sx, sy);
             if (!name.isEmpty() && placed && !std::isnan(sx) && !std::isnan(sy)) {
                 platformShell().playSoundAtPosition(name, sx, sy);
             }

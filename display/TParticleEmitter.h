@@ -28,7 +28,7 @@
 #include "scriptlib/Geometry.h"
 #include "scriptlib/TTransform2D.h"
 
-class TPlayer;
+class DrawContext;
 class TProperties;
 class TShowImg;
 
@@ -90,13 +90,13 @@ public:
 
     // --- drawing (ParticleDrawing.cpp) ---------------------------------------------------------
     // The drop emitters, then this emitter's particles in one batch.
-    void Draw_Particles(TPlayer* viewer);
+    void Draw_Particles(DrawContext* viewer);
     void drawBatch(const TParticle& values);
     // The area the particles cover (tiles on a world layer, height drawn upward), from about
     // a dozen of them.
     RectF getParticleBounds();
     // Visits the drop emitters; particles never enter the sorted draw list.
-    void addDrawObjects(TPlayer* viewer);
+    void addDrawObjects(DrawContext* viewer);
 
     static TProperties* table();
 

@@ -29,6 +29,7 @@
 #include "display/TShowImgValues.h"
 #include "scriptlib/Geometry.h"
 
+class DrawContext;
 class TList;
 class TParticleEmitter;
 class TPlayer;
@@ -75,13 +76,13 @@ public:
     Point2F getOrderPoint() override;
     // Joins the viewer's draw list (nothing while hidden); screen layers add what they hold
     // under a context that scales tiles by 16 about the show-image's position.
-    void addDrawObjects(TPlayer* viewer) override;
+    void addDrawObjects(DrawContext* viewer) override;
     // The picture under its colour effect (a text colours itself).
-    void draw(TPlayer* viewer) override;
+    void draw(DrawContext* viewer) override;
     // For a control that draws its show-image outside the draw list: draw under the own
     // rotation and stretch about the screen centre (hides the draw list's drawTransformed).
-    void drawTransformed(TPlayer* viewer);
-    Point2I getScreenCenter(TPlayer* viewer) override { return values->getScreenCenter(viewer); }
+    void drawTransformed(DrawContext* viewer);
+    Point2I getScreenCenter(DrawContext* viewer) override { return values->getScreenCenter(viewer); }
     // Where the picture lies, in map tiles on world layers (lifted by the height) and pixels on
     // screen layers, so that a move repaints where it was and where it goes. Only kinds that
     // know their picture's box give one (a text); the others give the empty rectangle.

@@ -50,33 +50,31 @@ Point2F TShowImg::getOrderPoint() {
             static_cast<float>(getlocaly() + size.y * 0.0625)};
 }
 
-void TShowImg::addDrawObjects(TPlayer* viewer) {
+void TShowImg::addDrawObjects(DrawContext* viewer) {
     if (!viewer || !visible) return;
-    const int32_t savedLayerBase = viewer->viewLayerBase;
-    const TTransform2D savedView = viewer->viewTransform;
+    const TViewContext saved = viewer->viewContext();
     if (layer >= kFirstScreenLayer) {
         // What a screen-layer show-image holds (an actor, particles) is placed in tiles about
         // the show-image's pixel position.
         const double x = static_cast<float>(getlocalx());
         const double y = static_cast<float>(getlocaly());
-        TTransform2D aboutPosition;
-        aboutPosition.translate(x, y);
-        aboutPosition.scale(kPixelsPerTile);
-        aboutPosition.translate(-x, -y);
-        viewer->viewLayerBase = layer;
-        viewer->viewTransform = aboutPosition;
+        TViewContext inside;
+        inside.layerBase = layer;
+        inside.viewTransform.translate(x, y);
+        inside.viewTransform.scale(kPixelsPerTile);
+        inside.viewTransform.translate(-x, -y);
+        viewer->setViewContext(inside);
     }
     const bool pushed =
         hasOwnTurnOrStretch(*values) &&
         viewer->pushObjectTransform(this, values->stretchx, values->stretchy, values->rotation);
     values->addDrawObjects(viewer);
     if (emitter) emitter->addDrawObjects(viewer);
-    viewer->viewLayerBase = savedLayerBase;
-    viewer->viewTransform = savedView;
-    if (pushed) viewer->popTransform();
+    viewer->setViewContext(saved);
+    if (pushed) viewer->popObjectTransform();
 }
 
-void TShowImg::draw(TPlayer* viewer) {
+void TShowImg::draw(DrawContext* viewer) {
     PROFILE_SECTION("Draw_ShowImg");
     const TShowImg_Values& v = *values;
     const bool tinted =
@@ -101,7 +99,7 @@ RectF TShowImg::getVisibleRectangle() {
             static_cast<float>(box.width / kPixelsPerTile), static_cast<float>(box.height / kPixelsPerTile)};
 }
 
-void TShowImg::drawTransformed(TPlayer* viewer) {
+void TShowImg::drawTransformed(DrawContext* viewer) {
     const bool turned = hasOwnTurnOrStretch(*values);
     if (turned) {
         const Point2I centre = values->getScreenCenter(viewer);
@@ -114,18 +112,18 @@ void TShowImg::drawTransformed(TPlayer* viewer) {
 
 // --- the kinds ---------------------------------------------------------------------------------
 
-void TShowImg_Values::addDrawObjects(TPlayer* viewer) {
+void TShowImg_Values::addDrawObjects(DrawContext* viewer) {
     if (viewer && showImg) viewer->addDrawObject(showImg);
 }
 
-Point2I TShowImg_Values::getScreenCenter(TPlayer* viewer) {
+Point2I TShowImg_Values::getScreenCenter(DrawContext* viewer) {
     if (!showImg) return {};
     const Point2I pos = showImg->getScreenPos(viewer);
     const Point2I size = pixelsize();
     return {pos.x + size.x / 2, pos.y + size.y / 2};
 }
 
-void TShowImg_Image::draw(TPlayer* viewer) {
+void TShowImg_Image::draw(DrawContext* viewer) {
     if (!viewer || !showImg || imageName.isEmpty()) return;
     int32_t sx = 0, sy = 0, width = part.partw, height = part.parth;
     if (!part.isSet()) {
@@ -141,10 +139,10 @@ void TShowImg_Image::draw(TPlayer* viewer) {
     const bool screen = showImg->layer >= TShowImg::kFirstScreenLayer;
     double y = showImg->getlocaly();
     if (!screen) y -= showImg->getz();
-    viewer->drawWorldImage(imageName, showImg->getlocalx(), y, screen, sx, sy, width, height, zoom);
+    viewer->drawWorldImage(imageName, showImg->getlocalx(), y, !screen, sx, sy, width, height, zoom);
 }
 
-Point2I TShowImg_Image::getScreenCenter(TPlayer* viewer) {
+Point2I TShowImg_Image::getScreenCenter(DrawContext* viewer) {
     if (!showImg) return {};
     const Point2I pos = showImg->getScreenPos(viewer);
     Point2I half{16, 16};
@@ -157,7 +155,7 @@ Point2I TShowImg_Image::getScreenCenter(TPlayer* viewer) {
     return {pos.x + half.x, pos.y + half.y};
 }
 
-void TShowImg_Sprite::draw(TPlayer* viewer) {
+void TShowImg_Sprite::draw(DrawContext* viewer) {
     if (!viewer || !showImg) return;
     auto* holder = static_cast<TKaniObject*>(showImg->owner);
     if (!holder) return;
@@ -167,7 +165,7 @@ void TShowImg_Sprite::draw(TPlayer* viewer) {
                        viewer);
 }
 
-void TShowImg_Text::draw(TPlayer* viewer) {
+void TShowImg_Text::draw(DrawContext* viewer) {
     if (!viewer || !showImg || text.isEmpty()) return;
     const Point2I pos = showImg->getScreenPos(viewer);
     if (!hasTransform()) {
@@ -210,7 +208,7 @@ RectD TShowImg_Text::pictureBox() {
     return {x - shadowX, y - shadowY, width + 2 * shadowX, height + 2 * shadowY};
 }
 
-Point2I TShowImg_Text::getScreenCenter(TPlayer* viewer) {
+Point2I TShowImg_Text::getScreenCenter(DrawContext* viewer) {
     if (!showImg) return {};
     const Point2I pos = showImg->getScreenPos(viewer);
     Point2I centre{pos.x - part.partx, pos.y - part.party};
@@ -224,7 +222,7 @@ Point2I TShowImg_Text::getScreenCenter(TPlayer* viewer) {
     return centre;
 }
 
-void TShowImg_Poly::draw(TPlayer* viewer) {
+void TShowImg_Poly::draw(DrawContext* viewer) {
     if (!viewer || !showImg || !(alpha > 0)) return;
     const bool world = showImg->layer < TShowImg::kFirstScreenLayer;
     // The view's screen origin is added once, in pixels: on world layers after the map-to-view
@@ -234,7 +232,7 @@ void TShowImg_Poly::draw(TPlayer* viewer) {
     if (world) {
         TTransform2D toScreen;
         toScreen.translate(view.x, view.y);
-        toScreen.multiply(viewer->viewTransform);
+        toScreen.multiply(viewer->viewContext().viewTransform);
         pushed = pushTransform(toScreen);
     }
     if (const TTransform2D* current = getCurrentTransform()) {
@@ -307,11 +305,11 @@ bool TShowImg_Poly::containsPoint(const Point2F& point) const {
     return inside;
 }
 
-void TShowImg_Kani::addDrawObjects(TPlayer* viewer) {
+void TShowImg_Kani::addDrawObjects(DrawContext* viewer) {
     if (!viewer || !showImg || !actor) return;
     syncPosition();
     actor->layer = showImg->layer < TShowImg::kFirstScreenLayer ? showImg->layer : 0;
     const bool zoomed = zoom != 1.0f && viewer->pushObjectTransform(showImg, zoom, zoom, 0.0f);
     actor->addDrawObjects(viewer);
-    if (zoomed) viewer->popTransform();
+    if (zoomed) viewer->popObjectTransform();
 }

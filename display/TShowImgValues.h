@@ -28,8 +28,8 @@
 #include "scriptlib/TTransform2D.h"
 #include "vm/TVarHandle.h"
 
+class DrawContext;
 class TKaniObject;
-class TPlayer;
 class TProperties;
 class TShowImg;
 
@@ -59,8 +59,8 @@ public:
     virtual void show() {}
     virtual void hide() {}
     // Drawing for a viewing player; the drawing of each kind fills these.
-    virtual void draw(TPlayer* viewer) {}
-    virtual void addDrawObjects(TPlayer* viewer);
+    virtual void draw(DrawContext* viewer) {}
+    virtual void addDrawObjects(DrawContext* viewer);
     // Each animation step of the show-image.
     virtual void playAnimation() {}
     // The width in pixels that orders the picture among the world's objects.
@@ -68,7 +68,7 @@ public:
     virtual Point2I pixelsize() { return {32, 32}; }
     // The screen point of the picture's centre for the viewer: the show-image's screen position
     // plus half of pixelsize (TShowImgDrawing.cpp).
-    virtual Point2I getScreenCenter(TPlayer* viewer);
+    virtual Point2I getScreenCenter(DrawContext* viewer);
     // The box the picture covers in pixels, relative to the show-image's screen position;
     // empty where the kind does not know it.
     virtual RectD pictureBox() { return {}; }
@@ -137,8 +137,8 @@ public:
     bool isVisible() override { return !imageName.isEmpty(); }
     int32_t pixelwidthplain() override;
     Point2I pixelsize() override;
-    void draw(TPlayer* viewer) override;
-    Point2I getScreenCenter(TPlayer* viewer) override;
+    void draw(DrawContext* viewer) override;
+    Point2I getScreenCenter(DrawContext* viewer) override;
     // The lower-case file name (a URL as written).
     TString readString() override;
 
@@ -159,7 +159,7 @@ public:
 
     bool isVisible() override { return !spriteName.isEmpty(); }
     Point2I pixelsize() override;
-    void draw(TPlayer* viewer) override;
+    void draw(DrawContext* viewer) override;
     TString readString() override { return spriteName; }
 
     // A sprite number, or "PARAM"/"ATTR" with a number, of the owner's animation.
@@ -172,9 +172,9 @@ public:
 
     bool isVisible() override { return !text.isEmpty(); }
     Point2I pixelsize() override;
-    void draw(TPlayer* viewer) override;
+    void draw(DrawContext* viewer) override;
     // The text origin, moved by the box for centred ("c") or right ("r") styles.
-    Point2I getScreenCenter(TPlayer* viewer) override;
+    Point2I getScreenCenter(DrawContext* viewer) override;
     // The part rectangle when one is set (the text is cut to it), else the line as the font
     // measures it, placed by its alignment; widened by the shadow's offset.
     RectD pictureBox() override;
@@ -219,7 +219,7 @@ public:
 
     bool isVisible() override { return pointArray() != nullptr; }
     Point2I pixelsize() override;
-    void draw(TPlayer* viewer) override;
+    void draw(DrawContext* viewer) override;
     // Whether the screen point lies in the polygon as last drawn (the boundary counts as in);
     // false for fewer than 3 points or points with their own height (type 3).
     bool containsPoint(const Point2F& point) const;
@@ -285,7 +285,7 @@ public:
     void playAnimation() override;
     Point2I pixelsize() override;
     // The actor (placed, on the show-image's world layer or layer 0) joins the draw list.
-    void addDrawObjects(TPlayer* viewer) override;
+    void addDrawObjects(DrawContext* viewer) override;
     // "&dir,name[,params]"; "" without an animation.
     TString readString() override;
     // The actor's script object gets the event, the actor placed first.

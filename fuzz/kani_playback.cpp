@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/DrawContext.h"
 #include "anim/KaniRecords.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
@@ -22,7 +23,6 @@
 #include "graphics/tests/RecordingPanel.h"
 #include "level/TServerLevel.h"
 #include "startup/Startup.h"
-#include "testing/PlayerTokens.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ void addActors(TKaniObject& owner, TKelnoAni& ani, std::vector<TKaniObject*>& ma
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = [] {
         installEngine();
-        // The viewer below is a token, none of the player's own: the local player's entries give
-        // their defaults, as the player's provider answers a viewer that is not one of its players.
+        // The viewer below is a view that answers with the defaults, none of a player's own; the
+        // local player's entries give their defaults as well.
         Seam<LocalPlayerWorld>::install(nullptr);
         // The fuzz player is the local player.
         localPlayers().add(fuzzPlayer());
@@ -122,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (i + 1 < chain.size()) chain[i].paramObjects.add(&chain[i + 1]);
         }
 
-        TPlayer* const viewer = testing_support::playerToken(0);
+        DrawContext view;
+        DrawContext* const viewer = &view;
         // What the viewer's drawing reaches ends in a panel that only records.
         RecordingPanel panel;
         TPanelInterface* savedPanel = currentDrawingPanel();

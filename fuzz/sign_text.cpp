@@ -26,6 +26,7 @@
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
+#include "view/PlayerView.h"
 
 KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
 
@@ -101,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz_support::fail("images after an empty text", "");
 
         player.signLine = firstLine;
-        player.drawSignBox();
-        player.drawLetterText(text, 16, 32);
+        PlayerView view(player);
+        player.drawSignBox(&view);
+        player.drawLetterText(&view, text, 16, 32);
         player.drawMenuTitle();
         player.drawDeathBox();
         if (getCurrentTransform()) fuzz_support::fail("a drawing transform left pushed", "");

@@ -45,7 +45,7 @@ void removeEntry(TList& list, int index, void* entry) {
     }
 }
 
-void addOwnDrawObjects(TKelnoVar* object, TPlayer* viewer) {
+void addOwnDrawObjects(TKelnoVar* object, DrawContext* viewer) {
     if (auto* drawable = asDrawableObject(object)) drawable->addDrawObjects(viewer);
 }
 
@@ -129,12 +129,12 @@ void TServerLevel::deleteProjectilesAndEffects() {
 
 // --- drawing ----------------------------------------------------------------------------------
 
-void TServerLevel::addDrawObjects(TPlayer* viewer) {
+void TServerLevel::addDrawObjects(DrawContext* viewer) {
     if (!viewer) return;
     addEffectDrawObjects(viewer, false);
     // On a map the world view gathers the NPCs and players of all its levels itself.
-    if (localPlayerWorld().currentMap(viewer)) return;
-    const uint32_t flags = localPlayerWorld().viewFlags(viewer);
+    if (viewer->onWorldMap()) return;
+    const uint32_t flags = viewer->viewFlags();
     if (flags & kViewShowsNPCs) {
         for (int i = 0; i < npcs.count(); ++i)
             addOwnDrawObjects(static_cast<TKelnoVar*>(npcs.get(i)), viewer);
@@ -142,7 +142,7 @@ void TServerLevel::addDrawObjects(TPlayer* viewer) {
     if (flags & kViewShowsPlayers) {
         // The viewer lists itself right after its level (its own view flag decides), so its place
         // in its level's players must not list it a second time.
-        const TKelnoVar* const viewerObject = localPlayerWorld().playerObject(viewer);
+        const TKelnoVar* const viewerObject = viewer->viewerObject();
         for (int i = 0; i < players.count(); ++i) {
             auto* player = static_cast<TKelnoVar*>(players.get(i));
             if (player == viewerObject) continue;
@@ -154,7 +154,7 @@ void TServerLevel::addDrawObjects(TPlayer* viewer) {
     }
 }
 
-void TServerLevel::addEffectDrawObjects(TPlayer* viewer, bool skip) {
+void TServerLevel::addEffectDrawObjects(DrawContext* viewer, bool skip) {
     if (skip) return;
     for (int i = 0; i < projectiles.count(); ++i) {
         addOwnDrawObjects(static_cast<TKelnoVar*>(projectiles.get(i)), viewer);

@@ -27,12 +27,12 @@
 #include "script/ScriptEvent.h"
 #include "script/TKelnoVar.h"
 
+class DrawContext;
 class TBSPTree;
 class TByteBuffer;
 class TKaniObject;
 class TLevelObject;
 class TPanelInterface;
-class TPlayer;
 class TProjectile;
 class TServerLevelLink;
 class TStringList;
@@ -266,9 +266,9 @@ public:
     // Deletes every projectile (last to first) and every fading show-image (first to last).
     void deleteProjectilesAndEffects();
     // Lets the level's objects add themselves to the viewer's draw list.
-    void addDrawObjects(TPlayer* viewer);
+    void addDrawObjects(DrawContext* viewer);
     // The projectiles and fading show-images, unless skip is set.
-    void addEffectDrawObjects(TPlayer* viewer, bool skip);
+    void addEffectDrawObjects(DrawContext* viewer, bool skip);
     // Sends "playerenters" to the objects that came into range when the local player arrived
     // from oldName at (oldColumn, oldRow) to (newColumn, newRow) of this level or map: on a map
     // an object is in range within one cell of the player's cell, on a level always. Online only

@@ -2,6 +2,7 @@
 // which shows tile changes (made through the arrays) and reports them to the server.
 #include "client/hooks.h"
 #include "level/TTilesLayer.h"
+#include "level/hooks.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
 #include "script/hooks.h"
@@ -29,10 +30,9 @@ int32_t intArg(std::span<const TNativeValue> args, size_t index) {
 
 TNativeValue updateboardMethod(std::span<const TNativeValue> args) {
     TTilesLayer* layer = args.empty() ? nullptr : layerOf(args[0].asObject());
-    TPlayer* player = ownLocalPlayer();
-    if (layer && player) {
-        localPlayerWorld().updateBoard(player, layer->layerindex, intArg(args, 1), intArg(args, 2),
-                                       intArg(args, 3), intArg(args, 4));
+    if (layer) {
+        levelViews().updateBoard(layer->layerindex, intArg(args, 1), intArg(args, 2), intArg(args, 3),
+                                 intArg(args, 4));
     }
     return {};
 }

@@ -17,6 +17,7 @@
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
+#include "level/hooks.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
 
@@ -167,7 +168,7 @@ bool updateTileset() {
         changed = true;
     }
     if (updateTileOverlays(levelName)) changed = true;
-    if (changed) localPlayerWorld().invalidateTileBuffers(ownLocalPlayer());
+    if (changed) levelViews().invalidateTileBuffers();
     return changed;
 }
 

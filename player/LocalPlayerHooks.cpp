@@ -32,27 +32,6 @@ public:
     TPlayer* asLocalPlayer(TKelnoVar* object) override { return cachedDowncast<TPlayer>(object); }
     TKaniObject* playerObject(TPlayer* p) override { return p; }
 
-    bool viewArea(TPlayer* p, RectI& area) override {
-        if (!p) return false;
-        area = p->viewArea();
-        return true;
-    }
-
-    // drawable objects: the view context and repaints
-    bool viewContext(TPlayer* p, int32_t& layerBase, TTransform2D& viewTransform) override {
-        if (!p) return false;
-        layerBase = p->viewLayerBase;
-        viewTransform = p->viewTransform;
-        return true;
-    }
-    Point2I viewOrigin(TPlayer* p) override { return p ? Point2I{p->viewX, p->viewY} : Point2I(); }
-    void repaintScreenRect(TPlayer* p, RectD rect) override {
-        if (p) p->addScreenDirtyRect(rect);
-    }
-    void repaintLevelRect(TPlayer* p, RectD rect) override {
-        if (p) p->addWorldDirtyRect(rect);
-    }
-
     // levels
     bool neighbourhoodLevel(TPlayer* p, int column, int row, TServerLevel*& level) override {
         const bool inGrid = column >= 0 && column <= 2 && row >= 0 && row <= 2;
@@ -69,14 +48,7 @@ public:
         return true;
     }
     TList* knownPlayers(TPlayer* p) override { return p ? p->mapPlayers : nullptr; }
-    void updateBoard(TPlayer* p, int layer, int x, int y, int width, int height) override {
-        if (p) playerViews().updateBoard(*p, layer, x, y, width, height);
-    }
     bool neighbourhoodInUse(TPlayer* p) override { return p && p->levelGridSet; }
-    uint32_t viewFlags(TPlayer* p) override { return p ? static_cast<uint32_t>(p->drawFlags) : 0u; }
-    void invalidateTileBuffers(TPlayer* p) override {
-        if (p) playerViews().invalidateTileBuffers(*p);
-    }
 
     // kani objects: model
     void removeNPCFromLevel(TPlayer* p, TKelnoVar* npc) override {
@@ -86,60 +58,6 @@ public:
     void markNewAnimation(TPlayer* p) override {
         if (p) p->markChanged(10);
     }
-
-    // kani objects: drawing
-    void addDrawObject(TPlayer* p, TDrawableObject* object) override {
-        if (p) p->addDrawable(object);
-    }
-    bool pushObjectTransform(TPlayer* p, TDrawableObject* object, double sx, double sy,
-                             double angle) override {
-        return p && p->pushObjectTransform(object, static_cast<float>(sx), static_cast<float>(sy),
-                                           static_cast<float>(angle));
-    }
-    bool pushObjectColorTransform(TPlayer* p, const TColorTransform& transform) override {
-        return p && p->pushColorTransform(transform);
-    }
-    void popObjectTransform(TPlayer* p) override {
-        if (p) p->popTransform();
-    }
-    void popObjectColorTransform(TPlayer* p) override {
-        if (p) p->popColorTransform();
-    }
-    int frameCounter(TPlayer* p) override { return p ? p->frameCounter : 0; }
-    Point2I viewSize(TPlayer* p) override { return p ? Point2I{p->viewWidth, p->viewHeight} : Point2I(); }
-    // The ground under kani objects counts only while the viewer stands in a level.
-    bool hasLevel(TPlayer* p) override { return p && p->level; }
-    void drawWorldImage(TPlayer* p, const TString& image, double x, double y, bool worldLayer, int sx, int sy,
-                        int width, int height, double zoom) override {
-        if (p) p->drawWorldImage(image, x, y, !worldLayer, sx, sy, width, height, zoom);
-    }
-    // The body colours have no recolouring service in the graphics layer yet: the part is drawn
-    // as the image holds it.
-    void drawImagePart(TPlayer* p, const TString& image, int x, int y, int sx, int sy, int width, int height,
-                       TKaniObject*) override {
-        if (p) p->drawImagePart(image, x, y, sx, sy, width, height);
-    }
-    void drawWorldText(TPlayer* p, const TString& text, double x, double y, int colour,
-                       bool deferred) override {
-        if (p) p->drawWorldText(text, x, y, colour, deferred);
-    }
-    RectD worldTextArea(TPlayer* p, const TString& text, double x, double y) override {
-        return p ? p->worldTextArea(text, x, y) : RectD{};
-    }
-    void repaintLevelRectNextFrame(TPlayer* p, RectD rect) override {
-        if (p) p->addNextFrameDirtyRect(rect);
-    }
-
-    // players: drawing
-    void drawSpriteAt(TPlayer* p, int sprite, double x, double y) override {
-        if (p) p->drawSpriteAt(sprite, x, y);
-    }
-    void drawSpriteCentered(TPlayer* p, int sprite, double x, double y) override {
-        if (p) p->drawSpriteCentered(sprite, x, y);
-    }
-    void setSpriteSheetOverride(const TString& image) override { spriteSheetOverride = image; }
-    uint32_t displayOptions(TPlayer* p) override { return p ? p->displayOptions : 0x10u; }
-    bool ratingDisplayOn(TPlayer* p) override { return p && p->showRatings; }
 
     // NPCs
     void putNPCInLevel(TPlayer* p, TServerNPC* npc) override {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "anim/TDrawableObject.h"
+#include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
@@ -16,6 +18,7 @@
 #include "client/settings/ClientOptions.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/ImageCache.h"
+#include "net/TClient.h"
 #include "player/BuiltInSprites.h"
 #include "player/TPlayer.h"
 #include "script/ScriptConversions.h"
@@ -24,7 +27,8 @@ TString spriteSheetOverride;
 
 namespace {
 
-constexpr int32_t kWhite = 0xffffff;
+// The labels over the player are white.
+constexpr int32_t kLabelWhite = 0xffffff;
 
 // x (map tiles, on the row y) moved as little as it takes for its view pixel to lie inside the
 // view, where a text anchored there is drawn.
@@ -116,7 +120,37 @@ void TPlayer::drawWorldImage(const TString& image, double x, double y, bool scre
     Draw_Image(image, destX, destY, destW, destH, sx, sy, width, height);
 }
 
-void TPlayer::draw(TPlayer* viewer) {
+void TPlayer::addDrawObjects(DrawContext* viewer) {
+    if (!viewer) return;
+    TClient* client = currentClient();
+    const int mode = client ? client->clientMode : 0;
+    if (mode != 2) TServerPlayer::addDrawObjects(viewer);
+
+    if ((viewer->viewFlags() & 16) && weapons) {
+        for (int i = 0; i < weapons->getArraySize(); ++i) {
+            TKelnoVar* weapon = weapons->getArrayCellObject(i);
+            if (!weapon) continue;
+            if (mode == 2 && weapon->protectionLevel == 0) continue;
+            // A weapon's objects are its show-images.
+            auto* kani = dynamic_cast<TKaniObject*>(weapon);
+            if (!kani) continue;
+            for (int k = 0; k < kani->showImgs.count(); ++k) {
+                if (auto* object = dynamic_cast<TDrawableObject*>(kani->showImgAt(k)))
+                    object->addDrawObjects(viewer);
+            }
+        }
+    }
+
+    if (emoticon && mode == 0) {
+        const bool pushedTransform = applyTransformEffect(viewer);
+        const bool pushedColor = applyColorEffect(viewer);
+        if (auto* drawable = dynamic_cast<TDrawableObject*>(emoticon)) drawable->addDrawObjects(viewer);
+        if (pushedColor) viewer->popObjectColorTransform();
+        if (pushedTransform) viewer->popObjectTransform();
+    }
+}
+
+void TPlayer::draw(DrawContext* viewer) {
     if (!viewer) return;
     PROFILE_SECTION("Game_Draw_Player");
 
@@ -134,12 +168,17 @@ void TPlayer::draw(TPlayer* viewer) {
     // In its own view the labels hang from a point kept inside it: the view stops at a level's
     // edge while the player walks on up to a tile past it, and a text anchored outside the view
     // is not drawn at all.
-    const double textX = viewer == this ? xKeptInView(*this, anchor.x + 1.5, anchor.y) : anchor.x + 1.5;
+    const bool ownView = viewer->viewerObject() == this;
+    const double textX = ownView ? xKeptInView(*this, anchor.x + 1.5, anchor.y) : anchor.x + 1.5;
     const double mapY = anchor.y;
     const int32_t features = getEnabledFeatures();
     // Where the labels land in the player's own view, for the repaint of a move.
     RectD labels;
-    RectD* covered = viewer == this ? &labels : nullptr;
+    RectD* covered = ownView ? &labels : nullptr;
+    auto label = [&](const TString& text, double x, double y, int32_t colour, bool deferred) {
+        if (covered) uniteArea(*covered, viewer->worldTextArea(text, x, y));
+        viewer->drawWorldText(text, x, y, colour, deferred);
+    };
 
     if (apFrames >= 0 && (features & 0x200)) {
         const ClientOptions& options = clientOptions();
@@ -147,8 +186,7 @@ void TPlayer::draw(TPlayer* viewer) {
         if (options.limitNicknames && shown.length() > std::max(options.nicknameLimit, 0)) {
             shown = shown.subString(0, std::max(options.nicknameLimit, 0));
         }
-        viewer->drawWorldText(shown, textX, mapY + 2.5, getAlignmentTextColor(getAlignment()), false,
-                              covered);
+        label(shown, textX, mapY + 2.5, getAlignmentTextColor(getAlignment()), false);
     }
 
     if ((showRatings || ratingShowFrames >= 0) && (features & 8)) {
@@ -159,7 +197,7 @@ void TPlayer::draw(TPlayer* viewer) {
             ratingLabelRating = rating;
             ratingLabelDeviation = ratingDeviation;
         }
-        viewer->drawWorldText(ratingLabel, textX, mapY - 1, kWhite, true, covered);
+        label(ratingLabel, textX, mapY - 1, kLabelWhite, true);
         if (ratingShowFrames >= 0) {
             --ratingShowFrames;
             // The next frame shows the rating gone, also where nothing else moves (this frame
@@ -178,9 +216,9 @@ void TPlayer::draw(TPlayer* viewer) {
             }
         }
     } else if (chat == showApText()) {
-        viewer->drawWorldText(numberText(getAlignment()), textX, mapY - 1, kWhite, true, covered);
+        label(numberText(getAlignment()), textX, mapY - 1, kLabelWhite, true);
     } else if (!chat.isEmpty() && (features & 0x80)) {
-        viewer->drawWorldText(chat, textX, mapY - 1, kWhite, true, covered);
+        label(chat, textX, mapY - 1, kLabelWhite, true);
     }
 
     if (covered) {

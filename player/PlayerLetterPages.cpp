@@ -138,7 +138,7 @@ constexpr int32_t kSignLinesShown = 3;
 
 }  // namespace
 
-void TPlayer::drawLetterText(const TString& text, int32_t x, int32_t y) {
+void TPlayer::drawLetterText(DrawContext* view, const TString& text, int32_t x, int32_t y) {
     if (letters.isEmpty()) return;
     const char* chars = text.text();
     const int length = text.length();
@@ -161,7 +161,7 @@ void TPlayer::drawLetterText(const TString& text, int32_t x, int32_t y) {
                     if (auto* image = static_cast<TLevelObject*>(inlineImages->get(index))) {
                         image->setlocalx(static_cast<double>(pen));
                         image->setlocaly(y);
-                        image->draw(this);
+                        image->draw(view);
                         pen += showImages().showImgPixelSize(image).x;
                     }
                 }
@@ -237,7 +237,7 @@ void TPlayer::drawMenuTitle() {
     drawLetterBox(*this, kPause, kPause.length() + 4);
 }
 
-void TPlayer::drawSignBox() {
+void TPlayer::drawSignBox(DrawContext* view) {
     if (!level) return;
     const int32_t frameX = (viewWidth - kCellWidth * kSignCells) / 2;
     drawMenuFrame(frameX, kBoxY, kSignCells, kSignHeight);
@@ -249,7 +249,7 @@ void TPlayer::drawSignBox() {
         if (end < 0) end = length;
         if (lineNumber >= signLine) {
             ++shown;
-            drawLetterText(signText.subString(start, end), frameX + kCellWidth, kLineHeight * shown);
+            drawLetterText(view, signText.subString(start, end), frameX + kCellWidth, kLineHeight * shown);
         }
         start = end + 1;
     }

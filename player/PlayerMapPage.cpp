@@ -211,3 +211,18 @@ void TPlayer::drawMapScreen() {
     }
     drawBottomMessage();
 }
+
+void TPlayer::clampMapScroll() {
+    TServerLevel* map = candidateMap;
+    if (!map) return;
+    const int64_t mapWidth = int64_t{map->mapWidth} * 56, mapHeight = int64_t{map->mapHeight} * 56;
+    auto clampAxis = [](int32_t& scroll, int64_t mapSize, int32_t viewSize) {
+        if (mapSize < viewSize) {
+            scroll = static_cast<int32_t>((mapSize - viewSize) / 2);
+            return;
+        }
+        scroll = static_cast<int32_t>(std::clamp<int64_t>(scroll, 0, mapSize - viewSize));
+    };
+    clampAxis(mapScrollX, mapWidth, viewWidth);
+    clampAxis(mapScrollY, mapHeight, viewHeight);
+}

@@ -329,3 +329,13 @@ void TPlayer::uniteArea(RectD& into, const RectD& area) {
 RectD TPlayer::getViewRectangle() const {
     return RectD{0, 0, static_cast<double>(viewWidth), static_cast<double>(viewHeight)};
 }
+
+// The view record: layer offset 0 and map tiles to view pixels.
+void TPlayer::setViewTransform() {
+    viewLayerBase = 0;
+    TTransform2D view;
+    view.scale(16.0);
+    view.translate(-(static_cast<double>(mapLevelX) * 64.0) - viewOriginX,
+                   -(static_cast<double>(mapLevelY) * 64.0) - viewOriginY);
+    viewTransform = view;
+}

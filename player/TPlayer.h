@@ -320,55 +320,13 @@ public:
     void setBoardTiles(TServerLevel* level, int32_t layer, int32_t x, int32_t y, int32_t width,
                        int32_t height, const int32_t* tiles);
 
-    // --- transform stacks and the draw-object list (PlayerDrawList.cpp) ------------------------
-    // Each pushes the top combined with the argument (at most 100 entries; a full stack refuses:
-    // false).
-    bool pushTransform(const TTransform2D& transform);
-    // Scales and turns about the object's screen centre; false for a null object or a full stack.
-    bool pushObjectTransform(TDrawableObject* object, float sx, float sy, float angle);
-    void popTransform();
-    bool pushColorTransform(const TColorTransform& transform);
-    void popColorTransform();
-    void clearTransformStacks();
-    const TTransform2D* getTopTransform() const;
-    const TColorTransform* getTopColorTransform() const;
-    // The view record: layer offset 0 and map tiles to view pixels.
+    // --- the player as a drawable and the view record --------------------------------------------
+    // The view record: layer offset 0 and map tiles to view pixels (PlayerView.cpp).
     void setViewTransform();
-    // Draws the entries whose sort key lies in [from, to).
-    void drawObjectsInRange(TList* list, double from, double to);
-    // -1, 0 or 1: sort key, z, x, then address.
-    static int compareDrawObjects(TDrawableObject* a, TDrawableObject* b);
-    void addDrawObject(TKelnoVar* object);
-    // The same for an object already known to be a drawable (the world code lists itself so).
-    void addDrawable(TDrawableObject* drawable);
-    // The frame's sorted list; the caller deletes the list, not the objects.
-    TList* getDrawObjects();
-    // The local player as a drawable: itself, its weapons' objects, its emoticon.
-    void addDrawObjects(TPlayer* viewer) override;
-    // One object with everything it adds, into the control being rendered: a view at (0, 0) the
-    // size of the main canvas, the view transform, a list of its own.
-    void drawSingleObject(TKelnoVar* object);
+    // The local player as a drawable: itself, its weapons' objects, its emoticon (PlayerDraw.cpp).
+    void addDrawObjects(DrawContext* viewer) override;
+    // Keeps the map page's scroll within the map (PlayerMapPage.cpp).
     void clampMapScroll();
-    // The frame's list for the world pass: collected, keyed and sorted into frameDrawList (kept
-    // from frame to frame, so a warm frame allocates nothing); its first frameDrawCount entries.
-    void collectFrameDrawObjects();
-    // Draws the entries of the frame's list whose sort key lies in [from, to), found by binary
-    // search (the list is sorted by key first).
-    void drawFrameBand(double from, double to);
-    // One collected entry's keys, NaN read as minus infinity (see compareDrawObjects).
-    struct FrameKey {
-        double y, z, x;
-    };
-
-private:
-    // Collects into drawList (set by the caller) for this viewer; the stacks are emptied after.
-    void collectDrawObjects();
-    // Keys the entries and sorts them with the order relation.
-    static void keyAndSort(void** entries, int count);
-    // The tops of the stacks into the object's own transforms (none under empty stacks).
-    [[gnu::noinline]] void takeOwnTransforms(TDrawableObject* drawable);
-    // Keys what the world pass collected and writes it, sorted, into frameDrawList.
-    void sortFrameDrawObjects();
 
 public:
     // --- the world view frame (PlayerFrame.cpp) -------------------------------------------------
@@ -424,7 +382,7 @@ public:
     void drawWorldImage(const TString& image, double x, double y, bool screenPosition, int32_t sx, int32_t sy,
                         int32_t width, int32_t height, double zoom);
     // The local player drawn for a viewer: its look flags, the shared player drawing, its labels.
-    void draw(TPlayer* viewer) override;
+    void draw(DrawContext* viewer) override;
     // The body's area as the base repaints it, and the labels drawn beside it (name, rating,
     // chat, item) where they stood and where they go: they reach past the visible rectangle, and
     // a view that redraws only what changed would keep them behind a moving player.
@@ -513,10 +471,11 @@ public:
     void drawWeaponList();
     void drawDeathBox();
     void drawMenuTitle();
-    void drawSignBox();
+    // The sign page; its inline images are drawn for the view (may be null: none are drawn).
+    void drawSignBox(DrawContext* view);
     // A line of text in letters-image cells from view pixels (x, y), with the sign codes and the
-    // inline images of inlineImages (PlayerLetterPages.cpp).
-    void drawLetterText(const TString& text, int32_t x, int32_t y);
+    // inline images of inlineImages drawn for the view (PlayerLetterPages.cpp).
+    void drawLetterText(DrawContext* view, const TString& text, int32_t x, int32_t y);
     // The world view's input steps (virtual so that the session's tests can see the calls): the
     // details flag while "R" is held; the emoticon of a lower-case letter; a trigger action at a
     // world position (tiles) with the player itself the sender; on the menu's weapons page the
@@ -701,7 +660,6 @@ public:
     // player's own too, and the next frame selects it again (the idle animation) so that the
     // player does not stay invisible until it moves.
     bool animationLost = false;
-    TList* drawList = nullptr;
     // Copied into every draw entry: the layer offset and the view transform.
     int32_t viewLayerBase = 10;
     TTransform2D viewTransform;
@@ -924,28 +882,6 @@ public:
     static constexpr int32_t kMicrophoneEmoticonFrames = 20;
     // The enabledFeatures bit that lets emoticons show.
     static constexpr int32_t kFeatureEmoticons = 4096;
-
-private:
-    // The draw-object list and the stacks. The stacks live in vectors that keep their storage
-    // (a TList frees its array whenever it empties, which would cost an allocation per pushing
-    // object per frame). The world pass's list is frameDrawList, written in place: entries past
-    // frameDrawCount are null.
-    std::vector<TTransform2D> transformStack;
-    std::vector<TColorTransform> colorTransformStack;
-    TList frameDrawList;
-    int32_t frameDrawCount = 0;
-    // The world pass's working storage, kept from frame to frame so a warm frame allocates
-    // nothing. frameCollected holds the objects in the order they were listed only while the
-    // frame is collected and sorted (it is emptied after, so it never keeps an object); frameKeys
-    // are their keys by the same places. frameOrder is the last sorted order as places in that
-    // collected order (never pointers): a
-    // frame lists the same objects in the same order as the one before and few move, so laid out
-    // in the last order they are nearly sorted. frameBandKeys are the sorted entries' y keys, so
-    // finding a band reads one compact array instead of an object per probe.
-    std::vector<TDrawableObject*> frameCollected;
-    std::vector<FrameKey> frameKeys;
-    std::vector<int32_t> frameOrder;
-    std::vector<double> frameBandKeys;
 };
 
 // The sheet the next built-in sprite is drawn from, once; empty for spritesimage.

@@ -268,12 +268,12 @@ void Game_warpToMapPoint(int x, int y) {
 
 void Game_openProfileAt(int x, int y) {
     TKelnoVar* local = localPlayer();
-    TPlayer* viewer = asLocalPlayer(local);
-    if (!viewer || !currentUniverse || !viewer->level) return;
-    const double wx = Game_screenToWorldX(viewer, x);
-    const double wy = Game_screenToWorldY(viewer, x, y);
-    auto hit = [wx, wy](TKelnoVar* player) {
-        const Point2D at = worldPosition(player);
+    TPlayer* player = asLocalPlayer(local);
+    if (!player || !currentUniverse || !player->level) return;
+    const double wx = Game_screenToWorldX(player, x);
+    const double wy = Game_screenToWorldY(player, x, y);
+    auto hit = [wx, wy](TKelnoVar* other) {
+        const Point2D at = worldPosition(other);
         return wx >= at.x + 0.5 && wx <= at.x + 2.5 && wy >= at.y && wy <= at.y + 3.0;
     };
     TKelnoVar* found = nullptr;
@@ -281,10 +281,10 @@ void Game_openProfileAt(int x, int y) {
     if (!(client && client->clientMode != 0) && hit(local)) found = local;
     if (!found) {
         TList players;
-        playersAround(*viewer, players);
+        playersAround(*player, players);
         for (int i = 0; i < players.count() && !found; ++i) {
-            auto* player = static_cast<TKelnoVar*>(players.get(i));
-            if (!hiddenWithoutImages(player) && hit(player)) found = player;
+            auto* other = static_cast<TKelnoVar*>(players.get(i));
+            if (!hiddenWithoutImages(other) && hit(other)) found = other;
         }
     }
     if (found) currentUniverse->triggerEvent("onOpenProfileWindow", "o", found);

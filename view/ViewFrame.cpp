@@ -30,8 +30,8 @@ void PlayerView::drawView() {
 
     if (hostedMode()) {
         // The 3D view shows the world; only the viewer's own top objects are drawn here.
-        player_.collectFrameDrawObjects();
-        player_.drawFrameBand(kBandE, kBandEnd);
+        collectFrameDrawObjects();
+        drawFrameBand(kBandE, kBandEnd);
         return;
     }
     if (!player_.level) {
@@ -56,16 +56,16 @@ void PlayerView::drawWorld() {
     const bool attached = player_.getAttachedTo() != nullptr;
     if (attached) updateMapExploration();
     player_.beginDeferredTexts();
-    player_.collectFrameDrawObjects();
+    collectFrameDrawObjects();
 
-    player_.drawFrameBand(kBandA, kBandB);
+    drawFrameBand(kBandA, kBandB);
     if (!attached) updateMapExploration();
-    player_.drawFrameBand(kBandB, kBandC);
+    drawFrameBand(kBandB, kBandC);
     // Names and chat bubbles queued while layers up to 2 drew: above those, below layer 3.
     player_.drawDeferredTexts();
-    player_.drawFrameBand(kBandC, kBandD);
-    if (player_.drawFlags & 32) drawScreenEffect(&player_);
-    player_.drawFrameBand(kBandD, kBandE);
+    drawFrameBand(kBandC, kBandD);
+    if (player_.drawFlags & 32) drawScreenEffect(player_.viewArea());
+    drawFrameBand(kBandD, kBandE);
     if (TPlayer::showTerrainGrid) drawTerrainGrid();
 
     if (player_.getDefaultMovement()) {
@@ -77,6 +77,6 @@ void PlayerView::drawWorld() {
     }
     player_.drawStatusBar();
     if (player_.playState == PlayState::menuOpen && player_.menuPage == MenuPage::reading)
-        player_.drawSignBox();
-    player_.drawFrameBand(kBandE, kBandEnd);
+        player_.drawSignBox(this);
+    drawFrameBand(kBandE, kBandEnd);
 }

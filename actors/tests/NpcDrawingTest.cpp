@@ -8,13 +8,10 @@
 
 #include "actors/TServerNPC.h"
 #include "actors/tests/NpcTestWorld.h"
+#include "anim/DrawContext.h"
 #include "anim/TKelnoAni.h"
-#include "client/hooks.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
-#include "testing/PlayerTokens.h"
-#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace npc_drawing_test {
@@ -40,8 +37,7 @@ std::vector<Call>*& calls() {
     return instance;
 }
 
-// The viewing local player: the drawing takes its token, the seam gives its object back.
-TPlayer* const viewerToken = testing_support::playerToken(1);
+// The viewing local player: its view answers with it.
 TKaniObject*& viewerObject() {
     static TKaniObject* instance = nullptr;
     return instance;
@@ -50,7 +46,7 @@ TKaniObject*& viewerObject() {
 // Shows it was listed.
 class FakeShowImg : public TDrawableObject {
 public:
-    void addDrawObjects(TPlayer*) override { ++listed; }
+    void addDrawObjects(DrawContext*) override { ++listed; }
     int listed = 0;
 };
 
@@ -71,18 +67,17 @@ protected:
     }
 
     // The viewer's listing and drawing, recorded.
-    struct RecordingViewer : ForwardingPlayerWorld {
-        TKaniObject* playerObject(TPlayer* player) override {
-            return player && player == viewerToken ? viewerObject() : nullptr;
-        }
-        void addDrawObject(TPlayer*, TDrawableObject* object) override {
+    struct RecordingViewer : DrawContext {
+        TKaniObject* viewerObject() override { return npc_drawing_test::viewerObject(); }
+        uint32_t viewFlags() override { return flags; }
+        void addDrawObject(TDrawableObject* object) override {
             Call call;
             call.kind = "listed";
             call.object = object;
             calls()->push_back(call);
         }
-        void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool, int sx, int sy,
-                            int width, int height, double zoom) override {
+        void drawWorldImage(const TString& image, double x, double y, bool, int sx, int sy, int width,
+                            int height, double zoom) override {
             Call call;
             call.kind = "image";
             call.text = image.text();
@@ -95,7 +90,7 @@ protected:
             call.zoom = zoom;
             calls()->push_back(call);
         }
-        void drawSpriteCentered(TPlayer*, int sprite, double x, double y) override {
+        void drawSpriteCentered(int sprite, double x, double y) override {
             Call call;
             call.kind = "centered";
             call.sprite = sprite;
@@ -103,7 +98,7 @@ protected:
             call.y = y;
             calls()->push_back(call);
         }
-        void drawWorldText(TPlayer*, const TString& text, double x, double y, int, bool deferred) override {
+        void drawWorldText(const TString& text, double x, double y, int, bool deferred) override {
             Call call;
             call.kind = "text";
             call.text = text.text();
@@ -112,12 +107,14 @@ protected:
             call.deferred = deferred;
             calls()->push_back(call);
         }
+        // The draw list's view flags (players 2, NPCs 4).
+        uint32_t flags = 0;
     };
 
     // One frame of the NPC for the viewer, recorded afresh.
     void drawNpc(TServerNPC& npc) {
         recorded.clear();
-        npc.draw(viewerToken);
+        npc.draw(viewerView);
     }
 
     std::vector<Call> callsOf(const std::string& kind) const {
@@ -136,7 +133,7 @@ protected:
     actors_test::NpcWorld world;
     std::vector<Call> recorded;
     RecordingViewer recordingViewer_;
-    ScopedSeam<LocalPlayerWorld> local_{recordingViewer_};
+    DrawContext* const viewerView = &recordingViewer_;
     RecordingNpc& viewer = world.npcAt(40, 40, 99);
 };
 
@@ -148,7 +145,7 @@ TEST_F(NpcDrawing, AnInvisibleNpcListsOnlyItsShowImages) {
         recorded.clear();
         showImg.listed = 0;
         npc.visible = visible;
-        npc.addDrawObjects(viewerToken);
+        npc.addDrawObjects(viewerView);
         EXPECT_EQ(showImg.listed, 1) << "visible " << visible;
         EXPECT_EQ(callsOf("listed").size(), visible ? 1u : 0u);
     }
@@ -156,10 +153,7 @@ TEST_F(NpcDrawing, AnInvisibleNpcListsOnlyItsShowImages) {
 }
 
 TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
-    struct ShowsPlayersAndNpcs final : ForwardingPlayerWorld {
-        uint32_t viewFlags(TPlayer*) override { return 2 | 4; }
-    } flags;
-    ScopedSeam<LocalPlayerWorld> showing(flags);
+    recordingViewer_.flags = 2 | 4;
     RecordingNpc& raft = world.npcAt(10, 20);
     raft.layer = 2;
     raft.mapX = 1;
@@ -172,7 +166,7 @@ TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
     raft.attachedPlayers.add(static_cast<TKelnoVar*>(&rider));
     raft.attachedPlayers.add(static_cast<TKelnoVar*>(&viewer));
 
-    raft.addDrawObjects(viewerToken);
+    raft.addDrawObjects(viewerView);
     std::vector<TKelnoVar*> listed;
     for (const Call& call : callsOf("listed")) listed.push_back(call.object);
     EXPECT_EQ(listed, (std::vector<TKelnoVar*>{&raft, &crate, &rider})) << "the viewer lists itself";
@@ -184,7 +178,7 @@ TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
     recorded.clear();
     raft.innerLevel = nullptr;
     raft.attachedPlayers.clear();
-    crate.addDrawObjects(viewerToken);
+    crate.addDrawObjects(viewerView);
     ASSERT_EQ(callsOf("listed").size(), 1u);
     inner.npcs.clear();
 }
@@ -281,7 +275,7 @@ TEST_F(NpcDrawing, ACarriedNpcIsDrawnByItsImageOrAsACharacterAndOtherwiseNotAtAl
     sign.image = "sign.png";  // 2 x 1 tiles
     carrier.carriedNPC = &sign;
     recorded.clear();
-    carrier.drawCarriedObject(viewerToken);
+    carrier.drawCarriedObject(viewerView);
     // Above the carrier's head: (x + 0.5 + 1 - w / 2, y - 1.375 + 2 - h).
     EXPECT_DOUBLE_EQ(sign.localx, 10.5);
     EXPECT_DOUBLE_EQ(sign.localy, 19.625);
@@ -291,14 +285,14 @@ TEST_F(NpcDrawing, ACarriedNpcIsDrawnByItsImageOrAsACharacterAndOtherwiseNotAtAl
     RecordingNpc& figure = world.npcAt(30, 30, 8);
     figure.isCharacter = true;
     carrier.carriedNPC = &figure;
-    carrier.drawCarriedObject(viewerToken);
+    carrier.drawCarriedObject(viewerView);
     EXPECT_DOUBLE_EQ(figure.localx, 10);
     EXPECT_DOUBLE_EQ(figure.localy, 18.625);
 
     RecordingNpc& plain = world.npcAt(30, 30, 9);
     carrier.carriedNPC = &plain;
     recorded.clear();
-    carrier.drawCarriedObject(viewerToken);
+    carrier.drawCarriedObject(viewerView);
     EXPECT_TRUE(recorded.empty());
     EXPECT_DOUBLE_EQ(plain.localx, 30);
     carrier.carriedNPC = nullptr;

@@ -15,7 +15,9 @@
 
 #include "actors/TServerNPC.h"
 #include "actors/tests/NpcTestWorld.h"
+#include "anim/DrawContext.h"
 #include "anim/TKelnoAni.h"
+#include "anim/hooks.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
@@ -567,11 +569,17 @@ protected:
     std::vector<RectD> rects;
 
 private:
-    struct Repaints final : ForwardingPlayerWorld {
-        void repaintLevelRect(TPlayer*, RectD rect) override { repainted->push_back(rect); }
-        void repaintScreenRect(TPlayer*, RectD rect) override { repainted->push_back(rect); }
+    // The local player's view records what it is asked to repaint.
+    struct Repaints final : DrawContext {
+        void repaintLevelRect(RectD rect) override { repainted->push_back(rect); }
+        void repaintScreenRect(RectD rect) override { repainted->push_back(rect); }
     } repaints_;
-    ScopedSeam<LocalPlayerWorld> players_{repaints_};
+    struct OwnView final : AnimViews {
+        explicit OwnView(DrawContext& view) : view(view) {}
+        DrawContext* ownView() override { return &view; }
+        DrawContext& view;
+    } ownView_{repaints_};
+    ScopedSeam<AnimViews> views_{ownView_};
 };
 
 TEST_F(NpcRecordRepaints, AMoveRepaintsTheOldAndTheNewAreaOnce) {

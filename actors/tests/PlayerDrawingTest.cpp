@@ -10,16 +10,15 @@
 #include "actors/TServerPlayer.h"
 #include "actors/tests/PlayerTestWorld.h"
 #include "actors/tests/ServerRulesSwitch.h"
+#include "anim/DrawContext.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
-#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 
 namespace player_drawing_test {
@@ -40,9 +39,6 @@ struct Sound {
     double x = 0;
     double y = 0;
 };
-
-// The viewing local player as the drawing takes it; the seam gives back Recorder::viewer for it.
-TPlayer* const viewerToken = testing_support::playerToken(1);
 
 struct Recorder {
     TServerPlayer* viewer = nullptr;
@@ -93,7 +89,7 @@ public:
 class FakeShowImg : public TDrawableObject {
 public:
     FakeShowImg(int width, int height) : size{width, height} {}
-    void addDrawObjects(TPlayer*) override { ++listed; }
+    void addDrawObjects(DrawContext*) override { ++listed; }
     Point2I size;
     int listed = 0;
 };
@@ -140,7 +136,7 @@ protected:
     // Draws the other player once, recording afresh.
     void drawOther() {
         rec.calls.clear();
-        other.draw(viewerToken);
+        other.draw(viewerView);
     }
 
     std::vector<Call> callsOf(const std::string& kind) const {
@@ -174,36 +170,31 @@ protected:
     TServerLevel level{TString("here.kelno")};
     actors_test::PlayerWorld world;
     Recorder rec;
-    struct RecordingViewer final : ForwardingPlayerWorld {
-        TKaniObject* playerObject(TPlayer* player) override {
-            return player && player == viewerToken ? recorder()->viewer : nullptr;
-        }
-        int frameCounter(TPlayer* player) override {
-            TServerPlayer* viewer = player && player == viewerToken ? recorder()->viewer : nullptr;
-            return viewer ? viewer->frameCounter : 0;
-        }
-        void drawSpriteAt(TPlayer*, int sprite, double x, double y) override {
+    // The view of the viewing local player (Recorder::viewer).
+    struct RecordingViewer final : DrawContext {
+        TKaniObject* viewerObject() override { return recorder()->viewer; }
+        int frameCounter() override { return recorder()->viewer ? recorder()->viewer->frameCounter : 0; }
+        void drawSpriteAt(int sprite, double x, double y) override {
             recorder()->calls.push_back({"sprite", sprite, "", x, y});
         }
-        void drawSpriteCentered(TPlayer*, int sprite, double x, double y) override {
+        void drawSpriteCentered(int sprite, double x, double y) override {
             recorder()->calls.push_back({"centered", sprite, "", x, y});
         }
         void setSpriteSheetOverride(const TString& image) override {
             recorder()->calls.push_back({"sheet", -1, image.text()});
         }
-        void drawWorldText(TPlayer*, const TString& text, double x, double y, int colour,
-                           bool deferred) override {
+        void drawWorldText(const TString& text, double x, double y, int colour, bool deferred) override {
             recorder()->calls.push_back({"text", -1, text.text(), x, y, colour, deferred});
         }
-        void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool, int sx, int sy,
-                            int width, int height, double) override {
+        void drawWorldImage(const TString& image, double x, double y, bool, int sx, int sy, int width,
+                            int height, double) override {
             // The talk mark's part rectangle rides in sprite/colour; the body has its own.
             recorder()->calls.push_back({"image", sx * 1000 + sy, image.text(), x, y, width * 1000 + height});
         }
-        uint32_t displayOptions(TPlayer*) override { return recorder()->displayOptions; }
-        bool ratingDisplayOn(TPlayer*) override { return recorder()->ratingDisplay; }
+        uint32_t displayOptions() override { return recorder()->displayOptions; }
+        bool ratingDisplayOn() override { return recorder()->ratingDisplay; }
     } recordingViewer_;
-    ScopedSeam<LocalPlayerWorld> local_{recordingViewer_};
+    DrawContext* const viewerView = &recordingViewer_;
     struct RecordingActionStates : NetLocalPlayer {
         void setActionState(TServerPlayer*, int state) override { recorder()->actionStates.push_back(state); }
     } net_;
@@ -451,7 +442,7 @@ TEST_F(PlayerDrawing, ClassicSprite39FlagFollowsOtherPlayersBodies) {
 
     // The viewer drawn for itself keeps its flag.
     viewer.setAniObject(sprite39.get());
-    viewer.draw(viewerToken);
+    viewer.draw(viewerView);
     EXPECT_FALSE(viewer.classicSprite39);
 }
 
@@ -626,10 +617,10 @@ TEST_F(PlayerDrawing, HidingRulesOfCharacterNpcsAndTheLocalPlayer) {
     Owned<FakeNpc> npc(7);
     npc.character = true;
     npc.setAniObject(hidden.get());
-    npc.draw(viewerToken);
+    npc.draw(viewerView);
     EXPECT_TRUE(npc.hidden);
     npc.setAniObject(walk.get());
-    npc.draw(viewerToken);
+    npc.draw(viewerView);
     EXPECT_FALSE(npc.hidden);
 
     // The local player shows again once its hide countdown ran out in action state 14, and only
@@ -657,7 +648,7 @@ TEST_F(PlayerDrawing, HidingRulesOfCharacterNpcsAndTheLocalPlayer) {
         me.state = c.state;
         me.carrySprite = c.carrySprite;
         rec.actionStates.clear();
-        me.draw(viewerToken);
+        me.draw(viewerView);
         EXPECT_EQ(me.hidden, !c.shows);
         EXPECT_EQ(rec.actionStates, c.shows ? std::vector<int>{0} : std::vector<int>{});
         if (c.shows) {
@@ -688,13 +679,13 @@ TEST_F(PlayerDrawing, ShowImagesListedWhileTheirPixelsStayUnderTheBudget) {
     } sizes;
     ScopedSeam<ShowImages> display{sizes};
 
-    other.addDrawObjects(viewerToken);
+    other.addDrawObjects(viewerView);
     EXPECT_EQ(a.listed, 1);
     EXPECT_EQ(b.listed, 0);
     EXPECT_EQ(c.listed, 1);
 
     rec.displayOptions = 0;
-    other.addDrawObjects(viewerToken);
+    other.addDrawObjects(viewerView);
     EXPECT_EQ(a.listed + b.listed + c.listed, 2);
     other.showImgs.clear();
 }

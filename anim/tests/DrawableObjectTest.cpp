@@ -6,7 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "anim/DrawContext.h"
 #include "anim/TDrawableObject.h"
+#include "anim/hooks.h"
 #include "base/TList.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
@@ -24,15 +26,16 @@ namespace drawable_object_test {
 namespace {
 
 struct Repaint {
-    TPlayer* player;
+    DrawContext* view;
     bool screen;
     RectD rect;
 };
 
-// What the recording viewer hands out and what it was asked. The drawing takes the player; the
+// What the recording viewer hands out and what it was asked. The drawing takes its view; the
 // object is what scripts see as the local player.
 struct Viewer {
     TPlayer* const player = testing_support::playerToken(0);
+    DrawContext* view = nullptr;
     TKelnoVar object{"viewer"};
     bool hasContext = true;
     int32_t layerBase = 0;
@@ -57,7 +60,7 @@ public:
     RectF getVisibleRectangle() override {
         return {static_cast<float>(localx), static_cast<float>(localy), width, height};
     }
-    void draw(TPlayer*) override {
+    void draw(DrawContext*) override {
         ++drawCalls;
         transformsSeen = drawingTransformStack()->count();
         colorsSeen = colorTransformStack()->count();
@@ -74,6 +77,7 @@ class DrawableObjectTest : public ::testing::Test {
 protected:
     DrawableObjectTest() {
         viewer = &viewer_;
+        viewer_.view = &view_;
         clearTransforms();
         clearColorTransforms();
     }
@@ -85,19 +89,29 @@ protected:
 
     Viewer viewer_;
     // The viewer's context, origin and repaints.
+    struct ViewerView final : DrawContext {
+        TViewContext viewContext() override {
+            TViewContext context;
+            context.layerBase = 0;
+            if (!viewer->hasContext) return context;
+            context.layerBase = viewer->layerBase;
+            context.viewTransform = viewer->transform;
+            return context;
+        }
+        Point2I viewOrigin() override { return viewer->origin; }
+        void repaintScreenRect(RectD r) override { viewer->repaints.push_back({this, true, r}); }
+        void repaintLevelRect(RectD r) override { viewer->repaints.push_back({this, false, r}); }
+    } view_;
+    // The view is the own player's while the viewer is the local player.
+    struct OwnView final : AnimViews {
+        DrawContext* ownView() override { return ownLocalPlayer() ? viewer->view : nullptr; }
+    } ownView_;
+    ScopedSeam<AnimViews> views_{ownView_};
+    // The viewer is a local player.
     struct ViewerAnswers final : ForwardingPlayerWorld {
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
             return object && object == &viewer->object ? viewer->player : nullptr;
         }
-        bool viewContext(TPlayer*, int32_t& base, TTransform2D& t) override {
-            if (!viewer->hasContext) return false;
-            base = viewer->layerBase;
-            t = viewer->transform;
-            return true;
-        }
-        Point2I viewOrigin(TPlayer*) override { return viewer->origin; }
-        void repaintScreenRect(TPlayer* p, RectD r) override { viewer->repaints.push_back({p, true, r}); }
-        void repaintLevelRect(TPlayer* p, RectD r) override { viewer->repaints.push_back({p, false, r}); }
     } viewerAnswers_;
     ScopedSeam<LocalPlayerWorld> players_{viewerAnswers_};
 
@@ -236,7 +250,7 @@ TEST_F(DrawableObjectTest, RepaintGoesToTheRegionOfTheLayerAndContext) {
         ASSERT_EQ(static_cast<int>(viewer_.repaints.size()), c.repaints);
         if (c.repaints == 0) continue;
         const Repaint& r = viewer_.repaints[0];
-        EXPECT_EQ(r.player, viewer_.player);
+        EXPECT_EQ(r.view, viewer_.view);
         EXPECT_EQ(r.screen, c.screen);
         EXPECT_EQ(r.rect.x, c.rect.x);
         EXPECT_EQ(r.rect.y, c.rect.y);
@@ -301,7 +315,7 @@ TEST_F(DrawableObjectTest, ScreenPositionOfTheViewer) {
         object.z = 2;
         viewer_.transform = scaled(c.scale);
         viewer_.origin = c.origin;
-        const Point2I p = viewerScreenPos(viewer_.player, &object, c.x, c.y, c.subtractZ);
+        const Point2I p = viewerScreenPos(viewer_.view, &object, c.x, c.y, c.subtractZ);
         EXPECT_EQ(p.x, c.expected.x);
         EXPECT_EQ(p.y, c.expected.y);
     }
@@ -313,18 +327,18 @@ TEST_F(DrawableObjectTest, ScreenPositionDefaultsAndOwnPosition) {
     object.localy = 5;
     object.z = 1;
     EXPECT_EQ(viewerScreenPos(nullptr, &object, 1, 1, false).x, 0);
-    EXPECT_EQ(viewerScreenPos(viewer_.player, nullptr, 1, 1, false).y, 0);
+    EXPECT_EQ(viewerScreenPos(viewer_.view, nullptr, 1, 1, false).y, 0);
 
     // The object's own position, lifted by its height; the centre is the same point.
     viewer_.transform = scaled(16);
-    EXPECT_EQ(object.getScreenPos(viewer_.player).x, 32);
-    EXPECT_EQ(object.getScreenPos(viewer_.player).y, 64);
-    EXPECT_EQ(object.getScreenCenter(viewer_.player).y, 64);
+    EXPECT_EQ(object.getScreenPos(viewer_.view).x, 32);
+    EXPECT_EQ(object.getScreenPos(viewer_.view).y, 64);
+    EXPECT_EQ(object.getScreenCenter(viewer_.view).y, 64);
 
     // A viewer without a context maps through the identity.
-    ScopedSeam<LocalPlayerWorld> bare;
-    EXPECT_EQ(object.getScreenPos(viewer_.player).x, 2);
-    EXPECT_EQ(object.getScreenPos(viewer_.player).y, 4);
+    viewer_.hasContext = false;
+    EXPECT_EQ(object.getScreenPos(viewer_.view).x, 2);
+    EXPECT_EQ(object.getScreenPos(viewer_.view).y, 4);
 }
 
 TEST_F(DrawableObjectTest, OwnTransformsAreCopiedAndCleared) {
@@ -393,7 +407,7 @@ TEST_F(DrawableObjectTest, DrawTransformedPopsWhatItPushedAndStampsTheFrame) {
         if (c.ownTransform) object.setOwnTransform(&own);
         if (c.ownColor) object.setOwnColorTransform(&tint);
         frameTime = 1234.5;
-        object.drawTransformed(viewer_.player);
+        object.drawTransformed(viewer_.view);
 
         EXPECT_EQ(object.drawCalls, 1);
         EXPECT_EQ(object.lastDrawTime, 1234.5);
@@ -411,12 +425,12 @@ TEST_F(DrawableObjectTest, DrawTransformedPopsWhatItPushedAndStampsTheFrame) {
 TEST_F(DrawableObjectTest, ViewContextOfAViewer) {
     viewer_.layerBase = 10;
     viewer_.transform = scaled(4);
-    TViewContext context = viewContextOf(viewer_.player);
+    TViewContext context = viewContextOf(viewer_.view);
     EXPECT_EQ(context.layerBase, 10);
     EXPECT_EQ(context.viewTransform.m00, 4);
 
     viewer_.hasContext = false;
-    context = viewContextOf(viewer_.player);
+    context = viewContextOf(viewer_.view);
     EXPECT_EQ(context.layerBase, 0);
     EXPECT_TRUE(context.viewTransform.identity);
 }

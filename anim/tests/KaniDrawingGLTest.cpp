@@ -56,7 +56,7 @@ protected:
             walker->dir = d;
             walker->localx = 3 + 6 * d;
             walker->localy = 5 + d;
-            walker->drawTransformed(viewer.player);
+            walker->drawTransformed(viewer.view);
         }
     }
     void writeFrame(const std::string& name, const Frame565& frame) {

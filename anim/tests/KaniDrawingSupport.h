@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/DrawContext.h"
 #include "anim/KaniParams.h"
 #include "anim/KaniRecords.h"
 #include "anim/TKaniObject.h"
@@ -60,6 +61,8 @@ struct DrawnText {
 // player scripts see.
 struct Viewer {
     TPlayer* const player = testing_support::playerToken(0);
+    // The view every drawing is handed (set by ViewerHooks).
+    DrawContext* view = nullptr;
     TKaniObject object;
     TKelnoVar level{"level"};
     int frame = 0;
@@ -90,6 +93,49 @@ inline int depth(TList* stack) {
     return stack ? stack->count() : 0;
 }
 
+// What the viewer's view answers and draws, recorded.
+struct ViewerDrawing final : DrawContext {
+    TViewContext viewContext() override {
+        TViewContext context;
+        context.layerBase = 0;
+        context.viewTransform.setIdentity();
+        context.viewTransform.scale(16);
+        context.viewTransform.identity = false;
+        return context;
+    }
+    TKaniObject* viewerObject() override { return &current()->object; }
+    int frameCounter() override { return current()->frame; }
+    bool hasLevel() override { return current()->hasLevel; }
+    Point2I viewSize() override { return current()->viewSize; }
+    void addDrawObject(TDrawableObject* object) override { current()->listed.push_back(object); }
+    void drawWorldImage(const TString& image, double x, double y, bool world, int sx, int sy, int width,
+                        int height, double zoom) override {
+        DrawnImage drawn{image.text(),
+                         x,
+                         y,
+                         world,
+                         sx,
+                         sy,
+                         width,
+                         height,
+                         zoom,
+                         depth(drawingTransformStack()),
+                         depth(colorTransformStack())};
+        current()->images.push_back(drawn);
+        if (!current()->blit) return;
+        const double px = world ? x * 16 : x, py = world ? y * 16 : y;
+        Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom,
+                   height * zoom, sx, sy, width, height);
+    }
+    void drawImagePart(const TString& image, int x, int y, int sx, int sy, int width, int height,
+                       TKaniObject* owner) override {
+        current()->parts.push_back({image.text(), x, y, sx, sy, width, height, owner});
+    }
+    void drawWorldText(const TString& text, double x, double y, int colour, bool deferred) override {
+        current()->texts.push_back({text.text(), x, y, colour, deferred});
+    }
+};
+
 // The viewer's player is in its level while it has one.
 class ViewerLevels : public VmLevels {
 public:
@@ -101,10 +147,14 @@ public:
 // Installs the viewer's hooks while it lives.
 class ViewerHooks {
 public:
-    explicit ViewerHooks(Viewer& viewer) : localPlayer_(&viewer.object) { current() = &viewer; }
+    explicit ViewerHooks(Viewer& viewer) : localPlayer_(&viewer.object) {
+        current() = &viewer;
+        viewer.view = &drawing_;
+    }
     ~ViewerHooks() { current() = nullptr; }
 
 private:
+    ViewerDrawing drawing_;
     // The viewer's ground height and main tileset.
     class ViewerGround final : public ClientLevels {
     public:
@@ -115,53 +165,13 @@ private:
         TString mainTilesetImage() override { return current()->tileset; }
     } levels_;
     ScopedSeam<ClientLevels> levelSeam_{levels_};
-    // The viewer's context, frame, view and drawing, recorded.
+    // The viewer is the local player.
     struct ViewerWorld final : ForwardingPlayerWorld {
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
             return object && object == &current()->object ? current()->player : nullptr;
         }
         TKaniObject* playerObject(TPlayer* player) override {
             return player && player == current()->player ? &current()->object : nullptr;
-        }
-        bool viewContext(TPlayer*, int32_t& layerBase, TTransform2D& transform) override {
-            layerBase = 0;
-            transform.setIdentity();
-            transform.scale(16);
-            transform.identity = false;
-            return true;
-        }
-        int frameCounter(TPlayer*) override { return current()->frame; }
-        bool hasLevel(TPlayer*) override { return current()->hasLevel; }
-        Point2I viewSize(TPlayer*) override { return current()->viewSize; }
-        void addDrawObject(TPlayer*, TDrawableObject* object) override {
-            current()->listed.push_back(object);
-        }
-        void drawWorldImage(TPlayer*, const TString& image, double x, double y, bool world, int sx, int sy,
-                            int width, int height, double zoom) override {
-            DrawnImage drawn{image.text(),
-                             x,
-                             y,
-                             world,
-                             sx,
-                             sy,
-                             width,
-                             height,
-                             zoom,
-                             depth(drawingTransformStack()),
-                             depth(colorTransformStack())};
-            current()->images.push_back(drawn);
-            if (!current()->blit) return;
-            const double px = world ? x * 16 : x, py = world ? y * 16 : y;
-            Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom,
-                       height * zoom, sx, sy, width, height);
-        }
-        void drawImagePart(TPlayer*, const TString& image, int x, int y, int sx, int sy, int width,
-                           int height, TKaniObject* owner) override {
-            current()->parts.push_back({image.text(), x, y, sx, sy, width, height, owner});
-        }
-        void drawWorldText(TPlayer*, const TString& text, double x, double y, int colour,
-                           bool deferred) override {
-            current()->texts.push_back({text.text(), x, y, colour, deferred});
         }
     } viewerWorld_;
     ScopedSeam<LocalPlayerWorld> player_{viewerWorld_};

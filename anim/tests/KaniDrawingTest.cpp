@@ -76,7 +76,7 @@ TEST_F(KaniDrawing, PlacementsLandOnTheObjectInTilesOrPixels) {
     object->mapX = 1;
     object->zGiven = true;
     object->z = 0.5;
-    object->draw(viewer.player);
+    object->draw(viewer.view);
     ASSERT_EQ(names(viewer.images),
               (std::vector<std::string>{"shadow.png", "body.png", "head.png", "hat.png"}));
     struct Expected {
@@ -96,7 +96,7 @@ TEST_F(KaniDrawing, PlacementsLandOnTheObjectInTilesOrPixels) {
     object->localx = 100;
     object->localy = 50;
     object->mapX = 0;
-    object->draw(viewer.player);
+    object->draw(viewer.view);
     ASSERT_EQ(viewer.images.size(), 4u);
     const Expected screen[] = {{104, 90}, {108, 66}, {109, 50}, {117, 42}};
     for (size_t i = 0; i < 4; ++i) {
@@ -115,7 +115,7 @@ TEST_F(KaniDrawing, DrawingMakesNoRecordsAndShowsWhatScriptsWriteIntoThem) {
     object->layer = 10;
     object->localx = 100;
     object->localy = 50;
-    object->draw(viewer.player);
+    object->draw(viewer.view);
     ASSERT_EQ(viewer.images.size(), 4u);
     EXPECT_DOUBLE_EQ(viewer.images[1].x, 108);
     TKelnoAniStep* step = walker->stepAt(0);
@@ -129,7 +129,7 @@ TEST_F(KaniDrawing, DrawingMakesNoRecordsAndShowsWhatScriptsWriteIntoThem) {
     ASSERT_NE(body, nullptr);
     body->setMemberFloat("dx", 20);
     viewer.images.clear();
-    object->draw(viewer.player);
+    object->draw(viewer.view);
     ASSERT_EQ(names(viewer.images),
               (std::vector<std::string>{"shadow.png", "body.png", "head.png", "hat.png"}));
     EXPECT_DOUBLE_EQ(viewer.images[1].x, 120);
@@ -157,7 +157,7 @@ TEST_F(KaniDrawing, NothingOutsideTheStepsAndDirections) {
         object->anistep = c.step;
         object->dir = c.dir;
         viewer.images.clear();
-        object->draw(viewer.player);
+        object->draw(viewer.view);
         EXPECT_TRUE(viewer.images.empty());
         EXPECT_TRUE(object->isTransparentAt(10, 50));
     }
@@ -172,7 +172,7 @@ TEST_F(KaniDrawing, SingleDirectionDrawsDirectionZeroWhateverTheDirection) {
         SCOPED_TRACE(dir);
         object->dir = dir;
         viewer.images.clear();
-        object->draw(viewer.player);
+        object->draw(viewer.view);
         ASSERT_EQ(viewer.images.size(), 1u);
         EXPECT_EQ(viewer.images[0].x, 5);
         EXPECT_EQ(viewer.images[0].y, 7);
@@ -198,7 +198,7 @@ TEST_F(KaniDrawing, HurtObjectsBlinkOnOddFramesAllButTheShadow) {
         object->hurtBlink = c.hurt;
         viewer.frame = c.frame;
         viewer.images.clear();
-        object->draw(viewer.player);
+        object->draw(viewer.view);
         EXPECT_EQ(names(viewer.images), c.drawn);
     }
 }
@@ -233,7 +233,7 @@ TEST_F(KaniDrawing, ShadowsStayOnTheGroundWhileTheBodyRises) {
         object->z = c.z;
         if (c.carried) object->owner = objects.make();
         viewer.images.clear();
-        object->draw(viewer.player);
+        object->draw(viewer.view);
         ASSERT_EQ(viewer.images.size(), 4u);
         EXPECT_DOUBLE_EQ(viewer.images[0].y, c.shadowY);
         EXPECT_DOUBLE_EQ(viewer.images[1].y, c.bodyY);
@@ -272,7 +272,7 @@ TEST_F(KaniDrawing, DrawingSamplesTheGroundUnderAnObjectOnce) {
         }
         viewer.images.clear();
         viewer.groundSamples = 0;
-        object->draw(viewer.player);
+        object->draw(viewer.view);
         ASSERT_EQ(viewer.images.size(), 4u);
         // An attached object reads its host's height (one sample) and the ground under itself.
         EXPECT_EQ(viewer.groundSamples, c.attached ? 2 : 1);
@@ -306,7 +306,7 @@ TEST_F(KaniDrawing, ShieldImagesScaleTheCutAndStayCentred) {
         object->localx = c.layer == 0 ? 1 : 0;
         object->localy = c.layer == 0 ? 1 : 0;
         viewer.images.clear();
-        object->draw(viewer.player);
+        object->draw(viewer.view);
         ASSERT_EQ(viewer.images.size(), 1u);
         const DrawnImage& drawn = viewer.images[0];
         EXPECT_EQ(drawn.image, c.image);
@@ -364,7 +364,7 @@ TEST_F(KaniDrawing, SpriteColoursPushAnEffectOnlyWhenTheyChangeSomething) {
             sprite->mode = static_cast<uint8_t>(c.mode);
         }
         viewer.images.clear();
-        object->draw(viewer.player);
+        object->draw(viewer.view);
         ASSERT_EQ(viewer.images.size(), 1u);
         EXPECT_EQ(viewer.images[0].colors, c.pushed);
         EXPECT_EQ(viewer.images[0].transforms, 0);
@@ -396,7 +396,7 @@ TEST_F(KaniDrawing, RotationAndStretchTurnAboutTheSpriteZoomPassesThrough) {
         object->localx = 20;
         object->localy = 30;
         viewer.images.clear();
-        object->draw(viewer.player);
+        object->draw(viewer.view);
         ASSERT_EQ(viewer.images.size(), 1u);
         EXPECT_EQ(viewer.images[0].transforms, c.pushed);
         EXPECT_DOUBLE_EQ(viewer.images[0].zoom, c.zoom);
@@ -409,8 +409,8 @@ TEST_F(KaniDrawing, RotationAndStretchTurnAboutTheSpriteZoomPassesThrough) {
     object->layer = 10;
     object->localx = 20;
     object->localy = 30;
-    struct CentreKept final : ForwardingPlayerWorld {
-        void drawWorldImage(TPlayer*, const TString&, double x, double y, bool, int, int, int w, int h,
+    struct CentreKept final : DrawContext {
+        void drawWorldImage(const TString&, double x, double y, bool, int, int, int w, int h,
                             double) override {
             double cx = x + w / 2, cy = y + h / 2;
             getCurrentTransform()->transformPoint(cx, cy);
@@ -419,9 +419,8 @@ TEST_F(KaniDrawing, RotationAndStretchTurnAboutTheSpriteZoomPassesThrough) {
             kani_draw::current()->images.push_back({});
         }
     } centreKept;
-    ScopedSeam<LocalPlayerWorld> centreSeam(centreKept);
     viewer.images.clear();
-    object->draw(viewer.player);
+    object->draw(&centreKept);
     EXPECT_EQ(viewer.images.size(), 1u);
 }
 
@@ -431,7 +430,7 @@ TEST_F(KaniDrawing, BodyColouredSpritesDrawAsPartsAtWholePixels) {
     object->bodyimg = "body.png";
     object->localx = 2.03;
     object->localy = 1;
-    object->draw(viewer.player);
+    object->draw(viewer.view);
     EXPECT_TRUE(viewer.images.empty());
     ASSERT_EQ(viewer.parts.size(), 1u);
     EXPECT_EQ(viewer.parts[0].image, "body.png");
@@ -444,7 +443,7 @@ TEST_F(KaniDrawing, BodyColouredSpritesDrawAsPartsAtWholePixels) {
     // A body that takes no colours is an ordinary image with the sprite's effects.
     object->bodyColorable = false;
     viewer.parts.clear();
-    object->draw(viewer.player);
+    object->draw(viewer.view);
     EXPECT_TRUE(viewer.parts.empty());
     ASSERT_EQ(viewer.images.size(), 1u);
     EXPECT_EQ(viewer.images[0].image, "body.png");
@@ -568,7 +567,7 @@ TEST_F(KaniDrawing, AttributeAnimationsDrawInPlaceButNeverThemselves) {
     TKaniObject* sub = objects.make(hat.get());
     Objects::setAnimation(objects.attribute(object, 1), sub);
 
-    object->draw(viewer.player);
+    object->draw(viewer.view);
     ASSERT_EQ(names(viewer.images), (std::vector<std::string>{"stand.png", "hat.png"}));
     // The sub-object takes the place (split into map cell and rest), layer and direction.
     EXPECT_EQ(viewer.images[1].x, 109);
@@ -582,13 +581,13 @@ TEST_F(KaniDrawing, AttributeAnimationsDrawInPlaceButNeverThemselves) {
     // Holding the object's own animation, the attribute draws nothing more.
     sub->setAniObject(stand.get());
     viewer.images.clear();
-    object->draw(viewer.player);
+    object->draw(viewer.view);
     EXPECT_EQ(names(viewer.images), std::vector<std::string>{"stand.png"});
 
     // An image in the attribute is drawn with the sprite's rectangle.
     Objects::setImage(objects.attribute(object, 1), "cap.png");
     viewer.images.clear();
-    object->draw(viewer.player);
+    object->draw(viewer.view);
     EXPECT_EQ(names(viewer.images), (std::vector<std::string>{"stand.png", "cap.png"}));
 }
 
@@ -601,7 +600,7 @@ TEST_F(KaniDrawing, CyclesStopAtTheNestingLimitWithOneLogLine) {
     object->layer = 10;
     for (int frame = 0; frame < 2; ++frame) {
         viewer.images.clear();
-        object->draw(viewer.player);
+        object->draw(viewer.view);
         EXPECT_EQ(viewer.images.size(), size_t(TKaniObject::kMaxDrawNesting));
     }
     EXPECT_EQ(log.texts("anim").size(), 1u);
@@ -621,7 +620,7 @@ TEST_F(KaniDrawing, CyclesStopAtTheNestingLimitWithOneLogLine) {
     log.clear();
     for (int frame = 0; frame < 2; ++frame) {
         viewer.images.clear();
-        a->draw(viewer.player);
+        a->draw(viewer.view);
         ASSERT_EQ(viewer.images.size(), size_t(TKaniObject::kMaxDrawNesting));
         EXPECT_EQ(viewer.images[0].image, "a.png");
         EXPECT_EQ(viewer.images[1].image, "b.png");
@@ -654,7 +653,7 @@ TEST_F(KaniDrawing, ListingTakesTheObjectItsScriptObjectParametersAndActors) {
 
     object->addDrawObjects(nullptr);
     EXPECT_TRUE(viewer.listed.empty());
-    object->addDrawObjects(viewer.player);
+    object->addDrawObjects(viewer.view);
     EXPECT_EQ(viewer.listed, (std::vector<TKelnoVar*>{object, script, raised, bare}));
     EXPECT_DOUBLE_EQ(raised->localx, 6);
     EXPECT_DOUBLE_EQ(raised->localy, 5.5);
@@ -669,7 +668,7 @@ TEST_F(KaniDrawing, ListingTakesTheObjectItsScriptObjectParametersAndActors) {
     script->active = false;
     plain->movie = true;
     viewer.listed.clear();
-    object->addDrawObjects(viewer.player);
+    object->addDrawObjects(viewer.view);
     EXPECT_EQ(viewer.listed, (std::vector<TKelnoVar*>{object, raised, bare, actor}));
     EXPECT_EQ(raised->layer, 22);
     EXPECT_DOUBLE_EQ(actor->localx, 5);
@@ -685,11 +684,11 @@ TEST_F(KaniDrawing, ActorsDrawByKind) {
     person->localx = 3;
     person->localy = 4;
     person->mapY = 1;
-    person->draw(viewer.player);
+    person->draw(viewer.view);
     EXPECT_EQ(viewer.images.size(), 1u);
     EXPECT_TRUE(viewer.texts.empty());
     viewer.features = 0x80;
-    person->draw(viewer.player);
+    person->draw(viewer.view);
     ASSERT_EQ(viewer.texts.size(), 1u);
     EXPECT_EQ(viewer.texts[0].text, "Kay");
     EXPECT_DOUBLE_EQ(viewer.texts[0].x, 4.5);
@@ -699,7 +698,7 @@ TEST_F(KaniDrawing, ActorsDrawByKind) {
 
     person->actorVisible = false;
     viewer.images.clear();
-    person->draw(viewer.player);
+    person->draw(viewer.view);
     EXPECT_TRUE(viewer.images.empty());
 
     TKaniObject* owner = objects.make(plain.get());
@@ -709,10 +708,10 @@ TEST_F(KaniDrawing, ActorsDrawByKind) {
     sprite->actorSprite = plain->getSprite(1);
     sprite->localx = 30;
     sprite->localy = 40;
-    sprite->draw(viewer.player);
+    sprite->draw(viewer.view);
     EXPECT_TRUE(viewer.images.empty());  // no owner
     sprite->owner = owner;
-    sprite->draw(viewer.player);
+    sprite->draw(viewer.view);
     ASSERT_EQ(viewer.images.size(), 1u);
     EXPECT_FALSE(viewer.images[0].world);
     EXPECT_EQ(viewer.images[0].x, 30);
@@ -720,7 +719,7 @@ TEST_F(KaniDrawing, ActorsDrawByKind) {
     TKaniObject* sound = objects.make(plain.get());
     sound->actorRecord = &soundActor;
     viewer.images.clear();
-    sound->draw(viewer.player);
+    sound->draw(viewer.view);
     EXPECT_TRUE(viewer.images.empty());
 }
 
@@ -796,7 +795,7 @@ TEST_F(KaniDrawing, TextActorsDrawInsideTheView) {
         actor->actorTextStyle.shaded = false;
         actor->actorTextColor = 0x0080FF;
         panel.texts.clear();
-        actor->draw(viewer.player);
+        actor->draw(viewer.view);
         if (!c.drawn) {
             EXPECT_TRUE(panel.texts.empty());
             continue;
@@ -933,7 +932,7 @@ void drawFourWalkers(Objects& objects, TKelnoAni* animation, Viewer& viewer) {
         walker->dir = d;
         walker->localx = 2 + 5 * d;
         walker->localy = 4;
-        walker->drawTransformed(viewer.player);
+        walker->drawTransformed(viewer.view);
     }
 }
 

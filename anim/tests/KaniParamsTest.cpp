@@ -291,21 +291,19 @@ protected:
     ~KaniEffectsTest() override { pushes = nullptr; }
 
     Pushes pushes_;
-    struct RecordingPushes final : ForwardingPlayerWorld {
-        bool pushObjectTransform(TPlayer* player, TDrawableObject*, double sx, double sy,
-                                 double angle) override {
-            if (!player || pushes->full) return false;
+    struct RecordingPushes final : DrawContext {
+        bool pushObjectTransform(TDrawableObject*, double sx, double sy, double angle) override {
+            if (pushes->full) return false;
             pushes->transforms.push_back({sx, sy, angle});
             return true;
         }
-        bool pushObjectColorTransform(TPlayer* player, const TColorTransform& transform) override {
-            if (!player || pushes->full) return false;
+        bool pushObjectColorTransform(const TColorTransform& transform) override {
+            if (pushes->full) return false;
             pushes->colors.push_back(transform);
             return true;
         }
     } recordingPushes_;
-    ScopedSeam<LocalPlayerWorld> players_{recordingPushes_};
-    TPlayer* const viewer_ = testing_support::playerToken(0);
+    DrawContext* const viewer_ = &recordingPushes_;
 };
 
 TEST_F(KaniEffectsTest, AColourEffectIsPushedForATintOrModesTwoAndThree) {

@@ -179,14 +179,6 @@ TEST(ClientEffect, HalfBlueEffectOverTheWorldPicture) {
                    const bool path = std::abs((x - y) % 40) < 8;
                    return testing_support::MemoryBitmaps::opaque(path ? kPath : kGrass);
                }));
-    struct ViewArea final : ForwardingPlayerWorld {
-        bool viewArea(TPlayer* player, RectI& area) override {
-            if (!player) return false;
-            area = RectI{0, 0, kWidth, kHeight};
-            return true;
-        }
-    } viewArea;
-    ScopedSeam<LocalPlayerWorld> world{viewArea};
     ScopedValue<ColorF> restored{screenEffectColour};
 
     TDrawingPanelPixelBuffer panel(nullptr, kWidth, kHeight, 2, 0);
@@ -196,7 +188,7 @@ TEST(ClientEffect, HalfBlueEffectOverTheWorldPicture) {
     panel.drawImage("world.png", 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight);
     const uint32_t grassBefore = testing_support::panelRgbAt(panel, 5, 60);
     callGlobal("seteffect", {num(0), num(0), num(0.5), num(0.5)});
-    drawScreenEffect(testing_support::playerToken(0));
+    drawScreenEffect(RectI{0, 0, kWidth, kHeight});
     testing_support::writePanelPng("client_effects", panel, kWidth, kHeight);
 
     const uint32_t grass = testing_support::panelRgbAt(panel, 5, 60);

@@ -190,28 +190,18 @@ protected:
         setCurrentDrawingPanel(nullptr);
         clearColorTransforms();
     }
-    struct ViewArea final : ForwardingPlayerWorld {
-        bool viewArea(TPlayer* player, RectI& area) override {
-            if (!player) return false;
-            area = RectI{10, 20, 100, 50};
-            return true;
-        }
-    } viewArea_;
-    ScopedSeam<LocalPlayerWorld> localPlayer_{viewArea_};
     RecordingPanel panel;
-    TPlayer* const player = testing_support::playerToken(0);
+    const RectI view{10, 20, 100, 50};
 };
 
-TEST_F(ScreenEffect, AllZeroOrNoPlayerDrawsNothing) {
-    drawScreenEffect(player);
-    screenEffectColour = ColorF{0.5f, 0, 0, 0};
-    drawScreenEffect(nullptr);
+TEST_F(ScreenEffect, AllZeroDrawsNothing) {
+    drawScreenEffect(view);
     EXPECT_TRUE(panel.polygons.empty());
 }
 
 TEST_F(ScreenEffect, OneOffsetFanOverTheViewThenTheStackIsAsBefore) {
     screenEffectColour = ColorF{0.5f, 0.25f, 0, 0};
-    drawScreenEffect(player);
+    drawScreenEffect(view);
     ASSERT_EQ(panel.polygons.size(), 1u);
     EXPECT_EQ(panel.polygons[0].mode, 6);
     EXPECT_EQ(panel.polygons[0].vertices, (std::vector<float>{10, 20, 110, 20, 110, 70, 10, 70}));

@@ -20,6 +20,7 @@
 #include "graphics/tests/RecordingPanel.h"
 #include "graphics/tests/ScreenTestSupport.h"
 #include "player/TPlayer.h"
+#include "player/tests/PlayerDrawContext.h"
 #include "testing/ControllableClock.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
@@ -183,6 +184,7 @@ TEST(ParticleBatch, ABatchCoversABoundedArea) {
 TEST(ParticleBatch, TheShowImageDrawsItsParticlesOverItsPicture) {
     RecordedFrame frame;
     TPlayer viewer{1};
+    player_test::PlayerDrawContext view{viewer};
     TShowImg showImg;
     showImg.layer = 10;
     showImg.setImageName("white.png");
@@ -191,7 +193,7 @@ TEST(ParticleBatch, TheShowImageDrawsItsParticlesOverItsPicture) {
     emitter->templateAt(0)->values.image = "white.png";
     emitter->nrOfParticles = 2;
     emitter->Particles_Emit(Point3F{}, kNow, false);
-    showImg.draw(&viewer);
+    showImg.draw(&view);
     const std::vector<PanelCall>& calls = frame.panel.calls;
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].operation, "drawImage");
@@ -261,6 +263,7 @@ protected:
 
     MemoryBitmaps images;
     TPlayer viewer{1};
+    player_test::PlayerDrawContext view{viewer};
 };
 
 // Two particles on one place: with "firstinfront" the oldest covers the newest, without it the
@@ -272,7 +275,7 @@ TEST_F(ParticleScreen, FirstInFrontPutsTheOldestOnTop) {
         const std::vector<TParticle*> list = e.emit(2);
         place(list[0], 100, 100, {0, 0, 1, 1});  // newest, blue
         place(list[1], 100, 100, {1, 0, 0, 1});  // oldest, red
-        const Pictures pictures = both([&] { e.emitter->Draw_Particles(&viewer); });
+        const Pictures pictures = both([&] { e.emitter->Draw_Particles(&view); });
         expectAt(pictures, 104, 104, firstInFront ? kRed : kBlue,
                  firstInFront ? "first in front" : "newest in front");
     }
@@ -303,8 +306,8 @@ TEST_F(ParticleScreen, BlendModes) {
             pushColorEffect(ColorF{0, 0, 1, 1}, 1);
             Draw_Rectangle(90, 90, 30, 30);
             popColorTransform();
-            if (k.before >= 0) earlier.emitter->Draw_Particles(&viewer);
-            e.emitter->Draw_Particles(&viewer);
+            if (k.before >= 0) earlier.emitter->Draw_Particles(&view);
+            e.emitter->Draw_Particles(&view);
         });
         expectAt(pictures, 104, 104, k.expected, k.name);
     }
@@ -318,7 +321,7 @@ TEST_F(ParticleScreen, RotationAndZoomTurnAboutTheCentre) {
     place(p, 100, 100);
     p->rotation = float(M_PI / 2);
     p->zoom = 2;
-    const Pictures pictures = both([&] { e.emitter->Draw_Particles(&viewer); });
+    const Pictures pictures = both([&] { e.emitter->Draw_Particles(&view); });
     expectAt(pictures, 108, 92, kBlue, "upper part");
     expectAt(pictures, 108, 116, kRed, "lower part");
     expectAt(pictures, 102, 90, kBlue, "upper left");
@@ -339,10 +342,10 @@ TEST_F(ParticleScreen, DropParticlesDrawUnderneath) {
     place(e.emit(1, drop)[0], 50, 50, {1, 0, 0, 1});
     place(e.emit(1, drop)[0], 200, 100, {1, 0, 0, 1});
     ASSERT_EQ(e.emitter->particleCount, 0);
-    Pictures pictures = both([&] { e.emitter->Draw_Particles(&viewer); });
+    Pictures pictures = both([&] { e.emitter->Draw_Particles(&view); });
     expectAt(pictures, 54, 54, kRed, "drop particle alone");
     place(e.emit(1)[0], 200, 100, {0, 0, 1, 1});
-    pictures = both([&] { e.emitter->Draw_Particles(&viewer); });
+    pictures = both([&] { e.emitter->Draw_Particles(&view); });
     expectAt(pictures, 204, 104, kBlue, "own particle over the drop particle");
 }
 
@@ -378,7 +381,7 @@ TEST_F(ParticleScreen, ParticlesLandInTheirLayersSpace) {
         p->z = k.particleAt.z;
         p->zoom = k.zoom;
         p->stretchX = k.stretchX;
-        const Pictures pictures = both([&] { e.emitter->Draw_Particles(&viewer); });
+        const Pictures pictures = both([&] { e.emitter->Draw_Particles(&view); });
         const int right = k.left + k.width - 1, bottom = k.top + k.height - 1;
         expectAt(pictures, k.left + 1, k.top + 1, kWhite, k.name);
         expectAt(pictures, right - 1, bottom - 1, kWhite, k.name);
@@ -450,7 +453,7 @@ TEST_F(ParticleScreen, StripOverTwoSeconds) {
                     pushColorEffect(cellColour(column), 1);
                     Draw_Rectangle(viewer.viewX, viewer.viewY, kCellWidth, kCellHeight);
                     popColorTransform();
-                    rows[r].e->emitter->Draw_Particles(&viewer);
+                    rows[r].e->emitter->Draw_Particles(&view);
                     Draw_Clip(0, 0, kGameWidth, kGameHeight);
                 }
             }

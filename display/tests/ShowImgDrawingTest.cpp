@@ -15,6 +15,7 @@
 #include "graphics/tests/RecordingPanel.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
+#include "player/tests/PlayerDrawContext.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace showimg_drawing_test {
@@ -48,6 +49,7 @@ public:
     RecordingPanel panel;
     MemoryBitmaps images;
     TPlayer viewer{1};
+    player_test::PlayerDrawContext view{viewer};
 
 private:
     TPanelInterface* saved_;
@@ -58,7 +60,7 @@ template <class Kind>
 class Spy : public Kind {
 public:
     using Kind::Kind;
-    void draw(TPlayer* viewer) override {
+    void draw(DrawContext* viewer) override {
         tinted = getCurrentColorTransform() != nullptr;
         ++draws;
         Kind::draw(viewer);
@@ -120,77 +122,10 @@ TEST(ShowImgDrawing, TheColourEffectFollowsColourAndModeButNeverATextsColour) {
         }
         spy->setRed(c.red);
         spy->setMode(c.mode);
-        showImg.draw(&frame.viewer);
+        showImg.draw(&frame.view);
         EXPECT_EQ(*draws, 1);
         EXPECT_EQ(*tinted, c.tinted);
         EXPECT_EQ(getCurrentColorTransform(), nullptr) << "the effect is popped";
-    }
-}
-
-// A turned screen-layer show-image joins the list under its own turn and a context of its layer
-// that scales tiles by 16 about its position; the viewer's context and stacks are as before.
-TEST(ShowImgDrawing, JoiningTheDrawListLeavesTheViewersContextAsItWas) {
-    Frame frame;
-    TList list;
-    frame.viewer.drawList = &list;
-    const TTransform2D view = frame.viewer.viewTransform;
-    TShowImg showImg;
-    showImg.layer = 12;
-    showImg.setlocalx(40);
-    showImg.setlocaly(30);
-    showImg.setImageName("red.png");
-    showImg.values->rotation = 0.5f;
-    showImg.addDrawObjects(&frame.viewer);
-    ASSERT_EQ(list.count(), 1);
-    EXPECT_EQ(list.get(0), &showImg);
-    EXPECT_EQ(showImg.viewContext.layerBase, 12);
-    const Point2D tile = showImg.viewContext.viewTransform.apply({41, 30});
-    EXPECT_DOUBLE_EQ(tile.x, 56);
-    EXPECT_DOUBLE_EQ(tile.y, 30);
-    ASSERT_NE(showImg.getOwnTransform(), nullptr) << "drawn under its own turn";
-    EXPECT_TRUE(showImg.getOwnTransform()->hasRotation());
-
-    EXPECT_EQ(frame.viewer.viewLayerBase, 0);
-    EXPECT_EQ(frame.viewer.viewTransform.m00, view.m00);
-    EXPECT_EQ(frame.viewer.viewTransform.tx, view.tx);
-    EXPECT_EQ(frame.viewer.getTopTransform(), nullptr);
-
-    // Hidden, or without a viewer: nothing joins.
-    list.clear();
-    showImg.addDrawObjects(nullptr);
-    showImg.visible = false;
-    showImg.addDrawObjects(&frame.viewer);
-    EXPECT_EQ(list.count(), 0);
-    frame.viewer.drawList = nullptr;
-}
-
-// A kani show-image lists its actor, placed where it stands, on its world layer or on layer 0 of
-// the screen context.
-TEST(ShowImgDrawing, AKaniActorIsPlacedAndLayeredWhenItJoins) {
-    struct Case {
-        int32_t layer;
-        float zoom;
-        int32_t actorLayer;
-    };
-    const Case cases[] = {{1, 1.0f, 1}, {8, 2.0f, 8}, {12, 1.0f, 0}, {12, 0.5f, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.layer);
-        Frame frame;
-        TList list;
-        frame.viewer.drawList = &list;
-        TShowImg showImg;
-        showImg.layer = c.layer;
-        showImg.setlocalx(70);
-        showImg.setlocaly(5);
-        TShowImg_Kani& kani = showImg.kani();
-        kani.zoom = c.zoom;
-        ASSERT_NE(kani.actor, nullptr);
-        showImg.addDrawObjects(&frame.viewer);
-        EXPECT_EQ(kani.actor->layer, c.actorLayer);
-        EXPECT_EQ(kani.actor->getlocalx(), c.layer < 10 ? 6 : 70);
-        EXPECT_EQ(frame.viewer.getTopTransform(), nullptr);
-        EXPECT_EQ(frame.viewer.viewLayerBase, 0);
-        frame.viewer.drawList = nullptr;
     }
 }
 
@@ -207,7 +142,7 @@ TEST(ShowImgDrawing, AnImageDrawsItsPartOrTheWholeImageAndSizesWithTheZoom) {
     image.setPartRect(3, 4, 10, 0);
     EXPECT_EQ(image.pixelsize().x, 20);
     EXPECT_EQ(image.pixelsize().y, 20);
-    showImg.draw(&frame.viewer);
+    showImg.draw(&frame.view);
     auto draws = frame.panel.callsOf("drawImage");
     ASSERT_EQ(draws.size(), 1u);
     // Screen layer: the view's origin plus the position, zoomed about the picture's centre.
@@ -215,7 +150,7 @@ TEST(ShowImgDrawing, AnImageDrawsItsPartOrTheWholeImageAndSizesWithTheZoom) {
 
     image.setPartRect(2, 3, 4, 5);
     frame.panel.calls.clear();
-    showImg.draw(&frame.viewer);
+    showImg.draw(&frame.view);
     draws = frame.panel.callsOf("drawImage");
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(std::vector<double>(draws[0].values.begin() + 4, draws[0].values.end()),
@@ -226,7 +161,7 @@ TEST(ShowImgDrawing, AnImageDrawsItsPartOrTheWholeImageAndSizesWithTheZoom) {
     EXPECT_EQ(empty.getPixelSize().x, 32);
     EXPECT_EQ(empty.getPixelSize().y, 32);
     frame.panel.calls.clear();
-    empty.draw(&frame.viewer);
+    empty.draw(&frame.view);
     EXPECT_TRUE(frame.panel.calls.empty());
 }
 
@@ -261,7 +196,7 @@ TEST(ShowImgDrawing, APolygonPicksItsPrimitiveFromPointsAndTexture) {
         setPoints(showImg, c.points);
         showImg.poly().setTextureName(c.texture);
         showImg.poly().setAlpha(c.alpha);
-        showImg.draw(&frame.viewer);
+        showImg.draw(&frame.view);
         const auto calls = frame.panel.callsOf("drawPolygon");
         ASSERT_EQ(calls.size(), c.calls.size());
         for (size_t i = 0; i < calls.size(); ++i) {
@@ -280,7 +215,7 @@ TEST(ShowImgDrawing, APolygonIsPlacedByTheViewsOriginOnce) {
     TShowImg world;
     world.layer = 1;
     setPoints(world, {1, 1, 3, 1, 3, 3, 1, 3});
-    world.draw(&frame.viewer);
+    world.draw(&frame.view);
     TShowImg_Poly& polygon = world.poly();
     ASSERT_EQ(polygon.screenPoints.size(), 4u);
     ASSERT_NE(polygon.lastTransform, nullptr);
@@ -293,7 +228,7 @@ TEST(ShowImgDrawing, APolygonIsPlacedByTheViewsOriginOnce) {
     TShowImg screen;
     screen.layer = 10;
     setPoints(screen, {5, 5, 9, 5, 9, 9});
-    screen.draw(&frame.viewer);
+    screen.draw(&frame.view);
     EXPECT_EQ(screen.poly().lastTransform, nullptr);
     EXPECT_FLOAT_EQ(screen.poly().screenPoints[0].x, 105);
     EXPECT_FLOAT_EQ(screen.poly().screenPoints[0].y, 55);
@@ -373,18 +308,18 @@ TEST(ShowImgDrawing, TextIsCulledOnlyWithoutATransformAndGrowsWithTheZoom) {
 
     showImg.setlocalx(10);
     showImg.setlocaly(10);
-    showImg.draw(&frame.viewer);
+    showImg.draw(&frame.view);
     ASSERT_EQ(frame.panel.callsOf("drawText").size(), 1u) << "a text in the view is drawn";
 
     frame.panel.calls.clear();
     showImg.setlocalx(-2000);
-    showImg.draw(&frame.viewer);
+    showImg.draw(&frame.view);
     EXPECT_TRUE(frame.panel.calls.empty()) << "far left of the view";
 
     TTransform2D moved;
     moved.translate(2000, 0);
     ASSERT_TRUE(pushTransform(moved));
-    showImg.draw(&frame.viewer);
+    showImg.draw(&frame.view);
     popTransform();
     EXPECT_EQ(frame.panel.callsOf("drawText").size(), 1u) << "a transform may bring it back";
 }

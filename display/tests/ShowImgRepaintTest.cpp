@@ -7,14 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "client/hooks.h"
+#include "anim/DrawContext.h"
+#include "anim/hooks.h"
 #include "client/settings/ClientOptions.h"
-#include "client/tests/ForwardingPlayerWorld.h"
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/TFont.h"
-#include "testing/PlayerTokens.h"
 #include "testing/ScopedSeam.h"
 #include "testing/client/ScopedLocalPlayers.h"
 
@@ -30,20 +29,25 @@ struct Repaint {
 
 TKelnoVar viewerObject{"viewer"};
 
-struct RecordedRepaints final : ForwardingPlayerWorld {
-    TPlayer* asLocalPlayer(TKelnoVar* object) override {
-        return object == &viewerObject ? testing_support::playerToken(0) : nullptr;
-    }
-    void repaintScreenRect(TPlayer*, RectD rect) override { repaints.push_back({true, rect}); }
-    void repaintLevelRect(TPlayer*, RectD rect) override { repaints.push_back({false, rect}); }
+// The view of the viewer, the user's own player, records what it is asked to repaint.
+struct RecordedRepaints final : DrawContext {
+    void repaintScreenRect(RectD rect) override { repaints.push_back({true, rect}); }
+    void repaintLevelRect(RectD rect) override { repaints.push_back({false, rect}); }
     std::vector<Repaint> repaints;
+};
+
+struct OwnView final : AnimViews {
+    explicit OwnView(DrawContext& view) : view(view) {}
+    DrawContext* ownView() override { return &view; }
+    DrawContext& view;
 };
 
 constexpr const char* kLabel = "A label that moves";
 
 TEST(ShowImgRepaint, AMovingTextRepaintsItsOldAndNewBox) {
     RecordedRepaints recorded;
-    ScopedSeam<LocalPlayerWorld> seam(recorded);
+    OwnView own(recorded);
+    ScopedSeam<AnimViews> seam(own);
     testing_support::ScopedLocalPlayers locals(&viewerObject);
     const int textWidth = getFontTextWidth(clientOptions().defaultFontName, kBaseTextSize, TString(), kLabel,
                                            int(strlen(kLabel)));

@@ -7,6 +7,7 @@
 #include "display/TShowImg.h"
 #include "display/TShowImgValues.h"
 #include "player/TPlayer.h"
+#include "view/PlayerView.h"
 
 namespace {
 
@@ -182,14 +183,15 @@ void GuiShowImgCtrl::onRender(Point2I offset) {
         if (TPlayer* player = viewingPlayer()) {
             // A plain screen image without particles at an unmoved view needs no draw list:
             // straight onto the panel. Everything else is drawn alone through the player, with
-            // what it lists (the kani actor, the emitter's drop emitters).
+            // what it lists (the kani actor, the emitter's drop emitters), in the player's view.
             const bool direct = showImg->getKind() == TShowImg_Values::kImage && !showImg->emitter &&
                                 showImg->layer >= TShowImg::kFirstScreenLayer && player->viewX == 0 &&
                                 player->viewY == 0;
+            PlayerView& view = PlayerView::of(*player);
             if (direct) {
-                showImg->drawTransformed(player);
+                showImg->drawTransformed(&view);
             } else {
-                player->drawSingleObject(showImg);
+                view.drawSingleObject(showImg);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/DrawContext.h"
 #include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "base/Profiler.h"
@@ -55,7 +56,7 @@ public:
              (function.isEmpty() ? "" : " fn") + (params ? " params" : ""));
     }
     void playAnimation() override { note("play " + label); }
-    void addDrawObjects(TPlayer* viewer) override {
+    void addDrawObjects(DrawContext* viewer) override {
         (void)viewer;
         note("draw " + label);
     }
@@ -65,7 +66,7 @@ public:
 // The viewing local player's object, as the level finds it among its players.
 class ViewerActor : public TKaniObject {
 public:
-    void addDrawObjects(TPlayer*) override { note("draw viewer"); }
+    void addDrawObjects(DrawContext*) override { note("draw viewer"); }
 };
 
 std::string labelOf(TKelnoVar* object) {
@@ -76,8 +77,8 @@ std::string labelOf(TKelnoVar* object) {
 struct World {
     // The session's local player (none at first).
     testing_support::ScopedLocalPlayers locals;
-    // The drawing's viewer: its token and the object the seam gives back for it.
-    TPlayer* const viewerToken = testing_support::playerToken(1);
+    // The drawing's viewer: its view (made by the fixture) and the object it gives back.
+    DrawContext* viewerView = nullptr;
     TKaniObject* viewerObject = nullptr;
     net_test::OnlineSwitch server;
     TServerLevel* currentMap = nullptr;
@@ -95,6 +96,7 @@ class LevelAnimation : public ::testing::Test {
 protected:
     LevelAnimation() : network_(currentServerName()) {
         world = &world_;
+        world_.viewerView = &viewerView_;
         journal = &journal_;
     }
     ~LevelAnimation() override {
@@ -138,13 +140,15 @@ protected:
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
             return object && object == localPlayer() ? testing_support::playerToken(0) : nullptr;
         }
-        TKaniObject* playerObject(TPlayer* player) override {
-            return player && player == world->viewerToken ? world->viewerObject : nullptr;
-        }
         TServerLevel* currentMap(TPlayer* player) override { return player ? world->currentMap : nullptr; }
-        uint32_t viewFlags(TPlayer* player) override { return player ? world->viewFlags : 0; }
     } viewerMap_;
     ScopedSeam<LocalPlayerWorld> local_{viewerMap_};
+    // The view the drawing is handed.
+    struct ViewerView final : DrawContext {
+        TKaniObject* viewerObject() override { return world->viewerObject; }
+        bool onWorldMap() override { return world->currentMap != nullptr; }
+        uint32_t viewFlags() override { return world->viewFlags; }
+    } viewerView_;
     ScopedValue<TString> network_;
     struct RecordingShowImages : ShowImages {
         void playShowImage(TKelnoVar* showImg) override { note("play " + labelOf(showImg)); }
@@ -456,12 +460,12 @@ TEST_F(LevelAnimation, ObjectsAddThemselvesToTheDrawListAsTheViewerSeesThem) {
         world_.viewFlags = c.flags;
         world_.currentMap = c.viewerMap;
         journal_.clear();
-        level.addDrawObjects(world_.viewerToken);
+        level.addDrawObjects(world_.viewerView);
         EXPECT_EQ(journal_, c.drawn) << c.name;
     }
     journal_.clear();
     level.addDrawObjects(nullptr);
-    level.addEffectDrawObjects(world_.viewerToken, true);
+    level.addEffectDrawObjects(world_.viewerView, true);
     EXPECT_TRUE(journal_.empty());
     rider.setAttachedTo(nullptr);
     level.players.clear();

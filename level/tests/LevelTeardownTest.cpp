@@ -5,8 +5,10 @@
 
 #include <memory>
 
+#include "anim/DrawContext.h"
 #include "anim/TBSPTree.h"
 #include "anim/TLevelObject.h"
+#include "anim/hooks.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/tests/ForwardingPlayerWorld.h"
@@ -38,6 +40,7 @@ protected:
         world_.locals.set(&player_);
     }
     ~LevelTeardownTest() override { world = nullptr; }
+    void SetUp() override { ownView_.view = &view_; }
 
     static TProjectile* shootIn(TServerLevel& level) {
         return level.shoot(20, 20, 1, 0, 0, 0.5, 0, true, TString(), TString(), TString(), false);
@@ -49,14 +52,18 @@ protected:
         TPlayer* asLocalPlayer(TKelnoVar* object) override {
             return object && object == localPlayer() ? testing_support::playerToken(0) : nullptr;
         }
-        void repaintLevelRect(TPlayer* player, RectD) override {
-            if (player) ++world->repaints;
-        }
-        void repaintScreenRect(TPlayer* player, RectD) override {
-            if (player) ++world->repaints;
-        }
     } repaints_;
     ScopedSeam<LocalPlayerWorld> localHooks_{repaints_};
+    // The own player's view counts the repaints.
+    struct CountingView final : DrawContext {
+        void repaintLevelRect(RectD) override { ++world->repaints; }
+        void repaintScreenRect(RectD) override { ++world->repaints; }
+    } view_;
+    struct OwnView final : AnimViews {
+        DrawContext* view = nullptr;
+        DrawContext* ownView() override { return ownLocalPlayer() ? view : nullptr; }
+    } ownView_;
+    ScopedSeam<AnimViews> viewHooks_{ownView_};
     TLevelObject player_;
 };
 

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "anim/DrawContext.h"
 #include "anim/KaniRecords.h"
 #include "anim/TBSPTree.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
+#include "anim/hooks.h"
 #include "base/TList.h"
 #include "client/SessionState.h"
 #include "client/hooks.h"
@@ -429,15 +431,21 @@ TEST_F(ProjectileTest, AStepRepaintsTheOldAndTheNewArea) {
     std::vector<RectD> rects;
     repainted = &rects;
     // (An object not yet listed in a view repaints through the screen entry, untransformed.)
-    struct Repaints final : ForwardingPlayerWorld {
-        void repaintLevelRect(TPlayer* player, RectD rect) override {
-            if (player && repainted) repainted->push_back(rect);
+    struct Repaints final : DrawContext {
+        void repaintLevelRect(RectD rect) override {
+            if (repainted) repainted->push_back(rect);
         }
-        void repaintScreenRect(TPlayer* player, RectD rect) override {
-            if (player && repainted) repainted->push_back(rect);
+        void repaintScreenRect(RectD rect) override {
+            if (repainted) repainted->push_back(rect);
         }
     } repaints;
-    ScopedSeam<LocalPlayerWorld> repaintSeam(repaints);
+    // The view is the own player's while there is one.
+    struct OwnView final : AnimViews {
+        DrawContext* view = nullptr;
+        DrawContext* ownView() override { return ownLocalPlayer() ? view : nullptr; }
+    } ownView;
+    ownView.view = &repaints;
+    ScopedSeam<AnimViews> repaintSeam(ownView);
     auto same = [](const RectF& a, const RectD& b) {
         return std::abs(a.x - b.x) < 1e-4 && std::abs(a.y - b.y) < 1e-4 &&
                std::abs(a.width - b.width) < 1e-4 && std::abs(a.height - b.height) < 1e-4;

@@ -21,6 +21,7 @@
 #include "level/TTilesLayer.h"
 #include "level/TileDefinitions.h"
 #include "level/TileTypes.h"
+#include "level/hooks.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
@@ -178,11 +179,15 @@ private:
         TServerLevel* currentMap(TPlayer* player) override {
             return player ? current()->currentMap : nullptr;
         }
-        void invalidateTileBuffers(TPlayer* player) override {
-            if (player) current()->invalidations.push_back(player);
-        }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
+    // The own player's view, recorded by the player it is.
+    struct Views final : LevelViews {
+        void invalidateTileBuffers() override {
+            if (TPlayer* player = ownLocalPlayer()) current()->invalidations.push_back(player);
+        }
+    } views_;
+    ScopedSeam<LevelViews> viewSeam_{views_};
     ScopedValue<TString> network_;
     struct : GameServer {
         void requestFile(const TString& name) override { current()->requested.push_back(bytes(name)); }

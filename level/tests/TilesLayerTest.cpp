@@ -19,6 +19,7 @@
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
 #include "level/TilesArrays.h"
+#include "level/hooks.h"
 #include "script/TNumberArrayVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptMachine.h"
@@ -101,11 +102,16 @@ protected:
             level = player && world->neighbourhood ? world->slots[column][row] : nullptr;
             return true;
         }
-        void updateBoard(TPlayer* player, int layer, int x, int y, int width, int height) override {
-            if (player) world->updates.push_back({player, layer, x, y, width, height});
-        }
     } neighbourhood_;
     ScopedSeam<LocalPlayerWorld> local_{neighbourhood_};
+    // The board updates of the own player's view, recorded by the player it is.
+    struct Views final : LevelViews {
+        void updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) override {
+            if (TPlayer* player = ownLocalPlayer())
+                world->updates.push_back({player, layer, x, y, width, height});
+        }
+    } views_;
+    ScopedSeam<LevelViews> viewSeam_{views_};
 };
 
 TEST_F(TilesLayerTest, NewLayersAndTheirArrays) {

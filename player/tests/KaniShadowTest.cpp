@@ -15,6 +15,7 @@
 #include "level/TServerLevel.h"
 #include "player/tests/HeightMapLevel.h"
 #include "player/tests/HudTestSupport.h"
+#include "player/tests/PlayerDrawContext.h"
 #include "testing/ScopedSeam.h"
 #include "testing/client/ScopedLocalPlayers.h"
 
@@ -60,6 +61,8 @@ struct Water final : GraphicsSession {
 // one height that a case sets.
 class KaniShadow : public HudScene {
 protected:
+    // The player's view, as far as the drawing asks.
+    player_test::PlayerDrawContext view{player};
     KaniShadow() {
         images.add("shadow.png", testing_support::MemoryBitmaps::solid(24, 12, 0x000000ffu));
         images.add("body.png", testing_support::MemoryBitmaps::solid(32, 32, 0xff0000ffu));
@@ -123,7 +126,7 @@ TEST_F(KaniShadow, AFlyingObjectsShadowLiesOnTheGroundUnderItUnlessWaterCoversIt
         object.zAbsolute = false;
         object.z = 3;
         panel.calls.clear();
-        object.draw(&player);
+        object.draw(&view);
         const std::vector<PanelCall> drawn = drawnImages();
         ASSERT_EQ(drawn.size(), 2u);
         EXPECT_EQ(drawn[0].name, TString("shadow.png"));

@@ -14,6 +14,7 @@
 #include "level/TServerLevel.h"
 #include "player/hooks.h"
 #include "player/tests/HudTestSupport.h"
+#include "player/tests/PlayerDrawContext.h"
 #include "script/hooks.h"
 #include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
@@ -59,10 +60,11 @@ int cellOfRgb(uint32_t rgb) {
 // its places.
 struct InlinePicture : TLevelObject {
     InlinePicture() : TLevelObject(nullptr) {}
-    void draw(TPlayer* viewer) override {
+    void draw(DrawContext* viewer) override {
         places.push_back({static_cast<int>(getlocalx()), static_cast<int>(getlocaly())});
         static const TString& kPicture = *new TString("picture.png");
-        Draw_Image(kPicture, viewer->viewX + getlocalx(), viewer->viewY + getlocaly(), 20, 24, 0, 0, 20, 24);
+        const Point2I origin = viewer->viewOrigin();
+        Draw_Image(kPicture, origin.x + getlocalx(), origin.y + getlocaly(), 20, 24, 0, 0, 20, 24);
     }
     std::vector<std::vector<int>> places;
 };
@@ -91,6 +93,9 @@ struct TransformRecordingPanel : RecordingPanel {
 
 class LetterPages : public HudScene {
 protected:
+    // The player's view, as far as the pages ask.
+    player_test::PlayerDrawContext view{player};
+
     void SetUp() override {
         universe_.open();
         machineServices().initScripting();
@@ -191,7 +196,7 @@ TEST_F(LetterPages, TheSignPageShowsThreeLinesFromTheFirstShownLine) {
     for (const Row& row : rows) {
         player.signLine = row.signLine;
         clear();
-        player.drawSignBox();
+        player.drawSignBox(&view);
         EXPECT_EQ(glyphs(), row.glyphs) << row.name;
         // 24 cells wide, height 9: the right corner at 48 + 16 * 23, the bottom row at 16 + 144 - 32.
         std::vector<std::vector<int>> corners;
@@ -205,12 +210,12 @@ TEST_F(LetterPages, TheSignPageShowsThreeLinesFromTheFirstShownLine) {
     player.signText = "A\n\nC";
     player.signLine = 1;
     clear();
-    player.drawSignBox();
+    player.drawSignBox(&view);
     EXPECT_EQ(glyphs(), (std::vector<std::vector<int>>{{0, 64, 32}, {2, 64, 96}}));
     // Without a level nothing is drawn.
     player.level = nullptr;
     clear();
-    player.drawSignBox();
+    player.drawSignBox(&view);
     EXPECT_TRUE(textPanel.calls.empty());
 }
 
@@ -261,7 +266,7 @@ TEST_F(LetterPages, LetterTextWalksCellsCodesAndPictures) {
     };
     for (const Row& row : rows) {
         clear();
-        player.drawLetterText(TString(row.text.data(), static_cast<int>(row.text.size())), 10, 20);
+        player.drawLetterText(&view, TString(row.text.data(), static_cast<int>(row.text.size())), 10, 20);
         EXPECT_EQ(glyphs(), row.glyphs) << row.name;
         EXPECT_TRUE(textPanel.callsOf("drawText").empty()) << row.name;
     }
@@ -273,7 +278,7 @@ TEST_F(LetterPages, LetterTextWalksCellsCodesAndPictures) {
     // Without a letters image nothing is drawn.
     player.letters = TString();
     clear();
-    player.drawLetterText(TString("A#h\xe9#i!"), 10, 20);
+    player.drawLetterText(&view, TString("A#h\xe9#i!"), 10, 20);
     EXPECT_TRUE(textPanel.calls.empty());
 }
 
@@ -294,7 +299,7 @@ TEST_F(LetterPages, CharactersOutsideTheLettersAreWrittenInTheFallbackFont) {
     };
     for (const Row& row : rows) {
         clear();
-        player.drawLetterText(TString(row.text) + TString("A"), 10, 20);
+        player.drawLetterText(&view, TString(row.text) + TString("A"), 10, 20);
         const std::vector<PanelCall> texts = textPanel.callsOf("drawText");
         ASSERT_EQ(texts.size(), 1u) << row.name;
         const PanelCall& t = texts[0];
@@ -360,7 +365,7 @@ TEST_F(LetterPagesPicture, PauseDeadAndSignPages) {
     page(0, 1, [&] {
         player.setSignText(TString("Look #h here:#bthe stone #4 #i(picture.png)!#b\xe9 \xc9"), false,
                            nullptr);
-        player.drawSignBox();
+        player.drawSignBox(&view);
     });
     setCurrentDrawingPanel(&textPanel);
     testing_support::writePanelPng("letters_pages", software, 2 * kPanelWidth, 2 * kPanelHeight);

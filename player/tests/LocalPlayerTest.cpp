@@ -421,13 +421,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     p->levelGrid[5] = &here;
     p->levelGridSet = true;
     p->currentMap = &map;
-    p->viewX = 160;
-    p->viewY = 240;
-    p->viewWidth = 320;
-    p->viewHeight = 200;
-    p->viewLayerBase = 10;
-    p->drawFlags = 6;
-    p->frameCounter = 17;
 
     EXPECT_EQ(neighbourhoodSlot(p, 1, 2), &here);
     EXPECT_EQ(neighbourhoodSlot(p, 3, 0), nullptr);
@@ -435,19 +428,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_TRUE(localPlayerWorld().neighbourhoodInUse(p));
     EXPECT_EQ(localPlayerWorld().currentMap(p), &map);
     EXPECT_EQ(localPlayerWorld().knownPlayers(p), p->mapPlayers);
-    EXPECT_EQ(localPlayerWorld().viewFlags(p), 6u);
-    int32_t layer = 0;
-    TTransform2D transform;
-    EXPECT_TRUE(localPlayerWorld().viewContext(p, layer, transform));
-    EXPECT_EQ(layer, 10);
-    EXPECT_EQ(localPlayerWorld().viewOrigin(p).x, 160);
-    EXPECT_EQ(localPlayerWorld().viewOrigin(p).y, 240);
-    EXPECT_EQ(localPlayerWorld().viewSize(p).x, 320);
-    EXPECT_EQ(localPlayerWorld().viewSize(p).y, 200);
-    RectI area;
-    EXPECT_TRUE(localPlayerWorld().viewArea(p, area));
-    EXPECT_EQ(area.width, 320);
-    EXPECT_EQ(localPlayerWorld().frameCounter(p), 17);
     EXPECT_EQ(p->account, TString("kelacct"));
 
     clearAllChanged(*p);
@@ -480,9 +460,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(neighbourhoodSlot(none, 1, 1), nullptr);
     EXPECT_FALSE(localPlayerWorld().neighbourhoodInUse(none));
     EXPECT_EQ(localPlayerWorld().knownPlayers(none), nullptr);
-    EXPECT_EQ(localPlayerWorld().viewFlags(none), 0u);
-    EXPECT_FALSE(localPlayerWorld().viewContext(none, layer, transform));
-    EXPECT_FALSE(localPlayerWorld().viewArea(none, area));
     localPlayers().insert(0, &stranger);
     settingsLocalPlayer().markOptionsChanged();
     settingsLocalPlayer().setAccountName(TString("stranger"));

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "anim/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "graphics/TFont.h"
 #include "player/BuiltInSprites.h"
 #include "player/tests/HudTestSupport.h"
+#include "player/tests/PlayerDrawContext.h"
 #include "scriptlib/TRegion.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_drawing_test {
@@ -44,7 +47,11 @@ void PrintTo(const Drawn& d, std::ostream* os) {
         << d.sy << ") " << d.sw << "x" << d.sh;
 }
 
-class PlayerDrawing : public HudScene {};
+class PlayerDrawing : public HudScene {
+protected:
+    // The player's own view, as far as its drawing asks.
+    player_test::PlayerDrawContext view{player};
+};
 
 TEST_F(PlayerDrawing, SpritesOutsideTheTableDrawNothingButUseUpTheOneShotSheet) {
     for (int number : {kBuiltInSpriteCount, -1}) {
@@ -194,7 +201,7 @@ TEST_F(PlayerDrawing, TheLocalStatesBecomeTheSharedLookFlags) {
         player.actionCounter = row.actionCounter;
         player.blinkFrames = row.blinkFrames;
         player.flashFrames = row.flashFrames;
-        player.draw(&player);
+        player.draw(&view);
         EXPECT_EQ(player.getDead(), row.dead) << row.name;
         EXPECT_EQ(player.getHidden(), row.hidden) << row.name;
         EXPECT_EQ(player.getSwordHidden(), row.swordHidden) << row.name;
@@ -206,7 +213,7 @@ TEST_F(PlayerDrawing, TheLocalStatesBecomeTheSharedLookFlags) {
     player.actionState = 14;
     player.blinkFrames = -1;
     player.carrySprite = 20;
-    player.draw(&player);
+    player.draw(&view);
     EXPECT_TRUE(player.getHidden());
     EXPECT_EQ(player.actionState, 14);
     player.carrySprite = -1;
@@ -214,7 +221,7 @@ TEST_F(PlayerDrawing, TheLocalStatesBecomeTheSharedLookFlags) {
     // A menu pauses only while the pause feature is on.
     player.playState = 1;
     player.setEnabledFeatures(0xffff & ~2);
-    player.draw(&player);
+    player.draw(&view);
     EXPECT_FALSE(player.getPaused());
 }
 
@@ -228,7 +235,7 @@ TEST_F(PlayerDrawing, TheNameIsDrawnAtOnceAndTheChatWaitsForTheDeferredTexts) {
     player.setAlignment(100);
 
     TPlayer::beginDeferredTexts();
-    player.draw(&player);
+    player.draw(&view);
     std::vector<PanelCall> texts = panel.callsOf("drawText");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(std::string(texts[0].text.text()), "Bob");
@@ -283,7 +290,7 @@ TEST_F(PlayerDrawing, OneLabelAboveTheHead) {
         player.chat = row.chat;
         player.shield = "shield.png";
         TPlayer::beginDeferredTexts();
-        player.draw(&player);
+        player.draw(&view);
         player.drawDeferredTexts();
         const std::vector<PanelCall> texts = panel.callsOf("drawText");
         if (row.text.empty()) {
@@ -304,7 +311,7 @@ TEST_F(PlayerDrawing, OneLabelAboveTheHead) {
     }
     // The rating counter ran down by one frame.
     player.ratingShowFrames = 5;
-    player.draw(&player);
+    player.draw(&view);
     EXPECT_EQ(player.ratingShowFrames, 4);
 }
 
@@ -330,6 +337,13 @@ TEST_F(PlayerDrawing, AMoveRepaintsTheLabelsWhereTheyStoodAndWhereTheyGo) {
     savedPlayers.assign(&localPlayers());
     localPlayers().clear();
     localPlayers().add(static_cast<TKelnoVar*>(&player));
+    // A moved object repaints in the view of the user's own player.
+    struct OwnView final : AnimViews {
+        explicit OwnView(DrawContext& view) : view(view) {}
+        DrawContext* ownView() override { return &view; }
+        DrawContext& view;
+    } own(view);
+    ScopedSeam<AnimViews> views(own);
     // The tile buffers cover the whole view (from map tile (8, 16), 40 x 28 tiles).
     player.bufferOriginX = 8;
     player.bufferOriginY = 16;
@@ -353,7 +367,7 @@ TEST_F(PlayerDrawing, AMoveRepaintsTheLabelsWhereTheyStoodAndWhereTheyGo) {
         player.setlocaly(30);
         panel.calls.clear();
         TPlayer::beginDeferredTexts();
-        player.draw(&player);
+        player.draw(&view);
         player.drawDeferredTexts();
         // Each label's glyph cells, in map tiles.
         const int lineHeight =
@@ -409,34 +423,6 @@ TEST_F(PlayerDrawing, TheLookProperties) {
     player.actionState = 3;
     player.setDefaultMovement(false);
     EXPECT_EQ(player.getMemberString(TString("sprite")), TString(player.getSpriteNumber()));
-}
-
-TEST_F(PlayerDrawing, TheHookEntriesReachTheViewer) {
-    localPlayerWorld().drawImagePart(&player, TString("sprites.png"), -2, 3, 10, 20, 8, 8, nullptr);
-    localPlayerWorld().drawWorldImage(&player, TString("sprites.png"), 12.0, 22.0, true, 0, 0, 4, 4, 1);
-    localPlayerWorld().drawWorldImage(&player, TString("sprites.png"), 7.0, 8.0, false, 0, 0, 4, 4, 1);
-    localPlayerWorld().setSpriteSheetOverride(TString("shield.png"));
-    localPlayerWorld().drawSpriteAt(&player, 3, 12.0, 22.0);
-    localPlayerWorld().drawSpriteCentered(&player, 3, 12.5, 22.625);
-    EXPECT_EQ(drawn(drawnImages()), (std::vector<Drawn>{
-                                        {"sprites.png", kViewX + 0.0, kViewY + 3.0, 6, 8, 12, 20, 6, 8},
-                                        {"sprites.png", 132, 82, 4, 4, 0, 0, 4, 4},
-                                        {"sprites.png", kViewX + 7.0, kViewY + 8.0, 4, 4, 0, 0, 4, 4},
-                                        {"shield.png", 132, 82, 16, 20, 14, 0, 16, 20},
-                                        {"sprites.png", 132, 82, 16, 20, 14, 0, 16, 20},
-                                    }));
-
-    // The hook's colours are 0xBBGGRR: pure blue stays blue on the panel.
-    localPlayerWorld().drawWorldText(&player, TString("Hi"), 15, 25, 0xff0000, false);
-    const std::vector<PanelCall> texts = panel.callsOf("drawText");
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].values[4], 0);
-    EXPECT_EQ(texts[0].values[6], 1);
-
-    player.displayOptions = 0x13;
-    player.showRatings = true;
-    EXPECT_EQ(localPlayerWorld().displayOptions(&player), 0x13u);
-    EXPECT_TRUE(localPlayerWorld().ratingDisplayOn(&player));
 }
 
 }  // namespace

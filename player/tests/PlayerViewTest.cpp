@@ -697,8 +697,7 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     worldView2DControl = control(0, 0, 320, 480);
     TPlayer* player = newPlayer();
     player->updateViewArea();
-    RectI area;
-    ASSERT_TRUE(localPlayerWorld().viewArea(player, area));
+    const RectI area = player->viewArea();
     EXPECT_EQ((std::vector<int>{area.x, area.y, area.width, area.height}),
               (std::vector<int>{0, 0, 320, 480}));
 

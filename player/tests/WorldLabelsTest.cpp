@@ -12,6 +12,7 @@
 #include "graphics/TFont.h"
 #include "level/TServerLevel.h"
 #include "player/tests/HudTestSupport.h"
+#include "player/tests/PlayerDrawContext.h"
 
 namespace world_labels_test {
 namespace {
@@ -27,6 +28,8 @@ constexpr int32_t kRedAlignment = 99;
 
 class WorldLabels : public HudScene {
 protected:
+    // The player's own view, as far as its drawing asks.
+    player_test::PlayerDrawContext view{player};
     // The colour (red, green, blue, 0..255) the text was drawn in; all -1 when it was not drawn.
     struct Drawn {
         int r = -1, g = -1, b = -1;
@@ -68,8 +71,16 @@ TEST_F(WorldLabels, ANameOfTheRedAlignmentIsRedWhereverItIsDrawn) {
         void (*draw)(TPlayer& viewer, TServerPlayer& other, TServerLevel& map);
     };
     const Row rows[] = {
-        {"the local player's name", "Viewer", [](TPlayer& v, TServerPlayer&, TServerLevel&) { v.draw(&v); }},
-        {"another player's name", "Other", [](TPlayer& v, TServerPlayer& o, TServerLevel&) { o.draw(&v); }},
+        {"the local player's name", "Viewer",
+         [](TPlayer& v, TServerPlayer&, TServerLevel&) {
+             player_test::PlayerDrawContext own(v);
+             v.draw(&own);
+         }},
+        {"another player's name", "Other",
+         [](TPlayer& v, TServerPlayer& o, TServerLevel&) {
+             player_test::PlayerDrawContext own(v);
+             o.draw(&own);
+         }},
         {"the map page", "Viewer",
          [](TPlayer& v, TServerPlayer&, TServerLevel& m) {
              v.candidateMap = &m;
@@ -107,7 +118,7 @@ TEST_F(WorldLabels, TheLocalNameStaysInItsOwnViewPastTheViewsEdge) {
         SCOPED_TRACE(row.where);
         player.setlocalx(row.x);
         panel.calls.clear();
-        player.draw(&player);
+        player.draw(&view);
         const Drawn d = drawnText("Viewer");
         ASSERT_NE(d.r, -1) << "no name";
         // Kept whole inside the view, at its edge.
@@ -125,7 +136,8 @@ TEST_F(WorldLabels, TheLocalNameStaysInItsOwnViewPastTheViewsEdge) {
     second.viewTransform = player.viewTransform;
     player.setlocalx(39.0);
     panel.calls.clear();
-    player.draw(&second);
+    player_test::PlayerDrawContext secondView(second);
+    player.draw(&secondView);
     EXPECT_EQ(drawnText("Viewer").r, -1);
 }
 

@@ -107,12 +107,6 @@ public:
 
 }  // namespace
 
-bool ClientFixture::FakeLocalPlayer::viewArea(TPlayer* player, RectI& area) {
-    if (!player) return false;
-    area = RectI{10, 20, 100, 50};
-    return true;
-}
-
 void RecordingHost::setLanguage(const TString& language) {
     record("host_setLanguage " + text(language));
 }

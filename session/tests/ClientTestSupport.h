@@ -94,11 +94,7 @@ protected:
     ScopedSeam<SessionSteps> stepsSeam_{steps_};
     ScopedSeam<ClientLevels> level_;
     ScopedSeam<ClientActors> actors_;
-    // The local player's view area; every other answer the defaults'.
-    struct FakeLocalPlayer final : LocalPlayerWorld {
-        bool viewArea(TPlayer* player, RectI& area) override;
-    } localPlayerFake_;
-    ScopedSeam<LocalPlayerWorld> localPlayer_{localPlayerFake_};
+    ScopedSeam<LocalPlayerWorld> localPlayer_;
     RecordingGuiCore guiCore_;
     ScopedSeam<GuiCore> guiCoreSeam_{guiCore_};
     ScopedValue<HostState> platform_{hostState()};

@@ -22,6 +22,7 @@
 #include "graphics/hooks.h"
 #include "level/TileDefinitions.h"
 #include "level/TileTypes.h"
+#include "level/hooks.h"
 #include "net/hooks.h"
 #include "player/tests/HeightMapLevel.h"
 #include "testing/ScopedSeam.h"
@@ -73,8 +74,11 @@ TEST_F(TileBuffers, InitialisingMakesAnOpaqueGroundBufferAndAsksForARepaint) {
     EXPECT_EQ(view.tileBufferCount(), 0);
     EXPECT_FALSE(view.redrawPending);
 
-    // The level's tile definitions ask for a repaint through the client's hook.
-    localPlayerWorld().invalidateTileBuffers(&player);
+    // The level's tile definitions ask the own player's view for a repaint through their hook.
+    {
+        testing_support::ScopedLocalPlayers own(&player);
+        levelViews().invalidateTileBuffers();
+    }
     EXPECT_TRUE(view.redrawPending);
 }
 
@@ -199,8 +203,12 @@ TEST_F(TileBuffers, AChangedRectangleIsRepaintedWhereTheBufferHoldsIt) {
 }
 
 TEST_F(TileBuffers, ScriptBoardUpdatesRepaintAndGoToTheServerOnline) {
-    // Offline: repainted, nothing to send.
-    localPlayerWorld().updateBoard(&player, 0, 1, 1, 2, 2);
+    // Offline: repainted, nothing to send. A script's change reaches the own player's view through
+    // the levels' hook.
+    {
+        testing_support::ScopedLocalPlayers own(&player);
+        levelViews().updateBoard(0, 1, 1, 2, 2);
+    }
     EXPECT_EQ(view.paintedSet(), cellsOf(0, 1, 1, 2, 2));
 
     goOnline();

@@ -10,10 +10,10 @@
 #include "anim/TKaniObject.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/hooks.h"
-#include "player/tests/WorldDrawingWorld.h"
 #include "scriptlib/TRegion.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "view/PlayerView.h"
+#include "view/tests/WorldDrawingWorld.h"
 
 namespace world_frame_test {
 namespace {
@@ -61,9 +61,7 @@ TEST_F(WorldFrame, TheMapPageDrawsNoTilesObjectsStatusBarOrTexts) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
     TServerLevel* level = enterNewLevel(p);
     Probe* npc = probe("npc", 2, 1, 1);
-    npc->onDraw = [](TPlayer* viewer) {
-        localPlayerWorld().drawWorldText(viewer, "Bob", 1, 1, 0xffffff, true);
-    };
+    npc->onDraw = [](DrawContext* viewer) { viewer->drawWorldText("Bob", 1, 1, 0xffffff, true); };
     level->npcs.add(static_cast<TKelnoVar*>(npc));
     p->playState = 1;
     p->menuPage = 1;
@@ -137,9 +135,7 @@ TEST_F(WorldFrame, ADeferredNameLandsBetweenLayerTwoAndLayerThree) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
     TServerLevel* level = enterNewLevel(p);
     Probe* named = probe("layer2", 2, 4, 4);
-    named->onDraw = [](TPlayer* viewer) {
-        localPlayerWorld().drawWorldText(viewer, "Bob", 4, 4, 0xffffff, true);
-    };
+    named->onDraw = [](DrawContext* viewer) { viewer->drawWorldText("Bob", 4, 4, 0xffffff, true); };
     level->npcs.add(static_cast<TKelnoVar*>(named));
     level->npcs.add(static_cast<TKelnoVar*>(probe("layer2b", 2, 4, 9)));
     level->npcs.add(static_cast<TKelnoVar*>(probe("layer3", 3, 4, 0)));
@@ -160,7 +156,7 @@ TEST_F(WorldFrame, TheLocalPlayerViewAnswersOnlyWhileAViewIsDrawn) {
     bool maskAnswered = false, areaAnswered = false;
     uint32_t mask = 0;
     RectI area;
-    asker->onDraw = [&](TPlayer*) {
+    asker->onDraw = [&](DrawContext*) {
         maskAnswered = localPlayerView().statisticsMask(mask);
         areaAnswered = localPlayerView().viewArea(area);
     };
@@ -185,7 +181,7 @@ TEST_F(WorldFrame, TheLocalPlayerViewAnswersOnlyWhileAViewIsDrawn) {
     EXPECT_FALSE(localPlayerView().viewArea(outsideArea));
     EXPECT_EQ(outsideMask, 99u);
     const RectD clip = Draw_GetClip();
-    p->drawSingleObject(asker);
+    PlayerView::of(*p).drawSingleObject(asker);
     EXPECT_FALSE(maskAnswered);
     ASSERT_TRUE(areaAnswered);
     EXPECT_EQ(std::vector<int>({area.x, area.y, area.width, area.height}),
@@ -225,12 +221,12 @@ TEST_F(WorldFrame, AWarmFrameReusesItsListAndDropsObjectsThatLeft) {
         level->npcs.add(static_cast<TKelnoVar*>(crowd.back()));
     }
     p->drawFlags = 4;
-    p->collectFrameDrawObjects();
+    PlayerView::of(*p).collectFrameDrawObjects();
     // Fewer objects the next frame: the ones that left are not drawn from the old tail.
     for (int i = 10; i < 40; ++i) level->npcs.remove(static_cast<TKelnoVar*>(crowd[static_cast<size_t>(i)]));
-    p->collectFrameDrawObjects();
+    PlayerView::of(*p).collectFrameDrawObjects();
     eventLog().clear();
-    p->drawFrameBand(-1e12, 1e12);
+    PlayerView::of(*p).drawFrameBand(-1e12, 1e12);
     ASSERT_EQ(eventLog().size(), 10u);
     for (int i = 10; i < 40; ++i) EXPECT_EQ(indexOf("p" + std::to_string(i)), -1);
 }

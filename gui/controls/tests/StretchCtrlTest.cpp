@@ -51,8 +51,8 @@ public:
         drawnAt = offset;
         clipWhenDrawn = Draw_GetClip();
         panelClipWhenDrawn = currentDrawingPanel() ? currentDrawingPanel()->getClipRect() : RectD{};
-        viewWhenDrawn = RectI{};
-        localPlayerWorld().viewArea(localPlayerWorld().asLocalPlayer(localPlayer()), viewWhenDrawn);
+        const TPlayer* player = ownLocalPlayer();
+        viewWhenDrawn = player ? player->viewArea() : RectI{};
     }
     int renders = 0;
     Point2I drawnAt;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/DrawContext.h"
 #include "anim/TDrawableObject.h"
 #include "base/hooks.h"
 #include "client/SessionState.h"
@@ -48,12 +49,12 @@ public:
         return Point2F{static_cast<float>(orderX), static_cast<float>(orderY)};
     }
     double getz() override { return height; }
-    Point2I getScreenCenter(TPlayer*) override { return centre; }
-    void addDrawObjects(TPlayer* viewer) override {
+    Point2I getScreenCenter(DrawContext*) override { return centre; }
+    void addDrawObjects(DrawContext* viewer) override {
         if (logAdds) eventLog().push_back("add " + label);
-        localPlayerWorld().addDrawObject(viewer, this);
+        if (viewer) viewer->addDrawObject(this);
     }
-    void draw(TPlayer* viewer) override {
+    void draw(DrawContext* viewer) override {
         eventLog().push_back(label);
         if (onDraw) onDraw(viewer);
     }
@@ -62,7 +63,7 @@ public:
     double orderX, orderY, height;
     Point2I centre{0, 0};
     bool logAdds = false;
-    std::function<void(TPlayer*)> onDraw;
+    std::function<void(DrawContext*)> onDraw;
 };
 
 // Writes every operation into the event log; rectangles with the colour effect they were

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "anim/TKaniObject.h"
-#include "player/tests/WorldDrawingWorld.h"
+#include "view/PlayerView.h"
+#include "view/tests/WorldDrawingWorld.h"
 
 namespace draw_list_test {
 namespace {
@@ -40,22 +41,23 @@ void expectSameTransform(const TTransform2D& a, const TTransform2D& b) {
 
 TEST_F(DrawList, TheHundredAndFirstPushIsIgnoredAndEntriesKeepTheHundredthTop) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TColorTransform fade;
     fade.setColorEffect(ColorF{1, 1, 1, 0.5f}, 1);
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE(p->pushTransform(translation(1, 0)));
-        ASSERT_TRUE(p->pushColorTransform(fade));
+        ASSERT_TRUE(v.pushTransform(translation(1, 0)));
+        ASSERT_TRUE(v.pushColorTransform(fade));
     }
-    EXPECT_FALSE(p->pushTransform(translation(1000, 0)));
-    EXPECT_FALSE(p->pushColorTransform(TColorTransform()));
-    EXPECT_DOUBLE_EQ(p->getTopTransform()->tx, 100.0);
+    EXPECT_FALSE(v.pushTransform(translation(1000, 0)));
+    EXPECT_FALSE(v.pushColorTransform(TColorTransform()));
+    EXPECT_DOUBLE_EQ(v.getTopTransform()->tx, 100.0);
 
     // An object listed while the 101st push is "open" records the 100th top.
     TList list;
-    p->drawList = &list;
+    v.drawList = &list;
     Probe* nested = probe("nested", 0, 0, 0);
-    p->addDrawObject(nested);
-    p->drawList = nullptr;
+    v.addDrawObject(nested);
+    v.drawList = nullptr;
     ASSERT_NE(nested->getOwnTransform(), nullptr);
     EXPECT_DOUBLE_EQ(nested->getOwnTransform()->tx, 100.0);
     ASSERT_NE(nested->getOwnColorTransform(), nullptr);
@@ -63,59 +65,62 @@ TEST_F(DrawList, TheHundredAndFirstPushIsIgnoredAndEntriesKeepTheHundredthTop) {
 
     // Exactly 100 pops empty the stacks; more change nothing.
     for (int i = 0; i < 100; ++i) {
-        p->popTransform();
-        p->popColorTransform();
+        v.popTransform();
+        v.popColorTransform();
     }
-    EXPECT_EQ(p->getTopTransform(), nullptr);
-    EXPECT_EQ(p->getTopColorTransform(), nullptr);
-    p->popTransform();
-    p->popColorTransform();
-    EXPECT_TRUE(p->pushTransform(translation(2, 0)));
-    EXPECT_DOUBLE_EQ(p->getTopTransform()->tx, 2.0);
+    EXPECT_EQ(v.getTopTransform(), nullptr);
+    EXPECT_EQ(v.getTopColorTransform(), nullptr);
+    v.popTransform();
+    v.popColorTransform();
+    EXPECT_TRUE(v.pushTransform(translation(2, 0)));
+    EXPECT_DOUBLE_EQ(v.getTopTransform()->tx, 2.0);
 }
 
 TEST_F(DrawList, PushesCombineWithTheTopTheArgumentFirst) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TTransform2D doubling;
     doubling.scale(2.0);
-    p->pushTransform(translation(10, 0));
-    p->pushTransform(doubling);
+    v.pushTransform(translation(10, 0));
+    v.pushTransform(doubling);
     // (1, 1) is doubled first, then moved.
-    const Point2D point = p->getTopTransform()->apply(Point2D{1, 1});
+    const Point2D point = v.getTopTransform()->apply(Point2D{1, 1});
     EXPECT_DOUBLE_EQ(point.x, 12.0);
     EXPECT_DOUBLE_EQ(point.y, 2.0);
-    p->clearTransformStacks();
-    EXPECT_EQ(p->getTopTransform(), nullptr);
+    v.clearTransformStacks();
+    EXPECT_EQ(v.getTopTransform(), nullptr);
 }
 
 TEST_F(DrawList, ObjectTransformTurnsAboutTheScreenCentreAndScaleOneCopiesTheTop) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     Probe* object = probe("object", 0, 0, 0);
     object->centre = Point2I{40, 30};
 
-    EXPECT_FALSE(p->pushObjectTransform(nullptr, 2, 2, 1));
-    EXPECT_EQ(p->getTopTransform(), nullptr);
+    EXPECT_FALSE(v.pushObjectTransform(nullptr, 2, 2, 1));
+    EXPECT_EQ(v.getTopTransform(), nullptr);
 
-    p->pushTransform(translation(5, 7));
-    const TTransform2D before = *p->getTopTransform();
-    ASSERT_TRUE(p->pushObjectTransform(object, 1, 1, 0));
-    expectSameTransform(*p->getTopTransform(), before);
-    p->popTransform();
-    p->popTransform();
+    v.pushTransform(translation(5, 7));
+    const TTransform2D before = *v.getTopTransform();
+    ASSERT_TRUE(v.pushObjectTransform(object, 1, 1, 0));
+    expectSameTransform(*v.getTopTransform(), before);
+    v.popTransform();
+    v.popTransform();
 
     // Scaled and turned by a quarter: the centre stays, a point right of it goes above it (the
     // angle is turned the other way round for the screen).
-    ASSERT_TRUE(p->pushObjectTransform(object, 2, 2, static_cast<float>(M_PI / 2)));
-    const Point2D centre = p->getTopTransform()->apply(Point2D{40, 30});
+    ASSERT_TRUE(v.pushObjectTransform(object, 2, 2, static_cast<float>(M_PI / 2)));
+    const Point2D centre = v.getTopTransform()->apply(Point2D{40, 30});
     EXPECT_NEAR(centre.x, 40.0, 1e-9);
     EXPECT_NEAR(centre.y, 30.0, 1e-9);
-    const Point2D right = p->getTopTransform()->apply(Point2D{41, 30});
+    const Point2D right = v.getTopTransform()->apply(Point2D{41, 30});
     EXPECT_NEAR(right.x, 40.0, 1e-6);
     EXPECT_NEAR(std::fabs(right.y - 30.0), 2.0, 1e-6);
 }
 
 TEST_F(DrawList, AnObjectAddedUnderAnEmptyStackLosesItsOldOwnTransforms) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     Probe* npc = probe("npc", 0, 1, 1);
     level->npcs.add(static_cast<TKelnoVar*>(npc));
@@ -125,34 +130,35 @@ TEST_F(DrawList, AnObjectAddedUnderAnEmptyStackLosesItsOldOwnTransforms) {
     npc->setOwnTransform(&old);
     npc->setOwnColorTransform(&oldColour);
 
-    std::unique_ptr<TList> list(p->getDrawObjects());
+    std::unique_ptr<TList> list(v.getDrawObjects());
     ASSERT_TRUE(lists(list.get(), npc));
     EXPECT_EQ(npc->getOwnTransform(), nullptr);
     EXPECT_EQ(npc->getOwnColorTransform(), nullptr);
 
     // Under an unbalanced push it gets a copy of the top; the collection empties the stacks, so
     // the push does not reach the next frame.
-    p->pushTransform(translation(9, 0));
-    list.reset(p->getDrawObjects());
+    v.pushTransform(translation(9, 0));
+    list.reset(v.getDrawObjects());
     ASSERT_NE(npc->getOwnTransform(), nullptr);
     EXPECT_DOUBLE_EQ(npc->getOwnTransform()->tx, 9.0);
-    EXPECT_EQ(p->getTopTransform(), nullptr);
-    list.reset(p->getDrawObjects());
+    EXPECT_EQ(v.getTopTransform(), nullptr);
+    list.reset(v.getDrawObjects());
     EXPECT_EQ(npc->getOwnTransform(), nullptr);
 }
 
 TEST_F(DrawList, AddingWithoutAListOrADrawableDoesNothing) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     Probe* loose = probe("loose", 0, 0, 0);
     loose->viewContext.layerBase = 7;
-    p->addDrawObject(loose);
+    v.addDrawObject(loose);
     EXPECT_EQ(loose->viewContext.layerBase, 7);
     TList list;
-    p->drawList = &list;
+    v.drawList = &list;
     TKelnoVar plain;
-    p->addDrawObject(&plain);
-    p->addDrawObject(nullptr);
-    p->drawList = nullptr;
+    v.listObject(&plain);
+    v.listObject(nullptr);
+    v.drawList = nullptr;
     EXPECT_EQ(list.count(), 0);
 }
 
@@ -174,6 +180,7 @@ TEST_F(DrawList, TheViewTransformMapsMapTilesToViewPixels) {
 
 TEST_F(DrawList, WorldLayersAreKeyedInViewPixelsScreenLayersByTheirOwnPoint) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     Probe* world = probe("world", 2, 10, 5, 0.5);
     Probe* screen = probe("screen", 10, 100, 50);
@@ -182,7 +189,7 @@ TEST_F(DrawList, WorldLayersAreKeyedInViewPixelsScreenLayersByTheirOwnPoint) {
     p->viewOriginX = 7;
     p->viewOriginY = 3;
 
-    std::unique_ptr<TList> list(p->getDrawObjects());
+    std::unique_ptr<TList> list(v.getDrawObjects());
     EXPECT_DOUBLE_EQ(world->sortKeyX, (10 - 7) * 16.0);
     EXPECT_DOUBLE_EQ(world->sortKeyY, 2 * 100000.0 + (5 - 3) * 16.0);
     EXPECT_DOUBLE_EQ(world->sortKeyZ, 0.5);
@@ -192,7 +199,7 @@ TEST_F(DrawList, WorldLayersAreKeyedInViewPixelsScreenLayersByTheirOwnPoint) {
     // Another view origin moves the world object's key, never the screen object's.
     p->viewOriginX = -20;
     p->viewOriginY = 40;
-    list.reset(p->getDrawObjects());
+    list.reset(v.getDrawObjects());
     EXPECT_DOUBLE_EQ(screen->sortKeyX, 100.0);
     EXPECT_DOUBLE_EQ(screen->sortKeyY, 10 * 100000.0 + 50.0);
     EXPECT_DOUBLE_EQ(world->sortKeyX, 30 * 16.0);
@@ -200,6 +207,7 @@ TEST_F(DrawList, WorldLayersAreKeyedInViewPixelsScreenLayersByTheirOwnPoint) {
 
 TEST_F(DrawList, EqualRowsDrawLeftToRightAndEqualPointsByAddressEveryFrameAlike) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     // Added out of order; one layer, one y, one z.
     Probe* right = probe("right", 0, 9, 4);
@@ -214,11 +222,11 @@ TEST_F(DrawList, EqualRowsDrawLeftToRightAndEqualPointsByAddressEveryFrameAlike)
     const std::vector<std::string> expected = {"left", "middle", aFirst ? "twinA" : "twinB",
                                                aFirst ? "twinB" : "twinA", "right"};
     for (int frame = 0; frame < 3; ++frame) {
-        std::unique_ptr<TList> list(p->getDrawObjects());
+        std::unique_ptr<TList> list(v.getDrawObjects());
         EXPECT_EQ(names(list.get()), expected) << "frame " << frame;
         // The drawn order is the listed order.
         eventLog().clear();
-        p->drawObjectsInRange(list.get(), -1e12, 1e12);
+        v.drawObjectsInRange(list.get(), -1e12, 1e12);
         EXPECT_EQ(eventLog(), expected);
         // The list swaps its insertion order; the result must not care.
         level->npcs.remove(static_cast<TKelnoVar*>(twinA));
@@ -228,6 +236,7 @@ TEST_F(DrawList, EqualRowsDrawLeftToRightAndEqualPointsByAddressEveryFrameAlike)
 
 TEST_F(DrawList, TheFramesListKeepsTheSortedOrderWhileObjectsMoveComeAndGo) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     p->drawFlags = 4;
     std::vector<Probe*> probes;
@@ -239,10 +248,10 @@ TEST_F(DrawList, TheFramesListKeepsTheSortedOrderWhileObjectsMoveComeAndGo) {
     }
     // Each frame's world pass draws in the order a fresh sort of the same objects gives.
     auto expectFreshOrder = [&](const char* frame) {
-        std::unique_ptr<TList> fresh(p->getDrawObjects());
-        p->collectFrameDrawObjects();
+        std::unique_ptr<TList> fresh(v.getDrawObjects());
+        v.collectFrameDrawObjects();
         eventLog().clear();
-        p->drawFrameBand(-1e12, 1e12);
+        v.drawFrameBand(-1e12, 1e12);
         EXPECT_EQ(eventLog(), names(fresh.get())) << frame;
     };
     expectFreshOrder("first frame");
@@ -264,6 +273,7 @@ TEST_F(DrawList, TheFramesListKeepsTheSortedOrderWhileObjectsMoveComeAndGo) {
 
 TEST_F(DrawList, TheFramesBandsDrawWhatARangeOfAFreshListDraws) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     p->drawFlags = 4;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -293,14 +303,14 @@ TEST_F(DrawList, TheFramesBandsDrawWhatARangeOfAFreshListDraws) {
         {"a band past every key", 900000, 1e300},
     };
     for (int frame = 0; frame < 2; ++frame) {
-        std::unique_ptr<TList> fresh(p->getDrawObjects());
-        p->collectFrameDrawObjects();
+        std::unique_ptr<TList> fresh(v.getDrawObjects());
+        v.collectFrameDrawObjects();
         for (const auto& band : bands) {
             eventLog().clear();
-            p->drawObjectsInRange(fresh.get(), band.from, band.to);
+            v.drawObjectsInRange(fresh.get(), band.from, band.to);
             const std::vector<std::string> expected = eventLog();
             eventLog().clear();
-            p->drawFrameBand(band.from, band.to);
+            v.drawFrameBand(band.from, band.to);
             EXPECT_EQ(eventLog(), expected) << band.what << ", frame " << frame;
         }
     }
@@ -308,6 +318,7 @@ TEST_F(DrawList, TheFramesBandsDrawWhatARangeOfAFreshListDraws) {
 
 TEST_F(DrawList, AnEntryKeyedAgainDuringTheFrameStaysInItsBand) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     p->drawFlags = 4;
     // Rows 1, 2 and 3: keys 16, 32 and 48 in view pixels.
@@ -317,12 +328,12 @@ TEST_F(DrawList, AnEntryKeyedAgainDuringTheFrameStaysInItsBand) {
     for (Probe* each : {a, b, c}) level->npcs.add(static_cast<TKelnoVar*>(each));
     // A drawing that lists b again for another view (one object drawn into a control, say)
     // moves its key far away while the frame's bands are being drawn.
-    a->onDraw = [b](TPlayer*) { b->sortKeyY = 1e9; };
-    p->collectFrameDrawObjects();
+    a->onDraw = [b](DrawContext*) { b->sortKeyY = 1e9; };
+    v.collectFrameDrawObjects();
     eventLog().clear();
     const double bands[][2] = {{-1e12, 20}, {20, 40}, {40, 1e12}};
     for (const auto& band : bands) {
-        p->drawFrameBand(band[0], band[1]);
+        v.drawFrameBand(band[0], band[1]);
         eventLog().push_back("|");
     }
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"a", "|", "b", "|", "c", "|"}));
@@ -330,6 +341,7 @@ TEST_F(DrawList, AnEntryKeyedAgainDuringTheFrameStaysInItsBand) {
 
 TEST_F(DrawList, AnObjectDeletedBetweenFramesIsNeverReachedAgain) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     p->drawFlags = 4;
     std::vector<std::unique_ptr<Probe>> owned;
@@ -346,9 +358,9 @@ TEST_F(DrawList, AnObjectDeletedBetweenFramesIsNeverReachedAgain) {
         }
     };
     auto frame = [&] {
-        p->collectFrameDrawObjects();
+        v.collectFrameDrawObjects();
         eventLog().clear();
-        p->drawFrameBand(-1e12, 1e12);
+        v.drawFrameBand(-1e12, 1e12);
         return eventLog();
     };
     for (int i = 0; i < 6; ++i) add("p" + std::to_string(i), 6 - i);
@@ -392,27 +404,28 @@ TEST_F(DrawList, TheOrderRelationComparesKeyThenZThenX) {
         b.sortKeyY = c.keyB;
         b.sortKeyZ = c.zB;
         b.sortKeyX = c.xB;
-        EXPECT_EQ(TPlayer::compareDrawObjects(&a, &b), c.expected) << c.what;
-        EXPECT_EQ(TPlayer::compareDrawObjects(&b, &a), -c.expected) << c.what;
-        EXPECT_EQ(TPlayer::compareDrawObjects(&a, &a), 0) << c.what;
+        EXPECT_EQ(PlayerView::compareDrawObjects(&a, &b), c.expected) << c.what;
+        EXPECT_EQ(PlayerView::compareDrawObjects(&b, &a), -c.expected) << c.what;
+        EXPECT_EQ(PlayerView::compareDrawObjects(&a, &a), 0) << c.what;
     }
     // Everything equal: the address decides, never 0 for two objects.
     Probe a("a", 0, 0, 0), b("b", 0, 0, 0);
-    const int ab = TPlayer::compareDrawObjects(&a, &b);
+    const int ab = PlayerView::compareDrawObjects(&a, &b);
     EXPECT_NE(ab, 0);
-    EXPECT_EQ(TPlayer::compareDrawObjects(&b, &a), -ab);
+    EXPECT_EQ(PlayerView::compareDrawObjects(&b, &a), -ab);
 }
 
 TEST_F(DrawList, DrawingARangeSkipsBelowAndStopsAtTheUpperKey) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     for (int layer : {0, 1, 2, 3}) {
         level->npcs.add(static_cast<TKelnoVar*>(probe("layer" + std::to_string(layer), layer, 0, 0)));
     }
     p->drawFlags = 4;
-    std::unique_ptr<TList> list(p->getDrawObjects());
+    std::unique_ptr<TList> list(v.getDrawObjects());
     eventLog().clear();
-    p->drawObjectsInRange(list.get(), 100000, 300000);
+    v.drawObjectsInRange(list.get(), 100000, 300000);
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"layer1", "layer2"}));
 }
 
@@ -420,6 +433,7 @@ TEST_F(DrawList, DrawingARangeSkipsBelowAndStopsAtTheUpperKey) {
 
 TEST_F(DrawList, FlagsFortyFourDropTheViewerPlayersAndWeaponObjects) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     Probe* npc = probe("npc", 0, 1, 1);
     Probe* other = probe("other", 0, 2, 2);
@@ -441,7 +455,7 @@ TEST_F(DrawList, FlagsFortyFourDropTheViewerPlayersAndWeaponObjects) {
                           Case{4 | 16, false, false, false, true}, Case{1 | 16, true, false, true, false},
                           Case{1 | 2, true, true, false, false}}) {
         p->drawFlags = c.flags;
-        std::unique_ptr<TList> list(p->getDrawObjects());
+        std::unique_ptr<TList> list(v.getDrawObjects());
         EXPECT_EQ(lists(list.get(), static_cast<TKelnoVar*>(p)), c.viewer) << c.flags;
         EXPECT_EQ(lists(list.get(), static_cast<TKelnoVar*>(other)), c.players) << c.flags;
         EXPECT_EQ(lists(list.get(), static_cast<TKelnoVar*>(weaponImage)), c.weapons) << c.flags;
@@ -456,17 +470,19 @@ TEST_F(DrawList, FlagsFortyFourDropTheViewerPlayersAndWeaponObjects) {
 
 TEST_F(DrawList, HostedModeListsOnlyTheViewersOwnObjects) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* level = enterNewLevel(p);
     level->npcs.add(static_cast<TKelnoVar*>(probe("npc", 0, 1, 1)));
     hostState().hostedMode = true;
     p->drawFlags = 63;
-    std::unique_ptr<TList> list(p->getDrawObjects());
+    std::unique_ptr<TList> list(v.getDrawObjects());
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->get(0), static_cast<TKelnoVar*>(p));
 }
 
 TEST_F(DrawList, TheNeighbourhoodIsWalkedRowByRowWithTheViewerRightAfterTheCentre) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     TServerLevel* centre = enterNewLevel(p);
     TServerLevel left(TString("left.kelno")), above(TString("above.kelno")), right(TString("right.kelno"));
     // Cell index = column x 3 + row.
@@ -486,7 +502,7 @@ TEST_F(DrawList, TheNeighbourhoodIsWalkedRowByRowWithTheViewerRightAfterTheCentr
     p->emoticon = emoticon;
     p->drawFlags = 63;
 
-    std::unique_ptr<TList> list(p->getDrawObjects());
+    std::unique_ptr<TList> list(v.getDrawObjects());
     EXPECT_EQ(list->count(), 6);
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"add inAbove", "add inLeft", "add inCentre",
                                                     "add emoticon", "add inRight"}));
@@ -498,8 +514,9 @@ TEST_F(DrawList, TheNeighbourhoodIsWalkedRowByRowWithTheViewerRightAfterTheCentr
 
 TEST_F(DrawList, AViewerWithoutALevelStillListsItself) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     p->drawFlags = 1;
-    std::unique_ptr<TList> list(p->getDrawObjects());
+    std::unique_ptr<TList> list(v.getDrawObjects());
     EXPECT_TRUE(lists(list.get(), static_cast<TKelnoVar*>(p)));
 }
 
@@ -507,14 +524,15 @@ TEST_F(DrawList, AViewerWithoutALevelStillListsItself) {
 
 TEST_F(DrawList, ASingleObjectIsDrawnWithoutAKeyAndTheViewIsRestored) {
     TPlayer* p = newPlayer(10, 20, 240, 160);
+    PlayerView& v = PlayerView::of(*p);
     p->drawFlags = 44;
     Probe* lone = probe("lone", 12, 5, 5);
     lone->sortKeyY = 12345;
     std::vector<int> seenView;
-    lone->onDraw = [&](TPlayer*) { seenView = {p->viewX, p->viewY, p->viewWidth, p->viewHeight}; };
+    lone->onDraw = [&](DrawContext*) { seenView = {p->viewX, p->viewY, p->viewWidth, p->viewHeight}; };
     panel.clip = RectD{100, 100, 64, 48};
 
-    p->drawSingleObject(lone);
+    v.drawSingleObject(lone);
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"lone"}));
     EXPECT_DOUBLE_EQ(lone->sortKeyY, 12345.0);
     // No canvas here: the view reaches the clip's far corner, where the control's pixels end.
@@ -522,26 +540,27 @@ TEST_F(DrawList, ASingleObjectIsDrawnWithoutAKeyAndTheViewIsRestored) {
     EXPECT_EQ(std::vector<int>({p->viewX, p->viewY, p->viewWidth, p->viewHeight}),
               (std::vector<int>{10, 20, 240, 160}));
     EXPECT_EQ(p->drawFlags, 44);
-    EXPECT_EQ(p->drawList, nullptr);
+    EXPECT_EQ(v.drawList, nullptr);
 }
 
 TEST_F(DrawList, ASingleObjectWithChildrenDrawsThemInOrder) {
     TPlayer* p = newPlayer(0, 0, 480, 320);
+    PlayerView& v = PlayerView::of(*p);
     Probe* front = probe("front", 0, 0, 9);
     Probe* back = probe("back", 0, 0, 1);
     // The parent lists its children around itself.
     class Parent : public Probe {
     public:
         using Probe::Probe;
-        void addDrawObjects(TPlayer* viewer) override {
-            for (Probe* child : children) localPlayerWorld().addDrawObject(viewer, child);
-            localPlayerWorld().addDrawObject(viewer, this);
+        void addDrawObjects(DrawContext* viewer) override {
+            for (Probe* child : children) viewer->addDrawObject(child);
+            viewer->addDrawObject(this);
         }
         std::vector<Probe*> children;
     };
     Parent group("group", 0, 0, 5);
     group.children = {front, back};
-    p->drawSingleObject(&group);
+    v.drawSingleObject(&group);
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"back", "group", "front"}));
 }
 

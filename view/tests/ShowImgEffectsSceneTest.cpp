@@ -17,6 +17,7 @@
 #include "player/TPlayer.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "view/PlayerView.h"
 
 namespace showimg_effects_test {
 namespace {
@@ -101,8 +102,8 @@ protected:
         pushColorEffect(ColorF{0.5f, 0.5f, 0.5f, 1}, 1);
         Draw_Rectangle(0, kTileY * 16 - 8, kGameWidth, kSize + 16);
         popColorTransform();
-        viewer.collectFrameDrawObjects();
-        viewer.drawFrameBand(-1e300, 1e300);
+        view.collectFrameDrawObjects();
+        view.drawFrameBand(-1e300, 1e300);
     }
 
     Frame565 draw(TPanelInterface* panel) {
@@ -115,6 +116,7 @@ protected:
     MemoryBitmaps images;
     TServerLevel level{TString("effects.kelno")};
     TPlayer viewer{1};
+    PlayerView& view = PlayerView::of(viewer);
     TServerNPC npc{601};
 
 private:

@@ -1,8 +1,8 @@
-// The viewer's transform stacks and the draw-object list: what a frame shows is collected here,
+// The view's transform stacks and the draw-object list: what a frame shows is collected here,
 // stamped with the view it was collected with, keyed and sorted into the order every drawable
 // of the world view is painted in.
 //
-// Speed: the world pass collects into a vector of the player's that keeps its storage, keys every
+// Speed: the world pass collects into a vector of the view's that keeps its storage, keys every
 // object once into a compact array, sorts places in that array starting from the last frame's
 // order and writes the result into frameDrawList (entries written in place, never cleared); the
 // stacks are vectors that keep theirs. A warm frame therefore allocates nothing here.
@@ -19,24 +19,17 @@
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
 #include "base/hooks.h"
-#include "client/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "gui/GuiCanvas.h"
 #include "level/TServerLevel.h"
-#include "net/TClient.h"
 #include "player/TPlayer.h"
+#include "view/PlayerView.h"
 
 namespace {
 
 // The stacks' depth (the drawing stacks' limit).
 constexpr size_t kMaxStackDepth = kMaxTransformDepth;
-
-// The server mode of the connection (0 without one).
-int serverMode() {
-    TClient* client = currentClient();
-    return client ? client->clientMode : 0;
-}
 
 // Keys compare as numbers with NaN (an object at a NaN position) read as minus infinity, so the
 // order stays total (std::sort with NaN compared raw is undefined) and such an entry sorts first
@@ -82,11 +75,11 @@ std::vector<SortRecord>& sortRecords() {
 
 // The order of two collected places by their keys (already through orderValue), then by address.
 struct PlaceBefore {
-    const TPlayer::FrameKey* keys;
+    const PlayerView::FrameKey* keys;
     TDrawableObject* const* objects;
     bool operator()(int32_t a, int32_t b) const {
-        const TPlayer::FrameKey& ka = keys[a];
-        const TPlayer::FrameKey& kb = keys[b];
+        const PlayerView::FrameKey& ka = keys[a];
+        const PlayerView::FrameKey& kb = keys[b];
         if (ka.y != kb.y) return ka.y < kb.y;
         if (ka.z != kb.z) return ka.z < kb.z;
         if (ka.x != kb.x) return ka.x < kb.x;
@@ -121,18 +114,17 @@ void sortNearlySorted(std::vector<int32_t>& order, const PlaceBefore& before) {
     }
 }
 
-// Copies the entry's stamped view record back into the viewer and draws the entry.
-void drawEntry(TPlayer* viewer, TDrawableObject* entry) {
-    viewer->viewLayerBase = entry->viewContext.layerBase;
-    viewer->viewTransform = entry->viewContext.viewTransform;
-    entry->drawTransformed(viewer);
+// Copies the entry's stamped view record back into the view and draws the entry.
+void drawEntry(PlayerView& view, TDrawableObject* entry) {
+    view.setViewContext(entry->viewContext);
+    entry->drawTransformed(&view);
 }
 
 }  // namespace
 
 // --- the stacks ---------------------------------------------------------------------------------
 
-bool TPlayer::pushTransform(const TTransform2D& transform) {
+bool PlayerView::pushTransform(const TTransform2D& transform) {
     if (transformStack.size() >= kMaxStackDepth) return false;
     if (transformStack.capacity() < kMaxStackDepth) transformStack.reserve(kMaxStackDepth);
     TTransform2D entry;
@@ -142,8 +134,11 @@ bool TPlayer::pushTransform(const TTransform2D& transform) {
     return true;
 }
 
-bool TPlayer::pushObjectTransform(TDrawableObject* object, float sx, float sy, float angle) {
+bool PlayerView::pushObjectTransform(TDrawableObject* object, double scaleX, double scaleY,
+                                     double angleGiven) {
     if (!object) return false;
+    const float sx = static_cast<float>(scaleX), sy = static_cast<float>(scaleY);
+    const float angle = static_cast<float>(angleGiven);
     const Point2I centre = object->getScreenCenter(this);
     const double px = centre.x, py = centre.y;
     TTransform2D turn;
@@ -156,11 +151,11 @@ bool TPlayer::pushObjectTransform(TDrawableObject* object, float sx, float sy, f
     return pushTransform(aboutCentre);
 }
 
-void TPlayer::popTransform() {
+void PlayerView::popTransform() {
     if (!transformStack.empty()) transformStack.pop_back();
 }
 
-bool TPlayer::pushColorTransform(const TColorTransform& transform) {
+bool PlayerView::pushColorTransform(const TColorTransform& transform) {
     if (colorTransformStack.size() >= kMaxStackDepth) return false;
     if (colorTransformStack.capacity() < kMaxStackDepth) colorTransformStack.reserve(kMaxStackDepth);
     TColorTransform entry;
@@ -170,46 +165,35 @@ bool TPlayer::pushColorTransform(const TColorTransform& transform) {
     return true;
 }
 
-void TPlayer::popColorTransform() {
+void PlayerView::popColorTransform() {
     if (!colorTransformStack.empty()) colorTransformStack.pop_back();
 }
 
-void TPlayer::clearTransformStacks() {
+void PlayerView::clearTransformStacks() {
     transformStack.clear();
     colorTransformStack.clear();
 }
 
-const TTransform2D* TPlayer::getTopTransform() const {
+const TTransform2D* PlayerView::getTopTransform() const {
     return transformStack.empty() ? nullptr : &transformStack.back();
 }
 
-const TColorTransform* TPlayer::getTopColorTransform() const {
+const TColorTransform* PlayerView::getTopColorTransform() const {
     return colorTransformStack.empty() ? nullptr : &colorTransformStack.back();
 }
 
-// --- the view record and the order ----------------------------------------------------------------
-
-void TPlayer::setViewTransform() {
-    viewLayerBase = 0;
-    TTransform2D view;
-    view.scale(16.0);
-    view.translate(-(static_cast<double>(mapLevelX) * 64.0) - viewOriginX,
-                   -(static_cast<double>(mapLevelY) * 64.0) - viewOriginY);
-    viewTransform = view;
-}
-
-void TPlayer::drawObjectsInRange(TList* list, double from, double to) {
+void PlayerView::drawObjectsInRange(TList* list, double from, double to) {
     if (!list) return;
     for (int i = 0; i < list->count(); ++i) {
         auto* entry = static_cast<TDrawableObject*>(list->get(i));
         if (!entry) continue;
         if (keyLess(entry->sortKeyY, from)) continue;
         if (!keyLess(entry->sortKeyY, to)) break;
-        drawEntry(this, entry);
+        drawEntry(*this, entry);
     }
 }
 
-int TPlayer::compareDrawObjects(TDrawableObject* a, TDrawableObject* b) {
+int PlayerView::compareDrawObjects(TDrawableObject* a, TDrawableObject* b) {
     if (a == b) return 0;
     // A null entry (never listed, but a caller's list may hold one) goes first.
     if (!a || !b) return a ? 1 : -1;
@@ -246,11 +230,11 @@ void keyAndSortEntries(void** entries, int count) {
 
 }  // namespace
 
-void TPlayer::keyAndSort(void** entries, int count) {
+void PlayerView::keyAndSort(void** entries, int count) {
     keyAndSortEntries(entries, count);
 }
 
-void TPlayer::sortFrameDrawObjects() {
+void PlayerView::sortFrameDrawObjects() {
     // The list takes as many entries as it can hold; past that the objects listed last are
     // dropped, as appending them to the list would.
     while (frameDrawList.count() < static_cast<int64_t>(frameCollected.size())) {
@@ -302,11 +286,11 @@ void TPlayer::sortFrameDrawObjects() {
 
 // --- collecting ---------------------------------------------------------------------------------
 
-void TPlayer::addDrawObject(TKelnoVar* object) {
+void PlayerView::listObject(TKelnoVar* object) {
     if (TDrawableObject* drawable = asDrawableObject(object)) addDrawable(drawable);
 }
 
-void TPlayer::takeOwnTransforms(TDrawableObject* drawable) {
+void PlayerView::takeOwnTransforms(TDrawableObject* drawable) {
     if (const TTransform2D* top = getTopTransform()) {
         drawable->setOwnTransform(top);
     } else if (drawable->getOwnTransform()) {
@@ -319,10 +303,10 @@ void TPlayer::takeOwnTransforms(TDrawableObject* drawable) {
     }
 }
 
-void TPlayer::addDrawable(TDrawableObject* drawable) {
+void PlayerView::addDrawable(TDrawableObject* drawable) {
     if (!drawable || !drawList) return;
-    drawable->viewContext.layerBase = viewLayerBase;
-    drawable->viewContext.viewTransform = viewTransform;
+    drawable->viewContext.layerBase = player_.viewLayerBase;
+    drawable->viewContext.viewTransform = player_.viewTransform;
     drawable->viewContextCopied = true;
     // Most objects are listed under empty stacks and have no own transforms to let go of: the
     // transforms are taken apart from the common path.
@@ -338,44 +322,45 @@ void TPlayer::addDrawable(TDrawableObject* drawable) {
     }
 }
 
-void TPlayer::collectDrawObjects() {
-    setViewTransform();
+void PlayerView::collectDrawObjects() {
+    TPlayer& p = player_;
+    p.setViewTransform();
     if (hostedMode()) {
         // The world itself is shown by the 3D view; only the viewer's own objects are listed.
-        if (drawFlags & 1) addDrawObjects(this);
+        if (p.drawFlags & 1) p.addDrawObjects(this);
     } else {
         // The neighbourhood row by row from the top, each row from left to right (cell index
         // column x 3 + row); the viewer comes right after the centre.
         for (int row = 0; row < 3; ++row) {
             for (int column = 0; column < 3; ++column) {
                 const int cell = column * 3 + row;
-                TServerLevel* cellLevel = levelGrid[static_cast<size_t>(cell)];
-                if (cell == 4 && !cellLevel) cellLevel = level;
+                TServerLevel* cellLevel = p.levelGrid[static_cast<size_t>(cell)];
+                if (cell == 4 && !cellLevel) cellLevel = p.level;
                 if (cellLevel) cellLevel->addDrawObjects(this);
-                if (cell == 4 && (drawFlags & 1)) addDrawObjects(this);
+                if (cell == 4 && (p.drawFlags & 1)) p.addDrawObjects(this);
             }
         }
-        if (currentMap) {
-            if ((drawFlags & 2) && mapPlayers) {
-                for (int i = 0; i < mapPlayers->count(); ++i) {
-                    auto* other = dynamic_cast<TLevelObject*>(static_cast<TKelnoVar*>(mapPlayers->get(i)));
+        if (p.currentMap) {
+            if ((p.drawFlags & 2) && p.mapPlayers) {
+                for (int i = 0; i < p.mapPlayers->count(); ++i) {
+                    auto* other = dynamic_cast<TLevelObject*>(static_cast<TKelnoVar*>(p.mapPlayers->get(i)));
                     if (!other || !other->level || other->getAttachedTo()) continue;
                     other->addDrawObjects(this);
                 }
             }
-            if (drawFlags & 4) {
+            if (p.drawFlags & 4) {
                 // A map frame searches the map's tree into a list of its own.
                 TList found;
-                currentMap->findNPCsInArea(&found, bufferOriginX + 64.0 * mapLevelX,
-                                           bufferOriginY + 64.0 * mapLevelY, bufferWidth, bufferHeight,
-                                           false);
+                p.currentMap->findNPCsInArea(&found, p.bufferOriginX + 64.0 * p.mapLevelX,
+                                             p.bufferOriginY + 64.0 * p.mapLevelY, p.bufferWidth,
+                                             p.bufferHeight, false);
                 for (int i = 0; i < found.count(); ++i) {
                     if (auto* npc = dynamic_cast<TDrawableObject*>(static_cast<TKelnoVar*>(found.get(i)))) {
                         npc->addDrawObjects(this);
                     }
                 }
             }
-            if (drawFlags & 8) currentMap->addEffectDrawObjects(this, false);
+            if (p.drawFlags & 8) p.currentMap->addEffectDrawObjects(this, false);
         }
     }
     drawList = nullptr;
@@ -383,7 +368,7 @@ void TPlayer::collectDrawObjects() {
     clearTransformStacks();
 }
 
-TList* TPlayer::getDrawObjects() {
+TList* PlayerView::getDrawObjects() {
     PROFILE_SECTION("Game_Draw_GetDrawObjects");
     auto* list = new TList;
     drawList = list;
@@ -392,7 +377,7 @@ TList* TPlayer::getDrawObjects() {
     return list;
 }
 
-void TPlayer::collectFrameDrawObjects() {
+void PlayerView::collectFrameDrawObjects() {
     PROFILE_SECTION("Game_Draw_GetDrawObjects");
     frameCollected.clear();
     drawList = &frameDrawList;
@@ -400,7 +385,7 @@ void TPlayer::collectFrameDrawObjects() {
     sortFrameDrawObjects();
 }
 
-void TPlayer::drawFrameBand(double from, double to) {
+void PlayerView::drawFrameBand(double from, double to) {
     if (frameDrawCount <= 0) return;
     void** entries = &frameDrawList[0];
     // The band keys are the entries' y keys as they were sorted (through orderValue), in the
@@ -411,44 +396,13 @@ void TPlayer::drawFrameBand(double from, double to) {
     const double upper = orderValue(to);
     for (const double* key = std::lower_bound(keys, end, orderValue(from)); key != end && *key < upper;
          ++key) {
-        drawEntry(this, static_cast<TDrawableObject*>(entries[key - keys]));
-    }
-}
-
-// --- the local player as a drawable ---------------------------------------------------------------
-
-void TPlayer::addDrawObjects(TPlayer* viewer) {
-    if (!viewer) return;
-    const int mode = serverMode();
-    if (mode != 2) TServerPlayer::addDrawObjects(viewer);
-
-    if ((viewer->drawFlags & 16) && weapons) {
-        for (int i = 0; i < weapons->getArraySize(); ++i) {
-            TKelnoVar* weapon = weapons->getArrayCellObject(i);
-            if (!weapon) continue;
-            if (mode == 2 && weapon->protectionLevel == 0) continue;
-            // A weapon's objects are its show-images.
-            auto* kani = dynamic_cast<TKaniObject*>(weapon);
-            if (!kani) continue;
-            for (int k = 0; k < kani->showImgs.count(); ++k) {
-                if (auto* object = dynamic_cast<TDrawableObject*>(kani->showImgAt(k)))
-                    object->addDrawObjects(viewer);
-            }
-        }
-    }
-
-    if (emoticon && mode == 0) {
-        const bool pushedTransform = applyTransformEffect(viewer);
-        const bool pushedColor = applyColorEffect(viewer);
-        if (auto* drawable = dynamic_cast<TDrawableObject*>(emoticon)) drawable->addDrawObjects(viewer);
-        if (pushedColor) viewer->popColorTransform();
-        if (pushedTransform) viewer->popTransform();
+        drawEntry(*this, static_cast<TDrawableObject*>(entries[key - keys]));
     }
 }
 
 // --- one object into a control ------------------------------------------------------------------
 
-void TPlayer::drawSingleObject(TKelnoVar* object) {
+void PlayerView::drawSingleObject(TKelnoVar* object) {
     auto* drawable = dynamic_cast<TDrawableObject*>(object);
     if (!drawable) return;
     // The object stands at canvas pixels: the view spans the main canvas from its corner, so
@@ -461,45 +415,31 @@ void TPlayer::drawSingleObject(TKelnoVar* object) {
         const RectD area = Draw_GetClip();
         extent = {saturateToInt32(area.x + area.width), saturateToInt32(area.y + area.height)};
     }
-    const int32_t savedX = viewX, savedY = viewY, savedWidth = viewWidth, savedHeight = viewHeight;
-    const int32_t savedFlags = drawFlags;
-    viewX = 0;
-    viewY = 0;
-    viewWidth = extent.x;
-    viewHeight = extent.y;
+    TPlayer& p = player_;
+    const int32_t savedX = p.viewX, savedY = p.viewY, savedWidth = p.viewWidth, savedHeight = p.viewHeight;
+    const int32_t savedFlags = p.drawFlags;
+    p.viewX = 0;
+    p.viewY = 0;
+    p.viewWidth = extent.x;
+    p.viewHeight = extent.y;
     // Texts without a box of their own are placed in the view of the player being drawn.
-    BeingDrawn scope(this, true);
+    TPlayer::BeingDrawn scope(&p, true);
 
     TList list;
     drawList = &list;
-    setViewTransform();
-    drawFlags = 63;
+    p.setViewTransform();
+    p.drawFlags = 63;
     drawable->addDrawObjects(this);
     drawList = nullptr;
     // A single entry is drawn as it is, without a key.
     if (list.count() > 1) keyAndSort(&list[0], list.count());
     for (int i = 0; i < list.count(); ++i) {
-        if (auto* entry = static_cast<TDrawableObject*>(list.get(i))) drawEntry(this, entry);
+        if (auto* entry = static_cast<TDrawableObject*>(list.get(i))) drawEntry(*this, entry);
     }
     clearTransformStacks();
-    drawFlags = savedFlags;
-    viewX = savedX;
-    viewY = savedY;
-    viewWidth = savedWidth;
-    viewHeight = savedHeight;
-}
-
-void TPlayer::clampMapScroll() {
-    TServerLevel* map = candidateMap;
-    if (!map) return;
-    const int64_t mapWidth = int64_t{map->mapWidth} * 56, mapHeight = int64_t{map->mapHeight} * 56;
-    auto clampAxis = [](int32_t& scroll, int64_t mapSize, int32_t viewSize) {
-        if (mapSize < viewSize) {
-            scroll = static_cast<int32_t>((mapSize - viewSize) / 2);
-            return;
-        }
-        scroll = static_cast<int32_t>(std::clamp<int64_t>(scroll, 0, mapSize - viewSize));
-    };
-    clampAxis(mapScrollX, mapWidth, viewWidth);
-    clampAxis(mapScrollY, mapHeight, viewHeight);
+    p.drawFlags = savedFlags;
+    p.viewX = savedX;
+    p.viewY = savedY;
+    p.viewWidth = savedWidth;
+    p.viewHeight = savedHeight;
 }

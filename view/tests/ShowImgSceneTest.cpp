@@ -27,6 +27,7 @@
 #include "player/TPlayer.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
+#include "view/PlayerView.h"
 
 namespace showimg_scene_test {
 namespace {
@@ -223,8 +224,8 @@ protected:
 
     // The frame pass: the sorted list through the owners, then every band of it.
     void drawFrame() {
-        viewer.collectFrameDrawObjects();
-        viewer.drawFrameBand(-1e300, 1e300);
+        view.collectFrameDrawObjects();
+        view.drawFrameBand(-1e300, 1e300);
     }
 
     Frame565 drawInSoftware() {
@@ -248,6 +249,7 @@ protected:
     MemoryBitmaps images;
     TServerLevel level{TString("scene.kelno")};
     TPlayer viewer{1};
+    PlayerView& view = PlayerView::of(viewer);
     TServerNPC npc{501};
     TServerPlayer other{502};
 
@@ -350,7 +352,7 @@ TEST_F(ShowImgScene, ASpriteDrawsItsOwnersSpriteOrNothing) {
         s.owner = c.owner;
         s.writeString(TString(c.name));
         ASSERT_EQ(s.getKind(), TShowImg_Values::kSprite);
-        s.draw(&viewer);
+        s.draw(&view);
         const auto draws = panel.callsOf("drawImage");
         ASSERT_EQ(draws.size(), c.images);
         if (c.images == 0) continue;
